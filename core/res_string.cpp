@@ -1,0 +1,88 @@
+#include "core/res_string.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/routines.h"
+#include "core/string_table.h"
+
+namespace {
+
+// Held shared across every call into the library and the copy of its text;
+// held exclusively while the hook (and with it the library) changes.
+std::shared_mutex& HookLock() {
+    static std::shared_mutex lock;
+    return lock;
+}
+
+GetLanguageResFn g_languageHook = nullptr;
+
+}  // namespace
+
+namespace core_strings {
+
+const char16_t* FindOwnString(uint32_t id) {
+    const StringTableEntry* end = kStringTable + kStringTableSize;
+    const StringTableEntry* it = std::lower_bound(
+        kStringTable, end, id, [](const StringTableEntry& e, uint32_t v) { return e.id < v; });
+    return it != end && it->id == id ? it->text : nullptr;
+}
+
+}  // namespace core_strings
+
+LanguageHookChange::LanguageHookChange() : lock_(HookLock()) {}
+LanguageHookChange::~LanguageHookChange() = default;
+void LanguageHookChange::Set(GetLanguageResFn hook) {
+    g_languageHook = hook;
+}
+
+void SetLanguageHook(GetLanguageResFn hook) {
+    LanguageHookChange change;
+    change.Set(hook);
+}
+
+GetLanguageResFn GetLanguageHook() {
+    std::shared_lock lock(HookLock());
+    return g_languageHook;
+}
+
+bool CResString::LoadById(uint32_t id) {
+    {
+        std::shared_lock lock(HookLock());
+        if (g_languageHook) {
+            if (char16_t* block = g_languageHook(static_cast<int32_t>(id))) {
+                text_.clear();
+                Assign(block);
+                std::free(block);
+                return true;
+            }
+        }
+    }
+    const char16_t* own = core_strings::FindOwnString(id);
+    if (!own) return false;
+    text_ = own;
+    return true;
+}
+
+int CResString::ParseInt() {
+    return ::ParseInt(text_);
+}
+
+bool CResString::AssignNarrow(const char* bytes, uint32_t count) {
+    text_.clear();
+    // The bytes are taken as a C text: a zero byte ends it.
+    if (bytes) text_ = core::WidenBytes(std::string_view(bytes, strnlen(bytes, count)));
+    return true;
+}
+
+void CResString::Assign(const char16_t* text) {
+    text_ = text ? core::Text(text) : core::Text();
+}
+
+core::Text LoadResString(uint32_t id) {
+    CResString s;
+    if (!s.LoadById(id)) s.Assign(nullptr);
+    return s.GetText();
+}
