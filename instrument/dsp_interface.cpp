@@ -1,0 +1,664 @@
+#include "instrument/dsp_interface.h"
+
+#include <cstring>
+#include <exception>
+
+#include "core/app_event.h"
+#include "core/history.h"
+#include "core/res_string.h"
+#include "instrument/measurement.h"
+#include "platform/kernel/clock.h"
+#include "platform/kernel/debug_out.h"
+#include "platform/kernel/errors.h"
+#include "platform/kernel/last_error.h"
+
+namespace {
+
+constexpr uint32_t kHistoryMask = 16;
+constexpr uint32_t kRateLimitMs = 501;
+constexpr uint32_t kEchoWaitMs = 6000;
+constexpr uint32_t kReconnectMs = 1000;
+constexpr uint32_t kStatusOpenFailed = 64364;
+constexpr uint32_t kStatusInvalidReply = 64365;
+constexpr uint32_t kStatusDriverError = 64366;
+
+// The platform's text for an error code, as the user sees it.
+const char* SystemMessage(uint32_t error) {
+    switch (error) {
+        case plat::ERROR_INVALID_FUNCTION:
+            return "Incorrect function.";
+        case plat::ERROR_FILE_NOT_FOUND:
+            return "The system cannot find the file specified.";
+        case plat::ERROR_INVALID_HANDLE:
+            return "The handle is invalid.";
+        case plat::ERROR_NOT_ENOUGH_MEMORY:
+            return "Not enough storage is available to process this command.";
+        case plat::ERROR_NOT_SUPPORTED:
+            return "The request is not supported.";
+        case plat::ERROR_REQ_NOT_ACCEP:
+            return "No more connections can be made to this remote computer at this time.";
+        case plat::ERROR_BUSY:
+            return "The requested resource is in use.";
+        case 1002:
+            return "The window cannot act on the sent message.";
+        case 1117:
+            return "The request could not be performed because of an I/O device error.";
+        default:
+            return "Unknown error.";
+    }
+}
+
+// A text of the string table used as a printf format.
+template <typename... Args>
+core::Text FormatById(uint32_t id, Args... args) {
+    const std::string format = core::LowBytes(LoadResString(id));
+    return core::FormatText(format.c_str(), args...);
+}
+
+void CopyRecord(dspmsg::PendingRecord& to, const dspmsg::PendingRecord& from) {
+    to.code = from.code;
+    to.length = from.length;
+    to.id = from.id;
+    to.argument = from.argument;
+    const uint32_t n = from.length >= 4 ? std::min(from.length - 4, dspmsg::kMaxPayload) : 0;
+    std::memcpy(to.payload, from.payload, n);
+}
+
+bool Elapsed(uint32_t since, uint32_t ms) {
+    const uint32_t now = plat::tick_count();
+    return now < since || now - since >= ms;  // a wrapped tick counts as elapsed
+}
+
+}  // namespace
+
+CDspInterface::CDspInterface()
+    : send_slot_(std::make_unique<dspmsg::PendingRecord>()),
+      pending_(std::make_unique<dspmsg::PendingRecord>()),
+      last_message_(std::make_unique<dspmsg::PendingRecord>()) {}
+
+CDspInterface::~CDspInterface() {
+    Stop();
+    receive_block_.reset();
+}
+
+int CDspInterface::Start() {
+    CDevicePort::Start();
+    stop_event_ = plat::Event(false, false);
+    driver_event_ = plat::Event::create(dsp::kDriverEventName, true, false);
+    receive_block_ = std::make_unique<CDataBlock>(this, dspmsg::kReceiveBlockSize);
+    state_ = kClosed;
+    control_failures_ = 0;
+    error_shown_ = false;
+    last_error_ = 0;
+    plat::ThreadOptions options;
+    options.stack_size = 256000;
+    options.priority = 3;
+    thread_ = plat::Thread::start([this] { return SensorThread(); }, options);
+    return 1;
+}
+
+void CDspInterface::Stop() {
+    if (stop_event_) stop_event_.set();
+    if (thread_) {
+        thread_.join(plat::INFINITE);
+        thread_ = plat::Thread();
+    }
+    Close();
+}
+
+bool CDspInterface::OpenDevice() {
+    std::lock_guard lock(device_mutex_);
+    device_ = plat::devices::StreamFile::open(dsp::kDeviceName);
+    return static_cast<bool>(device_);
+}
+
+bool CDspInterface::RawControlIn(uint32_t code, const void* in, uint32_t in_size) {
+    std::lock_guard lock(device_mutex_);
+    if (!device_) {
+        plat::set_last_error(plat::ERROR_INVALID_HANDLE);
+        return false;
+    }
+    uint32_t returned = 0;
+    return device_.io_control(code, in, in_size, nullptr, 0, &returned);
+}
+
+bool CDspInterface::RawControlOut(uint32_t code, void* out, uint32_t out_size, uint32_t* returned) {
+    std::lock_guard lock(device_mutex_);
+    if (!device_) {
+        plat::set_last_error(plat::ERROR_INVALID_HANDLE);
+        return false;
+    }
+    return device_.io_control(code, nullptr, 0, out, out_size, returned);
+}
+
+bool CDspInterface::RawControlOut2(uint32_t code, void* out, uint32_t out_size,
+                                   uint32_t* returned) {
+    return RawControlOut(code, out, out_size, returned);
+}
+
+int CDspInterface::Write(const void* bytes, uint32_t size) {
+    std::lock_guard lock(device_mutex_);
+    if (!device_) return 0;
+    return device_.write(bytes, size) == size;
+}
+
+bool CDspInterface::IsConnected() {
+    Lock();
+    const bool c = connected_;
+    Unlock();
+    return c;
+}
+
+void CDspInterface::Close() {
+    state_ = kClosed;
+    Lock();
+    connected_ = false;
+    Unlock();
+    std::lock_guard lock(device_mutex_);
+    device_.close();
+}
+
+int CDspInterface::Open() {
+    Lock();
+    connected_ = false;
+    Unlock();
+    if (!OpenDevice()) {
+        const int32_t handle = -1;
+        HistoryAdd(kHistoryMask, u"Invalid Handle for DSP: ", static_cast<uint32_t>(handle));
+        if (GetListener()) {
+            TellListener(FormatById(kStatusOpenFailed, handle), 1);
+            error_shown_ = true;
+        }
+        return 0;
+    }
+    return FinishOpen();
+}
+
+int CDspInterface::FinishOpen() {
+    uint32_t returned = 0;
+    ControlOut(dsp::IOCTL_DSP_DRIVER_INFO, open_record_, sizeof open_record_, &returned);
+    if (!IsOpen()) return 0;
+    ReadVersion();
+    if (!IsOpen()) return 0;
+    // Connected before the state says opened: the link thread checks the
+    // connection as soon as it sees the state.
+    Lock();
+    connected_ = true;
+    Unlock();
+    state_ = kOpened;
+    return 1;
+}
+
+int CDspInterface::ReadVersion() {
+    uint32_t returned = 0;
+    const int ok = ControlOut(dsp::IOCTL_DSP_VERSION, version_, sizeof version_, &returned);
+    if (ok) {
+        plat::debug_printf("   DSP Config Date %.6s\n",
+                           reinterpret_cast<const char*>(version_ + dsp::kDspDateOffset));
+        plat::debug_printf("   FPGA Config Date %.6s\n",
+                           reinterpret_cast<const char*>(version_ + dsp::kFpgaDateOffset));
+        plat::debug_printf("   Serial Number %.8s\n",
+                           reinterpret_cast<const char*>(version_ + dsp::kSerialOffset));
+    }
+    return ok;
+}
+
+uint16_t CDspInterface::GetVersionWord(int index) const {
+    if (index < 0 || index > 3) return 0;
+    return dsp::get_u16(version_ + 2 * index);
+}
+
+bool CDspInterface::HasOption() const {
+    return (GetVersionWord(1) & 4) != 0;
+}
+
+int CDspInterface::GetStatus(uint8_t record[8]) {
+    uint32_t returned = 0;
+    return ControlOut(dsp::IOCTL_DSP_STATUS, record, 8, &returned);
+}
+
+int CDspInterface::GetErrorStatus() {
+    uint8_t record[8] = {};
+    uint32_t returned = 0;
+    if (!ControlOut(dsp::IOCTL_DSP_ERROR_STATUS, record, 8, &returned)) return 5;
+    return static_cast<int>(dsp::get_u32(record));
+}
+
+int CDspInterface::GetStatus18() {
+    uint8_t record[8] = {};
+    uint32_t returned = 0;
+    if (!ControlOut(dsp::IOCTL_DSP_COMMAND43, record, 8, &returned)) return 5;
+    return static_cast<int>(dsp::get_u32(record));
+}
+
+void CDspInterface::CheckStatus() {
+    uint8_t record[8] = {};
+    if (!GetStatus(record)) return;
+    const uint32_t flags = dsp::get_u32(record);
+    if (!(flags & 8))
+        status_event_flag_ = false;
+    else if (!status_event_flag_)
+        PostStatusEvent(0);
+    alarm_ = dsp::get_u16(record + 4) > 100 || dsp::get_u16(record + 6) > 100;
+}
+
+void CDspInterface::PostStatusEvent(int suppress) {
+    if (suppress) return;
+    if (dispatcher_) dispatcher_->Post(new CAppEvent(2, kAlarmDspStatus));
+    status_event_flag_ = true;
+}
+
+int CDspInterface::AcceptReplies() {
+    accept_replies_ = true;
+    return 1;
+}
+
+void CDspInterface::SetAlive(bool alive) {
+    Lock();
+    alive_ = alive;
+    Unlock();
+}
+
+bool CDspInterface::IsAlive() {
+    Lock();
+    const bool a = alive_;
+    Unlock();
+    return a;
+}
+
+void CDspInterface::SetListener(CMeasurement* listener) {
+    std::lock_guard lock(listener_mutex_);
+    CDevicePort::SetListener(listener);
+}
+
+void CDspInterface::RemoveListener(CMeasurement* listener) {
+    std::lock_guard lock(listener_mutex_);
+    CDevicePort::RemoveListener(listener);
+}
+
+void CDspInterface::TellListener(const core::Text& text, int flag) {
+    std::lock_guard lock(listener_mutex_);
+    if (CMeasurement* m = GetListener()) m->ShowStatusText(text, flag);
+}
+
+void CDspInterface::SetListenerState(int state) {
+    std::lock_guard lock(listener_mutex_);
+    if (CMeasurement* m = GetListener()) m->SetState(state);
+}
+
+bool CDspInterface::ListenerActive() {
+    std::lock_guard lock(listener_mutex_);
+    CMeasurement* m = GetListener();
+    return m && m->IsActive();
+}
+
+// ---- Messages -----------------------------------------------------------------
+
+int CDspInterface::SendMessage(uint16_t id, const void* payload, uint16_t argument) {
+    const uint32_t size = dspmsg::PayloadSize(id);
+    Lock();
+    if (!connected_) {
+        Unlock();
+        return 0;
+    }
+    pending_->code = dspmsg::ControlCodeFor(id);
+    pending_->length = size + 4;
+    pending_->id = id;
+    pending_->argument = argument;
+    if (size) {
+        if (payload)
+            std::memcpy(pending_->payload, payload, size);
+        else
+            std::memset(pending_->payload, 0, size);
+    }
+    CopyRecord(*last_message_, *pending_);
+    has_last_message_ = true;
+    send_requested_ = true;
+    stop_requested_ = false;
+    staged_ = false;
+    state_ = kQueued;
+    Unlock();
+    return 1;
+}
+
+int CDspInterface::SendTable(uint16_t index, const void* data, uint16_t count) {
+    Lock();
+    if (!connected_) {
+        Unlock();
+        return 0;
+    }
+    pending_->code = dsp::IOCTL_DSP_UPLOAD_TABLE;
+    pending_->length = dspmsg::kMaxPayload + 4;
+    pending_->id = index;
+    pending_->argument = count;
+    if (data)
+        std::memcpy(pending_->payload, data, dspmsg::kMaxPayload);
+    else
+        std::memset(pending_->payload, 0, dspmsg::kMaxPayload);
+    send_requested_ = true;
+    stop_requested_ = false;
+    staged_ = false;
+    Unlock();
+    return 1;
+}
+
+void CDspInterface::RequestStop() {
+    Lock();
+    if (connected_) {
+        send_requested_ = true;
+        stop_requested_ = true;
+        has_last_message_ = false;
+    }
+    Unlock();
+}
+
+// ---- Control calls ------------------------------------------------------------
+
+int CDspInterface::ControlFailed(uint32_t code) {
+    const uint32_t error = plat::get_last_error();
+    // The user-interface thread (Open) and the link thread both get here.
+    std::lock_guard lock(device_mutex_);
+    if (error != last_error_) control_failures_ = 0;
+    last_error_ = error;
+    if (control_failures_ < 3) {
+        Close();
+        lost_device_ = true;
+        control_failures_ = 2;
+        const core::Text text =
+            core::FormatText("CDspInterface failed:(dwIoControl %x) Error#:%d: %s", code, error,
+                             SystemMessage(error));
+        plat::debug_printf("%s\n", core::LowBytes(text).c_str());
+        HistoryAdd(kHistoryMask, u"Device Disconnected. Please reconnect.", error);
+        if (GetListener()) {
+            TellListener(text, 1);
+            error_shown_ = true;
+        }
+    }
+    if (++control_failures_ > 10) control_failures_ = 0;
+    return 0;
+}
+
+int CDspInterface::ControlIn(uint32_t code, const void* in, uint32_t in_size) {
+    if (RawControlIn(code, in, in_size)) return 1;
+    return ControlFailed(code);
+}
+
+int CDspInterface::ControlOut(uint32_t code, void* out, uint32_t out_size, uint32_t* returned) {
+    if (RawControlOut(code, out, out_size, returned)) return 1;
+    return ControlFailed(code);
+}
+
+int CDspInterface::ControlOut2(uint32_t code, void* out, uint32_t out_size, uint32_t* returned) {
+    if (RawControlOut2(code, out, out_size, returned)) return 1;
+    return ControlFailed(code);
+}
+
+// ---- Replies ------------------------------------------------------------------
+
+int CDspInterface::ReadReply() {
+    CDataBlock& block = *receive_block_;
+    block.SetLength(block.GetCapacity());
+    uint8_t* buffer = block.GetPointer(0);
+    uint32_t returned = 0;
+    const int ok = ControlOut2(dsp::IOCTL_DSP_READ_BLOCK, buffer, block.GetCapacity(), &returned);
+    control_failures_ = 0;
+    block.SetLength(ok ? returned : 0);
+    // Less than a header is nothing new either.
+    if (!ok || returned < sizeof(dsp::BlockHeader)) return 0;
+    return CheckReply(block);
+}
+
+int CDspInterface::CheckReply(CDataBlock& block) {
+    const dspmsg::ReplyHeader h = dspmsg::ReadHeader(block.GetPointer(0));
+    if (h.id == dspmsg::kEchoId) {
+        echo_received_ = true;
+        return 0;
+    }
+    if (dspmsg::IsValidReplyId(h.id)) {
+        if (error_shown_.exchange(false)) TellListener(core::Text(), 0);
+        return 1;
+    }
+    if (h.id < dspmsg::kFirstInvalidHeaderId) {
+        const core::Text text = FormatById(kStatusDriverError, h.id);
+        plat::debug_printf("%s\n", core::LowBytes(text).c_str());
+        HistoryAdd(kHistoryMask, u"DSP Driver error: Error Id: ", h.id);
+        return 0;
+    }
+    const core::Text text = FormatById(kStatusInvalidReply, h.id, h.length, h.index, h.count);
+    HistoryAdd(kHistoryMask, u"Invalid message id: ", h.id);
+    HistoryAdd(kHistoryMask, u"Invalid message len: ", h.length);
+    HistoryAdd(kHistoryMask, u"Invalid message index: ", h.index);
+    HistoryAdd(kHistoryMask, u"Invalid message count: ", h.count);
+    TellListener(text, 1);
+    error_shown_ = true;
+    return 0;
+}
+
+int CDspInterface::DeliverReply() {
+    if (!ReadReply()) return 0;
+    if (!accept_replies_) return 0;
+    std::lock_guard lock(listener_mutex_);
+    CMeasurement* m = GetListener();
+    if (!m || !m->IsActive()) return 0;
+    CDeviceItem* result = m->ParseReply(*receive_block_);
+    if (!result) return 0;
+    m->ForwardResult(result, 1);
+    m->ReleaseResult(result);
+    line_event_.set();
+    return 1;
+}
+
+// ---- The link thread ------------------------------------------------------------
+
+uint32_t CDspInterface::SensorThread() {
+    try {
+        failed_sends_ = 0;
+        int countdown = 1;
+        last_send_tick_ = plat::tick_count();
+        for (;;) {
+            const int s = state_;
+            const uint32_t timeout = (s == kIdle || s == kQueued) ? 10 : 1000;
+            const uint32_t r = plat::wait_any({&stop_event_, &driver_event_}, timeout);
+            SetAlive(true);
+            if (r == plat::WAIT_OBJECT_0) {
+                // Leave the board idle: a board that still streams refuses the
+                // version and status reads of the next link that opens it.
+                if (IsOpen() && (streaming_ || (stop_sent_ && !echo_received_)))
+                    StopBoard(streaming_);
+                Close();
+                stop_event_.set();
+                break;
+            }
+            if (state_ == kClosed) TryReconnect();
+            if (r == plat::WAIT_OBJECT_0 + 1) {
+                driver_event_.reset();
+                StateStep(0);
+                countdown = 0;
+                continue;
+            }
+            if (countdown > 0) --countdown;
+            StateStep(countdown);
+        }
+    } catch (const std::exception& e) {
+        plat::debug_printf("DspInterface::SensorThread: Exception. %s\n", e.what());
+    }
+    return 0;
+}
+
+void CDspInterface::StopBoard(bool send_stop) {
+    if (send_stop && !RawControlIn(dsp::IOCTL_DSP_STOP, nullptr, 0)) return;
+    // Wait for the echo, so that it does not meet the next opener's first
+    // command on the board's pipe.
+    CDataBlock& block = *receive_block_;
+    for (int i = 0; i < 100; ++i) {
+        block.SetLength(block.GetCapacity());
+        uint32_t returned = 0;
+        if (!RawControlOut2(dsp::IOCTL_DSP_READ_BLOCK, block.GetPointer(0), block.GetCapacity(),
+                            &returned))
+            return;
+        if (returned >= sizeof(dsp::BlockHeader) &&
+            dspmsg::ReadHeader(block.GetPointer(0)).id == dspmsg::kEchoId)
+            return;
+        driver_event_.wait(10);
+        driver_event_.reset();
+    }
+}
+
+void CDspInterface::TryReconnect() {
+    if (!lost_device_ || !auto_reconnect_) return;
+    if (!Elapsed(last_reconnect_tick_, kReconnectMs)) return;
+    last_reconnect_tick_ = plat::tick_count();
+    Lock();
+    connected_ = false;
+    Unlock();
+    if (!OpenDevice()) return;
+    if (!FinishOpen() || state_ != kOpened) {
+        Close();  // try again at the next round
+        return;
+    }
+    lost_device_ = false;
+    resend_after_open_ = true;
+    HistoryAdd(kHistoryMask, u"Device reconnected. ", 0);
+}
+
+int CDspInterface::StateStep(int no_delivery) {
+    switch (state_.load()) {
+        case kClosed:
+            return 0;
+        case kOpened: {
+            Lock();
+            state_ = kClosed;
+            if (connected_) {
+                uint8_t status[8] = {};
+                if (ReadVersion() && GetStatus(status)) state_ = kIdle;
+            }
+            Unlock();
+            if (state_ == kIdle && resend_after_open_) {
+                resend_after_open_ = false;
+                // Resume the measurement that was running when the device went.
+                Lock();
+                const bool resend = has_last_message_;
+                auto copy = std::make_unique<dspmsg::PendingRecord>();
+                if (resend) CopyRecord(*copy, *last_message_);
+                Unlock();
+                if (resend && ListenerActive()) {
+                    echo_received_ = false;
+                    stop_sent_ = false;
+                    SendMessage(copy->id, copy->payload, copy->argument);
+                }
+            }
+            break;
+        }
+        case kIdle: {
+            Lock();
+            const bool work = send_requested_ || staged_;
+            Unlock();
+            if (work) SendStep();
+            break;
+        }
+        case kQueued:
+            if (stop_sent_) {
+                Lock();
+                CopyRecord(*send_slot_, *pending_);
+                staged_ = true;
+                send_requested_ = false;
+                Unlock();
+                SendStep();
+            } else {
+                SendPending();
+            }
+            break;
+        default:
+            break;
+    }
+    const int s = state_;
+    if ((s == kIdle || s == kQueued) && !no_delivery) return DeliverReply();
+    return 0;
+}
+
+int CDspInterface::SendPending() {
+    Lock();
+    if (!send_requested_ && !stop_requested_) {
+        Unlock();
+        return 0;
+    }
+    if (staged_) {
+        Unlock();
+        return 1;
+    }
+    Unlock();
+    accept_replies_ = false;
+    if (!Elapsed(last_send_tick_, kRateLimitMs)) return 1;
+    last_send_tick_ = plat::tick_count();
+    Lock();
+    const bool stop_only = stop_requested_;
+    if (!stop_only) {
+        CopyRecord(*send_slot_, *pending_);
+        staged_ = true;
+    }
+    send_requested_ = false;
+    Unlock();
+    stop_sent_ = true;
+    if (stop_only || dspmsg::NeedsStop(send_slot_->id)) {
+        // Only the echo of this stop counts, not one of an earlier stop.
+        echo_received_ = false;
+        streaming_ = false;
+        ControlIn(dsp::IOCTL_DSP_STOP, nullptr, 0);
+    } else {
+        echo_received_ = true;
+    }
+    SetListenerState(0);
+    Lock();
+    stop_requested_ = false;
+    Unlock();
+    if (state_ != kClosed) state_ = kIdle;
+    return 1;
+}
+
+int CDspInterface::SendStep() {
+    Lock();
+    const bool staged = staged_;
+    Unlock();
+    if (!staged) {
+        Lock();
+        CopyRecord(*send_slot_, *pending_);
+        send_requested_ = false;
+        staged_ = true;
+        Unlock();
+        return 1;
+    }
+    if (!echo_received_) {
+        if (Elapsed(last_send_tick_, kEchoWaitMs)) {
+            last_send_tick_ = plat::tick_count();
+            ControlIn(dsp::IOCTL_DSP_STOP, nullptr, 0);
+        }
+        return 1;
+    }
+    last_send_tick_ = plat::tick_count();
+    const dspmsg::PendingRecord& m = *send_slot_;
+    if (ControlIn(m.code, m.Message(), m.length)) {
+        stop_sent_ = false;
+        echo_received_ = false;
+        streaming_ = true;
+        SetListenerState(1);
+        accept_replies_ = true;
+        state_ = kQueued;
+        Lock();
+        staged_ = false;
+        const bool stopping = stop_requested_;
+        Unlock();
+        if (dspmsg::NotifiesSent(m.id) && !stopping) {
+            std::lock_guard lock(listener_mutex_);
+            if (CMeasurement* l = GetListener()) l->OnMessageSent();
+        }
+    } else {
+        plat::sleep_ms(500);
+        if (++failed_sends_ > 10) {
+            echo_received_ = false;
+            stop_sent_ = true;
+            ControlIn(dsp::IOCTL_DSP_STOP, nullptr, 0);
+            failed_sends_ = 0;
+        }
+    }
+    return 1;
+}
