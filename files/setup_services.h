@@ -3,7 +3,10 @@
 // interfaces: the application's look-ups, the signal band a setup follows
 // and the file object that stores a setup.
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "core/text.h"
 
@@ -17,6 +20,9 @@ class ISetupEnvironment {
     virtual ~ISetupEnvironment() = default;
     virtual CAntenna* FindAntenna(std::u16string_view /*name*/) { return nullptr; }
     virtual CCableType* FindCableType(std::u16string_view /*name*/) { return nullptr; }
+    // The names the setup files write for a list entry.
+    virtual core::Text GetAntennaName(const CAntenna* /*antenna*/) { return {}; }
+    virtual core::Text GetCableTypeName(const CCableType* /*cable*/) { return {}; }
     // The acquisition board's option bit, which lowers the usable frequencies.
     virtual bool HasOption() { return false; }
 };
@@ -26,6 +32,7 @@ class ISetupEnvironment {
 class ISetupBand {
   public:
     virtual ~ISetupBand() = default;
+    virtual core::Text GetName() const { return {}; }
     virtual uint64_t GetStart() const = 0;
     virtual uint64_t GetStop() const = 0;
     virtual uint64_t GetSpan() const = 0;
@@ -48,3 +55,41 @@ class ISetupFile {
     // Network analyzer setups: the calibration that belongs to the setup.
     virtual bool LoadCalibration() { return false; }
 };
+
+// A progress window shown while a file is saved or read; closed when the
+// object goes.
+class IFileProgress {
+  public:
+    virtual ~IFileProgress() = default;
+    virtual void SetProgress(int position, int maximum) = 0;
+};
+
+// What the files need of the application: message boxes, the progress
+// window, storage figures, the unit's serial number and the list look-ups.
+// The application registers its implementation; without one, messages are
+// recorded (see RecordedFileMessages) and the figures come from the host.
+class IFileServices {
+  public:
+    virtual ~IFileServices() = default;
+    virtual int ShowMessage(const core::Text& text, uint32_t style) = 0;
+    // Null when no window can be shown.
+    virtual std::unique_ptr<IFileProgress> OpenProgress(const core::Text& title, int low,
+                                                        int high) = 0;
+    // Free bytes of the volume that holds the path ("\FlashFX Disk",
+    // "\Hard Disk", other paths: free memory); nothing when unknown.
+    virtual std::optional<uint64_t> GetFreeBytes(std::u16string_view path) = 0;
+    virtual uint64_t GetAvailableMemory() = 0;
+    virtual core::Text GetSerialNumber() = 0;
+    // The band of the band list with that name, start and stop, or null.
+    virtual ISetupBand* FindBand(std::u16string_view name, uint64_t start, uint64_t stop) = 0;
+    // Whether the instrument screen of the class offers the measurement
+    // (a question without side effects).
+    virtual bool OffersMeasurement(int32_t measurement_class, int32_t id) = 0;
+};
+
+// The registered services (null: the defaults again). Not owned.
+void RegisterFileServices(IFileServices* services);
+IFileServices& FileServices();
+// The messages the default services were asked to show, oldest first.
+std::vector<core::Text> RecordedFileMessages();
+void ClearRecordedFileMessages();
