@@ -15,4 +15,9 @@ void set_device_root(const std::filesystem::path& root);
 // it the device root; returns whether the option was present.
 bool apply_root_option(int argc, const char* const* argv);
 
+// The options of a small tool: --help (or -h) prints `usage` and answers 0;
+// an option other than --root (when the tool takes one) is named on standard
+// error and answers 2. Answers -1 when the tool goes on.
+int check_tool_options(int argc, const char* const* argv, const char* usage, bool takes_root);
+
 }  // namespace plat
