@@ -1,0 +1,106 @@
+// Every text of the mode list and of the tools screen's two information
+// boxes fits its control, in English and in Mandarin: the real program in
+// this process, each box open with what it shows on the simulated unit, every
+// label, field, list title and list row measured with the control's own font
+// against the control's rectangle.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/tests/system_screens_support.h"
+#include "core/res_string.h"
+#include "dialogs/about_gps_dlg.h"
+#include "dialogs/system_info_dlg.h"
+#include "platform/framework/list_box.h"
+#include "platform/text/utf.h"
+#include "platform/window/window.h"
+#include "widgets/text_fit.h"
+
+using namespace system_screens;
+
+namespace {
+
+// Text inside an edit or a list row keeps this far from the sides.
+constexpr int kInnerMargin = 2;
+
+class SystemTextFit : public SystemScreens, public ::testing::WithParamInterface<int> {
+  protected:
+    // Measures every visible control of `dialog`; an overflow becomes a line
+    // of the report.
+    void Check(plat::CWnd* dialog, const std::string& name) {
+        ASSERT_NE(dialog, nullptr) << name;
+        ++checked;
+        for (plat::Window* w : dialog->children()) {
+            auto* control = plat::CWnd::FromHandle(w);
+            if (!control || !w->is_visible()) continue;
+            const std::string kind = w->class_name();
+            const plat::Rect r = control->GetClientRect();
+            const std::string where = name + " control " + std::to_string(control->GetDlgCtrlID());
+            if (kind == "STATIC") {
+                Measure(where, control->GetWindowText(), control->GetFont(), r,
+                        plat::DT_LEFT | plat::DT_WORDBREAK | plat::DT_NOPREFIX);
+            } else if (kind == "EDIT") {
+                Measure(where, control->GetWindowText(), control->GetFont(),
+                        r.inflate(-kInnerMargin, 0),
+                        plat::DT_LEFT | plat::DT_SINGLELINE | plat::DT_NOPREFIX);
+            } else if (kind == "LISTBOX") {
+                auto* list = dynamic_cast<plat::CListBox*>(control);
+                ASSERT_NE(list, nullptr) << where;
+                for (int i = 0; i < list->GetCount(); ++i)
+                    Measure(where + " row " + std::to_string(i), list->GetText(i),
+                            control->GetFont(), list->GetItemRect(i).inflate(-kInnerMargin, 0),
+                            plat::DT_LEFT | plat::DT_SINGLELINE | plat::DT_NOPREFIX);
+            }
+        }
+    }
+
+    void Measure(const std::string& where, const core::Text& text, const plat::Font& font,
+                 const plat::Rect& box, uint32_t format) {
+        if (text.empty()) return;
+        ++measured;
+        DrawnText t;
+        t.where = where;
+        t.text = text;
+        t.font = font;
+        t.box = box;
+        t.format = format;
+        const TextOverflow o = MeasureOverflow(t);
+        if (o.Fits()) return;
+        failures.push_back(where + ": \"" + plat::to_utf8(text) + "\" is " +
+                           std::to_string(o.width) + " px too wide, " + std::to_string(o.height) +
+                           " px too tall");
+    }
+
+    int checked = 0;
+    int measured = 0;
+    std::vector<std::string> failures;
+};
+
+TEST_P(SystemTextFit, ModeListAndInformationBoxes) {
+    root.Write("FlashFX Disk/System/language.txt", std::to_string(GetParam()));
+    core::Text yes_text;
+    Probe(21, [&] { Check(ModeSelect()->GetModeDialog(), "mode list"); });
+    Probe(22, [&] { Check(Tools()->GetPopup(), "system box"); });
+    Probe(23, [&] { Check(Tools()->GetPopup(), "GPS box"); });
+    Probe(24, [&] { yes_text = LoadResString(958); });
+    // The GPS box in both position formats and in feet.
+    ASSERT_EQ(Run("wait 1500\nkey F21\nkey F17\nwait 300\nkey F22\nkey F14\nwait 3000\nkey F23\n"
+                  "key F2\nwait 100\nkey F23\nkey F1\nwait 100\nkey F23\nkey F24\nquit\n"),
+              0);
+    // The language is the one asked for: Mandarin's "Yes" is not English.
+    EXPECT_EQ(yes_text == u"Yes", GetParam() == 9) << plat::to_utf8(yes_text);
+    EXPECT_EQ(checked, 5);
+    EXPECT_GT(measured, 60);
+    std::string report;
+    for (const std::string& f : failures) report += f + "\n";
+    EXPECT_TRUE(failures.empty()) << failures.size() << " texts do not fit:\n" << report;
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, SystemTextFit, ::testing::Values(9, 4),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == 9 ? "English" : "Mandarin");
+                         });
+
+}  // namespace
