@@ -1,0 +1,64 @@
+// Every text of the trace-file dialogs fits its control, in English and in
+// Mandarin: the real program in this process, each dialog opened by its
+// keys on the spectrum analyzer (the save dialog of a labelled trace and
+// the browser of the copy from the USB drive), every label, field and list
+// row measured with the control's own font against the control's rectangle.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/tests/dialog_fit.h"
+#include "app/tests/system_screens_support.h"
+#include "core/res_string.h"
+#include "dialogs/text_entry_dlg.h"
+#include "platform/framework/dialog.h"
+#include "screens/measurement_base.h"
+
+using namespace system_screens;
+
+namespace {
+
+// The dialog that holds the focus.
+plat::CWnd* OpenDialog() {
+    plat::CWnd* w = plat::CWnd::GetFocus();
+    while (w && !dynamic_cast<plat::CDialog*>(w)) w = w->GetParent();
+    return w;
+}
+
+class TraceTextFit : public SystemScreens,
+                     public dialog_fit::DialogFit,
+                     public ::testing::WithParamInterface<int> {};
+
+TEST_P(TraceTextFit, TraceFileDialogs) {
+    root.Write("FlashFX Disk/System/language.txt", std::to_string(GetParam()));
+    root.Write("FlashFX Disk/System/mode.txt", "2");
+    root.Write("Hard Disk/My Traces/Site 7 antenna feed.twf", "x");
+    // The save dialog of a labelled trace as the screen fills it (a
+    // complete sweep is not needed to look at it).
+    Probe(21, [&] {
+        CSaveInfoDlg dialog(Current() ? Current()->main_frame() : nullptr);
+        dialog.m_Caption = LoadResString(1338);
+        dialog.m_Name = u"Site 7 antenna feed";
+        dialog.m_Title = CMeasurementBase::PresetTraceTitle(2);
+        dialog.m_Path = u"\\FlashFX Disk\\My Traces\\Site 7 antenna feed.twf";
+        dialog.m_DateTime = u"12/10/2026 21:24:53";
+        ASSERT_TRUE(dialog.Create());
+        Check(&dialog, "save trace");
+        dialog.DestroyWindow();
+    });
+    Probe(22, [&] { Check(OpenDialog(), "copy file"); });
+    // The file menu's manage page and its copy from the USB drive.
+    ASSERT_EQ(Run("wait 1500\nkey shift+F6\nkey F21\nkey F5\nkey F3\nkey F22\nkey F8\nquit\n"), 0);
+    EXPECT_EQ(checked, 2);
+    EXPECT_GT(measured, 10);
+    std::string report;
+    for (const std::string& f : failures) report += f + "\n";
+    EXPECT_TRUE(failures.empty()) << failures.size() << " texts do not fit:\n" << report;
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, TraceTextFit, ::testing::Values(9, 4),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == 9 ? "English" : "Mandarin");
+                         });
+
+}  // namespace
