@@ -37,15 +37,18 @@ std::string Scene() {
                "receiver": {"noise_variation": false}})";
 }
 
-// The pixels of `box` on the screen that differ from the box drawn afresh,
-// leaving out what windows above the program's frame cover.
+// The pixels of `box` on the screen that differ from the box drawn afresh
+// into `made` (a screen-sized scratch bitmap), leaving out what windows above
+// the program's frame cover.
 int StaleBoxPixels(CReadoutBox& box, plat::Point origin, const plat::Bitmap& shown,
-                   const std::vector<plat::Rect>& covered) {
-    plat::Bitmap made = plat::Bitmap::create(plat::kScreenWidth, plat::kScreenHeight, kUntouched);
+                   const std::vector<plat::Rect>& covered, plat::Bitmap& made) {
+    const plat::Rect area = box.GetOuterRect().offset(origin.x, origin.y);
+    for (int y = std::max(area.top, 0); y < std::min(area.bottom, plat::kScreenHeight); ++y)
+        for (int x = std::max(area.left, 0); x < std::min(area.right, plat::kScreenWidth); ++x)
+            made.set_pixel(x, y, kUntouched);
     plat::Dc dc(made);
     dc.set_origin(origin);
     box.Draw(dc);
-    const plat::Rect area = box.GetOuterRect().offset(origin.x, origin.y);
     int stale = 0;
     for (int y = std::max(area.top, 0); y < std::min(area.bottom, plat::kScreenHeight); ++y)
         for (int x = std::max(area.left, 0); x < std::min(area.right, plat::kScreenWidth); ++x) {
@@ -71,10 +74,11 @@ std::string StaleKeys(CCelvaneApp& app) {
     for (plat::Window* w : plat::top_level_windows())
         if (w != frame && w->is_visible()) covered.push_back(w->screen_rect());
     const plat::Point origin = screen->parent_view()->client_origin();
+    plat::Bitmap made = plat::Bitmap::create(plat::kScreenWidth, plat::kScreenHeight, kUntouched);
     std::string out;
     auto check = [&](CReadoutBox* box, const char* kind, int i) {
         if (!box) return;
-        const int n = StaleBoxPixels(*box, origin, shown, covered);
+        const int n = StaleBoxPixels(*box, origin, shown, covered, made);
         if (n == 0) return;
         out += std::string(" ") + kind + " " + std::to_string(i + 1) + " '" +
                plat::to_utf8(box->GetTitle()) + "' (" + std::to_string(n) + " px)";
