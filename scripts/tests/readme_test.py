@@ -11,6 +11,7 @@ given), and the recipe's last line, the boot, runs as printed.
 usage: readme_test.py SOURCE_DIR BIN_DIR [TestClass...]
 environment: CELVANE_DEVICE_IMAGE_DIR, the build's device image"""
 import glob
+import hashlib
 import json
 import os
 import re
@@ -289,7 +290,8 @@ class FirstSession(ReadmeCase):
                              text=True, env=user_env())
         self.assertEqual(run.returncode, 0, run.stderr)
         # The settings row of the readouts: Start, Span, Centre, Stop.
-        self.assertEqual(pixels(later, 705, 16, 0, 455), pixels(first, 705, 16, 0, 455))
+        self.assertEqual(hashlib.sha1(pixels(later, 705, 16, 0, 455)).digest(),
+                         hashlib.sha1(pixels(first, 705, 16, 0, 455)).digest())
 
 
 class Keys(ReadmeCase):
@@ -392,7 +394,7 @@ class Language(ReadmeCase):
             run = self.celvane("--display", "headless", "--script", "-",
                                stdin="wait 1500\nshot %s\nquit\n" % shot)
             self.assertEqual(run.returncode, 0, run.stderr)
-            bar[lang] = pixels(shot, 705, 37, 0, 563)
+            bar[lang] = hashlib.sha1(pixels(shot, 705, 37, 0, 563)).hexdigest()
         self.assertEqual(bar["English"], bar["none"])
         self.assertNotEqual(bar["Mandarin"], bar["English"])
         # The texts it quotes are the system's own: the question in the
