@@ -496,6 +496,44 @@ class Options(ReadmeCase):
                     listed[m.group(1)] = m.group(2)
             self.assertEqual(listed, expected, program)
 
+    def test_a_mistake_is_answered_in_one_line_with_the_status_the_readme_gives(self):
+        text = flat(section("Options"))
+        said = re.search(r"A mistake is answered in one line: (.*?)\. ", text).group(1)
+        # The README's groups of mistakes and their statuses, in its order.
+        groups = [(g, int(s)) for g, s in re.findall(r"(.*?)\(status (\d)\),? ?", said)]
+        self.assertEqual([s for _, s in groups], [2, 1], said)
+        self.fresh_root()
+        missing = os.path.join(self.work, "no-such-folder")
+        cases = [
+            (0, "an unknown option", ["--display", "headless", "--frobnicate"]),
+            (0, "bad value", ["--display", "tv"]),
+            (0, "`--script` file that cannot be read",
+             ["--display", "headless", "--script", missing]),
+            (1, "a missing or unwritable device root",
+             ["--display", "headless", "--root", missing]),
+        ]
+        for group, what, args in cases:
+            self.assertIn(what, groups[group][0])
+            run = self.celvane(*args)
+            self.assertEqual(run.returncode, groups[group][1], what + ": " + run.stderr)
+            # The debug output goes to its log: what the user reads is one line.
+            self.assertEqual(len(run.stdout.splitlines() + run.stderr.splitlines()), 1,
+                             what + ": " + run.stdout + run.stderr)
+        # Script lines that cannot be carried out: each named by its number,
+        # the script going on to its picture, one more line at the end.
+        status = int(re.search(r"A script line that cannot be carried out is named by its "
+                               r"number, the script goes on, and its end says in one more line "
+                               r"how many failed \(status (\d)\)", text).group(1))
+        shot = os.path.join(self.work, "after.png")
+        run = self.celvane("--display", "headless", "--script", "-",
+                           stdin="key NOSUCHKEY\nkey F99X\nshot %s\nquit\n" % shot)
+        self.assertEqual(run.returncode, status, run.stderr)
+        self.assertEqual(run.stdout.splitlines() + run.stderr.splitlines(),
+                         ['script line 1: unknown key "NOSUCHKEY"',
+                          'script line 2: unknown key "F99X"',
+                          "celvane: 2 script lines could not be carried out"])
+        self.assertTrue(os.path.isfile(shot))
+
     def test_sim_scene_check_names_every_mistake_one_a_line(self):
         text = section("Options")
         command = re.search(r"`(sim_scene --check) FILE`", text).group(1).split()
