@@ -260,7 +260,7 @@ class FirstSession(ReadmeCase):
         # The trace: the top of the black trace in each of the graph's 705
         # columns. The strongest carrier in the middle (940 MHz), a weaker
         # one at 935.2 MHz to its left, the noise higher on the right.
-        graph = pixels(first, 705, 420, 0, 31)
+        graph = pixels(first, 705, 420, 0, 30)
         tops = []
         for x in range(705):
             column = [graph[(y * 705 + x) * 3:(y * 705 + x) * 3 + 3] for y in range(420)]
@@ -273,6 +273,14 @@ class FirstSession(ReadmeCase):
         self.assertLess(tops[carrier], tops[weaker])
         noise = lambda xs: sorted(tops[x] for x in xs)[len(xs) // 2]
         self.assertLess(noise(range(560, 700)), noise(range(400, 540)), "the channel on the right")
+        # The carrier's level against the graph's grey level lines: the
+        # factory scale, +20 dBm at the top line and 10 dB a division.
+        grid = [y for y in range(420)
+                if graph[y * 705 * 3:(y + 1) * 705 * 3].count(b"\xc0\xc0\xc0") >= 300]
+        self.assertGreaterEqual(len(grid), 6, grid)
+        division = (grid[-1] - grid[0]) / (len(grid) - 1)
+        level = 20.0 - 10.0 * (tops[carrier] - grid[0]) / division
+        self.assertLess(abs(level + 30.0), 2.5, "the carrier at %.1f dBm" % level)
 
         # Start again with the README's command and program options after
         # it: the same settings on the spectrum analyzer.
