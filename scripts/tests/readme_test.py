@@ -205,6 +205,33 @@ class TwoCommands(ReadmeCase):
         self.assertEqual(run.returncode, 0, run.stderr)
         self.assertIn("`CMAKE_BUILD_PARALLEL_LEVEL=2 make test`", text)
 
+    def test_install_deps_prints_the_one_line_a_user_needs(self):
+        text = flat(section("Two commands"))
+        self.assertIn("(`scripts/install-deps`: as root it installs them, otherwise it prints "
+                      "the one `apt-get install` line needed)", text)
+        # Not as the superuser, who would install: as nobody, with a package
+        # query that finds one package missing.
+        as_user = []
+        if os.geteuid() == 0:
+            if not shutil.which("setpriv"):
+                self.skipTest("running as the superuser without setpriv")
+            as_user = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+        os.chmod(self.work, 0o755)
+        fake = os.path.join(self.work, "dpkg-query")
+        with open(fake, "w") as f:
+            f.write('#!/bin/sh\n'
+                    'for p; do :; done\n'
+                    '[ "$p" = socat ] && exit 1\n'
+                    'printf "install ok installed"\n')
+        os.chmod(fake, 0o755)
+        run = subprocess.run(as_user + [os.path.join(SOURCE, "scripts", "install-deps")],
+                             capture_output=True, text=True,
+                             env=user_env(PATH=self.work + ":" + os.environ["PATH"]))
+        self.assertEqual(run.returncode, 1, run.stderr)
+        lines = run.stdout.splitlines()
+        self.assertEqual([l for l in lines if "apt-get install" in l],
+                         ["  apt-get install -y socat"], lines)
+
     def test_printf_into_make_run_drives_the_headless_instrument(self):
         text = section("Two commands")
         command = re.search(r"`(printf '[^`]*') \| make run`", text.replace("\n", " ")).group(1)
