@@ -22,6 +22,8 @@ import sys
 import tempfile
 import unittest
 
+from unprivileged import as_ordinary_user
+
 SOURCE = os.path.realpath(sys.argv[1])
 BIN = os.path.realpath(sys.argv[2])
 IMAGE = os.environ.get("CELVANE_DEVICE_IMAGE_DIR", "")
@@ -211,11 +213,7 @@ class TwoCommands(ReadmeCase):
                       "the one `apt-get install` line needed)", text)
         # Not as the superuser, who would install: as nobody, with a package
         # query that finds one package missing.
-        as_user = []
-        if os.geteuid() == 0:
-            if not shutil.which("setpriv"):
-                self.skipTest("running as the superuser without setpriv")
-            as_user = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+        as_user = as_ordinary_user(self)
         os.chmod(self.work, 0o755)
         fake = os.path.join(self.work, "dpkg-query")
         with open(fake, "w") as f:
