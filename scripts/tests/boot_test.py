@@ -13,6 +13,8 @@ import tempfile
 import time
 import unittest
 
+from unprivileged import as_ordinary_user
+
 SCRIPTS, QXCOPY = sys.argv[1], sys.argv[2]
 
 MAIN_PROGRAM = """#!/bin/sh
@@ -116,11 +118,7 @@ class Boot(unittest.TestCase):
 
     def test_unwritable_root_is_said_in_one_line(self):
         # The superuser writes anywhere: the boot runs as nobody instead.
-        as_user = []
-        if os.geteuid() == 0:
-            if not shutil.which("setpriv"):
-                self.skipTest("running as the superuser without setpriv")
-            as_user = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+        as_user = as_ordinary_user(self)
         os.chmod(self.work, 0o755)
         os.chmod(self.root, 0o555)
         try:
