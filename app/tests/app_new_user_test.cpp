@@ -145,7 +145,9 @@ TEST_F(NewUser, EveryMistakeIsAnsweredInOneLine) {
         if (c.user_lines) {
             EXPECT_EQ(r.user_lines, c.user_lines) << c.what;
             // A run that went on logs its debug trace to its file.
-            if (c.status == 0) EXPECT_TRUE(r.debug_logged) << c.what;
+            if (c.status == 0) {
+                EXPECT_TRUE(r.debug_logged) << c.what;
+            }
         }
     }
 }
