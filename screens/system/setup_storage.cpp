@@ -384,7 +384,8 @@ void CSetupMode::DeleteAll() {
 
 bool CSetupMode::MakeUsbFolder() {
     if (IsFolder(kUsbFolder) || plat::create_directory(kUsbFolder)) return true;
-    if (auto* s = services()) s->ShowScreenMessage(LoadResString(kNoUsbFolder), kInformation);
+    // The folder that could not be made is named.
+    ShowFileMessage(LoadResString(kNoUsbFolder) + u"\n" + kUsbFolder, kInformation);
     return false;
 }
 

@@ -457,9 +457,15 @@ TEST_F(SetupScreen, CopiesSetupsToAndFromTheUsbDrive) {
     Key(VK_F1);
     EXPECT_EQ(app_.messages, std::vector<core::Text>{LoadResString(64255)});
     EXPECT_FALSE(root_.Exists("Hard Disk"));
+    // A setup folder that cannot be made there (a file holds its name):
+    // said, naming the folder.
     fs::create_directories(root_.path() / "Hard Disk");
-    Key(VK_F1);
     const fs::path usb = root_.path() / "Hard Disk" / "My Setups";
+    root_.Write(usb, "a file");
+    Key(VK_F1);
+    EXPECT_EQ(app_.messages.back(), LoadResString(64256) + u"\n\\Hard Disk\\My Setups");
+    fs::remove(usb);
+    Key(VK_F1);
     ASSERT_TRUE(fs::exists(usb / "A.tws"));
     EXPECT_EQ(root_.Read(usb / "A.tws"), root_.Read(Host("A.tws")));
     EXPECT_FALSE(fs::exists(usb / "B.tws"));
