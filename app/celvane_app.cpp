@@ -98,12 +98,11 @@ class AppDialogServices : public IDialogServices {
         app_.GetSpiWord(&word);
         return word;
     }
-    // Through the measurement screen's copy with its progress window.
+    // Through the current screen's copy with its progress window.
     bool CopyFileWithProgress(const std::u16string& name, const std::u16string& source,
                               const std::u16string& target) override {
-        CModeBase* screen = app_.GetCurrentMode();
-        if (auto* m = dynamic_cast<CMeasurementBase*>(screen))
-            return m->CopyFileWithProgress(source, name, target);
+        if (CModeBase* screen = app_.GetCurrentMode())
+            return screen->CopyFileWithProgress(source, name, target);
         return IDialogServices::CopyFileWithProgress(name, source, target);
     }
 

@@ -476,19 +476,8 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
     virtual bool PrintScreen();
     virtual bool ManageImageFiles();
     virtual bool LogTraceIfDue();
-    // File copies with progress and the trace-folder scan.
-    virtual bool CopyFileWithProgress(const core::Text& sourceFolder, const core::Text& name,
-                                      const core::Text& targetFolder);
-    virtual void CopyFolderFiles(CMeasSetup* setup, const core::Text& sourceFolder,
-                                 const core::Text& targetFolder, int kind);
+    // The trace-folder scan (the file copies are the screen base's).
     virtual int FindTraceFiles(const core::Text& folder);
-    // Free bytes of the volume that holds the path (all 64 bits); nothing
-    // when unknown.
-    virtual std::optional<uint64_t> FreeBytesOn(const core::Text& path);
-    // Whether the volume of `folder` has room for `bytes` more; else 749.
-    bool HasRoomFor(const core::Text& folder, uint64_t bytes);
-    // The program's message box; the button pressed (0 without one).
-    int ShowFileMessage(const core::Text& text, uint32_t style);
 
     // --- Marker family -------------------------------------------------------
     virtual bool SelectNextMarker();

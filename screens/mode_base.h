@@ -24,6 +24,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/screen_ids.h"
@@ -235,6 +236,33 @@ class CModeBase : public IMeasurementScreen {
     virtual void UpdateProgress(int position, int range);
     virtual void CloseProgress();
     CProgressDlg* progress_window() const { return progress_.get(); }
+    // File copies between the flash volume and the USB drive
+    // (screens/mode_file_copy.cpp). One file, after a free-space check of
+    // the target volume, under the progress window; a failure names the
+    // file. Result true when the copy succeeded.
+    virtual bool CopyFileWithProgress(const core::Text& sourceFolder, const core::Text& name,
+                                      const core::Text& targetFolder);
+    // Every file of a kind (1 setup files, 2 trace files) of a folder; a
+    // file that could not be copied is named at the end.
+    virtual void CopyFolderFiles(CMeasSetup* setup, const core::Text& sourceFolder,
+                                 const core::Text& targetFolder, int kind);
+    // The copy-file dialog over `sourceFolder` for files of `extension`
+    // (without the dot) bound for `targetFolder`, which asks before a file
+    // there is replaced; false when the user chose nothing or declined.
+    // On true the folder and name of the chosen file.
+    virtual bool PickFileToCopy(const core::Text& sourceFolder, const core::Text& targetFolder,
+                                const core::Text& extension, core::Text& folder, core::Text& name);
+    // The user picks a file (PickFileToCopy) and it is copied into
+    // `targetFolder`; the name copied, empty when nothing was.
+    core::Text CopyPickedFile(const core::Text& sourceFolder, const core::Text& targetFolder,
+                              const core::Text& extension);
+    // Free bytes of the volume that holds the path (all 64 bits); nothing
+    // when unknown.
+    virtual std::optional<uint64_t> FreeBytesOn(const core::Text& path);
+    // Whether the volume of `folder` has room for `bytes` more; else 749.
+    bool HasRoomFor(const core::Text& folder, uint64_t bytes);
+    // The program's message box; the button pressed (0 without one).
+    int ShowFileMessage(const core::Text& text, uint32_t style);
     // The label id of the backlight setting in force.
     virtual int GetBacklightLabelId() const;
     virtual int GetBlankLabelId() const { return kBlankLabel; }

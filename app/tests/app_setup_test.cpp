@@ -212,8 +212,8 @@ TEST_F(SetupProgram, DeleteAnsweredByEnterRemovesTheFileAndRecallsNothing) {
 
 // The manage page by keys: without a USB drive a copy says so and copies
 // nothing; a copy to the drive is byte-equal; a factory setup is never
-// deleted, No deletes nothing; a copy from the drive over a listed setup
-// lists it once; delete all leaves only the factory setups.
+// deleted, No deletes nothing; a copy from the drive copies the one file
+// picked; delete all leaves only the factory setups.
 TEST_F(SetupProgram, TheManageKeysCopyAndDeleteOnlyWhatTheyName) {
     ASSERT_TRUE(SweepsUntil([](const auto& all) { return !all.empty(); }));
     Send("key F20");
@@ -272,10 +272,13 @@ TEST_F(SetupProgram, TheManageKeysCopyAndDeleteOnlyWhatTheyName) {
     ASSERT_EQ(usb_files(), (std::vector<std::string>{"1.tws", "2.tws"}));
     EXPECT_EQ(FileBytes(usb_setups / "2.tws"), Bytes("2.tws"));
 
-    // From the drive: "1" again and a new "3". The list read again
-    // highlights its first row; the second is "2" when "1" is listed once.
+    // From the drive the copy-file dialog: "[..]", "1.tws", "2.tws" and a
+    // new "3.tws"; only the one picked comes over. The list read again
+    // highlights its first row; the second is "2".
     fs::copy_file(usb_setups / "1.tws", usb_setups / "3.tws");
     Send("key F3");
+    for (int i = 0; i < 3; ++i) Send("key DOWN");
+    Send("key F6");  // copy file
     Send("key DOWN");
     Send("key F4");      // delete the second row
     Send("key RETURN");  // Yes

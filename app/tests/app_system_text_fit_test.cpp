@@ -47,6 +47,33 @@ TEST_P(SystemTextFit, ModeListAndInformationBoxes) {
     EXPECT_TRUE(failures.empty()) << failures.size() << " texts do not fit:\n" << report;
 }
 
+// The setup manager's copies with the USB drive: the copy-file dialog over
+// the drive's setup folder with its soft keys, the question before a setup
+// is replaced and the message naming a file that could not be copied (the
+// flash file is read-only).
+TEST_P(SystemTextFit, SetupCopyDialogs) {
+    root.Write("FlashFX Disk/System/language.txt", std::to_string(GetParam()));
+    root.Write("FlashFX Disk/System/mode.txt", "2");
+    const std::string setup = root.Read("FlashFX Disk/My Setups/Backup/Factory SA.tws");
+    root.Write("Hard Disk/My Setups/Site 7 antenna feed north.tws", setup);
+    root.Write("FlashFX Disk/My Setups/Site 7 antenna feed north.tws", setup);
+    fs::permissions(root.path() / "FlashFX Disk/My Setups/Site 7 antenna feed north.tws",
+                    fs::perms::owner_read);
+    Probe(21, [&] {
+        Check(dialog_fit::OpenDialog(), "copy file");
+        CheckKeys(Current() ? Current()->soft_key_menu() : nullptr, "copy file keys");
+    });
+    Probe(22, [&] { Check(dialog_fit::OpenDialog(), "replace question"); });
+    Probe(23, [&] { Check(dialog_fit::OpenDialog(), "copy failed"); });
+    // Setup, manage, copy from USB; the file; copy, Yes; the message.
+    ASSERT_EQ(Run("wait 1500\nkey F20\nkey F5\nkey F3\nkey F21\nkey DOWN\nkey F6\nkey F22\n"
+                  "key RETURN\nkey F23\nkey RETURN\nquit\n"),
+              0);
+    EXPECT_EQ(checked, 3);
+    EXPECT_GT(measured, 12);
+    EXPECT_TRUE(failures.empty()) << failures.size() << " texts do not fit:\n" << Report();
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, SystemTextFit, ::testing::Values(9, 4),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return std::string(info.param == 9 ? "English" : "Mandarin");

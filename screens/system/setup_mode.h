@@ -94,8 +94,10 @@ class CSetupMode : public CModeBase {
     bool CreateSetupFile(CMeasSetup* setup, const SetupSaveInfo& info);
     void RecallDefault();
     void DeleteSetup(CListedSetup* setup);
-    // Copies one setup (the named one) or all to the USB drive, or lets the
-    // user pick one to copy from it.
+    // Copies one setup (the named one, from where its file lives) or all
+    // to the USB drive, or lets the user pick one to copy from it; a setup
+    // of the same name is replaced only when the user says so, and a file
+    // that could not be copied is named.
     virtual void CopySetupsWithUsbDisk(bool single, bool to_usb, const core::Text& name);
 
     // --- key pages
@@ -122,12 +124,6 @@ class CSetupMode : public CModeBase {
     // The save dialog, filled with `info`; false when the user cancelled.
     // Without a dialog to run the setup is saved under the proposed name.
     virtual bool RunSaveDialog(SetupSaveInfo& info);
-    // The name of a file to copy from the USB drive's setup folder; false
-    // when the user picked none.
-    virtual bool PickUsbSetup(core::Text& name);
-    // Copies one file between folders, showing progress; false on failure.
-    virtual bool CopyFileWithProgress(const core::Text& name, const core::Text& from,
-                                      const core::Text& to);
 
   private:
     void CreatePanes();
@@ -142,8 +138,9 @@ class CSetupMode : public CModeBase {
     void ReturnToPreviousScreen();
     void PostPaneRedraw(int pane) const;
     void RefillList();
-    void CopyAllToUsb();
     bool MakeUsbFolder();
+    core::Text SetupFileNamed(const core::Text& name) const;
+    void CopySetupToUsb(const core::Text& name);
     bool IsFactory(const CListedSetup* setup) const;
     CSortedItemList* List() const;
     // A listed setup read from `path`; null (with the reason) when it does

@@ -31,7 +31,7 @@ constexpr uint32_t kQuickSaveFailed = 64264, kQuickSaveException = 64265;
 constexpr uint32_t kNoPowerSetup = 64268;
 constexpr uint32_t kInvalidName = 64252, kOverwrite = 1340;
 constexpr uint32_t kFactoryRefused = 1202, kDeleteAll = 1210;
-constexpr uint32_t kNoUsb = 64255, kNoUsbFolder = 64256;
+constexpr uint32_t kNoUsb = 64255, kNoUsbFolder = 64256, kOverwriteUsb = 64488;
 constexpr uint32_t kLeftOut = 64600;
 constexpr char16_t kSaveFailed[] = u"Error: Could not create a new setup.";
 constexpr uint32_t kSaveLabels[] = {1338, 1339, 1331, 1332, 1333, 1330, 1334, 138};
@@ -382,30 +382,35 @@ void CSetupMode::DeleteAll() {
 
 // ------------------------------------------------------------ the USB drive
 
-bool CSetupMode::CopyFileWithProgress(const core::Text& name, const core::Text& from,
-                                      const core::Text& to) {
-    return plat::copy_file(from + u"\\" + name, to + u"\\" + name, false);
-}
-
-bool CSetupMode::PickUsbSetup(core::Text&) {
-    return false;
-}
-
 bool CSetupMode::MakeUsbFolder() {
     if (IsFolder(kUsbFolder) || plat::create_directory(kUsbFolder)) return true;
-    if (auto* s = services()) s->ShowScreenMessage(LoadResString(kNoUsbFolder), kInformation);
+    // The folder that could not be made is named.
+    ShowFileMessage(LoadResString(kNoUsbFolder) + u"\n" + kUsbFolder, kInformation);
     return false;
 }
 
-void CSetupMode::CopyAllToUsb() {
-    plat::FindData data;
-    const core::Text pattern = core::Text(kSetupFolder) + u"\\*" + core::Text(kExtension);
-    plat::FindFile find = plat::FindFile::first(pattern, data);
-    for (bool more = static_cast<bool>(find); more; more = find.next(data)) {
-        if (data.attributes & (plat::FILE_ATTRIBUTE_DIRECTORY | plat::FILE_ATTRIBUTE_HIDDEN))
-            continue;
-        CopyFileWithProgress(data.name, kSetupFolder, kUsbFolder);
-    }
+// The file of a setup to copy: the highlighted setup's own file when it is
+// the one named (a backup setup lives in the backup folder), else the file
+// of that name in the setup folder.
+core::Text CSetupMode::SetupFileNamed(const core::Text& name) const {
+    const CListedSetup* setup = HighlightedSetup();
+    if (setup && setup->GetName() == name && !setup->GetFilePath().empty())
+        return setup->GetFilePath();
+    return core::Text(kSetupFolder) + u"\\" + name + core::Text(kExtension);
+}
+
+// One setup onto the USB drive; a file of that name there is replaced only
+// when the user says so.
+void CSetupMode::CopySetupToUsb(const core::Text& name) {
+    const core::Text path = SetupFileNamed(name);
+    const size_t cut = path.find_last_of(u'\\');
+    if (cut == core::Text::npos) return;
+    const core::Text file = path.substr(cut + 1);
+    const uint32_t a = plat::file_attributes(core::Text(kUsbFolder) + u"\\" + file);
+    const bool taken = a != plat::INVALID_FILE_ATTRIBUTES &&
+                       !(a & (plat::FILE_ATTRIBUTE_DIRECTORY | plat::FILE_ATTRIBUTE_HIDDEN));
+    if (taken && ShowFileMessage(LoadResString(kOverwriteUsb), kQuestion) != kIdYes) return;
+    CopyFileWithProgress(path.substr(0, cut), file, kUsbFolder);
 }
 
 void CSetupMode::CopySetupsWithUsbDisk(bool single, bool to_usb, const core::Text& name) {
@@ -413,26 +418,17 @@ void CSetupMode::CopySetupsWithUsbDisk(bool single, bool to_usb, const core::Tex
     if (!IsFolder(kUsbVolume)) {
         if (s) s->ShowScreenMessage(LoadResString(kNoUsb), kInformation);
     } else if (!to_usb) {
-        // The user picks one file; without a picker every setup file of
-        // the USB drive's setup folder comes over.
-        core::Text picked;
-        std::vector<core::Text> names;
-        if (PickUsbSetup(picked)) {
-            names.push_back(picked);
-        } else {
-            plat::FindData data;
-            plat::FindFile find = plat::FindFile::first(
-                core::Text(kUsbFolder) + u"\\*" + core::Text(kExtension), data);
-            for (bool more = static_cast<bool>(find); more; more = find.next(data))
-                if (!(data.attributes & plat::FILE_ATTRIBUTE_DIRECTORY)) names.push_back(data.name);
-        }
-        for (const core::Text& n : names)
-            if (CopyFileWithProgress(n, kUsbFolder, kSetupFolder)) AddCopiedSetup(n);
+        // The user picks one file, in the drive's setup folder or, when the
+        // drive has none, from its top; the dialog asks before a setup of
+        // the same name is replaced.
+        const core::Text source = IsFolder(kUsbFolder) ? kUsbFolder : kUsbVolume;
+        const core::Text copied = CopyPickedFile(source, kSetupFolder, u"tws");
+        if (!copied.empty()) AddCopiedSetup(copied);
         RefillList();
     } else if (!single) {
-        if (MakeUsbFolder()) CopyAllToUsb();
+        if (MakeUsbFolder()) CopyFolderFiles(nullptr, kSetupFolder, kUsbFolder, 1);
     } else if (!name.empty() && MakeUsbFolder()) {
-        CopyFileWithProgress(name + core::Text(kExtension), kSetupFolder, kUsbFolder);
+        CopySetupToUsb(name);
     }
     if (soft_key_menu_) soft_key_menu_->ClearHighlights();
     PostPaneRedraw(kPaneReadout);

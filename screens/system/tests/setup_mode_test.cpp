@@ -107,16 +107,29 @@ class DialogServices : public FakeServices {
     }
 };
 
-// The screen with the save dialog answered by the test.
+// The screen with the save dialog and the copy-file dialog answered by the
+// test.
 class Screen : public CSetupMode {
   public:
     std::vector<SetupSaveInfo> proposed;
     std::optional<SetupSaveInfo> typed;
+    // The file the copy-file dialog gives (none: the user chose nothing),
+    // and the source and target folders it was opened with.
+    std::optional<core::Text> pick;
+    std::vector<std::pair<core::Text, core::Text>> picker_folders;
 
   protected:
     bool RunSaveDialog(SetupSaveInfo& info) override {
         proposed.push_back(info);
         if (typed) info = *typed;
+        return true;
+    }
+    bool PickFileToCopy(const core::Text& source, const core::Text& target, const core::Text&,
+                        core::Text& folder, core::Text& name) override {
+        picker_folders.emplace_back(source, target);
+        if (!pick) return false;
+        folder = source;
+        name = *pick;
         return true;
     }
 };
@@ -444,22 +457,38 @@ TEST_F(SetupScreen, CopiesSetupsToAndFromTheUsbDrive) {
     Key(VK_F1);
     EXPECT_EQ(app_.messages, std::vector<core::Text>{LoadResString(64255)});
     EXPECT_FALSE(root_.Exists("Hard Disk"));
+    // A setup folder that cannot be made there (a file holds its name):
+    // said, naming the folder.
     fs::create_directories(root_.path() / "Hard Disk");
-    Key(VK_F1);
     const fs::path usb = root_.path() / "Hard Disk" / "My Setups";
+    root_.Write(usb, "a file");
+    Key(VK_F1);
+    EXPECT_EQ(app_.messages.back(), LoadResString(64256) + u"\n\\Hard Disk\\My Setups");
+    fs::remove(usb);
+    Key(VK_F1);
     ASSERT_TRUE(fs::exists(usb / "A.tws"));
     EXPECT_EQ(root_.Read(usb / "A.tws"), root_.Read(Host("A.tws")));
     EXPECT_FALSE(fs::exists(usb / "B.tws"));
     Key(VK_F2);  // all to USB
     EXPECT_EQ(root_.Read(usb / "B.tws"), root_.Read(Host("B.tws")));
-    // From USB: a new file and one over a listed file, each listed once.
-    CSAMeasSetup c;
-    c.SetSetupLabel(u"C");
-    c.SetFilePath(u"\\Hard Disk\\My Setups\\C.tws");
-    ASSERT_TRUE(c.Save());
+    // From USB: only the file picked in the drive's setup folder comes
+    // over, listed once; nothing picked copies nothing.
+    for (const char16_t* name : {u"C", u"D"}) {
+        CSAMeasSetup c;
+        c.SetSetupLabel(name);
+        c.SetFilePath(u"\\Hard Disk\\My Setups\\" + core::Text(name) + u".tws");
+        ASSERT_TRUE(c.Save());
+    }
+    Key(VK_F3);
+    EXPECT_FALSE(fs::exists(Host("C.tws")));
+    screen_->pick = u"C.tws";
     Key(VK_F3);
     EXPECT_EQ(root_.Read(Host("C.tws")), root_.Read(usb / "C.tws"));
+    EXPECT_FALSE(fs::exists(Host("D.tws")));
     EXPECT_EQ(Rows(), (std::vector<core::Text>{u"A", u"B", u"C", u"Factory SA"}));
+    const std::pair<core::Text, core::Text> folders{u"\\Hard Disk\\My Setups",
+                                                    u"\\FlashFX Disk\\My Setups"};
+    EXPECT_EQ(screen_->picker_folders, (std::vector{folders, folders}));
 }
 
 }  // namespace

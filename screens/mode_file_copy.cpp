@@ -1,0 +1,126 @@
+// File copies of every screen between the flash volume and the USB drive:
+// one file or a folder's files of one kind, each checked against the target
+// volume's free space first and shown in the progress window, and the
+// copy-file dialog that lets the user pick the file.
+#include <algorithm>
+#include <vector>
+
+#include "core/res_string.h"
+#include "dialogs/dir_browser_dlg.h"
+#include "files/setup_services.h"
+#include "platform/framework/dialog.h"
+#include "platform/framework/message_box.h"
+#include "platform/framework/wnd.h"
+#include "platform/fs/file_system.h"
+#include "screens/mode_base.h"
+#include "screens/screen_services.h"
+
+namespace {
+
+constexpr uint32_t kCopyFileText = 1215, kNoSpace = 749, kCopyFailed = 64256;
+constexpr uint32_t kMbOk = 0, kMbIconExclamation = 0x30;
+// The progress of a single copy runs to this position.
+constexpr int kCopyRange = 10000;
+// A target volume needs at least this much room for any copy.
+constexpr uint64_t kLeastFreeBytes = 40001;
+// Folder copies: kind 1 setup files, kind 2 trace files.
+struct FolderKind {
+    const char16_t* extension;
+    int most_files;
+    uint32_t bytes_per_file;
+};
+constexpr FolderKind kSetupKind{u".tws", 50, 3000}, kTraceKind{u".twf", 20, 10000};
+
+}  // namespace
+
+std::optional<uint64_t> CModeBase::FreeBytesOn(const core::Text& path) {
+    return FileServices().GetFreeBytes(path);
+}
+
+// Room for `bytes` on the volume of `folder`: never under 40,001 bytes, and
+// more than the bytes to be written. 749 when there is not.
+bool CModeBase::HasRoomFor(const core::Text& folder, uint64_t bytes) {
+    const std::optional<uint64_t> free = FreeBytesOn(folder);
+    if (!free || (*free >= kLeastFreeBytes && *free > bytes)) return true;
+    ShowFileMessage(LoadResString(kNoSpace), kMbOk | kMbIconExclamation);
+    return false;
+}
+
+int CModeBase::ShowFileMessage(const core::Text& text, uint32_t style) {
+    auto* s = services();
+    return s ? s->ShowScreenMessage(text, style) : 0;
+}
+
+bool CModeBase::CopyFileWithProgress(const core::Text& sourceFolder, const core::Text& name,
+                                     const core::Text& targetFolder) {
+    const core::Text source = sourceFolder + u"\\" + name;
+    plat::FindData data;
+    const plat::FindFile found = plat::FindFile::first(source, data);
+    if (!HasRoomFor(targetFolder, found ? data.size : 0)) return false;
+    OpenProgress(0, kCopyRange, LoadResString(kCopyFileText) + source + u" to " + targetFolder);
+    UpdateProgress(0, kCopyRange);
+    // The platform's copy is whole or nothing: a failed one leaves no part.
+    const bool copied = plat::copy_file(source, targetFolder + u"\\" + name, false);
+    UpdateProgress(kCopyRange, kCopyRange);
+    CloseProgress();
+    if (!copied) ShowFileMessage(LoadResString(kCopyFailed) + u"\n" + source, kMbOk);
+    return copied;
+}
+
+void CModeBase::CopyFolderFiles(CMeasSetup*, const core::Text& sourceFolder,
+                                const core::Text& targetFolder, int kind) {
+    const FolderKind& k = kind == 1 ? kSetupKind : kTraceKind;
+    std::vector<core::Text> names;
+    uint64_t total = 0;
+    plat::FindData data;
+    plat::FindFile find = plat::FindFile::first(sourceFolder + u"\\*", data);
+    for (bool more = static_cast<bool>(find); more; more = find.next(data)) {
+        if (data.attributes & (plat::FILE_ATTRIBUTE_DIRECTORY | plat::FILE_ATTRIBUTE_HIDDEN))
+            continue;
+        if (!core::EndsWithIgnoreCase(data.name, k.extension)) continue;
+        names.push_back(data.name);
+        total += data.size;
+    }
+    const int need = k.most_files * static_cast<int>(k.bytes_per_file);
+    const std::optional<uint64_t> free = FreeBytesOn(targetFolder);
+    if (free && *free <= 4 * static_cast<uint64_t>(need)) {
+        ShowFileMessage(LoadResString(kNoSpace), kMbOk | kMbIconExclamation);
+        return;
+    }
+    if (!HasRoomFor(targetFolder, total)) return;
+    OpenProgress(0, need,
+                 LoadResString(kCopyFileText) + sourceFolder + u"\\*" + u" to " + targetFolder);
+    UpdateProgress(0, need);
+    int count = 0;
+    core::Text failed;
+    for (const core::Text& name : names) {
+        if (plat::copy_file(sourceFolder + u"\\" + name, targetFolder + u"\\" + name, false)) {
+            count = std::min(count + 1, k.most_files);
+            UpdateProgress(count * static_cast<int>(k.bytes_per_file), need);
+        } else {
+            failed += u"\n" + name;
+        }
+    }
+    UpdateProgress(need, need);
+    CloseProgress();
+    // What could not be copied is named; the rest was copied.
+    if (!failed.empty()) ShowFileMessage(LoadResString(kCopyFailed) + failed, kMbOk);
+}
+
+bool CModeBase::PickFileToCopy(const core::Text& sourceFolder, const core::Text& targetFolder,
+                               const core::Text& extension, core::Text& folder, core::Text& name) {
+    CCopyFileDlg dialog(main_frame_, {}, sourceFolder, targetFolder, extension);
+    const intptr_t answer = dialog.DoModal();
+    if (main_frame_) main_frame_->SetFocus();
+    if (answer != plat::IDOK || dialog.GetSelectedName().empty()) return false;
+    folder = dialog.GetSourceText();
+    name = dialog.GetSelectedName();
+    return true;
+}
+
+core::Text CModeBase::CopyPickedFile(const core::Text& sourceFolder, const core::Text& targetFolder,
+                                     const core::Text& extension) {
+    core::Text folder, name;
+    if (!PickFileToCopy(sourceFolder, targetFolder, extension, folder, name)) return {};
+    return CopyFileWithProgress(folder, name, targetFolder) ? name : core::Text();
+}
