@@ -24,12 +24,10 @@ namespace {
 // kernel that waits for virtual time).
 constexpr uint32_t kStallMs = 250;
 
-// Waits for any of `objects` on the host clock: the back end's own waits
-// never hold virtual time back nor count as a deadline to move it to.
+// The back end's own waits are on the host clock: they never hold virtual
+// time back nor count as a deadline to move it to.
 uint32_t wait_real(std::initializer_list<const Waitable*> objects, uint32_t real_ms) {
-    std::vector<detail::KObject*> raw;
-    for (const Waitable* w : objects) raw.push_back(w->object());
-    return detail::wait_for_any(raw, real_ms, /*host_clock=*/true);
+    return wait_any_real(objects, real_ms);
 }
 
 // A thread of a window other than the UI thread's (an alert box, say) that

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <linux/futex.h>
+#include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
@@ -369,12 +370,56 @@ uint32_t wait_for_any(std::span<KObject* const> objects, uint32_t timeout_ms, bo
     return granted ? static_cast<uint32_t>(index) : WAIT_TIMEOUT;
 }
 
+namespace {
+// Every clock alarm of the process. Never destroyed: alarms of threads that
+// end during exit unregister themselves.
+struct Alarms {
+    std::mutex lock;
+    std::vector<ClockAlarm*> all;  // guarded by `lock`
+};
+Alarms& alarms() {
+    static auto* a = new Alarms;
+    return *a;
+}
+}  // namespace
+
+ClockAlarm::ClockAlarm() : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    if (fd_ < 0) return;
+    std::lock_guard lock(alarms().lock);
+    alarms().all.push_back(this);
+}
+
+ClockAlarm::~ClockAlarm() {
+    if (fd_ < 0) return;
+    {
+        std::lock_guard lock(alarms().lock);
+        std::erase(alarms().all, this);
+    }
+    ::close(fd_);
+}
+
+void ClockAlarm::arm(uint64_t deadline_ms) {
+    deadline_.store(deadline_ms, std::memory_order_seq_cst);
+    uint64_t drained = 0;
+    if (fd_ >= 0) (void)!::read(fd_, &drained, sizeof drained);
+}
+
 void wake_due_waiters(bool all) {
     const uint64_t now = clock_now_ms();
     for_each_blocked([&](Waiter& w) {
         const uint64_t d = w.deadline.load(std::memory_order_seq_cst);
         if (d != 0 && (all || d <= now)) kick(w);
     });
+    std::lock_guard lock(alarms().lock);
+    for (ClockAlarm* a : alarms().all) {
+        uint64_t d = a->deadline_.load(std::memory_order_seq_cst);
+        if (d == 0 || (!all && d > now)) continue;
+        // Written once per deadline; an owner that armed a new one meanwhile
+        // looks at the clock itself.
+        if (!a->deadline_.compare_exchange_strong(d, 0)) continue;
+        const uint64_t one = 1;
+        (void)!::write(a->fd_, &one, sizeof one);
+    }
 }
 
 size_t timed_waiter_count() {

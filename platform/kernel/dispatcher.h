@@ -87,6 +87,31 @@ void set_host_deadline(const void* owner, uint64_t ms);
 // state's holds) or a host deadline that has come.
 bool virtual_time_held();
 
+// A descriptor for a host poll loop that becomes readable once the platform
+// clock reaches the deadline it is armed with: on a virtual clock whoever
+// moves time past the deadline writes it, so a thread that waits for a host
+// descriptor and for a platform-clock deadline at once wakes at the deadline
+// without polling in real time. One thread arms and polls it.
+class ClockAlarm {
+  public:
+    ClockAlarm();
+    ~ClockAlarm();
+    ClockAlarm(const ClockAlarm&) = delete;
+    ClockAlarm& operator=(const ClockAlarm&) = delete;
+
+    // -1 when the host gave no descriptor (then poll loops keep polling).
+    int fd() const { return fd_; }
+    // Arms the alarm for `deadline_ms` on the platform clock (0 disarms it)
+    // and empties the descriptor. Look at the clock after arming: a clock
+    // that moved before the alarm was armed has not written it.
+    void arm(uint64_t deadline_ms);
+
+  private:
+    friend void wake_due_waiters(bool);
+    int fd_ = -1;
+    std::atomic<uint64_t> deadline_{0};  // written by the owning thread
+};
+
 // Holds virtual time until the calling thread next enters a kernel wait or
 // ends: a thread that took input from outside the kernel's objects (a serial
 // line) hands it on through them before time may move. One hold per thread.

@@ -68,7 +68,9 @@ bool Waitable::wait(uint32_t timeout_ms) const {
     return detail::wait_for_any(std::span<detail::KObject* const>(&o, 1), timeout_ms) == 0;
 }
 
-uint32_t wait_any(std::span<const Waitable* const> objects, uint32_t timeout_ms) {
+namespace {
+uint32_t wait_any_on(std::span<const Waitable* const> objects, uint32_t timeout_ms,
+                     bool host_clock) {
     std::vector<detail::KObject*> raw;
     raw.reserve(objects.size());
     for (const Waitable* w : objects) {
@@ -78,11 +80,21 @@ uint32_t wait_any(std::span<const Waitable* const> objects, uint32_t timeout_ms)
         }
         raw.push_back(w->object());
     }
-    return detail::wait_for_any(raw, timeout_ms);
+    return detail::wait_for_any(raw, timeout_ms, host_clock);
+}
+}  // namespace
+
+uint32_t wait_any(std::span<const Waitable* const> objects, uint32_t timeout_ms) {
+    return wait_any_on(objects, timeout_ms, false);
 }
 
 uint32_t wait_any(std::initializer_list<const Waitable*> objects, uint32_t timeout_ms) {
     return wait_any(std::span<const Waitable* const>(objects.begin(), objects.size()), timeout_ms);
+}
+
+uint32_t wait_any_real(std::initializer_list<const Waitable*> objects, uint32_t real_ms) {
+    return wait_any_on(std::span<const Waitable* const>(objects.begin(), objects.size()), real_ms,
+                       true);
 }
 
 // --- Event -------------------------------------------------------------------

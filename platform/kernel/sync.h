@@ -36,6 +36,10 @@ class Waitable {
 // one in order when several are), or WAIT_TIMEOUT.
 uint32_t wait_any(std::span<const Waitable* const> objects, uint32_t timeout_ms);
 uint32_t wait_any(std::initializer_list<const Waitable*> objects, uint32_t timeout_ms);
+// The same on the host clock: a virtual clock neither ends such a wait nor
+// moves time for its deadline. For waits on what happens in real time
+// outside the instrument (a file a user edits, a display's own pace).
+uint32_t wait_any_real(std::initializer_list<const Waitable*> objects, uint32_t real_ms);
 
 // How a create-or-open call went.
 struct Created {

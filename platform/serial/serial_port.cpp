@@ -16,6 +16,7 @@
 #include <mutex>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "platform/kernel/clock.h"
 #include "platform/kernel/clock_state.h"
@@ -411,7 +412,14 @@ void CommFile::close() {
 }
 
 int wait_for_fds(std::span<pollfd> fds, uint64_t deadline_ms) {
+    // On a virtual clock the deadline comes when time is moved past it,
+    // which writes this thread's alarm.
+    thread_local detail::ClockAlarm alarm;
+    std::vector<pollfd> with_alarm;
     for (;;) {
+        const bool on_virtual = detail::clock_state().is_virtual();
+        const bool alarmed = on_virtual && deadline_ms && alarm.fd() >= 0;
+        if (alarmed) alarm.arm(deadline_ms);
         int timeout = -1;
         if (deadline_ms) {
             const uint64_t now = now_ms();
@@ -421,9 +429,21 @@ int wait_for_fds(std::span<pollfd> fds, uint64_t deadline_ms) {
             }
             timeout = static_cast<int>(std::min<uint64_t>(deadline_ms - now, INT32_MAX));
         }
-        if (detail::clock_state().is_virtual())
-            timeout = timeout < 0 ? kPollSliceMs : std::min(timeout, kPollSliceMs);
-        const int n = ::poll(fds.data(), fds.size(), timeout);
+        // The real-time slice still bounds the wait: a clock that goes back
+        // to real time is seen within it.
+        if (on_virtual) timeout = timeout < 0 ? kPollSliceMs : std::min(timeout, kPollSliceMs);
+        int n = 0;
+        if (alarmed) {
+            with_alarm.assign(fds.begin(), fds.end());
+            with_alarm.push_back({alarm.fd(), POLLIN, 0});
+            n = ::poll(with_alarm.data(), with_alarm.size(), timeout);
+            if (n > 0) {
+                std::copy_n(with_alarm.begin(), fds.size(), fds.begin());
+                if (with_alarm.back().revents) --n;
+            }
+        } else {
+            n = ::poll(fds.data(), fds.size(), timeout);
+        }
         if (n > 0) return n;
         if (n < 0 && errno != EINTR) return n;
     }

@@ -69,7 +69,12 @@ void LinePeer::Run() {
             }
         }
         const std::string out = device_->OnTime(plat::now_ms());
-        if (!out.empty()) Send(out);
+        if (!out.empty()) {
+            // The output due is made: virtual time need not stand still
+            // while it waits for room on a line nobody reads.
+            plat::serial::peer_due(fd_, 0);
+            Send(out);
+        }
     }
     plat::serial::peer_due(fd_, 0);
 }

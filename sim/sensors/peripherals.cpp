@@ -58,7 +58,9 @@ PeripheralWorld::~PeripheralWorld() {
 }
 
 uint32_t PeripheralWorld::Watch() {
-    while (!stop_.wait(kWatchMs)) FollowSceneFile();
+    // The file is edited on the host, in real time: the look follows the
+    // host clock, and a virtual clock neither waits for it nor stops at it.
+    while (plat::wait_any_real({&stop_}, kWatchMs) == plat::WAIT_TIMEOUT) FollowSceneFile();
     return 0;
 }
 

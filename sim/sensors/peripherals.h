@@ -35,7 +35,7 @@ class PeripheralWorld {
     // last look (a file with problems is left alone).
     void FollowSceneFile();
 
-    // How often the world looks at the scene file.
+    // How often the world looks at the scene file, in real time.
     static constexpr uint32_t kWatchMs = 200;
 
   private:

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <chrono>
 #include <future>
@@ -87,6 +88,35 @@ TEST(Clock, AThreadThatEndsOrRunsAgainAfterItsWaitAnnouncesIt) {
     release.set_value();
     plat::detail::KObject* ended[] = {waiter.object()};
     EXPECT_EQ(plat::detail::wait_for_any(ended, 10000, true), 0u);
+}
+
+// A host poll loop waiting for a platform-clock deadline is woken by the
+// move of virtual time that reaches it, once per deadline, and by the end of
+// the virtual clock.
+TEST(Clock, AnAlarmDescriptorBecomesReadableWhenVirtualTimeReachesItsDeadline) {
+    auto readable = [](const plat::detail::ClockAlarm& a) {
+        pollfd p{a.fd(), POLLIN, 0};
+        return ::poll(&p, 1, 0) == 1;
+    };
+    plat::detail::ClockAlarm alarm;
+    ASSERT_GE(alarm.fd(), 0);
+    {
+        plat::VirtualClock clock;
+        alarm.arm(clock.now() + 100);
+        clock.advance(99);
+        EXPECT_FALSE(readable(alarm));
+        clock.advance(1);
+        EXPECT_TRUE(readable(alarm));
+        alarm.arm(clock.now() + 50);
+        EXPECT_FALSE(readable(alarm)) << "arming empties it";
+        clock.advance(200);
+        EXPECT_TRUE(readable(alarm));
+        alarm.arm(0);
+        clock.advance(1000);
+        EXPECT_FALSE(readable(alarm)) << "a disarmed alarm stays quiet";
+        alarm.arm(clock.now() + 1'000'000);
+    }
+    EXPECT_TRUE(readable(alarm)) << "the end of virtual time ends every alarm's wait";
 }
 
 TEST(Clock, SettingTheLocalTimeMovesOnlyTheInstrumentClock) {
