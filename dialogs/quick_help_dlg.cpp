@@ -14,6 +14,10 @@ namespace {
 constexpr int kSoftKeyCount = 8;
 // A help file larger than this is shown up to here.
 constexpr int64_t kLargestHelpFile = 4 << 20;
+// The viewer covers the screen between the title bar, the soft keys and
+// the menu keys, so that nothing of the screen behind shows beside it.
+constexpr plat::Rect kViewerArea{0, 30, 705, 560};
+constexpr int kMargin = 6;
 
 void RegisterQuickHelpTemplate() {
     static std::once_flag once;
@@ -88,6 +92,7 @@ bool CQuickHelpDlg::OnInitDialog() {
         kPreviousPageLabel, kNextPageLabel, kFirstPageLabel, kLastPageLabel,
         kBlankLabel,        kBlankLabel,    kBlankLabel,     kCloseLabel};
     ShowSoftKeyLabels(m_pSoftKeys, kLabels);
+    FillArea();
     std::u16string text;
     if (ReadFile(text)) {
         if (auto* t = GetDlgItem(kTitleStatic)) t->SetWindowText(m_Title);
@@ -98,6 +103,20 @@ bool CQuickHelpDlg::OnInitDialog() {
     }
     SetFocus();
     return false;
+}
+
+void CQuickHelpDlg::FillArea() {
+    MoveWindow(kViewerArea);
+    const plat::Rect client = GetClientRect();
+    int text_top = kMargin;
+    if (plat::CWnd* title = GetDlgItem(kTitleStatic)) {
+        plat::Rect r = title->GetWindowRect();
+        const int height = r.height();
+        title->MoveWindow({kMargin, kMargin, client.right - kMargin, kMargin + height});
+        text_top = kMargin + height + kMargin;
+    }
+    if (m_Text.exists())
+        m_Text.MoveWindow({kMargin, text_top, client.right - kMargin, client.bottom - kMargin});
 }
 
 void CQuickHelpDlg::Scroll(int lines) {

@@ -53,6 +53,8 @@ class CQuickHelpDlg : public CSoftKeyDlg {
     // The file's text; false when it cannot be opened or read.
     bool ReadFile(std::u16string& text) const;
     void Scroll(int lines);
+    // Spreads the dialog and its text over the viewer's area.
+    void FillArea();
 
     std::u16string m_Title;
     std::u16string m_Path;

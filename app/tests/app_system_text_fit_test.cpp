@@ -11,12 +11,18 @@
 
 #include "app/tests/dialog_fit.h"
 #include "app/tests/system_screens_support.h"
+#include "app/tests/text_overlap.h"
 #include "core/res_string.h"
 #include "dialogs/about_gps_dlg.h"
+#include "dialogs/instrument_dlg.h"
+#include "dialogs/quick_help_dlg.h"
 #include "dialogs/system_info_dlg.h"
 #include "platform/framework/list_box.h"
+#include "platform/gfx/artwork.h"
 #include "platform/text/utf.h"
 #include "platform/window/window.h"
+#include "screens/power/power_meter_mode.h"
+#include "screens/power/power_meter_readout.h"
 #include "widgets/text_fit.h"
 
 using namespace system_screens;
@@ -72,6 +78,105 @@ TEST_P(SystemTextFit, SetupCopyDialogs) {
     EXPECT_EQ(checked, 3);
     EXPECT_GT(measured, 12);
     EXPECT_TRUE(failures.empty()) << failures.size() << " texts do not fit:\n" << Report();
+}
+
+// The help viewer opened from the tools screen, each of its four help
+// texts: its keys fit, it covers the information box behind it, and no help
+// text of the device root breaks its lines inside a paragraph, which the
+// viewer would wrap once more into short lines.
+TEST_P(SystemTextFit, HelpViewer) {
+    root.Write("FlashFX Disk/System/language.txt", std::to_string(GetParam()));
+    int opened = 0;
+    std::vector<std::string> uncovered;
+    std::vector<std::string> broken;
+    const auto look = [&] {
+        auto* dlg = dynamic_cast<CQuickHelpDlg*>(dialog_fit::OpenDialog());
+        ASSERT_NE(dlg, nullptr) << "no help viewer";
+        ++opened;
+        CheckKeys(dlg->GetSoftKeyBar(), "help keys");
+        Measure("help title", dlg->GetDlgItem(CQuickHelpDlg::kTitleStatic)->GetWindowText(),
+                dlg->GetDlgItem(CQuickHelpDlg::kTitleStatic)->GetFont(),
+                dlg->GetDlgItem(CQuickHelpDlg::kTitleStatic)->GetClientRect(),
+                plat::DT_LEFT | plat::DT_SINGLELINE | plat::DT_NOPREFIX);
+        // The information box stays open behind the viewer.
+        if (CListDlg* box = Tools()->GetPopup()) {
+            const plat::Rect behind = box->GetWindowRect();
+            const plat::Rect viewer = dlg->GetWindowRect();
+            if (behind.intersect(viewer) != behind)
+                uncovered.push_back(
+                    plat::to_utf8(dlg->GetDlgItem(CQuickHelpDlg::kTitleStatic)->GetWindowText()));
+        }
+        if (opened > 1) return;
+        // Every help text of the root, as this viewer lays it out.
+        plat::CWnd* text = dlg->GetDlgItem(CQuickHelpDlg::kTextEdit);
+        const int width = text->GetClientRect().width() - 2 * dialog_fit::kInnerMargin;
+        for (const auto& entry :
+             fs::recursive_directory_iterator(root.path() / "FlashFX Disk" / "Help")) {
+            if (!entry.is_regular_file()) continue;
+            const std::string bytes = root.Read(fs::relative(entry.path(), root.path()).string());
+            const std::u16string help = CQuickHelpDlg::DecodeHelpText(
+                std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+            for (const std::u16string& line :
+                 dialog_fit::BreaksInsideParagraphs(help, text->GetFont(), width))
+                broken.push_back(entry.path().filename().string() + ": \"" + plat::to_utf8(line) +
+                                 "\"");
+        }
+    };
+    for (int n = 21; n <= 24; ++n) Probe(n, look);
+    // The tools screen with its information box; each help key, its viewer
+    // looked at and closed.
+    ASSERT_EQ(Run("wait 1500\nkey F17\nwait 300\nkey F1\nwait 300\nkey F21\nkey ESCAPE\n"
+                  "key F2\nwait 300\nkey F22\nkey ESCAPE\nkey F3\nwait 300\nkey F23\nkey ESCAPE\n"
+                  "key F4\nwait 300\nkey F24\nkey ESCAPE\nquit\n"),
+              0);
+    EXPECT_EQ(opened, 4);
+    EXPECT_TRUE(failures.empty()) << failures.size() << " texts do not fit:\n" << Report();
+    std::string report;
+    for (const std::string& u : uncovered) report += u + "\n";
+    EXPECT_TRUE(uncovered.empty()) << "the information box shows beside the viewer of:\n" << report;
+    report.clear();
+    for (const std::string& b : broken) report += b + "\n";
+    EXPECT_TRUE(broken.empty()) << broken.size() << " lines break inside their paragraph:\n"
+                                << report;
+}
+
+// The power meter waiting for a sensor: the picture behind its two large
+// captions keeps its scale out of them. The picture (bitmap 239) lies at
+// 72, 174 of the screen.
+TEST_P(SystemTextFit, PowerMeterIdleCaptionsStayClearOfTheMeterPicture) {
+    root.Write("FlashFX Disk/System/language.txt", std::to_string(GetParam()));
+    constexpr plat::Point kPicture{72, 174};
+    constexpr COLORREF kWhite = 0xFFFFFF;
+    int captions = 0;
+    std::vector<std::string> crossed;
+    Probe(21, [&] {
+        auto* meter = dynamic_cast<CPowerMeterMode*>(Current());
+        ASSERT_NE(meter, nullptr) << "not on the power meter";
+        DrawnTexts texts;
+        meter->GetReadout()->CollectTexts(texts);
+        const plat::Bitmap picture = plat::load_bitmap(239);
+        ASSERT_TRUE(picture);
+        for (const DrawnText& t : texts) {
+            if (t.where.find("idle caption") == std::string::npos) continue;
+            ++captions;
+            const plat::Rect ink = text_overlap::InkRect(t);
+            int hits = 0;
+            // The picture's frame aside, its drawn pixels inside the text.
+            for (int y = 1; y + 1 < picture.height(); ++y)
+                for (int x = 1; x + 1 < picture.width(); ++x)
+                    if (picture.pixel(x, y) != kWhite &&
+                        ink.contains({kPicture.x + x, kPicture.y + y}))
+                        ++hits;
+            if (hits)
+                crossed.push_back(t.where + " " + text_overlap::Quoted(t.text) + ": " +
+                                  std::to_string(hits) + " px of the picture");
+        }
+    });
+    ASSERT_EQ(Run("wait 1500\nkey F15\nwait 300\nkey RETURN\nwait 3000\nkey F21\nquit\n"), 0);
+    EXPECT_EQ(captions, 2);
+    std::string report;
+    for (const std::string& c : crossed) report += c + "\n";
+    EXPECT_TRUE(crossed.empty()) << report;
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, SystemTextFit, ::testing::Values(9, 4),

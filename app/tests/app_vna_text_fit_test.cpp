@@ -6,11 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "app/message_box.h"
 #include "app/tests/dialog_fit.h"
 #include "app/tests/system_screens_support.h"
 #include "app/tests/vna_program.h"
 #include "core/res_string.h"
+#include "dialogs/cable_list_dlg.h"
+#include "dialogs/message_dlg.h"
 #include "dialogs/setup_select_dlg.h"
 #include "platform/window/messages.h"
 
@@ -22,6 +26,7 @@ using dialog_fit::OpenDialog;
 
 constexpr uint32_t kLanguageCommand = 32806;
 constexpr uint32_t kTitle = 61249;  // the network analyzer's title
+constexpr uint32_t kNoCableListText = 65003;
 
 using vna_program::Replaced;
 
@@ -55,6 +60,50 @@ TEST_P(VnaTextFit, CableListAndWizard) {
               0);
     EXPECT_EQ(checked, 3);
     EXPECT_GT(measured, 20);
+    EXPECT_TRUE(failures.empty()) << failures.size() << " texts do not fit:\n" << Report();
+}
+
+// A fresh device root has no cable list file: the cable page's list key
+// and the wizard's cable key each say so in one message, which fits its box,
+// instead of opening an empty list.
+TEST_P(VnaTextFit, WithoutACableListTheCableKeysSaySo) {
+    root.Write("FlashFX Disk/System/language.txt", std::to_string(GetParam()));
+    root.Write("FlashFX Disk/System/mode.txt", "1");
+    const std::string backup = "FlashFX Disk/My Setups/Backup/";
+    root.Write(backup + "Backup VNA.tws",
+               Replaced(root.Read(backup + "Factory VNA.tws"), "<measurement id = frequency sweep>",
+                        "<measurement id = distance to fault>"));
+    // Messages are shown on the user-interface thread, which the script
+    // waits for.
+    std::vector<core::Text> messages;
+    SetMessageBoxObserver([&](const std::u16string& text, uint32_t) { messages.push_back(text); });
+    core::Text notice;
+    bool list_opened = false;
+    const auto look = [&](const std::string& where) {
+        plat::CWnd* dlg = OpenDialog();
+        if (auto* list = dynamic_cast<CCableListDlg*>(dlg)) {
+            // Closed here, so that the keys after it reach the screen.
+            list_opened = true;
+            list->EndDialog(plat::IDCANCEL);
+        }
+        if (dynamic_cast<CMessageDlg*>(dlg)) Check(dlg, where);
+        notice = LoadResString(kNoCableListText);
+    };
+    Probe(21, [&] { look("cable page"); });
+    Probe(22, [&] { look("DTF wizard"); });
+    std::string waits;
+    for (int i = 0; i < 10; ++i) waits += "wait 1000\n";
+    // The cable page's list key (M4, S5, S1), then the wizard (S8, S7) and
+    // its cable key (S1); each notice closed with Enter.
+    const int status = Run(waits +
+                           "key F16\nkey F5\nkey F1\nwait 200\nkey F21\nkey RETURN\n"
+                           "wait 200\nkey F8\nkey F7\nwait 200\nkey F1\nwait 200\nkey F22\n"
+                           "key RETURN\nwait 200\nkey ESCAPE\nquit\n");
+    SetMessageBoxObserver(nullptr);
+    ASSERT_EQ(status, 0);
+    EXPECT_FALSE(list_opened) << "an empty cable list opened";
+    EXPECT_EQ(messages, (std::vector<core::Text>{notice, notice}));
+    EXPECT_EQ(checked, 1) << "no message on the cable page";
     EXPECT_TRUE(failures.empty()) << failures.size() << " texts do not fit:\n" << Report();
 }
 

@@ -11,6 +11,8 @@
 #include "platform/framework/edit.h"
 #include "platform/framework/list_box.h"
 #include "platform/framework/wnd.h"
+#include "platform/gfx/bitmap.h"
+#include "platform/gfx/dc.h"
 #include "platform/text/utf.h"
 #include "platform/window/window.h"
 #include "widgets/screen_widget.h"
@@ -26,6 +28,54 @@ inline plat::CWnd* OpenDialog() {
     plat::CWnd* w = plat::CWnd::GetFocus();
     while (w && !dynamic_cast<plat::CDialog*>(w)) w = w->GetParent();
     return w;
+}
+
+// The lines of a text that a viewer wrapping at `width` in `font` would
+// join with the line after them: a hard line break where the next line's
+// first word still fits on the line is a break inside a paragraph, and the
+// viewer's own wrapping then leaves a short line before it. Lines that start
+// a paragraph on purpose are those after a blank line and those that start
+// with a blank, a dash or a number ("2. ").
+inline std::vector<std::u16string> BreaksInsideParagraphs(const std::u16string& text,
+                                                          const plat::Font& font, int width) {
+    std::vector<std::u16string> lines;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(u'\n', start);
+        if (end == std::u16string::npos) end = text.size();
+        std::u16string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == u'\r') line.pop_back();
+        lines.push_back(line);
+        start = end + 1;
+    }
+    plat::Bitmap surface = plat::Bitmap::create(1, 1);
+    plat::Dc dc(surface);
+    dc.select_font(font);
+    const auto height = [&](const std::u16string& s) {
+        plat::Rect r{0, 0, width, 0};
+        dc.draw_text(s, r,
+                     plat::DT_LEFT | plat::DT_WORDBREAK | plat::DT_NOPREFIX | plat::DT_CALCRECT);
+        return r.height();
+    };
+    const auto starts_paragraph = [](const std::u16string& line) {
+        const char16_t c = line[0];
+        if (c == u' ' || c == u'\t' || c == u'-' || c == u'\u3000') return true;
+        size_t digits = 0;
+        while (digits < line.size() && line[digits] >= u'0' && line[digits] <= u'9') ++digits;
+        return digits > 0 && digits < line.size() && line[digits] == u'.';
+    };
+    std::vector<std::u16string> found;
+    for (size_t i = 0; i + 1 < lines.size(); ++i) {
+        const std::u16string& line = lines[i];
+        const std::u16string& next = lines[i + 1];
+        if (line.empty() || next.empty() || starts_paragraph(next)) continue;
+        // A word of an ideographic script is one character and needs no
+        // blank before it.
+        const bool ideograph = next[0] >= u'\u2e80';
+        const std::u16string word = ideograph ? next.substr(0, 1) : next.substr(0, next.find(u' '));
+        if (height(line + (ideograph ? u"" : u" ") + word) == height(line)) found.push_back(line);
+    }
+    return found;
 }
 
 class DialogFit {

@@ -193,6 +193,40 @@ Bitmap meter_face(int w, int h, int style) {
     return b;
 }
 
+// The picture behind the power meter's idle captions ("Connect a" / "power
+// sensor"), which take its upper four fifths: a shallow scale with its ticks
+// in the band along the bottom edge, clear of the captions.
+Bitmap idle_meter_picture(int w, int h) {
+    Bitmap b = Bitmap::create(w, h, kWhite);
+    Dc dc(b);
+    dc.frame_rect({0, 0, w, h}, Brush::solid(kFrame));
+    constexpr int kBand = 30;                // the scale's height above the bottom edge
+    const double half_chord = w / 2.0 - 60;  // the scale ends 60 pixels in from the sides
+    const double sag = kBand - 12.0;         // room below the scale for its ticks
+    const double r = (half_chord * half_chord + sag * sag) / (2 * sag);
+    const double cx = w / 2.0, cy = h - kBand + r;
+    const double reach = std::asin(half_chord / r);
+    const auto at = [&](double t, double radius) {
+        return Point{static_cast<int>(cx + radius * std::sin(t)),
+                     static_cast<int>(cy - radius * std::cos(t))};
+    };
+    std::vector<Point> arc;
+    for (int i = 0; i <= 60; ++i) arc.push_back(at(-reach + 2 * reach * i / 60, r));
+    dc.select_pen(Pen::solid(2, kBlack));
+    dc.polyline(arc);
+    dc.select_pen(Pen::solid(1, kBlack));
+    for (int i = 0; i <= 10; ++i) {
+        const double t = -reach + 2 * reach * i / 10;
+        dc.move_to(at(t, r));
+        dc.line_to(at(t, r - (i % 5 ? 5 : 10)));
+    }
+    dc.select_pen(Pen::solid(2, RGB(255, 0, 0)));
+    std::vector<Point> red;
+    for (int i = 48; i <= 60; ++i) red.push_back(at(-reach + 2 * reach * i / 60, r - 4));
+    dc.polyline(red);
+    return b;
+}
+
 Bitmap warning_icon() {
     Bitmap b = Bitmap::create(34, 32, kWhite);
     Dc dc(b);
@@ -236,7 +270,7 @@ Bitmap load_bitmap(int id) {
         case 237:
             return meter_face(556, 228, 2);
         case 239:
-            return meter_face(556, 228, 0);
+            return idle_meter_picture(556, 228);
         case 266:
             return bevel(11, 529);
         case 267:

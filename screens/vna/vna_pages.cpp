@@ -25,6 +25,7 @@ using namespace vna;
 namespace {
 
 constexpr uint32_t kBlank = 184, kBack = 1019, kNoneText = 658;
+constexpr uint32_t kNoCableList = 65003;
 constexpr int kBackKey = 7;
 constexpr uint32_t kHardwareAll = 0x207, kHardwareVnaOnly = 0x205;
 
@@ -634,6 +635,12 @@ void CVnaMode::ChooseCable(bool redraw) {
     CCableType* choice = s.GetCableType();
     IScreenServices* services = IScreenServices::current();
     CCableType* list = services ? services->GetScreenCableList() : nullptr;
+    if (!list) {
+        // Nothing to choose from: the user learns why instead of an empty list.
+        Messages().Ask(kNoCableList, 0, false);
+        RepaintScreen(redraw ? 1 : 0);
+        return;
+    }
     if (Entries().CableList(&choice, s.IsDistanceInMeters(), list) && choice) {
         if (choice->GetName() != u"None") {
             if (choice != s.GetCableType()) {

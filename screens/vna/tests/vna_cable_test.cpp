@@ -206,15 +206,17 @@ TEST_F(VnaCable, NoneClearsTheCableAndAnEditedVpDropsIt) {
     EXPECT_EQ(KeyTitle(4), LoadResString(760) + u"\n" + LoadResString(658));
 }
 
-// Without a list file the cable list runs on no list, and nothing changes.
+// Without a list file the list key says there is no list instead of
+// opening an empty one, and nothing changes.
 TEST_F(VnaCable, WithoutAListNothingChanges) {
     StartDtf();
     services_->cables = nullptr;
     OpenCablePage();
     const float vp = setup().GetDtfVp();
     Key(kSoft1);
-    EXPECT_EQ(entries_->lists_run, 1);
-    EXPECT_EQ(entries_->list_seen, nullptr);
+    EXPECT_EQ(entries_->lists_run, 0);
+    ASSERT_EQ(messages_->asked.size(), 1u);
+    EXPECT_NE(LoadResString(messages_->asked[0]).find(u"CableTypeSettings.csv"), core::Text::npos);
     EXPECT_EQ(setup().GetCableType(), nullptr);
     EXPECT_FLOAT_EQ(setup().GetDtfVp(), vp);
 }
