@@ -509,7 +509,7 @@ int CDspInterface::CheckReply(CDataBlock& block) {
 
 int CDspInterface::DeliverReply() {
     if (!ReadReply()) return 0;
-    if (!accept_replies_) return 0;
+    if (!accept_replies_ || StreamBeingReplaced()) return 0;
     std::lock_guard lock(listener_mutex_);
     CMeasurement* m = GetListener();
     if (!m || !m->IsActive()) return 0;
@@ -519,6 +519,14 @@ int CDspInterface::DeliverReply() {
     m->ReleaseResult(result);
     line_event_.set();
     return 1;
+}
+
+// A block of a stream that a stop or a newer message is about to end
+// belongs to the measurement as it was: the listener, maybe started again
+// with other settings already, must not take it for its own.
+bool CDspInterface::StreamBeingReplaced() {
+    PortLock lock(*this);
+    return send_requested_ || stop_requested_;
 }
 
 // ---- The link thread ------------------------------------------------------------

@@ -124,6 +124,8 @@ class CDspInterface : public CDevicePort {
     uint32_t SensorThread();
     // A message, query or stop waits to be taken through (port lock inside).
     bool HasWork();
+    // A stop or a new stream message waits: the running stream ends.
+    bool StreamBeingReplaced();
     int ControlFailed(uint32_t code);
     void TellListener(const core::Text& text, int flag);
     void SetListenerState(int state);

@@ -25,7 +25,6 @@ constexpr ColorSchemeIndex kPlainPen = 28;
 constexpr COLORREF kProgressColor = plat::RGB(0, 200, 0);
 constexpr COLORREF kRed = plat::RGB(255, 0, 0);
 constexpr int kTitleGap = 20;
-constexpr int kSegmentPauseMs = 5;
 constexpr int kMarkerLineMargin = 60;
 constexpr uint32_t kTopRightText = 981;
 constexpr uint32_t kReferenceText = 982;
@@ -497,17 +496,8 @@ void CGraphWidget::DrawTraceLabels(plat::Dc& dc) {
     }
 }
 
-void CGraphWidget::DrawSegment(plat::Dc& dc, int from, int to, int32_t state) {
+void CGraphWidget::DrawSegmentLines(plat::Dc& dc, int from, int to, int32_t state) {
     const GraphData& d = data_;
-    const Layout& L = Cur();
-    int height = 0, top = 0, bottom = 0;
-    GetPlotExtent(height, top, bottom);
-    const int x1 = std::clamp(d.livePoints[static_cast<size_t>(from)].x, L.left, L.right);
-    int x2 = std::clamp(d.livePoints[static_cast<size_t>(to)].x, L.left, L.right);
-    if (x2 >= L.right - 4) x2 = L.right + 1;
-    dc.bit_blt(x1, top, x2 - x1 + 1, height + 1, plotImage_, x1 - L.left, top - L.top);
-    // The table box goes back under the traces, so that no trace is wiped.
-    if (tableDrawnPosition_ != tablePosition_) RestoreMarkerTable(dc);
     const int k = d.total / 705 + 1;
     const int start = from - k >= 0 ? from - k : from;
     const std::span<const plat::Point>::size_type n = static_cast<size_t>(to - start + 1);
@@ -527,6 +517,23 @@ void CGraphWidget::DrawSegment(plat::Dc& dc, int from, int to, int32_t state) {
     if (d.stored2Shown)
         line(d.stored2Points, d.segmentColoring ? pen_for(false) : SchemeColor(kFailPen));
     if (d.liveShown) line(d.livePoints, pen_for(d.segmentColoring));
+}
+
+// The new points from..to: their stripe of the background comes back once,
+// then each segment's lines in its own pens over it.
+void CGraphWidget::DrawSegments(plat::Dc& dc, std::span<const Segment> segments) {
+    const GraphData& d = data_;
+    const Layout& L = Cur();
+    int height = 0, top = 0, bottom = 0;
+    GetPlotExtent(height, top, bottom);
+    const int from = segments.front().from, to = segments.back().to;
+    const int x1 = std::clamp(d.livePoints[static_cast<size_t>(from)].x, L.left, L.right);
+    int x2 = std::clamp(d.livePoints[static_cast<size_t>(to)].x, L.left, L.right);
+    if (x2 >= L.right - 4) x2 = L.right + 1;
+    dc.bit_blt(x1, top, x2 - x1 + 1, height + 1, plotImage_, x1 - L.left, top - L.top);
+    // The table box goes back under the traces, so that no trace is wiped.
+    if (tableDrawnPosition_ != tablePosition_) RestoreMarkerTable(dc);
+    for (const Segment& s : segments) DrawSegmentLines(dc, s.from, s.to, s.state);
     if (x2 >= L.right - 8) DrawTraceLabels(dc);
     DrawMarkerTableText(dc, x1, x2);
 }
@@ -542,13 +549,12 @@ int CGraphWidget::DrawTrace() {
     plat::Dc& dc = wdc.dc();
     const int start_x = d.livePoints[static_cast<size_t>(d.first)].x;
     if (d.first == 0) DrawSpanBar(dc, start_x, Cur().Width());
-    // Fewer points than were drawn: a new sweep has begun.
-    if (d.received <= drawn_) drawn_ = 0;
     // Segment s spans its two ends, each kept inside the points received; a
-    // list that runs backwards ends the drawing. Segments already drawn in
-    // this sweep are drawn again without the pause.
+    // list that runs backwards ends the drawing. Only the part of each
+    // segment from the first point to draw on is drawn, all segments of the
+    // call back to back: the pieces join into one stripe.
+    segments_.clear();
     int drawn = d.first;
-    bool any = false;
     const int count = d.segmentCount > 0 ? d.segmentCount : 1;
     for (int s = 0; s < count && drawn < d.last - 1; ++s) {
         const int a = d.segmentCount > 0
@@ -561,14 +567,12 @@ int CGraphWidget::DrawTrace() {
         const int from = std::max(a, drawn);
         const int to = std::min({e, d.last, d.received - 1});
         if (to <= from) continue;
-        if (any && to > drawn_) plat::sleep_ms(kSegmentPauseMs);
         const int32_t state =
             d.segmentCount > 0 ? d.stateCodes[static_cast<size_t>(s)] : kSegmentNone;
-        DrawSegment(dc, from, to, state);
+        segments_.push_back({from, to, state});
         drawn = to;
-        drawn_ = std::max(drawn_, to);
-        any = true;
     }
+    if (!segments_.empty()) DrawSegments(dc, segments_);
     DrawProgressBar(dc, Cur().left);
     return 1;
 }

@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <span>
+#include <vector>
 
 #include "files/value_record.h"
 #include "widgets/graph_data.h"
@@ -245,7 +246,12 @@ class CGraphWidget : public CScreenWidget {
     void ComposeBackground(plat::Dc& dc, int divisor);
     void DrawLegend(plat::Dc& dc);
     // Trace drawing.
-    void DrawSegment(plat::Dc& screen, int from, int to, int32_t state);
+    struct Segment {
+        int from, to;   // points of the segment to draw
+        int32_t state;  // its limit state code
+    };
+    void DrawSegmentLines(plat::Dc& dc, int from, int to, int32_t state);
+    void DrawSegments(plat::Dc& dc, std::span<const Segment> segments);
     void DrawTraceLabels(plat::Dc& dc);
     void DrawSpanBar(plat::Dc& dc, int x1, int x2);
     void DrawProgressBar(plat::Dc& dc, int x);
@@ -323,10 +329,9 @@ class CGraphWidget : public CScreenWidget {
     plat::Brush labelBrush_{};
 
     GraphData data_;
-    // The points of the running sweep drawn so far (under the graph mutex):
-    // only segments beyond it are new, and only before those does the
-    // drawing pause.
-    int32_t drawn_ = 0;
+    // The pieces of segments one DrawTrace draws (under the graph mutex),
+    // kept to spare an allocation per block.
+    std::vector<Segment> segments_;
     int xAxisKind_ = 0;
     int waterfallMode_ = 0;
 

@@ -248,20 +248,21 @@ void DspDriver::acquisition_thread(BoardDevice& device) {
                 block_->reset();
                 idle = 0;
             }
+        } else if (busy_ || stopping_) {
+            // The next packet is read as soon as it may be: the read itself
+            // waits for the board. A complete block that waits unfetched
+            // holds the reading until the client fetches it (the fetch
+            // wakes the thread), a pass at the longest.
+            idle = 0;
+            if (!read_block(device, packet.data())) device.wake.wait(kPassMs);
         } else {
             device.wake.wait(kPassMs);
-            if (device.closing()) break;
-            if (busy_ || stopping_) {
-                idle = 0;
-                read_block(device, packet.data());
-            } else if (++idle > kIdlePasses) {
-                acquisition_state_ = 0;
-            }
+            if (!busy_ && !stopping_ && ++idle > kIdlePasses) acquisition_state_ = 0;
         }
     }
 }
 
-void DspDriver::read_block(BoardDevice& device, uint8_t* packet) {
+bool DspDriver::read_block(BoardDevice& device, uint8_t* packet) {
     bool waiting;
     {
         std::lock_guard lock(memory_mutex_);
@@ -269,7 +270,7 @@ void DspDriver::read_block(BoardDevice& device, uint8_t* packet) {
     }
     if (waiting) {
         if (++unfetched_passes_ >= kUnfetchedPasses) transfer_status_ = STATUS_NOT_FETCHED;
-        return;
+        return false;
     }
     unfetched_passes_ = 0;
     transfer_status_ = STATUS_READING;
@@ -283,7 +284,7 @@ void DspDriver::read_block(BoardDevice& device, uint8_t* packet) {
         transfer_status_ = read.error;
         store_status(read.status);
         if (read.pause) device.wake.wait(1000);
-        return;
+        return false;  // a failing pipe is tried again at the pass's pace
     }
     transfer_status_ = 0;
     const size_t received = read.received;
@@ -299,12 +300,13 @@ void DspDriver::read_block(BoardDevice& device, uint8_t* packet) {
             block_->store_echo(packet, received);
             unexpected_packets_ = 0;
         } else {
-            if (++unexpected_packets_ <= kUnexpectedLimit) return;
+            if (++unexpected_packets_ <= kUnexpectedLimit) return true;
             block_->store_status(STATUS_UNEXPECTED);
             unexpected_packets_ = 0;
         }
     }
     driver_event_.set();
+    return true;
 }
 
 // ---- Transport ------------------------------------------------------------
@@ -665,7 +667,14 @@ bool DspDriver::io_control(StreamContext context, uint32_t code, const uint8_t* 
                 plat::set_last_error(plat::ERROR_NOT_ENOUGH_MEMORY);
                 return false;
             }
-            return fetch(output, output_size, bytes_returned);
+            {
+                uint32_t fetched = 0;
+                const bool ok = fetch(output, output_size, &fetched);
+                if (bytes_returned) *bytes_returned = fetched;
+                // A fetched block frees the reading of the next packet.
+                if (fetched) device.wake.set();
+                return ok;
+            }
         case IOCTL_DSP_COMMAND10:
             return payload_call(device, CMD_10, kCommand10MinInput, input, input_size);
         case IOCTL_DSP_CALIBRATION:

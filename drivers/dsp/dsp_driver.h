@@ -64,7 +64,9 @@ class DspDriver : public plat::devices::StreamDriverBase {
     class Call;
 
     void acquisition_thread(BoardDevice& device);
-    void read_block(BoardDevice& device, uint8_t* packet);
+    // Reads and stores one packet; false when it read none (a complete
+    // block waits unfetched, or the pipe failed).
+    bool read_block(BoardDevice& device, uint8_t* packet);
     void store_status(uint16_t code);
 
     bool send_command(BoardDevice& device, uint16_t command, const void* payload, uint32_t length,

@@ -53,10 +53,12 @@ constexpr uint64_t kCentre = 940000000, kSpan = 20000000;
 // The board sends a sweep in packets of 64 points; the next index of the
 // blocks runs 64, 128, ... 704, 705 and starts again. Every block holds the
 // trace from point 0 to its next index, so a block that a later one replaced
-// before the link fetched it loses no data; a sweep whose last block (705)
-// never came does.
+// before the link fetched it loses no data, and a board faster than the link
+// may hand over a whole sweep as one block (705 after 705); a sweep whose
+// last block (705) never came loses data.
 bool Follows(uint16_t previous, uint16_t next) {
-    return next < previous ? previous == 705 : next > previous;
+    if (previous == 705) return true;
+    return next > previous;
 }
 
 // The blocks of the first whole sweep at or after block `from`: its blocks

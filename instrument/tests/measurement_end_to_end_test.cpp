@@ -141,7 +141,11 @@ TEST_F(SpectrumEndToEnd, DetectorCodesFollowTheSetup) {
     const double expected[] = {-30 + 10 * std::log10(mean), -30, -30 + response_db(step / 2), -30};
     for (int32_t code = 0; code < 4; ++code) {
         SCOPED_TRACE(code);
+        // The last code's measurement goes first: its leaving waits for a
+        // block that the link was handing it, which must not be taken for
+        // one of this code.
         if (m_) m_->Stop();
+        m_.reset();
         screen_.Clear();
         ConfigureSpectrum(setup_, kCentre, kSpan, 5, code);
         m_ = std::make_unique<CGeneralSpectrumMeasurement>(&rig_->link());

@@ -14,7 +14,7 @@ using namespace graph_test;
 class GraphThreads : public GraphFixture {};
 
 TEST_F(GraphThreads, WorkerDrawsSweepsWhileTheUiDrawsMarkersAndScales) {
-    plat::VirtualClock clock(true);  // the 5 ms pauses cost no real time
+    plat::VirtualClock clock(true);  // whatever waits, it costs no real time
     Records records;
     panel->SetWaterfallMode(2);
     FillSweep(graph());

@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include <cstdlib>
@@ -260,6 +261,28 @@ TEST_F(DspDriverTest, SpectrumSweepIsAssembledAndFetched) {
     Bytes info(12);
     EXPECT_TRUE(control(IOCTL_DSP_DRIVER_INFO, {}, &info));
     EXPECT_EQ(plat::get_le<uint32_t>(info.data() + 4), 1u);  // acquiring
+}
+
+// Sweeps that come faster than the client fetches: the packets in between
+// may merge into one block, but the complete block of each sweep waits until
+// it is fetched, so every sweep reaches the client whole and in order.
+TEST_F(DspDriverTest, FastSweepsEachReachTheClientWhole) {
+    constexpr uint16_t kPoints = 705, kPerPacket = 64;
+    constexpr uint32_t kSweeps = 4;
+    start_spectrum(kPoints);
+    for (uint32_t sweep = 0; sweep < kSweeps; ++sweep)
+        for (uint16_t i = 0; i < kPoints; i += kPerPacket) {
+            const auto n = static_cast<uint16_t>(std::min<int>(kPerPacket, kPoints - i));
+            board->send(large_packet(dsp::msg::kSweep, i, n, words(n, sweep * 10000 + i)));
+        }
+    for (uint32_t sweep = 0; sweep < kSweeps; ++sweep) {
+        Fetched f;
+        do {
+            f = fetch();
+            ASSERT_GT(f.returned, 0u) << "sweep " << sweep;
+        } while (f.head.next != kPoints);
+        EXPECT_EQ(f.data, words(kPoints, sweep * 10000)) << "sweep " << sweep;
+    }
 }
 
 TEST_F(DspDriverTest, StopHandshake) {
