@@ -44,6 +44,7 @@ class CDspInterface : public CDevicePort {
     explicit CDspInterface(CGpsReceiver* gps = nullptr);
     // Turns GPS polling on and gives the receiver its port mode again.
     void EnableGpsPolling();
+    bool IsGpsPollingEnabled() const { return gps_polling_.load(); }
     ~CDspInterface() override;
 
     int ReadReply() override;

@@ -224,6 +224,10 @@ void CSpecAnMode::OnActivate() {
     DrawUpperLimit();
     DrawLowerLimit();
     redraw_request_ = 0;
+    // The link polls the GPS receiver between sweeps; the shared graph shows
+    // this screen's marker table where the screen left it.
+    dspLink->EnableGpsPolling();
+    if (graphPanel) graphPanel->SetMarkerTablePosition(markerTablePosition);
 }
 
 void CSpecAnMode::ShowTitle() {

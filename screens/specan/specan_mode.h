@@ -77,6 +77,8 @@ class ISpecAnEntries {
 
 class CSpecAnMode : public CMeasurementBase, public ITraceValueReceiver {
   public:
+    // Whether the frequency counter runs on this screen.
+    bool IsFreqCounterOn() const { return freqCounterOn; }
     static constexpr int kModeId = 2;
     static constexpr int kInitialPoints = 705;
     // The Span/RBW entry, an entry state of this screen only.

@@ -99,7 +99,11 @@ double SmoothedValue(const double* a, int n, int x) {
         static_cast<uint64_t>(n - 1));
     double sum = 0;
     for (size_t j = 0; j < kSmoothingWindow; j += 2) sum += a[k + j];
-    return 0.1 * sum;
+    return sum / (kSmoothingWindow / 2);
+}
+
+double OneWayLoss(double return_loss_db) {
+    return return_loss_db / 2;
 }
 
 int CableLossBlockEnd(int start_index, int block, int points) {

@@ -41,10 +41,13 @@ AutoScale Autoscale(int type, double highest, double lowest, double offset, cons
 // The ten graticule labels' values: bottom + k (top - bottom) / 10.
 std::array<double, 10> AxisLabelValues(double top, double bottom);
 
+// The cable loss of a cable left open or shorted at its far end: the signal
+// crosses it twice, so the loss one way is half the measured return loss.
+double OneWayLoss(double return_loss_db);
+
 // A cable-loss point re-processed from the sweep's points `a` (n of them):
-// a tenth of the sum of the five points k, k + 2, .., k + 8 with
-// k = (n - 10) x / (n - 1), which is the one-way loss of a trace measured
-// both ways. 0 when the sweep has fewer than 10 points or x is outside it.
+// the mean of the five points k, k + 2, .., k + 8 with k = (n - 10) x / (n - 1).
+// 0 when the sweep has fewer than 10 points or x is outside it.
 double SmoothedValue(const double* a, int n, int x);
 
 // The end index of a cable-loss block of `block` points in a sweep of

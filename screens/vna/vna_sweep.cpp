@@ -273,10 +273,13 @@ int CVnaMode::GetBlockEndIndex(CDeviceItem* record) {
 }
 
 // Point i's measured value (value 2i of the block); its second value is kept
-// beside it.
+// beside it. The cable-loss sweep measures the return loss of the cable
+// with its far end open or shorted: its points are the loss one way, so the
+// trace, its markers and its average all read that.
 double CVnaMode::GetTracePoint(CDeviceItem* record, int index) {
     if (index < 0) return std::numeric_limits<double>::quiet_NaN();
-    return ValueAt(record, 2 * static_cast<uint32_t>(index));
+    const double value = ValueAt(record, 2 * static_cast<uint32_t>(index));
+    return type_ == kCableLoss ? OneWayLoss(value) : value;
 }
 
 double CVnaMode::ConvertLevel(double level) {

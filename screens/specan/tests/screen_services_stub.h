@@ -13,6 +13,8 @@ class StubScreenServices : public IScreenServices {
     std::vector<core::Text> messages;
     // The instrument's hardware id (0 unless a test gives one).
     uint32_t hardware_id = 0;
+    // The DSP link the screens take at activation (none unless a test gives one).
+    CDspInterface* link = nullptr;
 
     void SetCurrentModeId(int) override {}
     int GetLastMeasurementModeId() const override { return 2; }
@@ -25,6 +27,7 @@ class StubScreenServices : public IScreenServices {
     void ForwardValue(int) override {}
     CGraphPanel* GetSharedGraphPanel() const override { return panel_; }
     uint32_t GetHardwareId() const override { return hardware_id; }
+    CDspInterface* GetDspLink() const override { return link; }
     int ShowScreenMessage(const core::Text& text, uint32_t) override {
         messages.push_back(text);
         return 1;

@@ -17,6 +17,7 @@
 #include "files/sa_meas_setup.h"
 #include "files/trigger_settings.h"
 #include "instrument/device_item.h"
+#include "instrument/dsp_interface.h"
 #include "screens/screen_services.h"
 #include "screens/specan/tests/screen_services_stub.h"
 #include "screens/specan/tests/specan_rig.h"
@@ -300,4 +301,17 @@ TEST_F(SpecAnMenus, BlockPointsAreReadAtTheirPlaceInTheSweep) {
         else
             EXPECT_EQ(got, c.level) << c.count << " points, point " << c.index;
     }
+}
+
+// Becoming current with a link: the screen takes the recalled setup's
+// frequency counter and lets the link poll the GPS receiver.
+TEST_F(SpecAnMenus, ActivationTakesTheCounterAndPollsTheGps) {
+    CDspInterface link;
+    services_.link = &link;
+    setup().SetFreqCounter(true);
+    ASSERT_FALSE(link.IsGpsPollingEnabled());
+    screen_.OnActivate();
+    EXPECT_TRUE(screen_.IsFreqCounterOn());
+    EXPECT_TRUE(link.IsGpsPollingEnabled());
+    services_.link = nullptr;
 }

@@ -193,9 +193,9 @@ TEST_F(VnaScreen, TheTransferWatchdogAsksAndNoInvalidatesTheCalibration) {
 }
 
 // Cable loss: 40 m of cable at 0.1 dB/m at 1 GHz, growing with the root of
-// the frequency, shorted at its end. Each point reads the two-way loss, and
-// the average is the one-way loss at the centre.
-TEST_F(VnaScreen, TheCableLossTraceReadsTheTwoWayLossAndItsAverageTheOneWay) {
+// the frequency, shorted at its end. Each point and the average read the
+// loss one way.
+TEST_F(VnaScreen, TheCableLossTraceAndItsAverageReadTheOneWayLoss) {
     sim::Scene scene = IdealScene(20);
     scene.dut.cable.length_m = 40;
     scene.dut.cable.loss_db_per_m = 0.1;
@@ -210,7 +210,7 @@ TEST_F(VnaScreen, TheCableLossTraceReadsTheTwoWayLossAndItsAverageTheOneWay) {
         [&](size_t i) {
             const double f =
                 kLow + static_cast<double>(kHigh - kLow) * static_cast<double>(i) / (n - 1);
-            return -8.0 * std::sqrt(f / 1e9);
+            return -4.0 * std::sqrt(f / 1e9);
         },
         0.02));
     EXPECT_TRUE(Until([&] { return CellValue(2, 0) == u"-4.0 dB " + LoadResString(61340); }))

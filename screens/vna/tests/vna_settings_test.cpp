@@ -92,16 +92,16 @@ TEST(VnaSettings, AxisLabelsStepATenthOfTheScale) {
     for (size_t k = 0; k < v.size(); ++k) EXPECT_DOUBLE_EQ(v[k], -100 + 10.0 * k);
 }
 
-TEST(VnaSettings, SmoothedValueIsATenthOfFiveEveryOtherPoints) {
+TEST(VnaSettings, SmoothedValueIsTheMeanOfFiveEveryOtherPoints) {
     std::vector<double> a(705);
     for (size_t i = 0; i < a.size(); ++i) a[i] = -8.0 - 0.001 * static_cast<double>(i);
     for (int x : {0, 1, 352, 704}) {
         const size_t k = (695u * static_cast<size_t>(x)) / 704u;
-        const double want = 0.1 * (a[k] + a[k + 2] + a[k + 4] + a[k + 6] + a[k + 8]);
+        const double want = (a[k] + a[k + 2] + a[k + 4] + a[k + 6] + a[k + 8]) / 5;
         EXPECT_DOUBLE_EQ(SmoothedValue(a.data(), 705, x), want);
     }
-    // A trace of two-way loss -8 dB reads as -4 dB one way.
-    std::vector<double> flat(705, -8.0);
+    // A flat trace keeps its level.
+    std::vector<double> flat(705, -4.0);
     EXPECT_DOUBLE_EQ(SmoothedValue(flat.data(), 705, 300), -4.0);
     EXPECT_EQ(SmoothedValue(flat.data(), 9, 3), 0.0);
     EXPECT_EQ(SmoothedValue(flat.data(), 705, 705), 0.0);
