@@ -15,6 +15,8 @@
 #include <memory>
 #include <mutex>
 #include <span>
+#include <utility>
+#include <vector>
 
 #include "files/value_record.h"
 #include "widgets/graph_data.h"
@@ -243,6 +245,8 @@ class CGraphWidget : public CScreenWidget {
     // a scheme change at the next drawing of the graticule.
     void TakeSchemeColours() override;
     void ComposeBackground(plat::Dc& dc, int divisor);
+    // The level labels drawn, by their index, with the box each is drawn in.
+    std::vector<std::pair<size_t, plat::Rect>> LevelLabelPlaces() const;
     void DrawLegend(plat::Dc& dc);
     // Trace drawing.
     void DrawSegment(plat::Dc& screen, int from, int to, int32_t state);
