@@ -174,6 +174,7 @@ class SpecAnWithResults : public CSpecAnMode {
             m_UpperFailed = failed;
         }
         ShowLimitTestResult();
+        ShowMeasurementResult(true);
     }
 };
 
@@ -470,6 +471,38 @@ TEST_F(TextFit, ALongCaptionIsReportedWithItsOverflow) {
     ASSERT_EQ(failures_.size(), 1u) << Report();
     EXPECT_NE(failures_[0].find("soft keys box 3 caption"), std::string::npos) << failures_[0];
     EXPECT_NE(failures_[0].find("px too wide"), std::string::npos) << failures_[0];
+}
+
+// The check sees texts over one another: a key's caption drawn again a few
+// pixels aside covers it, beside the key it does not; a blank covers nothing.
+TEST_F(TextFit, TextsOverOneAnotherAreFoundAndBlanksAreNot) {
+    BindLanguage(kLanguageEnglish);
+    StubScreenServices services;
+    IScreenServices::set_current(&services);
+    CSpecAnMode screen(nullptr);
+    screen.OnCreate(nullptr, nullptr, 0, scheme_.get());
+    screen.soft_key_menu()->SetKeyText(u"Centre", 0, false, false);
+    DrawnTexts texts;
+    screen.soft_key_menu()->CollectTexts(texts);
+    ASSERT_FALSE(texts.empty());
+    const DrawnText key = texts.front();
+    const plat::Rect ink = text_overlap::InkRect(key);
+    ASSERT_FALSE(ink.empty());
+    EXPECT_TRUE(key.box.left <= ink.left && ink.right <= key.box.right) << "centred in its key";
+    struct Case {
+        int dx, dy;
+        const char16_t* other;
+        size_t overlaps;
+    };
+    for (const Case& c : {Case{3, 2, u"Centre", 1}, Case{key.box.width(), 0, u"Centre", 0},
+                          Case{0, 0, u"   ", 0}}) {
+        DrawnText moved = key;
+        moved.box = key.box.offset(c.dx, c.dy);
+        moved.text = c.other;
+        const auto found = text_overlap::FindOverlaps({key, moved});
+        EXPECT_EQ(found.size(), c.overlaps) << c.dx << "," << c.dy;
+        if (!found.empty()) EXPECT_EQ(found[0].common, ink.intersect(text_overlap::InkRect(moved)));
+    }
 }
 
 }  // namespace
