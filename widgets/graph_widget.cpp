@@ -36,6 +36,8 @@ constexpr const char16_t* kInitialLevels[10] = {u"-80.0", u"-70.0", u"-60.0", u"
                                                 u"-30.0", u"-20.0", u"-10.0", u"0.0",   u"+10.0"};
 constexpr uint32_t kCentreFormat = plat::DT_CENTER | plat::DT_VCENTER | plat::DT_SINGLELINE;
 constexpr uint32_t kLeftFormat = plat::DT_LEFT | plat::DT_VCENTER | plat::DT_SINGLELINE;
+// The limit labels keep to the graph's right edge.
+constexpr uint32_t kRightFormat = plat::DT_RIGHT | plat::DT_VCENTER | plat::DT_SINGLELINE;
 
 bool LinearUnit(uint32_t unit) {
     return (unit >= 1 && unit <= 7) || (unit >= 11 && unit <= 17);
@@ -123,11 +125,11 @@ void CGraphWidget::MakeLabels() {
         const size_t i = static_cast<size_t>(li);
         setup(title_[i], {L.left + 3, L.top + 5, L.left + 153, L.top + 20});
         if (li == kPanelLayout) {
-            setup(upperRight_[i], {L.right - 80, L.top + 4, L.right - 3, L.top + 24});
-            setup(lowerRight_[i], {L.right - 80, L.bottom - 24, L.right - 3, L.bottom - 4});
+            setup(upperRight_[i], {L.right - 120, L.top + 4, L.right - 3, L.top + 24});
+            setup(lowerRight_[i], {L.right - 120, L.bottom - 24, L.right - 3, L.bottom - 4});
         } else {
-            setup(upperRight_[i], {L.right - 85, L.top + 20, L.right - 5, L.top + 40});
-            setup(lowerRight_[i], {L.right - 85, L.bottom - 25, L.right - 5, L.bottom - 5});
+            setup(upperRight_[i], {L.right - 125, L.top + 20, L.right - 5, L.top + 40});
+            setup(lowerRight_[i], {L.right - 125, L.bottom - 25, L.right - 5, L.bottom - 5});
         }
         for (int k = 0; k < kMarkers; ++k) {
             CTextLabel& m = markerLines_[i][static_cast<size_t>(k)];
@@ -163,7 +165,7 @@ void CGraphWidget::CollectTexts(DrawnTexts& out) const {
     for (const auto& [name, label] :
          {std::pair{"upper right", &upperRight_[li]}, std::pair{"lower right", &lowerRight_[li]}})
         if (!label->Text().empty())
-            out.push_back({name, label->Text(), font_, label->rect, kLeftFormat, false});
+            out.push_back({name, label->Text(), font_, label->rect, kRightFormat, false});
     if (tableShown_)
         for (int i = 0; i < kMarkers; ++i) {
             const CTextLabel& line = markerLines_[li][static_cast<size_t>(i)];
@@ -521,7 +523,7 @@ void CGraphWidget::DrawTraceLabels(plat::Dc& dc) {
         if (!shown) continue;
         const COLORREF old = label->textColor;
         label->textColor = kRed;
-        label->Draw(dc, kLeftFormat);
+        label->Draw(dc, kRightFormat);
         label->textColor = old;
     }
 }

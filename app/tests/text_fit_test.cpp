@@ -175,6 +175,7 @@ class SpecAnWithResults : public CSpecAnMode {
         }
         ShowLimitTestResult();
         ShowMeasurementResult(true);
+        ShowUpperLimitLabel();
     }
 };
 
