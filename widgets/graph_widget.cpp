@@ -35,6 +35,8 @@ constexpr const char16_t* kInitialLevels[10] = {u"-80.0", u"-70.0", u"-60.0", u"
                                                 u"-30.0", u"-20.0", u"-10.0", u"0.0",   u"+10.0"};
 constexpr uint32_t kCentreFormat = plat::DT_CENTER | plat::DT_VCENTER | plat::DT_SINGLELINE;
 constexpr uint32_t kLeftFormat = plat::DT_LEFT | plat::DT_VCENTER | plat::DT_SINGLELINE;
+// The limit labels keep to the graph's right edge.
+constexpr uint32_t kRightFormat = plat::DT_RIGHT | plat::DT_VCENTER | plat::DT_SINGLELINE;
 
 bool LinearUnit(uint32_t unit) {
     return (unit >= 1 && unit <= 7) || (unit >= 11 && unit <= 17);
@@ -122,11 +124,11 @@ void CGraphWidget::MakeLabels() {
         const size_t i = static_cast<size_t>(li);
         setup(title_[i], {L.left + 3, L.top + 5, L.left + 153, L.top + 20});
         if (li == kPanelLayout) {
-            setup(upperRight_[i], {L.right - 80, L.top + 4, L.right - 3, L.top + 24});
-            setup(lowerRight_[i], {L.right - 80, L.bottom - 24, L.right - 3, L.bottom - 4});
+            setup(upperRight_[i], {L.right - 120, L.top + 4, L.right - 3, L.top + 24});
+            setup(lowerRight_[i], {L.right - 120, L.bottom - 24, L.right - 3, L.bottom - 4});
         } else {
-            setup(upperRight_[i], {L.right - 85, L.top + 20, L.right - 5, L.top + 40});
-            setup(lowerRight_[i], {L.right - 85, L.bottom - 25, L.right - 5, L.bottom - 5});
+            setup(upperRight_[i], {L.right - 125, L.top + 20, L.right - 5, L.top + 40});
+            setup(lowerRight_[i], {L.right - 125, L.bottom - 25, L.right - 5, L.bottom - 5});
         }
         for (int k = 0; k < kMarkers; ++k) {
             CTextLabel& m = markerLines_[i][static_cast<size_t>(k)];
@@ -155,8 +157,25 @@ void CGraphWidget::CollectTexts(DrawnTexts& out) const {
     const size_t li = static_cast<size_t>(Clamp(layout_));
     const CTextLabel& title = title_[li];
     out.push_back({"title", title.Text(), font_, title.rect, kLeftFormat});
-    for (const core::Text& level : levelLabels_)
-        out.push_back({"level label", level, font_, levelBox_.rect, kLeftFormat});
+    for (const auto& [k, place] : LevelLabelPlaces())
+        out.push_back(
+            {"level label " + std::to_string(k + 1), levelLabels_[k], font_, place, kLeftFormat});
+    // The limit labels and the marker table, as far as they are shown.
+    for (const auto& [name, label] :
+         {std::pair{"upper right", &upperRight_[li]}, std::pair{"lower right", &lowerRight_[li]}})
+        if (!label->Text().empty())
+            out.push_back({name, label->Text(), font_, label->rect, kRightFormat, false});
+    if (tableShown_)
+        for (int i = 0; i < kMarkers; ++i) {
+            const CTextLabel& line = markerLines_[li][static_cast<size_t>(i)];
+            const CValueRecord* r = Record(i);
+            if (!r || r->GetState() == 0 || line.Text().empty()) continue;
+            const bool left_aligned = tablePosition_ == 2 || tablePosition_ == 3;
+            out.push_back({"marker line " + std::to_string(i + 1), line.Text(), font_, line.rect,
+                           (left_aligned ? plat::DT_LEFT : plat::DT_RIGHT) | plat::DT_VCENTER |
+                               plat::DT_SINGLELINE,
+                           false});
+        }
     if (layout_ == kScreenLayout) {
         out.push_back({"top right", topRight_.Text(), font_, topRight_.rect, kCentreFormat});
         for (const CTextLabel& b : bottomLabels_)
@@ -393,14 +412,10 @@ void CGraphWidget::ComposeBackground(plat::Dc& dc, int d) {
     CTextLabel& title = title_[li];
     title.rect.left = L.left + 3 + shift;
     title.rect.right = L.left + 153 + shift;
-    // Level labels up the divisions, every d-th one.
-    levelBox_.rect = {L.left + 5 + shift, L.top + L.Height() / d - 21, L.left + 64 + shift,
-                      L.top + L.Height() / d - 1};
-    const int div = L.DivisionHeight() == 0 ? 1 : L.DivisionHeight();
-    for (int k = 0; k < kLevelLabels && levelBox_.rect.top >= L.top; k += d) {
-        levelBox_.SetText(levelLabels_[static_cast<size_t>(k)]);
+    for (const auto& [k, place] : LevelLabelPlaces()) {
+        levelBox_.rect = place;
+        levelBox_.SetText(levelLabels_[k]);
         levelBox_.Draw(dc, kLeftFormat);
-        levelBox_.rect = levelBox_.rect.offset(0, -div);
     }
     title.Draw(dc, kLeftFormat);
     if (layout_ == kScreenLayout) {
@@ -414,6 +429,22 @@ void CGraphWidget::ComposeBackground(plat::Dc& dc, int d) {
         topRight_.Draw(dc, kCentreFormat);
     }
     dc.set_origin({0, 0});
+}
+
+std::vector<std::pair<size_t, plat::Rect>> CGraphWidget::LevelLabelPlaces() const {
+    // Level labels up the divisions, every d-th one beside a waterfall.
+    const Layout& L = Cur();
+    const int d = waterfallMode_ == 2 ? 2 : 1;
+    const int shift = waterfallMode_ == 2 ? 20 : 0;
+    plat::Rect r{L.left + 5 + shift, L.top + L.Height() / d - 21, L.left + 64 + shift,
+                 L.top + L.Height() / d - 1};
+    const int div = L.DivisionHeight() == 0 ? 1 : L.DivisionHeight();
+    std::vector<std::pair<size_t, plat::Rect>> places;
+    for (int k = 0; k < kLevelLabels && r.top >= L.top; k += d) {
+        places.emplace_back(static_cast<size_t>(k), r);
+        r = r.offset(0, -div);
+    }
+    return places;
 }
 
 void CGraphWidget::DrawGraticule() {
@@ -491,7 +522,7 @@ void CGraphWidget::DrawTraceLabels(plat::Dc& dc) {
         if (!shown) continue;
         const COLORREF old = label->textColor;
         label->textColor = kRed;
-        label->Draw(dc, kLeftFormat);
+        label->Draw(dc, kRightFormat);
         label->textColor = old;
     }
 }

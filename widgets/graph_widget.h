@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "files/value_record.h"
@@ -244,6 +245,8 @@ class CGraphWidget : public CScreenWidget {
     // a scheme change at the next drawing of the graticule.
     void TakeSchemeColours() override;
     void ComposeBackground(plat::Dc& dc, int divisor);
+    // The level labels drawn, by their index, with the box each is drawn in.
+    std::vector<std::pair<size_t, plat::Rect>> LevelLabelPlaces() const;
     void DrawLegend(plat::Dc& dc);
     // Trace drawing.
     struct Segment {

@@ -14,6 +14,13 @@ constexpr int kKeyTextInset = 2;
 constexpr int kPanelTextInset = 4;
 constexpr uint32_t kLabelFormat = plat::DT_CENTER | plat::DT_TOP | plat::DT_NOPREFIX;
 
+int TextWidth(const plat::Font& font, const core::Text& text) {
+    plat::Bitmap surface = plat::Bitmap::create(1, 1);
+    plat::Dc dc(surface);
+    dc.select_font(font);
+    return dc.text_extent(text).cx;
+}
+
 bool IsBlank(const core::Text& t) {
     return std::all_of(t.begin(), t.end(), [](char16_t c) {
         return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
@@ -51,6 +58,10 @@ int CReadoutBox::Create(plat::Window* owner, int left, int top, int right, int b
 
 bool CReadoutBox::IsEnabled() const {
     return !disabled_ && !IsBlank(title_);
+}
+
+bool CReadoutBox::LineFits(const core::Text& line) const {
+    return TextWidth(font_, line) <= textRect_.width();
 }
 
 void CReadoutBox::SetTitle(const core::Text& text) {
@@ -187,8 +198,20 @@ void CReadoutBox::DrawFrame(plat::Dc& dc) {
 std::pair<plat::Rect, plat::Rect> CReadoutBox::ChoiceRects() const {
     const plat::Rect& t = textRect_;
     const int w = t.width(), h = t.height();
-    return {plat::Rect{t.left, t.bottom - h / 3, t.right - w / 2, t.bottom},
-            plat::Rect{t.right - w / 2, t.bottom - h / 3, t.right, t.bottom}};
+    const int top = t.bottom - h / 3;
+    const plat::Rect left{t.left, top, t.right - w / 2, t.bottom};
+    const plat::Rect right{t.right - w / 2, top, t.right, t.bottom};
+    // Each choice centred in its half while both fit there; else the two
+    // side by side in the middle of the box, so that a long choice borrows
+    // the room the short one leaves.
+    const auto [left_text, right_text] = ChoiceTexts();
+    const int lw = TextWidth(underlineFont_, left_text);
+    const int rw = TextWidth(underlineFont_, right_text);
+    if (lw <= left.width() && rw <= right.width()) return {left, right};
+    const int start = t.left + std::max(0, (w - lw - rw) / 2);
+    const int split = std::min(start + lw, t.right);
+    return {plat::Rect{start, top, split, t.bottom},
+            plat::Rect{split, top, std::min(split + rw, t.right), t.bottom}};
 }
 
 std::pair<core::Text, core::Text> CReadoutBox::ChoiceTexts() const {
@@ -217,8 +240,7 @@ void CReadoutBox::DrawLabel(plat::Dc& dc) {
     plat::Rect r = textRect_;
     dc.draw_text(title_, r, kLabelFormat);
     if (!choice1_.empty()) {
-        if (!choiceRects_) choiceRects_.emplace(ChoiceRects());
-        plat::Rect left = choiceRects_->first, right = choiceRects_->second;
+        auto [left, right] = ChoiceRects();
         const plat::Font& left_font = choiceIndex_ == 0 ? underlineFont_ : font_;
         const plat::Font& right_font = choiceIndex_ == 1 ? underlineFont_ : font_;
         const auto [left_text, right_text] = ChoiceTexts();

@@ -2,7 +2,6 @@
 // The framed, rounded box that carries a caption: the soft keys and the
 // captions of the six menu keys. It repaints only the parts that changed
 // (frame, label, disabled bar) when its Update runs.
-#include <optional>
 
 #include "widgets/screen_widget.h"
 
@@ -20,6 +19,8 @@ class CReadoutBox : public CScreenWidget, public IGroupChild {
 
     bool IsSelected() const override { return selected_; }
     bool IsEnabled() const;
+    // Whether one line of text fits across the box in its font.
+    bool LineFits(const core::Text& line) const;
     bool NeedsUpdate() const override { return barDirty_ || textDirty_ || frameDirty_; }
     void SetTitle(const core::Text& text);
     int SetDisabled(bool flag);
@@ -53,8 +54,9 @@ class CReadoutBox : public CScreenWidget, public IGroupChild {
     void Paint(plat::Dc& dc);
     void DrawFrame(plat::Dc& dc);
     void DrawLabel(plat::Dc& dc);
-    // The two halves of the box's lower third, and their texts: the choice
-    // in force underlined, the other with the slash between them.
+    // Where the two choices stand in the box's lower third (its halves
+    // while both fit there), and their texts: the choice in force
+    // underlined, the other with the slash between them.
     std::pair<plat::Rect, plat::Rect> ChoiceRects() const;
     std::pair<core::Text, core::Text> ChoiceTexts() const;
     const plat::Brush& StateBrush() const;
@@ -78,7 +80,6 @@ class CReadoutBox : public CScreenWidget, public IGroupChild {
     plat::Rect outer_{};
     plat::Rect textRect_{};
     plat::Rect barRect_{};
-    std::optional<std::pair<plat::Rect, plat::Rect>> choiceRects_;  // made on first use
     plat::Brush frameBrush_ = plat::Brush::null();
     plat::Brush activeBrush_ = plat::Brush::null();
     plat::Brush selectedBrush_ = plat::Brush::null();

@@ -33,6 +33,7 @@ int CTextWidget::Create(plat::Window* owner, int left, int top, int right, int b
         const double factor = (splitCode_ == kSplitNarrow) ? kNarrow : kHalf;
         split = left + static_cast<int>((right - left) * factor) - 2;
     }
+    split_ = split;
     label_ = std::make_unique<CTextLabel>(plat::Rect{left, top, split, bottom});
     value_ = std::make_unique<CTextLabel>(plat::Rect{split, top, right, bottom});
     label_->SetText(label);
@@ -50,6 +51,10 @@ int CTextWidget::SetTexts(const core::Text& label, const core::Text& value) {
     bool changed = false;
     if (label_ && !measured_ && label != label_->Text()) {
         label_->SetText(label);
+        // A label longer than its share takes the room it needs from the
+        // value, which starts after it.
+        label_->rect.right =
+            std::clamp(label_->rect.left + bold_.text_extent(label).cx + 2, split_, rect_.right);
         changed = true;
     }
     if (value_ && value != value_->Text()) {

@@ -1,7 +1,8 @@
 #pragma once
 // A label and a value side by side in one rectangle: the label in a bold
 // font on the left, the value in the normal font after it. In split mode the
-// label takes a fixed share of the width; in measured mode the label is a
+// label takes a fixed share of the width, or the room a longer label
+// needs; in measured mode the label is a
 // fixed string id exactly as wide as its text.
 #include <memory>
 
@@ -63,6 +64,7 @@ class CTextWidget : public CScreenWidget {
     bool measured_ = false;
     bool valueColorSet_ = false;  // the value keeps the colour it was given
     int splitCode_ = kSplitNarrow;
+    int split_ = 0;  // where the label's share of the width ends
     int style1_ = 38;
     int style2_ = 0;
 };

@@ -1,7 +1,9 @@
 // Every text the screens show fits its box, in English and in Mandarin: each
 // soft-key page, menu-key caption, readout caption, title and clock format,
 // measured with the font its widget draws it in against the widget's own
-// rectangles, with the fonts of the device image.
+// rectangles, with the fonts of the device image. The spectrum analyzer is
+// also walked with the longest values its fields show: there every text,
+// values included, fits its box and no two texts cover one another.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -14,8 +16,10 @@
 
 #include "app/language.h"
 #include "app/tests/app_test_support.h"
+#include "app/tests/text_overlap.h"
 #include "core/keys.h"
 #include "core/res_string.h"
+#include "core/scoped_lock.h"
 #include "core/units.h"
 #include "instrument/measurement.h"
 #include "language/tests/language_test_support.h"
@@ -159,6 +163,22 @@ const std::vector<ScreenUnderCheck>& ScreensUnderCheck() {
     return screens;
 }
 
+// The spectrum analyzer with the limit test result a sweep leaves.
+class SpecAnWithResults : public CSpecAnMode {
+  public:
+    using CSpecAnMode::CSpecAnMode;
+    void ShowLimitResult(bool failed) {
+        {
+            ScopedLock guard(*this);
+            m_UpperLimitOn = true;
+            m_UpperFailed = failed;
+        }
+        ShowLimitTestResult();
+        ShowMeasurementResult(true);
+        ShowUpperLimitLabel();
+    }
+};
+
 // What the application gives the screens: a unit with every instrument,
 // the backlight's custom level and sensor gain at their widest values.
 class FitScreenServices : public StubScreenServices {
@@ -214,11 +234,7 @@ class IdFinder {
     std::map<core::Text, std::set<uint32_t>> ids_;
 };
 
-std::string Quoted(const core::Text& text) {
-    std::string out = plat::to_utf8(text);
-    for (size_t i = 0; (i = out.find('\n', i)) != std::string::npos;) out.replace(i, 1, "\\n");
-    return "\"" + out + "\"";
-}
+using text_overlap::Quoted;
 
 class TextFit : public ::testing::Test {
   protected:
@@ -256,26 +272,35 @@ class TextFit : public ::testing::Test {
             {"graph", graph_.get()},
             {"main readout", own_pane_ ? own_pane_(screen) : nullptr},
         };
+        DrawnTexts shown;
         for (const auto& [pane, widget] : panes) {
             if (!widget) continue;
             DrawnTexts texts;
             widget->CollectTexts(texts);
-            for (const DrawnText& t : texts) {
-                // Captions, titles and the clock: the readout values are
-                // readings of the moment.
-                if (t.text.empty() || !t.caption) continue;
+            for (DrawnText& t : texts) {
+                // Captions, titles and the clock; the readout values only
+                // when the walk has filled them with their longest values,
+                // else they are readings of the moment.
+                if (t.text.empty() || !(t.caption || whole_)) continue;
+                t.where = std::string(pane) + " " + t.where;
+                shown.push_back(t);
                 const TextOverflow o = MeasureOverflow(t);
                 if (o.Fits()) continue;
-                const std::string key = std::string(pane) + t.where + plat::to_utf8(t.text);
-                if (!reported_.insert(language_ + key).second) continue;
+                if (!reported_.insert(language_ + t.where + plat::to_utf8(t.text)).second) continue;
                 std::ostringstream line;
-                line << language_ << ", " << screen_name_ << " (" << state << "), " << pane << " "
-                     << t.where << ": " << ids_->Of(t.text) << " " << Quoted(t.text);
+                line << language_ << ", " << screen_name_ << " (" << state << "), " << t.where
+                     << ": " << ids_->Of(t.text) << " " << Quoted(t.text);
                 if (o.width > 0) line << " is " << o.width << " px too wide";
                 if (o.height > 0)
                     line << (o.width > 0 ? " and " : " is ") << o.height << " px too tall";
                 failures_.push_back(line.str());
             }
+        }
+        if (!whole_) return;
+        for (const text_overlap::Overlap& o : text_overlap::FindOverlaps(shown)) {
+            const std::string what = text_overlap::Describe(shown, o);
+            if (!reported_.insert(language_ + what).second) continue;
+            failures_.push_back(language_ + ", " + screen_name_ + " (" + state + "), " + what);
         }
     }
 
@@ -347,6 +372,53 @@ class TextFit : public ::testing::Test {
         IScreenServices::set_current(nullptr);
     }
 
+    // The spectrum analyzer with its fields at their longest values: every
+    // channel width and spacing at each of the longest frequencies, the
+    // threshold above the trace with its limit test passed and failed, the
+    // waterfall beside the graph with its time stamps, a long setup name.
+    void WalkWithLongestValues() {
+        screen_name_ = "spectrum analyzer";
+        whole_ = true;
+        graph_ = std::make_unique<CGraphPanel>(1, 0);
+        graph_->Create(nullptr, 0, 30, 705, 455, 18, 90, scheme_.get());
+        FitScreenServices services(graph_.get());
+        IScreenServices::set_current(&services);
+        SpecAnWithResults screen(nullptr);
+        screen.OnCreate(nullptr, nullptr, 0, scheme_.get());
+        CSAMeasSetup* setup = screen.GetSASetup();
+        ASSERT_NE(setup, nullptr);
+        screen.file_label_panel()->SetSetupName(u"WWWWWWWWWWWW");
+        setup->SetLimitType(1);
+        setup->SetUpperLimitState(true);
+        ASSERT_TRUE(setup->SetWaterfallMode(2));
+        graph_->SetWaterfallTimeStamp(true);
+        const auto pages = [&](const std::string& state) {
+            for (int page = 0; page < CModeBase::kPageCount; ++page) {
+                screen.ShowSoftKeys(page, -1);
+                Look(screen, state + "page " + std::to_string(page));
+            }
+        };
+        for (bool failed : {false, true}) {
+            const std::string result = failed ? "limit failed, " : "limit passed, ";
+            for (uint64_t hz : text_overlap::LongestFrequencies()) {
+                setup->SetChannelWidth(hz);
+                setup->SetAdjChannelWidth(hz);
+                setup->SetCenterDistance(hz);
+                screen.ShowLimitResult(failed);
+                pages(result + std::to_string(hz) + " Hz, ");
+            }
+            int function = 0;
+            for (CMeasurement* m = screen.GetFirstMeasurement(); m; m = m->GetNext()) {
+                screen.SetCurrentMeasurement(m, screen.GetSetup());
+                screen.ShowTitle();
+                screen.ShowLimitResult(failed);
+                pages(result + "function " + std::to_string(++function) + ", ");
+            }
+        }
+        whole_ = false;
+        IScreenServices::set_current(nullptr);
+    }
+
     std::string Report() const {
         std::string out;
         for (const auto& f : failures_) out += f + "\n";
@@ -365,6 +437,8 @@ class TextFit : public ::testing::Test {
     std::unique_ptr<IdFinder> ids_;
     std::set<std::string> reported_;
     std::vector<std::string> failures_;
+    // Values are measured too, and texts that cover one another reported.
+    bool whole_ = false;
 };
 
 TEST_F(TextFit, EveryScreenTextFitsItsBoxInEnglishAndMandarin) {
@@ -375,6 +449,14 @@ TEST_F(TextFit, EveryScreenTextFitsItsBoxInEnglishAndMandarin) {
         for (const ScreenUnderCheck& entry : ScreensUnderCheck()) Walk(entry);
     }
     EXPECT_TRUE(failures_.empty()) << failures_.size() << " texts do not fit:\n" << Report();
+}
+
+TEST_F(TextFit, SpectrumAnalyzerShowsItsLongestValuesWholeInEnglishAndMandarin) {
+    for (int32_t language : {kLanguageEnglish, kLanguageMandarin}) {
+        BindLanguage(language);
+        WalkWithLongestValues();
+    }
+    EXPECT_TRUE(failures_.empty()) << failures_.size() << " texts do not show whole:\n" << Report();
 }
 
 // The check sees an overflow: a text of its own, longer than any key.
@@ -390,6 +472,38 @@ TEST_F(TextFit, ALongCaptionIsReportedWithItsOverflow) {
     ASSERT_EQ(failures_.size(), 1u) << Report();
     EXPECT_NE(failures_[0].find("soft keys box 3 caption"), std::string::npos) << failures_[0];
     EXPECT_NE(failures_[0].find("px too wide"), std::string::npos) << failures_[0];
+}
+
+// The check sees texts over one another: a key's caption drawn again a few
+// pixels aside covers it, beside the key it does not; a blank covers nothing.
+TEST_F(TextFit, TextsOverOneAnotherAreFoundAndBlanksAreNot) {
+    BindLanguage(kLanguageEnglish);
+    StubScreenServices services;
+    IScreenServices::set_current(&services);
+    CSpecAnMode screen(nullptr);
+    screen.OnCreate(nullptr, nullptr, 0, scheme_.get());
+    screen.soft_key_menu()->SetKeyText(u"Centre", 0, false, false);
+    DrawnTexts texts;
+    screen.soft_key_menu()->CollectTexts(texts);
+    ASSERT_FALSE(texts.empty());
+    const DrawnText key = texts.front();
+    const plat::Rect ink = text_overlap::InkRect(key);
+    ASSERT_FALSE(ink.empty());
+    EXPECT_TRUE(key.box.left <= ink.left && ink.right <= key.box.right) << "centred in its key";
+    struct Case {
+        int dx, dy;
+        const char16_t* other;
+        size_t overlaps;
+    };
+    for (const Case& c : {Case{3, 2, u"Centre", 1}, Case{key.box.width(), 0, u"Centre", 0},
+                          Case{0, 0, u"   ", 0}}) {
+        DrawnText moved = key;
+        moved.box = key.box.offset(c.dx, c.dy);
+        moved.text = c.other;
+        const auto found = text_overlap::FindOverlaps({key, moved});
+        EXPECT_EQ(found.size(), c.overlaps) << c.dx << "," << c.dy;
+        if (!found.empty()) EXPECT_EQ(found[0].common, ink.intersect(text_overlap::InkRect(moved)));
+    }
 }
 
 }  // namespace

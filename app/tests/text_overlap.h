@@ -17,10 +17,10 @@
 
 namespace text_overlap {
 
-// The rectangle a text's pixels take on the screen; empty for an empty
+// The rectangle a text's pixels take on the screen; empty for a blank
 // text or one its box clips away entirely.
 inline plat::Rect InkRect(const DrawnText& t) {
-    if (t.text.empty() || t.box.empty()) return {};
+    if (t.text.find_first_not_of(u" \r\n") == core::Text::npos || t.box.empty()) return {};
     plat::Bitmap surface = plat::Bitmap::create(1, 1);
     plat::Dc dc(surface);
     dc.select_font(t.font);

@@ -275,6 +275,14 @@ void WaterfallPage(CSoftKeyMenu& m, int32_t mode, bool time_stamps) {
     Text(m, 7, kReturnId);
 }
 
+core::Text KeyFrequency(const CSoftKeyMenu& menu, int key, uint64_t hz) {
+    core::Text text = FormatValue(hz, 0, false, true, false, 0);
+    const CReadoutBox* box = menu.Key(key);
+    for (uint32_t decimals = 6; box && !box->LineFits(text) && decimals > 0; --decimals)
+        text = FormatValue(hz, 0, false, true, true, decimals);
+    return text;
+}
+
 void FrequencyPage(CSoftKeyMenu& m, const CMeasSetup& setup, int key, const core::Text& list_name,
                    bool channel_key) {
     static constexpr std::array<uint32_t, 4> kNames = {kIdStart, kIdStop, kIdCentre, kIdSpan};

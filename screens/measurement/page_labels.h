@@ -27,6 +27,10 @@ core::Text FillPlace(const core::Text& pattern, const core::Text& value);
 // The same for a pattern from the string table.
 core::Text FillPlace(uint32_t pattern_id, const core::Text& value);
 
+// A frequency as a value line of soft key `key`: FormatValue's form, or
+// with fewer decimals (rounded) where that is wider than the key.
+core::Text KeyFrequency(const CSoftKeyMenu& menu, int key, uint64_t hz);
+
 // Marker page: `number` 1..6 is the selected marker (0 none).
 void MarkerPage(CSoftKeyMenu& menu, int number, bool marker_on, bool delta_on);
 void MarkerSearchPage(CSoftKeyMenu& menu, const CMeasSetup& setup);

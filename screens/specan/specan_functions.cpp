@@ -13,6 +13,7 @@
 #include "instrument/measurement.h"
 #include "platform/framework/wnd.h"
 #include "platform/kernel/clock.h"
+#include "screens/measurement/page_labels.h"
 #include "screens/specan/specan_mode.h"
 #include "screens/specan/specan_settings.h"
 #include "widgets/readout_panel.h"
@@ -67,9 +68,6 @@ bool IsValueOf(int menu, int key) {
     }
 }
 
-core::Text Hertz(uint64_t hz) {
-    return FormatValue(hz, 0, false, true, false, 0);
-}
 }  // namespace
 
 // ------------------------------------------------------------ switching
@@ -393,8 +391,9 @@ int CSpecAnMode::ShowChannelPowerMenu(int) {
     if (!soft_key_menu_) return 0;
     ShowFunctionKeys(kCpName, kChannelPower);
     soft_key_menu_->SetKeyCaption(
-        LoadResString(kIntegrationLabel) + u"\n" + Hertz(sa_setup_->GetChannelWidth()), kKeyChannel,
-        false, false);
+        LoadResString(kIntegrationLabel) + u"\n" +
+            page_labels::KeyFrequency(*soft_key_menu_, kKeyChannel, sa_setup_->GetChannelWidth()),
+        kKeyChannel, false, false);
     return 1;
 }
 
@@ -403,12 +402,14 @@ int CSpecAnMode::ShowAcpMenu(int) {
     ShowFunctionKeys(kAcpName, kAdjacentChannelPower);
     CSoftKeyMenu& m = *soft_key_menu_;
     const CSAMeasSetup& s = *sa_setup_;
-    m.SetKeyCaption(LoadResString(kChannelLabel) + u"\n" + Hertz(s.GetChannelWidth()), kKeyChannel,
-                    false, false);
-    m.SetKeyCaption(LoadResString(kAdjacentLabel) + u"\n" + Hertz(s.GetAdjChannelWidth()),
-                    kKeyAdjacent, false, false);
-    m.SetKeyCaption(LoadResString(kSpacingLabel) + u"\n" + Hertz(s.GetCenterDistance()),
-                    kKeySpacing, false, false);
+    const std::pair<uint32_t, uint64_t> values[] = {{kChannelLabel, s.GetChannelWidth()},
+                                                    {kAdjacentLabel, s.GetAdjChannelWidth()},
+                                                    {kSpacingLabel, s.GetCenterDistance()}};
+    for (int key = kKeyChannel; key <= kKeySpacing; ++key) {
+        const auto [label, hz] = values[key - kKeyChannel];
+        m.SetKeyCaption(LoadResString(label) + u"\n" + page_labels::KeyFrequency(m, key, hz), key,
+                        false, false);
+    }
     m.SetKeyCaptionById(kRestoreLabel, kKeyRestore, false, false);
     return 1;
 }
