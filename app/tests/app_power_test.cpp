@@ -438,7 +438,7 @@ void EnterAboveTheLimit(PowerRun& run, const std::string& keys, const std::strin
 // sixteen steps; under the 10:1 ratio the reflected range moves with the
 // forward one at a tenth of its scale. The input offset stops at 100 dB.
 TEST(PowerEntries, ThroughLineRangesWrapAndFollowTheRatioAndTheOffsetStopsAtItsLimit) {
-    PowerRun run("power-ranges", Scene("K610", "none", 10));
+    PowerRun run("power-ranges", Scene("K610", "none", 10), "virtual");
     ASSERT_TRUE(run.Start());
     ASSERT_TRUE(run.Attached(1));
     ASSERT_EQ(run.Page(), 57);
@@ -487,7 +487,7 @@ TEST(PowerEntries, ThroughLineRangesWrapAndFollowTheRatioAndTheOffsetStopsAtItsL
 // positions, automatic first, and wraps; with the log on the arrows keep its
 // ratio within 1..1000.
 TEST(PowerEntries, PeakEntriesStopAtTheirLimitsTheFilterIsSentOnEnterAndTheRangesWrap) {
-    PowerRun run("power-peak-entries", Scene("none", "K640", 10));
+    PowerRun run("power-peak-entries", Scene("none", "K640", 10), "virtual");
     ASSERT_TRUE(run.Start());
     ASSERT_TRUE(run.Attached(18));
     run.Type("F15");
@@ -910,7 +910,7 @@ TEST(PowerFiles, TheLogHoldsTheReadingsOfTheLoad) {
 TEST(PowerFiles, EachQuickSaveAndEachLogGetsAFileOfItsOwn) {
     ASSERT_EQ(std::system("command -v python3 >/dev/null 2>&1"), 0)
         << "python3 is missing: scripts/install-deps installs it";
-    PowerRun run("power-quick-save", Scene("none", "K640", 10));
+    PowerRun run("power-quick-save", Scene("none", "K640", 10), "virtual");
     ASSERT_TRUE(run.Start());
     ASSERT_TRUE(run.Attached(18));
     const fs::path traces = run.Traces();
@@ -1114,7 +1114,7 @@ TEST(PowerFiles, UnderSixteenKiBFreeTheLogEndsAndReadingsGoOn) {
 // MODE stops the sensor and goes to the mode selection; back on the power
 // meter the sensor is attached anew and its readings go on.
 TEST(PowerModeKey, TheSensorIsAttachedAnewOnReturn) {
-    PowerRun run("power-mode-key", Scene("none", "K650", 10));
+    PowerRun run("power-mode-key", Scene("none", "K650", 10), "virtual");
     ASSERT_TRUE(run.Start());
     ASSERT_TRUE(run.Attached(19));
     run.Type("130");
