@@ -26,6 +26,7 @@
 #include "app/tests/specan_screen.h"
 #include "core/res_string.h"
 #include "platform/framework/system_services.h"
+#include "platform/kernel/clock.h"
 #include "platform/sound/sound.h"
 #include "platform/text/utf.h"
 #include "platform/window/message_loop.h"
@@ -93,15 +94,18 @@ class PowerRun {
     bool Start() {
         if (!run_.ImageOk()) return false;
         plat::clear_played_sounds();
-        started_ = std::chrono::steady_clock::now();
         run_.Start(app_);
+        started_ms_ = plat::now_ms();
         return ShowPowerMeter();
     }
     // Ends the program.
     void Finish() { run_.Finish(); }
-    // Lets `seconds` pass since the program started.
-    void WaitSinceStart(int seconds) {
-        std::this_thread::sleep_until(started_ + std::chrono::seconds(seconds));
+    // Waits until `seconds` of the program's time have passed since it
+    // started (on a virtual clock the script's wait moves it there).
+    bool WaitSinceStart(int seconds) {
+        const uint64_t until = started_ms_ + uint64_t(seconds) * 1000;
+        if (virtual_ && plat::now_ms() < until) Wait(uint32_t(until - plat::now_ms()));
+        return Await([&] { return plat::now_ms() >= until; });
     }
     // From the mode selection (where the program starts) to the power meter.
     bool ShowPowerMeter() {
@@ -262,7 +266,7 @@ class PowerRun {
     app_test::AppThreadRun run_;
     bool virtual_ = false;
     CCelvaneApp app_;
-    std::chrono::steady_clock::time_point started_;
+    uint64_t started_ms_ = 0;  // the program's time at its start
 };
 
 // ------------------------------------------------------------ each sensor
@@ -434,7 +438,7 @@ void EnterAboveTheLimit(PowerRun& run, const std::string& keys, const std::strin
 // sixteen steps; under the 10:1 ratio the reflected range moves with the
 // forward one at a tenth of its scale. The input offset stops at 100 dB.
 TEST(PowerEntries, ThroughLineRangesWrapAndFollowTheRatioAndTheOffsetStopsAtItsLimit) {
-    PowerRun run("power-ranges", Scene("K610", "none", 10));
+    PowerRun run("power-ranges", Scene("K610", "none", 10), "virtual");
     ASSERT_TRUE(run.Start());
     ASSERT_TRUE(run.Attached(1));
     ASSERT_EQ(run.Page(), 57);
@@ -483,7 +487,7 @@ TEST(PowerEntries, ThroughLineRangesWrapAndFollowTheRatioAndTheOffsetStopsAtItsL
 // positions, automatic first, and wraps; with the log on the arrows keep its
 // ratio within 1..1000.
 TEST(PowerEntries, PeakEntriesStopAtTheirLimitsTheFilterIsSentOnEnterAndTheRangesWrap) {
-    PowerRun run("power-peak-entries", Scene("none", "K640", 10));
+    PowerRun run("power-peak-entries", Scene("none", "K640", 10), "virtual");
     ASSERT_TRUE(run.Start());
     ASSERT_TRUE(run.Attached(18));
     run.Type("F15");
@@ -563,7 +567,7 @@ TEST(PowerEntries, PeakEntriesStopAtTheirLimitsTheFilterIsSentOnEnterAndTheRange
 // waits again with blank keys, and another model plugged in instead is
 // attached anew and reads its level.
 TEST(PowerPlugging, KeysWaitForASensorAndAReplacedSensorIsAttachedAnew) {
-    PowerRun run("power-plug", Scene("none", "none", 10));
+    PowerRun run("power-plug", Scene("none", "none", 10), "virtual");
     ASSERT_TRUE(run.Start());
     ASSERT_TRUE(run.Waiting());
     const core::Text waiting = LoadResString(63083);
@@ -583,7 +587,7 @@ TEST(PowerPlugging, KeysWaitForASensorAndAReplacedSensorIsAttachedAnew) {
     EXPECT_TRUE(plat::played_sounds().empty());
 
     // Plugged ten seconds and more after the start.
-    run.WaitSinceStart(10);
+    ASSERT_TRUE(run.WaitSinceStart(10));
     run.SetScene(Scene("none", "K640", 10));
     ASSERT_TRUE(run.Attached(18));
     // "." then M2 shows M2's hint after "Help: ", the page stays.
@@ -906,7 +910,7 @@ TEST(PowerFiles, TheLogHoldsTheReadingsOfTheLoad) {
 TEST(PowerFiles, EachQuickSaveAndEachLogGetsAFileOfItsOwn) {
     ASSERT_EQ(std::system("command -v python3 >/dev/null 2>&1"), 0)
         << "python3 is missing: scripts/install-deps installs it";
-    PowerRun run("power-quick-save", Scene("none", "K640", 10));
+    PowerRun run("power-quick-save", Scene("none", "K640", 10), "virtual");
     ASSERT_TRUE(run.Start());
     ASSERT_TRUE(run.Attached(18));
     const fs::path traces = run.Traces();
@@ -1110,7 +1114,7 @@ TEST(PowerFiles, UnderSixteenKiBFreeTheLogEndsAndReadingsGoOn) {
 // MODE stops the sensor and goes to the mode selection; back on the power
 // meter the sensor is attached anew and its readings go on.
 TEST(PowerModeKey, TheSensorIsAttachedAnewOnReturn) {
-    PowerRun run("power-mode-key", Scene("none", "K650", 10));
+    PowerRun run("power-mode-key", Scene("none", "K650", 10), "virtual");
     ASSERT_TRUE(run.Start());
     ASSERT_TRUE(run.Attached(19));
     run.Type("130");
