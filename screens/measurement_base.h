@@ -1031,7 +1031,7 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
     double traceAxisStart = 0, traceAxisStep = 0;
 
     // Helpers of the data path.
-    void RestartTraceModes();
+    virtual void RestartTraceModes();
     int32_t FrequencyToColumn(double frequency) const;
     int32_t LevelToRow(double level) const;
     bool CommitUnderLock(int points, int layout, int n);

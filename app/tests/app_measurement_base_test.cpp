@@ -184,14 +184,21 @@ TEST(MeasurementBase, TraceModesCombineSweepsAsTheRulesSay) {
     // A mode set while a sweep is half done starts at the sweep's end.
     ASSERT_TRUE(
         run.recorder().WaitFor([](Recorder& r) { return r.lastEnd > 200 && r.lastEnd < 500; }));
-    const size_t before = run.recorder().SweepCount();
-    run.OnUi([](SpectrumScreen& s) { s.SetTraceMode(0, 1, 4); });
+    // Sweeps go on while the mode is set: the sweep in progress then is one
+    // of those counted just before and just after.
+    size_t before = 0, after = 0;
+    run.OnUi([&](SpectrumScreen& s) {
+        before = run.recorder().SweepCount();
+        s.SetTraceMode(0, 1, 4);
+        after = run.recorder().SweepCount();
+    });
     ASSERT_TRUE(run.WaitSweeps(3));
     ASSERT_EQ(run.Finish(), 0);
 
     const auto sweeps = Sweeps(run);
     std::ostringstream json;
-    json << "{\"mid_sweep\":" << before << ",\"sweeps\":" << SweepsJson(sweeps) << '}';
+    json << "{\"mid_sweep\":[" << before << ',' << after << "],\"sweeps\":" << SweepsJson(sweeps)
+         << '}';
     EXPECT_EQ(RunCheck(run, "modes", json.str()), 0);
 }
 
@@ -233,6 +240,9 @@ TEST(MeasurementBase, LimitLineSegmentsTheTraceAndTheAlarmBeepsOncePerFailingSwe
         s.countBeeps = true;
         s.SetUpperLimit(true, -50.0, true);
     });
+    // Sweeps keep coming while the line is set: the one in progress then may
+    // have begun without it, and every later one is segmented whole.
+    const size_t whole = run.recorder().SweepCount() + 1;
     ASSERT_TRUE(run.WaitSweeps(4));
     const size_t failing = run.recorder().SweepCount();
     run.OnUi([](SpectrumScreen& s) { s.SetUpperLimit(true, -20.0, true); });
@@ -249,7 +259,8 @@ TEST(MeasurementBase, LimitLineSegmentsTheTraceAndTheAlarmBeepsOncePerFailingSwe
     EXPECT_FALSE(sweeps[sweeps.size() - 2].failed);
 
     // The segments of the failing sweeps against numpy's grouping.
-    std::vector<Recorder::Sweep> checked(sweeps.begin() + 2,
+    ASSERT_LT(whole, failing);
+    std::vector<Recorder::Sweep> checked(sweeps.begin() + static_cast<long>(whole),
                                          sweeps.begin() + static_cast<long>(failing));
     std::ostringstream json;
     json << "{\"upper_on\":true,\"upper\":-50.0,\"sweeps\":" << SweepsJson(checked) << '}';

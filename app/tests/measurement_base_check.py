@@ -70,10 +70,16 @@ def check_modes(ref, scene, d):
     ref.check("every mode ran", {(1, 0), (0, 1), (0, 2)} <= modes, "%s" % sorted(modes))
     late = d.get("mid_sweep")
     if late is not None:
-        s = d["sweeps"][late]
+        # The sweeps counted just before and just after the mode was set: the
+        # one then in progress is the first to restart, whole.
+        first, last = late
+        restarts = [k for k in range(first, len(d["sweeps"])) if d["sweeps"][k]["restarted"]]
+        k = restarts[0] if restarts else None
+        s = d["sweeps"][k] if k is not None else None
         ref.check("a mode set mid-sweep starts at the next boundary",
-                  s["restarted"] and np.array_equal(np.array(s["trace"]), np.array(s["newest"])),
-                  "sweep %d" % late)
+                  s is not None and k <= last
+                  and np.array_equal(np.array(s["trace"]), np.array(s["newest"])),
+                  "sweeps %d-%d, restarted at %s" % (first, last, k))
 
 
 def detect(levels, threshold):

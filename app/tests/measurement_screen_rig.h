@@ -179,10 +179,17 @@ class SpectrumScreen : public CMeasurementBase {
         CMeasurementBase::OnKeyEvent(key, pressed);
     }
 
+    // A trace-mode restart happens on the data path's thread, at the end of
+    // the block that completes a sweep, whenever the user-interface thread
+    // asked for it: noted where it happens.
+    void RestartTraceModes() override {
+        restartedInBlock_ = true;
+        CMeasurementBase::RestartTraceModes();
+    }
     void ProcessSweepBlock(CDeviceItem* record) override {
-        const bool pending = m_HoldRestart || m_AverageRestart;
+        restartedInBlock_ = false;
         CMeasurementBase::ProcessSweepBlock(record);
-        const bool restarted = pending && m_SweepComplete && !m_HoldRestart && !m_AverageRestart;
+        const bool restarted = restartedInBlock_ && m_SweepComplete;
         std::lock_guard lock(recorder_->mutex);
         ++recorder_->blocks;
         recorder_->lastEnd = m_BlockEnd;
@@ -295,6 +302,7 @@ class SpectrumScreen : public CMeasurementBase {
     static constexpr uint32_t kRunStateId = 96;
     static constexpr uint32_t kLimitBeep = 0x10;
     std::shared_ptr<Recorder> recorder_;
+    bool restartedInBlock_ = false;  // data path's thread only
     CSAMeasSetup sa_;
     CGeneralSpectrumMeasurement* general_ = nullptr;  // the chain owns them
     CDemodSignalMeasurement* demod_ = nullptr;
