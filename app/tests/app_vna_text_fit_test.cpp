@@ -76,7 +76,9 @@ TEST_P(VnaTextFit, CalibrationCellHoldsBothCalibrations) {
     constexpr uint32_t kCalLabel = 1040, kOnePort = 64354, kTwoPort = 64355, kIsolation = 64356,
                        kDbm = 561, kOutput = 61341;
     constexpr int kCalibrationRow = 1;
+    constexpr uint32_t kOffsetLabel = 219;
     int shown = 0;
+    bool offset_shown = false;
     Probe(21, [&] {
         auto* vna = dynamic_cast<CVnaMode*>(Current());
         ASSERT_NE(vna, nullptr) << "not on the network analyzer";
@@ -98,12 +100,14 @@ TEST_P(VnaTextFit, CalibrationCellHoldsBothCalibrations) {
             for (const text_overlap::Overlap& o : text_overlap::FindOverlaps(texts))
                 if (in_row(o.first) || in_row(o.second))
                     failures.push_back(text_overlap::Describe(texts, o));
+            for (const DrawnText& t : texts) offset_shown |= t.text == LoadResString(kOffsetLabel);
         }
     });
     std::string waits;
     for (int i = 0; i < 10; ++i) waits += "wait 1000\n";
     ASSERT_EQ(Run(waits + "key F21\nquit\n"), 0);
     EXPECT_EQ(shown, 2);
+    EXPECT_TRUE(offset_shown) << "the offset is not shown";
     EXPECT_TRUE(failures.empty()) << failures.size() << " texts do not fit:\n" << Report();
 }
 

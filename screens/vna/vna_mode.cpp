@@ -113,7 +113,7 @@ int CVnaMode::OnCreate(plat::CWnd* view, plat::CWnd* frame, int third, CColorSch
     ResetKeyTables();
     CreatePanes(view);
     // The calibration and output power take the first two cells of the
-    // second row; the offset (or the greatest distance) moves to the fourth.
+    // second row; the offset and the greatest distance move below.
     if (readout_panel_) readout_panel_->JoinCells(kCalibrationRow, 0);
     if (status_indicator_) status_indicator_->SetValue(0, 0);
     SetMeasurement(nullptr);

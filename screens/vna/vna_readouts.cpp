@@ -59,9 +59,12 @@ enum : uint32_t {
 };
 
 constexpr int kSettingsRow = 2;
-// The offset, or the greatest distance in distance to fault; cell (1, 1)
-// is part of the calibration's.
-constexpr int kOffsetRow = 3;
+// Cell (1, 1) is part of the calibration's: the offset moves to the
+// fifth row, which only distance to fault fills, and that measurement's
+// greatest distance to the fourth row's first cell, where the others show
+// the frequency list.
+constexpr int kOffsetRow = 4;
+constexpr int kMaxDistanceRow = 3;
 constexpr int32_t kManualAttenuation = 1;
 
 // The trigger modes 0 (internal), 1 (external) and 2 (video); others have
@@ -181,7 +184,7 @@ void CVnaMode::ShowDtfReadouts() {
              kNormal);
     SetField(kSmoothingLabel, LevelChoiceText(static_cast<uint32_t>(s.GetDtfSmoothing())), 4, 3,
              kNormal);
-    SetField(kMaxDistanceLabel, distance(s.GetMaxDistance()), kOffsetRow, 0, kNormal);
+    SetField(kMaxDistanceLabel, distance(s.GetMaxDistance()), kMaxDistanceRow, 0, kNormal);
 }
 
 // Cells (1, 0) and (1, 1), joined: the calibration the sweep runs with and the output power; red
