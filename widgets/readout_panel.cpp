@@ -110,6 +110,14 @@ void CReadoutPanel::ClearRow(int row) {
     for (int c = 0; c < kColumns; ++c) SetCellText(kBlankLabelId, u"", row, c, 0);
 }
 
+void CReadoutPanel::JoinCells(int row, int column) {
+    CTextWidget* first = GetCell(row, column);
+    const CTextWidget* second = GetCell(row, column + 1);
+    if (!first || !second) return;
+    first->Widen(second->GetRect().right);
+    cells_[static_cast<size_t>(row)][static_cast<size_t>(column + 1)].reset();
+}
+
 void CReadoutPanel::DrawHighlightBox(plat::Dc& dc, const plat::Rect& r, const core::Text& text,
                                      ColorSchemeIndex color) {
     DrawCentredText(dc, r, text, SchemeColor(ci::kHighlightText), SchemeColor(color));

@@ -37,6 +37,10 @@ class CReadoutPanel : public CScreenWidget {
     void ShowFrequencyCaption(const CFrequencyRange* range);
     ColorSchemeIndex GetHighlightColour() const { return highlight_; }
     void ClearRow(int row);
+    // Joins cell (`row`, `column`) with the cell right of it: the first
+    // takes both widths and the second is gone, for a value too long for
+    // one cell.
+    void JoinCells(int row, int column);
     int SetCellTexts(const core::Text& label, const core::Text& value, int row, int column);
     void SetCellValue(const core::Text& text, int row, int column);
 

@@ -64,6 +64,12 @@ int CTextWidget::SetTexts(const core::Text& label, const core::Text& value) {
     return changed ? 1 : 0;
 }
 
+void CTextWidget::Widen(int right) {
+    if (right <= rect_.right) return;
+    rect_.right = right;
+    if (value_) value_->rect.right = right;
+}
+
 void CTextWidget::SetText(core::Text text) {
     SetTexts(u"", text);
 }

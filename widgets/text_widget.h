@@ -38,6 +38,9 @@ class CTextWidget : public CScreenWidget {
     int SetLabelIdValueColor(uint32_t id, const core::Text& value, COLORREF color);
     int SetTextOnly(const core::Text& value) { return SetTexts(u"", value); }
     void RedrawAll();
+    // Widens the widget to `right`; the label keeps its place and the
+    // value takes the room gained.
+    void Widen(int right);
     void RedrawLabel();
     void RedrawValue();
     void SetLabelId(uint32_t id);

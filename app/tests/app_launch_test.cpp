@@ -10,25 +10,13 @@
 #include <thread>
 
 #include "app/tests/app_test_support.h"
+#include "app/tests/screenshot_pixels.h"
 
 using namespace app_test;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The pixels of `png` in `colour` ("#RRGGBB"), counted by ImageMagick.
-long CountColour(const fs::path& png, const std::string& colour) {
-    const std::string cmd = "convert '" + png.string() + "' -fill black +opaque '" + colour +
-                            "' -fill white -opaque '" + colour +
-                            "' -colorspace Gray -format '%[fx:round(mean*w*h)]' info: 2>/dev/null";
-    FILE* out = popen(cmd.c_str(), "r");
-    if (!out) return -1;
-    char text[64] = {};
-    const bool read = std::fgets(text, sizeof text, out) != nullptr;
-    pclose(out);
-    return read ? std::atol(text) : -1;
-}
 
 TEST(AppLaunch, TheDiagnosticsProgramStartsInItsOwnProcessAndTheProgramCloses) {
     DeviceRoot root("celvane-launch");
@@ -56,8 +44,10 @@ TEST(AppLaunch, TheDiagnosticsProgramStartsInItsOwnProcessAndTheProgramCloses) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ASSERT_TRUE(fs::exists(done)) << "TWDiag took its pictures";
     // Its dialog: the caption strip and the icon's green trace.
-    EXPECT_GT(CountColour(shot, "#1C3F6E"), 30 * 400) << "a caption strip of the dialog's width";
-    EXPECT_GT(CountColour(shot, "#40F040"), 10) << "the icon in the caption";
+    EXPECT_GT(screenshot_pixels::CountColour(shot.string(), "#1C3F6E"), 30 * 400)
+        << "a caption strip of the dialog's width";
+    EXPECT_GT(screenshot_pixels::CountColour(shot.string(), "#40F040"), 10)
+        << "the icon in the caption";
 }
 
 }  // namespace

@@ -10,13 +10,19 @@
 
 #include "app/message_box.h"
 #include "app/tests/dialog_fit.h"
+#include "app/tests/screenshot_pixels.h"
 #include "app/tests/system_screens_support.h"
+#include "app/tests/text_overlap.h"
 #include "app/tests/vna_program.h"
 #include "core/res_string.h"
 #include "dialogs/cable_list_dlg.h"
 #include "dialogs/message_dlg.h"
 #include "dialogs/setup_select_dlg.h"
 #include "platform/window/messages.h"
+#include "screens/vna/vna_mode.h"
+#include "widgets/graph_panel.h"
+#include "widgets/graph_widget.h"
+#include "widgets/readout_panel.h"
 
 using namespace system_screens;
 
@@ -61,6 +67,76 @@ TEST_P(VnaTextFit, CableListAndWizard) {
     EXPECT_EQ(checked, 3);
     EXPECT_GT(measured, 20);
     EXPECT_TRUE(failures.empty()) << failures.size() << " texts do not fit:\n" << Report();
+}
+
+// The calibration cell with the longest texts it shows: a one-port
+// calibration, and the gain measurement's one- and two-port calibration
+// with isolation, each at the lowest output power. Each fits its cell and
+// covers no other text of the panel (the offset beside it above all).
+TEST_P(VnaTextFit, CalibrationCellHoldsBothCalibrations) {
+    root.Write("FlashFX Disk/System/language.txt", std::to_string(GetParam()));
+    root.Write("FlashFX Disk/System/mode.txt", "1");
+    constexpr uint32_t kCalLabel = 1040, kOnePort = 64354, kTwoPort = 64355, kIsolation = 64356,
+                       kDbm = 561, kOutput = 61341;
+    constexpr int kCalibrationRow = 1;
+    constexpr uint32_t kOffsetLabel = 219;
+    int shown = 0;
+    bool offset_shown = false;
+    Probe(21, [&] {
+        auto* vna = dynamic_cast<CVnaMode*>(Current());
+        ASSERT_NE(vna, nullptr) << "not on the network analyzer";
+        CReadoutPanel* panel = vna->readout_panel();
+        CTextWidget* cell = panel->GetCell(kCalibrationRow, 0);
+        ASSERT_NE(cell, nullptr);
+        const core::Text suffix = u", -40.0 " + LoadResString(kDbm) + u" " + LoadResString(kOutput);
+        const core::Text one = LoadResString(kOnePort);
+        for (const core::Text& cal :
+             {one, one + LoadResString(kTwoPort) + LoadResString(kIsolation)}) {
+            cell->SetTexts(LoadResString(kCalLabel), cal + suffix);
+            ++shown;
+            DrawnTexts texts;
+            panel->CollectTexts(texts);
+            const std::string row = "row " + std::to_string(kCalibrationRow + 1) + " ";
+            const auto in_row = [&](size_t i) { return texts[i].where.rfind(row, 0) == 0; };
+            for (size_t i = 0; i < texts.size(); ++i)
+                if (in_row(i)) Measure(texts[i].where, texts[i]);
+            for (const text_overlap::Overlap& o : text_overlap::FindOverlaps(texts))
+                if (in_row(o.first) || in_row(o.second))
+                    failures.push_back(text_overlap::Describe(texts, o));
+            for (const DrawnText& t : texts) offset_shown |= t.text == LoadResString(kOffsetLabel);
+        }
+    });
+    std::string waits;
+    for (int i = 0; i < 10; ++i) waits += "wait 1000\n";
+    ASSERT_EQ(Run(waits + "key F21\nquit\n"), 0);
+    EXPECT_EQ(shown, 2);
+    EXPECT_TRUE(offset_shown) << "the offset is not shown";
+    EXPECT_TRUE(failures.empty()) << failures.size() << " texts do not fit:\n" << Report();
+}
+
+// The factory sweep's trace runs along the top of the graph, through the
+// top level label: no black trace pixel lies in that label's text.
+TEST_P(VnaTextFit, TheTraceLeavesTheTopLevelLabelReadable) {
+    root.Write("FlashFX Disk/System/language.txt", std::to_string(GetParam()));
+    root.Write("FlashFX Disk/System/mode.txt", "1");
+    plat::Rect top_label;
+    Probe(21, [&] {
+        auto* vna = dynamic_cast<CVnaMode*>(Current());
+        ASSERT_NE(vna, nullptr) << "not on the network analyzer";
+        DrawnTexts texts;
+        vna->GetGraphPanel()->GetGraph()->CollectTexts(texts);
+        for (const DrawnText& t : texts)
+            if (t.where.rfind("level label", 0) == 0 && !t.text.empty() &&
+                (top_label.empty() || t.box.top < top_label.top))
+                top_label = text_overlap::InkRect(t);
+    });
+    const std::string shot = (root.path() / "graph.png").string();
+    std::string waits;
+    for (int i = 0; i < 10; ++i) waits += "wait 1000\n";
+    ASSERT_EQ(Run(waits + "key F21\nshot " + shot + "\nquit\n"), 0);
+    ASSERT_FALSE(top_label.empty()) << "no level label";
+    EXPECT_EQ(screenshot_pixels::CountColour(shot, "#000000", top_label), 0)
+        << "the trace covers the top level label";
 }
 
 // A fresh device root has no cable list file: the cable page's list key

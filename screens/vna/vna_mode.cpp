@@ -36,6 +36,7 @@ constexpr uint32_t kStatusOwnerId = 161;  // the status path's owner
 constexpr uint32_t kSetupStatusId = 542;
 constexpr uint32_t kFirstHelpId = 61321;
 constexpr int kHelpRow = 5;
+constexpr int kCalibrationRow = 1;
 constexpr int kNormalColour = 39;
 constexpr int kSegmentLength = 60;
 constexpr uint64_t kMaxFrequency = 3600000000ull;
@@ -111,6 +112,9 @@ int CVnaMode::OnCreate(plat::CWnd* view, plat::CWnd* frame, int third, CColorSch
 
     ResetKeyTables();
     CreatePanes(view);
+    // The calibration and output power take the first two cells of the
+    // second row; the offset and the greatest distance move below.
+    if (readout_panel_) readout_panel_->JoinCells(kCalibrationRow, 0);
     if (status_indicator_) status_indicator_->SetValue(0, 0);
     SetMeasurement(nullptr);
 

@@ -59,6 +59,12 @@ enum : uint32_t {
 };
 
 constexpr int kSettingsRow = 2;
+// Cell (1, 1) is part of the calibration's: the offset moves to the
+// fifth row, which only distance to fault fills, and that measurement's
+// greatest distance to the fourth row's first cell, where the others show
+// the frequency list.
+constexpr int kOffsetRow = 4;
+constexpr int kMaxDistanceRow = 3;
 constexpr int32_t kManualAttenuation = 1;
 
 // The trigger modes 0 (internal), 1 (external) and 2 (video); others have
@@ -100,8 +106,8 @@ void CVnaMode::UpdateSweepReadout(bool full) {
     ShowCalibrationAnnotation();
     if (type != kDistanceToFault)
         SetField(kOffsetLabel,
-                 FormatLevel(vna_setup_->GetAmplitudeOffset(), UNIT_DB, true, false, true, true), 1,
-                 1, kNormal);
+                 FormatLevel(vna_setup_->GetAmplitudeOffset(), UNIT_DB, true, false, true, true),
+                 kOffsetRow, 0, kNormal);
     SetField(kSweepLabel, LoadResString(vna_setup_->GetTriggerMode() == 0 ? kSingle : kContinuous),
              1, 2, kNormal);
     if (const CChoiceBlock* b = vna_setup_->GetBandwidthSettings()) {
@@ -166,7 +172,6 @@ void CVnaMode::ShowDtfReadouts() {
     SetField(kDtfSpanLabel, distance(span), 0, 1, kNormal);
     SetField(kDtfCentreLabel, distance(start + span * 0.5), 0, 2, kNormal);
     SetField(kDtfStopLabel, distance(s.GetDtfStopRaw()), 0, 3, kNormal);
-    readout_panel_->SetCellIds(kBlank, kBlank, 3, 0);
     core::Text cable;
     if (s.GetCableType() && vna_setup_->GetEnvironment())
         cable = vna_setup_->GetEnvironment()->GetCableTypeName(s.GetCableType());
@@ -179,10 +184,10 @@ void CVnaMode::ShowDtfReadouts() {
              kNormal);
     SetField(kSmoothingLabel, LevelChoiceText(static_cast<uint32_t>(s.GetDtfSmoothing())), 4, 3,
              kNormal);
-    SetField(kMaxDistanceLabel, distance(s.GetMaxDistance()), 1, 1, kNormal);
+    SetField(kMaxDistanceLabel, distance(s.GetMaxDistance()), kMaxDistanceRow, 0, kNormal);
 }
 
-// Cell (1, 0): the calibration the sweep runs with and the output power; red
+// Cells (1, 0) and (1, 1), joined: the calibration the sweep runs with and the output power; red
 // when there is none or the input is overloaded.
 void CVnaMode::ShowCalibrationAnnotation() {
     if (active_function_ == kOverlayPage) return;
