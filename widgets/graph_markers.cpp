@@ -733,6 +733,21 @@ plat::Rect CGraphWidget::TableTextRect(plat::Dc& dc, const CTextLabel& line, boo
     return {line.rect.right - width, top, line.rect.right, bottom};
 }
 
+// A line longer than the table grows towards the plot's middle, at most to
+// the plot's far edge, so that its start is not cut; a shorter one keeps the
+// table's width.
+void CGraphWidget::FitTableLine(plat::Dc& dc, CTextLabel& line, bool left_aligned) const {
+    constexpr int kMargin = 4;
+    const Layout& L = Cur();
+    const plat::Font old = line.font ? dc.select_font(*line.font) : dc.font();
+    const int width = dc.text_extent(line.Text()).cx + kMargin;
+    dc.select_font(old);
+    if (left_aligned)
+        line.rect.right = std::clamp(tableLeft_ + width, tableRight_, L.right - kMargin);
+    else
+        line.rect.left = std::clamp(tableRight_ - width, L.left + kMargin, tableLeft_);
+}
+
 void CGraphWidget::DrawMarkerTableText(plat::Dc& dc, int x_from, int x_to) {
     const Layout& L = Cur();
     const size_t li = static_cast<size_t>(Clamp(layout_));
@@ -755,6 +770,7 @@ void CGraphWidget::DrawMarkerTableText(plat::Dc& dc, int x_from, int x_to) {
         // the line's previous text covered: the trace and the flags beside a
         // short line stay.
         const bool left_aligned = tablePosition_ == 2 || tablePosition_ == 3;
+        FitTableLine(mem, line, left_aligned);
         const plat::Rect text = TableTextRect(mem, line, left_aligned);
         plat::Rect& drawn = tableTexts_[li][static_cast<size_t>(i)];
         for (const plat::Rect& r : {drawn, text}) {

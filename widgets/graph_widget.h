@@ -234,6 +234,7 @@ class CGraphWidget : public CScreenWidget {
     using Guard = std::lock_guard<std::recursive_mutex>;
     // The part of a table line its text covers, aligned as it is drawn.
     static plat::Rect TableTextRect(plat::Dc& dc, const CTextLabel& line, bool left_aligned);
+    void FitTableLine(plat::Dc& dc, CTextLabel& line, bool left_aligned) const;
     static int Clamp(int layout) { return layout < 0 || layout >= kLayouts ? 0 : layout; }
     const Layout& Cur() const { return layouts_[Clamp(layout_)]; }
     void MakeLabels();

@@ -2,12 +2,14 @@
 // the flags and texts of the marker widget.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
 #include "core/units.h"
 #include "platform/gfx/artwork.h"
 #include "widgets/tests/graph_test_support.h"
+#include "widgets/text_fit.h"
 
 using namespace graph_test;
 using gallery::kCarrierPoint;
@@ -454,6 +456,37 @@ TEST_F(GraphMarkers, TableLinesGoWithTheirMarkers) {
     graph().SetMarkerTablePosition(CGraphWidget::kTableHidden);
     panel->DrawTrace();
     EXPECT_EQ(table_pixels(lines), 0) << "the hidden table's lines stay";
+}
+
+}  // namespace
+
+namespace {
+
+// A long marker label at the lowest level and a seven-digit frequency: the
+// readout's line, at either side of the graph, shows whole inside the plot.
+TEST_F(GraphMarkers, ALongTableLineShowsWholeAtEitherSide) {
+    graph().SetCurrentMarker(0);
+    graph().TurnOnMarker(0);
+    graph().SetMarkerLabel(u"ChanStartChanStartCh", 0);
+    panel->SetReferenceLevel(-20, UNIT_DBUV, 10);
+    for (int position : {0, 1, 2, 3}) {
+        SCOPED_TRACE(position);
+        graph().SetMarkerTablePosition(position);
+        panel->DrawGraph(nullptr, false);
+        panel->DrawTrace();
+        DrawnTexts texts;
+        graph().CollectTexts(texts);
+        const auto line = std::find_if(texts.begin(), texts.end(), [](const DrawnText& t) {
+            return t.where == "marker line 1";
+        });
+        ASSERT_NE(line, texts.end());
+        ASSERT_EQ(line->text.substr(0, 23), u"ChanStartChanStartCh M1");
+        EXPECT_TRUE(MeasureOverflow(*line).Fits())
+            << core::LowBytes(line->text) << " is " << MeasureOverflow(*line).width
+            << " px too wide";
+        EXPECT_GE(line->box.left, 0) << "inside the plot, 705 px wide";
+        EXPECT_LE(line->box.right, 705);
+    }
 }
 
 }  // namespace
