@@ -13,7 +13,7 @@ constexpr int kRequestValue = 3;
 constexpr COLORREF kTableCurrent = plat::RGB(0, 200, 0);
 constexpr COLORREF kDarkBlue = plat::RGB(0, 0, 160);
 constexpr ColorSchemeIndex kCurrentLine = 21;
-constexpr int kLineStep = 18;
+constexpr int kLineStep = CGraphWidget::kTableLineStep;
 constexpr int kTableBoxW = 205;
 constexpr int kTableBoxH = 150;
 constexpr plat::Point kTableBoxes[4] = {{500, 50}, {500, 260}, {60, 260}, {60, 50}};
@@ -354,6 +354,7 @@ void CGraphWidget::PlaceMarkerTable() {
         const CValueRecord* r = Record(i);
         if (r && r->GetState() == 1) top += kLineStep;
     }
+    KeepRightLabelsClearOfTable();
 }
 
 void CGraphWidget::AllMarkersOff() {

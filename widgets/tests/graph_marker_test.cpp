@@ -490,3 +490,51 @@ TEST_F(GraphMarkers, ALongTableLineShowsWholeAtEitherSide) {
 }
 
 }  // namespace
+
+namespace {
+
+// A limit label in the rows of the marker table on the right is not drawn
+// under the table, whether the label or the table came first.
+TEST_F(GraphMarkers, TheTableOnTheRightLeavesTheLimitLabelsClear) {
+    const auto clear = [&](const char* order) {
+        SCOPED_TRACE(order);
+        DrawnTexts texts;
+        graph().CollectTexts(texts);
+        std::vector<plat::Rect> lines, labels;
+        for (const DrawnText& t : texts)
+            if (t.where.starts_with("marker line"))
+                lines.push_back(t.box);
+            else if (t.where.ends_with(" right"))
+                labels.push_back(t.box);
+        ASSERT_EQ(labels.size(), 2u);
+        ASSERT_EQ(lines.size(), 2u);
+        for (const plat::Rect& label : labels) {
+            EXPECT_GE(label.bottom, label.top + 10);
+            for (const plat::Rect& line : lines)
+                EXPECT_TRUE(label.intersect(line).empty())
+                    << label.top << ".." << label.bottom << " in " << line.top << ".."
+                    << line.bottom;
+        }
+    };
+    for (int position : {0, 1}) {
+        SCOPED_TRACE(position);
+        graph().AllMarkersOff();
+        graph().SetMarkerTablePosition(position);
+        for (int i : {0, 1}) graph().TurnOnMarker(i);
+        const int row = graph().GetMarkerLineRect(0).top;
+        graph().SetUpperRightText(u"UL:+20.0 dBm", row, false);
+        graph().SetLowerRightText(u"LL:-120.0 dBm", row + 18, false);
+        panel->DrawGraph(nullptr, false);
+        panel->DrawTrace();
+        clear("labels after the table");
+        graph().AllMarkersOff();
+        graph().SetUpperRightText(u"UL:+20.0 dBm", row, false);
+        graph().SetLowerRightText(u"LL:-120.0 dBm", row + 18, false);
+        for (int i : {0, 1}) graph().TurnOnMarker(i);
+        panel->DrawGraph(nullptr, false);
+        panel->DrawTrace();
+        clear("table after the labels");
+    }
+}
+
+}  // namespace
