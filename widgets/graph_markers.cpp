@@ -13,7 +13,7 @@ constexpr int kRequestValue = 3;
 constexpr COLORREF kTableCurrent = plat::RGB(0, 200, 0);
 constexpr COLORREF kDarkBlue = plat::RGB(0, 0, 160);
 constexpr ColorSchemeIndex kCurrentLine = 21;
-constexpr int kLineStep = 18;
+constexpr int kLineStep = CGraphWidget::kTableLineStep;
 constexpr int kTableBoxW = 205;
 constexpr int kTableBoxH = 150;
 constexpr plat::Point kTableBoxes[4] = {{500, 50}, {500, 260}, {60, 260}, {60, 50}};
@@ -354,6 +354,7 @@ void CGraphWidget::PlaceMarkerTable() {
         const CValueRecord* r = Record(i);
         if (r && r->GetState() == 1) top += kLineStep;
     }
+    KeepRightLabelsClearOfTable();
 }
 
 void CGraphWidget::AllMarkersOff() {
@@ -733,6 +734,21 @@ plat::Rect CGraphWidget::TableTextRect(plat::Dc& dc, const CTextLabel& line, boo
     return {line.rect.right - width, top, line.rect.right, bottom};
 }
 
+// A line longer than the table grows towards the plot's middle, at most to
+// the plot's far edge, so that its start is not cut; a shorter one keeps the
+// table's width.
+void CGraphWidget::FitTableLine(plat::Dc& dc, CTextLabel& line, bool left_aligned) const {
+    constexpr int kMargin = 4;
+    const Layout& L = Cur();
+    const plat::Font old = line.font ? dc.select_font(*line.font) : dc.font();
+    const int width = dc.text_extent(line.Text()).cx + kMargin;
+    dc.select_font(old);
+    if (left_aligned)
+        line.rect.right = std::clamp(tableLeft_ + width, tableRight_, L.right - kMargin);
+    else
+        line.rect.left = std::clamp(tableRight_ - width, L.left + kMargin, tableLeft_);
+}
+
 void CGraphWidget::DrawMarkerTableText(plat::Dc& dc, int x_from, int x_to) {
     const Layout& L = Cur();
     const size_t li = static_cast<size_t>(Clamp(layout_));
@@ -755,6 +771,7 @@ void CGraphWidget::DrawMarkerTableText(plat::Dc& dc, int x_from, int x_to) {
         // the line's previous text covered: the trace and the flags beside a
         // short line stay.
         const bool left_aligned = tablePosition_ == 2 || tablePosition_ == 3;
+        FitTableLine(mem, line, left_aligned);
         const plat::Rect text = TableTextRect(mem, line, left_aligned);
         plat::Rect& drawn = tableTexts_[li][static_cast<size_t>(i)];
         for (const plat::Rect& r : {drawn, text}) {

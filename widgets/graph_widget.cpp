@@ -301,6 +301,7 @@ void CGraphWidget::SetUpperRightText(const core::Text& text, int y, bool avoid) 
     const size_t i = static_cast<size_t>(Clamp(layout_));
     upperRight_[i].SetText(text);
     PlaceRightLabel(upperRight_[i], lowerRight_[i], Cur(), y, avoid);
+    KeepRightLabelsClearOfTable();
 }
 
 void CGraphWidget::SetLowerRightText(const core::Text& text, int y, bool avoid) {
@@ -308,6 +309,27 @@ void CGraphWidget::SetLowerRightText(const core::Text& text, int y, bool avoid) 
     const size_t i = static_cast<size_t>(Clamp(layout_));
     lowerRight_[i].SetText(text);
     PlaceRightLabel(lowerRight_[i], upperRight_[i], Cur(), y, avoid);
+    KeepRightLabelsClearOfTable();
+}
+
+// The marker table on the right is drawn over the labels there: a label in
+// the table's rows moves below the table, or above it where the plot has no
+// room below.
+void CGraphWidget::KeepRightLabelsClearOfTable() {
+    if (!tableShown_ || markersOn_ == 0 || (tablePosition_ != 0 && tablePosition_ != 1)) return;
+    constexpr int kGap = 2;
+    const Layout& L = Cur();
+    const int table_top = tableTop_;
+    const int table_bottom = tableTop_ + markersOn_ * kTableLineStep;
+    const size_t i = static_cast<size_t>(Clamp(layout_));
+    for (CTextLabel* l : {&upperRight_[i], &lowerRight_[i]}) {
+        if (l->Text().empty() || l->rect.bottom <= table_top || l->rect.top >= table_bottom)
+            continue;
+        const int h = l->rect.height();
+        l->rect.top =
+            table_bottom + kGap + h <= L.PlotBottom() ? table_bottom + kGap : table_top - kGap - h;
+        l->rect.bottom = l->rect.top + h;
+    }
 }
 
 core::Text CGraphWidget::GetRightText(bool upper) const {

@@ -53,6 +53,7 @@ class CGraphWidget : public CScreenWidget {
     static constexpr size_t kTrailerSize = 1792;
     // Table positions: upper right, lower right, lower left, upper left, hidden.
     static constexpr int kTableHidden = 4;
+    static constexpr int kTableLineStep = 18;  // the marker table's rows
 
     struct Layout {
         int left = 0, top = 0, right = 0, bottom = 0;
@@ -234,6 +235,8 @@ class CGraphWidget : public CScreenWidget {
     using Guard = std::lock_guard<std::recursive_mutex>;
     // The part of a table line its text covers, aligned as it is drawn.
     static plat::Rect TableTextRect(plat::Dc& dc, const CTextLabel& line, bool left_aligned);
+    void FitTableLine(plat::Dc& dc, CTextLabel& line, bool left_aligned) const;
+    void KeepRightLabelsClearOfTable();
     static int Clamp(int layout) { return layout < 0 || layout >= kLayouts ? 0 : layout; }
     const Layout& Cur() const { return layouts_[Clamp(layout_)]; }
     void MakeLabels();

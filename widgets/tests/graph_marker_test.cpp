@@ -2,12 +2,14 @@
 // the flags and texts of the marker widget.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
 #include "core/units.h"
 #include "platform/gfx/artwork.h"
 #include "widgets/tests/graph_test_support.h"
+#include "widgets/text_fit.h"
 
 using namespace graph_test;
 using gallery::kCarrierPoint;
@@ -454,6 +456,85 @@ TEST_F(GraphMarkers, TableLinesGoWithTheirMarkers) {
     graph().SetMarkerTablePosition(CGraphWidget::kTableHidden);
     panel->DrawTrace();
     EXPECT_EQ(table_pixels(lines), 0) << "the hidden table's lines stay";
+}
+
+}  // namespace
+
+namespace {
+
+// A long marker label at the lowest level and a seven-digit frequency: the
+// readout's line, at either side of the graph, shows whole inside the plot.
+TEST_F(GraphMarkers, ALongTableLineShowsWholeAtEitherSide) {
+    graph().SetCurrentMarker(0);
+    graph().TurnOnMarker(0);
+    graph().SetMarkerLabel(u"ChanStartChanStartCh", 0);
+    panel->SetReferenceLevel(-20, UNIT_DBUV, 10);
+    for (int position : {0, 1, 2, 3}) {
+        SCOPED_TRACE(position);
+        graph().SetMarkerTablePosition(position);
+        panel->DrawGraph(nullptr, false);
+        panel->DrawTrace();
+        DrawnTexts texts;
+        graph().CollectTexts(texts);
+        const auto line = std::find_if(texts.begin(), texts.end(), [](const DrawnText& t) {
+            return t.where == "marker line 1";
+        });
+        ASSERT_NE(line, texts.end());
+        ASSERT_EQ(line->text.substr(0, 23), u"ChanStartChanStartCh M1");
+        EXPECT_TRUE(MeasureOverflow(*line).Fits())
+            << core::LowBytes(line->text) << " is " << MeasureOverflow(*line).width
+            << " px too wide";
+        EXPECT_GE(line->box.left, 0) << "inside the plot, 705 px wide";
+        EXPECT_LE(line->box.right, 705);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A limit label in the rows of the marker table on the right is not drawn
+// under the table, whether the label or the table came first.
+TEST_F(GraphMarkers, TheTableOnTheRightLeavesTheLimitLabelsClear) {
+    const auto clear = [&](const char* order) {
+        SCOPED_TRACE(order);
+        DrawnTexts texts;
+        graph().CollectTexts(texts);
+        std::vector<plat::Rect> lines, labels;
+        for (const DrawnText& t : texts)
+            if (t.where.starts_with("marker line"))
+                lines.push_back(t.box);
+            else if (t.where.ends_with(" right"))
+                labels.push_back(t.box);
+        ASSERT_EQ(labels.size(), 2u);
+        ASSERT_EQ(lines.size(), 2u);
+        for (const plat::Rect& label : labels) {
+            EXPECT_GE(label.bottom, label.top + 10);
+            for (const plat::Rect& line : lines)
+                EXPECT_TRUE(label.intersect(line).empty())
+                    << label.top << ".." << label.bottom << " in " << line.top << ".."
+                    << line.bottom;
+        }
+    };
+    for (int position : {0, 1}) {
+        SCOPED_TRACE(position);
+        graph().AllMarkersOff();
+        graph().SetMarkerTablePosition(position);
+        for (int i : {0, 1}) graph().TurnOnMarker(i);
+        const int row = graph().GetMarkerLineRect(0).top;
+        graph().SetUpperRightText(u"UL:+20.0 dBm", row, false);
+        graph().SetLowerRightText(u"LL:-120.0 dBm", row + 18, false);
+        panel->DrawGraph(nullptr, false);
+        panel->DrawTrace();
+        clear("labels after the table");
+        graph().AllMarkersOff();
+        graph().SetUpperRightText(u"UL:+20.0 dBm", row, false);
+        graph().SetLowerRightText(u"LL:-120.0 dBm", row + 18, false);
+        for (int i : {0, 1}) graph().TurnOnMarker(i);
+        panel->DrawGraph(nullptr, false);
+        panel->DrawTrace();
+        clear("table after the labels");
+    }
 }
 
 }  // namespace
