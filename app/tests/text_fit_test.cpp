@@ -502,7 +502,9 @@ TEST_F(TextFit, TextsOverOneAnotherAreFoundAndBlanksAreNot) {
         moved.text = c.other;
         const auto found = text_overlap::FindOverlaps({key, moved});
         EXPECT_EQ(found.size(), c.overlaps) << c.dx << "," << c.dy;
-        if (!found.empty()) EXPECT_EQ(found[0].common, ink.intersect(text_overlap::InkRect(moved)));
+        if (!found.empty()) {
+            EXPECT_EQ(found[0].common, ink.intersect(text_overlap::InkRect(moved)));
+        }
     }
 }
 
