@@ -587,22 +587,8 @@ void CGraphWidget::DrawSegments(plat::Dc& dc, std::span<const Segment> segments)
     // The table box goes back under the traces, so that no trace is wiped.
     if (tableDrawnPosition_ != tablePosition_) RestoreMarkerTable(dc);
     for (const Segment& s : segments) DrawSegmentLines(dc, s.from, s.to, s.state);
-    KeepTraceOffLevelLabels(dc, x1, x2);
     if (x2 >= L.right - 8) DrawTraceLabels(dc);
     DrawMarkerTableText(dc, x1, x2);
-}
-
-void CGraphWidget::KeepTraceOffLevelLabels(plat::Dc& dc, int x1, int x2) {
-    const Layout& L = Cur();
-    const plat::Font& font = levelBox_.font ? *levelBox_.font : font_;
-    for (const auto& [k, place] : LevelLabelPlaces()) {
-        const core::Text& text = levelLabels_[k];
-        if (text.empty()) continue;
-        const int right = std::min(place.right, place.left + font.text_extent(text).cx + 1);
-        if (right < x1 || place.left > x2) continue;
-        dc.bit_blt(place.left, place.top, right - place.left, place.height(), plotImage_,
-                   place.left - L.left, place.top - L.top);
-    }
 }
 
 int CGraphWidget::DrawTrace() {

@@ -259,9 +259,6 @@ class CGraphWidget : public CScreenWidget {
     void DrawSegmentLines(plat::Dc& dc, int from, int to, int32_t state);
     void DrawSegments(plat::Dc& dc, std::span<const Segment> segments);
     void DrawTraceLabels(plat::Dc& dc);
-    // Brings back from the background the level labels' texts that the
-    // stripe from `x1` to `x2` crosses, so that no trace covers them.
-    void KeepTraceOffLevelLabels(plat::Dc& dc, int x1, int x2);
     void DrawSpanBar(plat::Dc& dc, int x1, int x2);
     void DrawProgressBar(plat::Dc& dc, int x);
     void GetPlotExtent(int& height, int& top, int& bottom) const;
