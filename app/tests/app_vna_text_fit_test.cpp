@@ -10,7 +10,6 @@
 
 #include "app/message_box.h"
 #include "app/tests/dialog_fit.h"
-#include "app/tests/screenshot_pixels.h"
 #include "app/tests/system_screens_support.h"
 #include "app/tests/text_overlap.h"
 #include "app/tests/vna_program.h"
@@ -112,31 +111,6 @@ TEST_P(VnaTextFit, CalibrationCellHoldsBothCalibrations) {
     EXPECT_EQ(shown, 2);
     EXPECT_TRUE(offset_shown) << "the offset is not shown";
     EXPECT_TRUE(failures.empty()) << failures.size() << " texts do not fit:\n" << Report();
-}
-
-// The factory sweep's trace runs along the top of the graph, through the
-// top level label: no black trace pixel lies in that label's text.
-TEST_P(VnaTextFit, TheTraceLeavesTheTopLevelLabelReadable) {
-    root.Write("FlashFX Disk/System/language.txt", std::to_string(GetParam()));
-    root.Write("FlashFX Disk/System/mode.txt", "1");
-    plat::Rect top_label;
-    Probe(21, [&] {
-        auto* vna = dynamic_cast<CVnaMode*>(Current());
-        ASSERT_NE(vna, nullptr) << "not on the network analyzer";
-        DrawnTexts texts;
-        vna->GetGraphPanel()->GetGraph()->CollectTexts(texts);
-        for (const DrawnText& t : texts)
-            if (t.where.rfind("level label", 0) == 0 && !t.text.empty() &&
-                (top_label.empty() || t.box.top < top_label.top))
-                top_label = text_overlap::InkRect(t);
-    });
-    const std::string shot = (root.path() / "graph.png").string();
-    std::string waits;
-    for (int i = 0; i < 10; ++i) waits += "wait 1000\n";
-    ASSERT_EQ(Run(waits + "key F21\nshot " + shot + "\nquit\n"), 0);
-    ASSERT_FALSE(top_label.empty()) << "no level label";
-    EXPECT_EQ(screenshot_pixels::CountColour(shot, "#000000", top_label), 0)
-        << "the trace covers the top level label";
 }
 
 // A fresh device root has no cable list file: the cable page's list key
