@@ -509,7 +509,11 @@ int CDspInterface::CheckReply(CDataBlock& block) {
 
 int CDspInterface::DeliverReply() {
     if (!ReadReply()) return 0;
-    if (!accept_replies_ || StreamBeingReplaced()) return 0;
+    // A query's answer belongs to no stream: it is the listener's whether a
+    // stop or a newer stream is on its way or not.
+    const bool stream_block =
+        dspmsg::NeedsStop(dspmsg::ReadHeader(receive_block_->GetPointer(0)).id);
+    if (stream_block && (!accept_replies_ || StreamBeingReplaced())) return 0;
     std::lock_guard lock(listener_mutex_);
     CMeasurement* m = GetListener();
     if (!m || !m->IsActive()) return 0;

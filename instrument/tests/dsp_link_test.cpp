@@ -324,6 +324,24 @@ TEST_F(DspLinkTest, RepliesOfTheRunningStreamAreTakenWhileAQueryWaits) {
     EXPECT_EQ(screen_.Blocks().size(), 3u);
 }
 
+// A query's answer that comes in while a newer stream message and its stop
+// are on their way still reaches the measurement: it belongs to no stream.
+TEST_F(DspLinkTest, AQueryAnswerIsDeliveredWhileTheStreamIsReplaced) {
+    link_.on_message = [&](uint16_t id) {
+        if (id != dsp::msg::kCounterMarkers) return;
+        link_.Queue(dsp::msg::kCounterMarkers, 80 + 4, 0, 1, std::vector<uint8_t>(80, 0));
+        link_.hold_echo = true;
+        uint8_t record[56] = {};
+        link_.SendMessage(dsp::msg::kChannelPower, record, 705);
+    };
+    m_.Send();
+    ASSERT_TRUE(WaitFor([&] { return screen_.sent.load() > 0; }));
+    uint8_t markers[56] = {1};
+    ASSERT_EQ(link_.SendMessage(dsp::msg::kCounterMarkers, markers, 0), 1);
+    EXPECT_TRUE(WaitFor([&] { return m_.query_replies.load() == 1; }));
+    EXPECT_TRUE(link_.hold_echo.load());  // the answer came behind the newer stream's stop
+}
+
 TEST_F(DspLinkTest, InvalidHeadersAreRefusedAndAValidBlockClearsTheText) {
     m_.Send();
     ASSERT_TRUE(WaitFor([&] { return !link_.CallsOf(dsp::IOCTL_DSP_START_SPECTRUM).empty(); }));

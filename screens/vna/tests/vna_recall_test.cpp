@@ -143,7 +143,8 @@ TEST_F(VnaRecall, AGainTraceBringsItsGainAndItsBias) {
     screen_->SetDcBiasOn(true);
     ASSERT_TRUE(Until([&] { return Has(Commands(before), 0x2016); }));
     screen_->ShowBiasTeeMessage();
-    ASSERT_TRUE(Until([&] { return CellValue(2, 1) == u"0.12 A"; }));
+    ASSERT_TRUE(Until([&] { return CellValue(2, 1) == u"0.12 A"; }))
+        << "the gain cell reads \"" << plat::to_utf8(CellValue(2, 1)) << '"';
     double saved_gain = 0;
     ASSERT_TRUE(AfterWholeSweep([&] {
         saved_gain = setup().GetTwoPortAvgGain();
