@@ -280,8 +280,13 @@ TEST(MeasurementBase, FrequencyPageTakesDigitsArrowsAndTheStepByScript) {
         span = s.setup().GetFrequencyRange()->GetSpan();
     });
     EXPECT_EQ(centre, 900000000u);
-    ASSERT_TRUE(run.WaitSweeps(1));
+    // A sweep of the old request may still end before the new one goes out:
+    // wait sweep by sweep until the board has it.
     auto sweep = LastPayload(run, "3001");
+    for (int i = 0; i < 50 && Le64(sweep, 0) != 900000000u; ++i) {
+        ASSERT_TRUE(run.WaitSweeps(1));
+        sweep = LastPayload(run, "3001");
+    }
     EXPECT_EQ(Le64(sweep, 0), 900000000u) << "the board's next sweep request";
     EXPECT_EQ(Le64(sweep, 8), span);
 

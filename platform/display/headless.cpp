@@ -23,6 +23,12 @@ namespace {
 // not asleep in a kernel wait (it may be blocked on something outside the
 // kernel that waits for virtual time).
 constexpr uint32_t kStallMs = 250;
+// Real time a thread still on a processor (or waiting for one: a loaded
+// machine, a sanitizer) gets beyond that before time moves on under it
+// anyway, so that a thread spinning on the clock cannot stop the run.
+constexpr auto kBusyStall = std::chrono::seconds(10);
+// How often a stall with a thread at work is looked at again.
+constexpr uint32_t kBusyLookMs = 5;
 
 // The back end's own waits are on the host clock: they never hold virtual
 // time back nor count as a deadline to move it to.
@@ -30,21 +36,19 @@ uint32_t wait_real(std::initializer_list<const Waitable*> objects, uint32_t real
     return wait_any_real(objects, real_ms);
 }
 
-// A thread of a window other than the UI thread's (an alert box, say) that
-// woke at this time and still works on what woke it, such as closing its
-// window at the end of its time.
-bool window_thread_at_work(uint32_t ui_tid) {
-    const std::vector<uint32_t> threads = screen_window_threads();
-    return std::any_of(threads.begin(), threads.end(), [ui_tid](uint32_t tid) {
-        return tid != ui_tid && detail::woken_thread_at_work(tid);
-    });
+// A thread other than the script's own that woke at this time and still
+// works on what woke it: a window's thread closing its window at the end of
+// its time, the link sending what a key asked for, a worker taking a block.
+// Time that moved on under it would leave behind the deadline it is about
+// to set.
+bool thread_at_work() {
+    return detail::any_woken_thread_at_work(detail::current_tid());
 }
 
 // Nothing moves by itself any more: every woken thread has run and the UI
 // thread sleeps in a kernel wait.
 bool ui_waits_for_time(uint32_t ui_tid) {
-    return detail::thread_is_asleep(ui_tid) && !detail::any_waiter_waking() &&
-           !window_thread_at_work(ui_tid);
+    return detail::thread_is_asleep(ui_tid) && !detail::any_waiter_waking() && !thread_at_work();
 }
 
 using Steady = std::chrono::steady_clock;
@@ -113,13 +117,37 @@ void HeadlessDisplay::end_input() {
     if (reader_) reader_->interrupt();
 }
 
-bool HeadlessDisplay::let_time_pass(const Event& done, Steady::time_point& stall_end) {
+void HeadlessDisplay::StallWatch::restart() {
+    const auto now = Steady::now();
+    quiet_end_ = now + std::chrono::milliseconds(kStallMs);
+    busy_end_ = now + kBusyStall;
+    at_work_ = false;
+}
+
+bool HeadlessDisplay::StallWatch::over(bool at_work) {
+    const auto now = Steady::now();
+    at_work_ = at_work;
+    if (at_work) quiet_end_ = std::max(quiet_end_, now + std::chrono::milliseconds(kStallMs));
+    return now >= quiet_end_ || now >= busy_end_;
+}
+
+uint32_t HeadlessDisplay::StallWatch::next_look_ms() const {
+    // A thread at work may go to sleep outside the kernel's waits without a
+    // word: look again soon to start the short stall from then.
+    if (at_work_) return kBusyLookMs;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(quiet_end_ - Steady::now());
+    return static_cast<uint32_t>(std::max<int64_t>(left.count(), 0));
+}
+
+bool HeadlessDisplay::let_time_pass(const Event& done, StallWatch& stall) {
     if (!clock_) return false;
     // A thread that merely runs slowly (a loaded machine, a sanitizer) gets
     // the real time it needs: virtual time stands still while it works.
-    if ((!ui_waits_for_time(ui_tid_) || detail::virtual_time_held()) && Steady::now() < stall_end)
+    if ((!ui_waits_for_time(ui_tid_) || detail::virtual_time_held()) &&
+        !stall.over(detail::thread_runs(ui_tid_) || thread_at_work()))
         return false;
-    stall_end = Steady::now() + std::chrono::milliseconds(kStallMs);
+    stall.restart();
     // The thread may have finished and gone back to sleep since `done` was
     // last looked at; then its wait is none of ours.
     if (done.wait(0)) return false;
@@ -132,18 +160,15 @@ bool HeadlessDisplay::let_time_pass(const Event& done, Steady::time_point& stall
 void HeadlessDisplay::wait_for_time(const Event& done) {
     // Wakes when a thread goes to sleep (time may have to move on), when
     // `done` is set, or when the UI thread has stalled for long.
-    auto stall_end = Steady::now() + std::chrono::milliseconds(kStallMs);
+    StallWatch stall;
     const Event& notice = detail::sleep_notice();
     while (!stopping() && !done.wait(0)) {
         if (!clock_) {
             wait_real({&done, &stop_}, INFINITE);
             continue;
         }
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(stall_end - Steady::now());
-        wait_real({&done, &stop_, &notice},
-                  static_cast<uint32_t>(std::max<int64_t>(left.count(), 0)));
-        let_time_pass(done, stall_end);
+        wait_real({&done, &stop_, &notice}, stall.next_look_ms());
+        let_time_pass(done, stall);
     }
 }
 
@@ -204,15 +229,19 @@ void HeadlessDisplay::wait_ms(uint32_t ms) {
 }
 
 void HeadlessDisplay::let_woken_threads_work() {
-    // A window's thread woken at this time may still work on what woke it (a
-    // loaded machine may not have run it yet), and bytes may be on their way
-    // to a simulated device and back: time moves on once they are done, or
-    // once they have stalled for long.
+    // A thread woken at this time may still work on what woke it (a loaded
+    // machine may not have run it yet), and bytes may be on their way to a
+    // simulated device and back: time moves on once they are done, or once
+    // they have stalled for long.
     const auto stall_end = Steady::now() + std::chrono::milliseconds(kStallMs);
     const Event& notice = detail::sleep_notice();
-    while (!stopping() && (window_thread_at_work(ui_tid_) || detail::virtual_time_held()) &&
-           Steady::now() < stall_end)
+    while (!stopping()) {
+        const auto now = Steady::now();
+        const bool wait = (detail::virtual_time_held() && now < stall_end) ||
+                          (thread_at_work() && now < stall_end + kBusyStall);
+        if (!wait) break;
         wait_real({&stop_, &notice}, 1);
+    }
 }
 
 void HeadlessDisplay::run_script(const std::function<bool(std::string&)>& next_line) {

@@ -53,13 +53,31 @@ class HeadlessDisplay : public DisplayBackend {
     // Until `done` is set (or the back end stops), lets virtual time pass
     // whenever the program waits for it.
     void wait_for_time(const Event& done);
+    // When virtual time may move on although the UI thread is not asleep in
+    // a kernel wait: once no thread has been seen at work for a short while
+    // (the UI thread may wait outside the kernel for something that itself
+    // waits for time), and at the latest a long while after time last moved
+    // (a thread spinning on the clock must not stop the run).
+    class StallWatch {
+      public:
+        StallWatch() { restart(); }
+        void restart();
+        // Whether the stall is over, given whether a thread is at work now.
+        bool over(bool at_work);
+        // Real milliseconds to sleep before looking again.
+        uint32_t next_look_ms() const;
+
+      private:
+        std::chrono::steady_clock::time_point quiet_end_, busy_end_;
+        bool at_work_ = false;
+    };
     // Moves virtual time on to the earliest deadline anyone waits for, once
     // every woken thread has run and the UI thread sleeps in a wait, or once
-    // `stall_end` has passed (then sets the next one); not when `done` is
-    // set by then. True when it moved time.
-    bool let_time_pass(const Event& done, std::chrono::steady_clock::time_point& stall_end);
-    // Returns once no window's thread woken from a platform-clock wait is
-    // still at work, or after the stall time.
+    // `stall` is over (then restarts it); not when `done` is set by then.
+    // True when it moved time.
+    bool let_time_pass(const Event& done, StallWatch& stall);
+    // Returns once no thread woken from a platform-clock wait is still at
+    // work, or after the stall time.
     void let_woken_threads_work();
 
     std::string script_path_;

@@ -458,11 +458,7 @@ bool thread_is_asleep(uint32_t tid) {
     return asleep;
 }
 
-namespace {
-// Whether the thread is on a processor or waiting for one (or for the disk),
-// as the host's scheduler sees it; false once it sleeps outside the kernel's
-// waits or has ended.
-bool thread_at_work(uint32_t tid) {
+bool thread_runs(uint32_t tid) {
     char path[64];
     std::snprintf(path, sizeof path, "/proc/self/task/%u/stat", tid);
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
@@ -478,7 +474,6 @@ bool thread_at_work(uint32_t tid) {
     if (!end || end[1] != ' ') return false;
     return end[2] == 'R' || end[2] == 'D';
 }
-}  // namespace
 
 bool woken_thread_at_work(uint32_t tid) {
     bool woken = false;
@@ -489,7 +484,41 @@ bool woken_thread_at_work(uint32_t tid) {
             if (w->tid.load() == tid) woken = w->woken.load() && !w->blocked.load();
         }
     }
-    return woken && thread_at_work(tid);
+    return woken && thread_runs(tid);
+}
+
+namespace {
+std::atomic<int> g_threads_starting{0};  // threads created that have not begun
+}  // namespace
+
+void thread_starting() {
+    g_threads_starting.fetch_add(1, std::memory_order_seq_cst);
+}
+
+void thread_not_started() {
+    g_threads_starting.fetch_sub(1, std::memory_order_seq_cst);
+}
+
+void begin_thread_at_work() {
+    if (clock_state().is_virtual())
+        this_thread_waiter().woken.store(true, std::memory_order_seq_cst);
+    thread_not_started();
+}
+
+bool any_woken_thread_at_work(uint32_t except) {
+    if (g_threads_starting.load(std::memory_order_seq_cst) > 0) return true;
+    std::vector<uint32_t> woken;
+    {
+        Registry& r = registry();
+        std::lock_guard lock(r.lock);
+        for (Waiter* w : r.all) {
+            const uint32_t tid = w->tid.load();
+            if (tid != 0 && tid != except && w->woken.load() && !w->blocked.load())
+                woken.push_back(tid);
+        }
+    }
+    // The host's view of each is read outside the registry's lock.
+    return std::any_of(woken.begin(), woken.end(), thread_runs);
 }
 
 bool any_waiter_waking() {

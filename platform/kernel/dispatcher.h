@@ -72,11 +72,28 @@ size_t timed_waiter_count();
 bool thread_is_asleep(uint32_t tid);
 // True while some thread's wait has ended but the thread has not run yet.
 bool any_waiter_waking();
+// Whether thread `tid` is on a processor or waiting for one (or for the
+// disk), as the host's scheduler sees it; false once it sleeps outside the
+// kernel's waits or has ended.
+bool thread_runs(uint32_t tid);
 // True while thread `tid`, woken from a platform-clock wait on a virtual
 // clock, still runs (or waits for a processor) without having entered a
 // kernel wait again. Once it sleeps outside the kernel's waits it no longer
 // counts: it may be waiting for something that itself waits for virtual time.
 bool woken_thread_at_work(uint32_t tid);
+// A thread being created counts as at work from before its creation
+// (`thread_starting`, undone by `thread_not_started` if the host refuses it)
+// until it has begun (`begin_thread_at_work`, on the new thread); from then
+// on it counts as woken until it first waits or sleeps. Virtual time that
+// ran out under a thread that has not had its turn yet would end the
+// time-out its creator waits for it with.
+void thread_starting();
+void thread_not_started();
+void begin_thread_at_work();
+// True while a thread is starting or some thread other than `except` is
+// woken_thread_at_work: time moved on under a thread still at work on what
+// woke it lets that thread miss deadlines it was about to set.
+bool any_woken_thread_at_work(uint32_t except);
 
 // The deadline of work outside the kernel's waits, by its owner (a simulated
 // device's next output; 0 clears it): virtual time stops there as at a

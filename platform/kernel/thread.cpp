@@ -41,6 +41,7 @@ class ThreadObject : public KObject {
 
 void* thread_main(void* arg) {
     auto* raw = static_cast<ThreadObject*>(arg);
+    begin_thread_at_work();
     std::shared_ptr<ThreadObject> obj;
     {
         std::unique_lock lock(raw->lock());
@@ -90,9 +91,11 @@ Thread Thread::start(std::function<uint32_t()> body, const ThreadOptions& option
     pthread_attr_setstacksize(&attr, std::max(options.stack_size, kMinimumStack));
     pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
     pthread_t handle;
+    detail::thread_starting();
     const int rc = pthread_create(&handle, &attr, detail::thread_main, obj.get());
     pthread_attr_destroy(&attr);
     if (rc != 0) {
+        detail::thread_not_started();
         obj->self_.reset();
         set_last_error(ERROR_NOT_ENOUGH_MEMORY);
         return Thread();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <sstream>
 
 #include "platform/kernel/clock.h"
@@ -80,6 +81,57 @@ TEST(HeadlessDisplay, AQuitHandlerThatSleepsOnThePlatformClockEnds) {
     while (get_ui_message(m)) dispatch_message(m);
     EXPECT_EQ(quit_at - start, 115u);
     display.stop();
+}
+
+// A key handler that works long in real time (a loaded machine, a
+// sanitizer) and then starts a thread and waits for it with a time-out sees
+// no virtual time pass, though another thread waits for a deadline time could
+// move on to: time stands still while a thread is at work or about to begin.
+class LongHandler : public Window {
+  public:
+    bool begun = false;
+    uint64_t elapsed = 0;
+    intptr_t window_proc(uint32_t msg, uintptr_t wp, intptr_t lp) override {
+        if (msg == WM_KEYDOWN) {
+            const uint64_t before = now_ms();
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
+            while (std::chrono::steady_clock::now() < until) {
+            }
+            Event started(true, false);
+            Thread t = Thread::start([&started] {
+                started.set();
+                return 0u;
+            });
+            begun = started.wait(3000);
+            t.join();
+            elapsed = now_ms() - before;
+        }
+        return default_proc(msg, wp, lp);
+    }
+};
+
+TEST(HeadlessDisplay, TimeStandsStillWhileAHandlerWorksAndAThreadItStartsBegins) {
+    std::istringstream script("key F2\n");
+    HeadlessDisplay display(&script, true);
+    Event stop(true, false);
+    Thread sleeper = Thread::start([&stop] { return stop.wait(1000) ? 0u : 1u; });
+    LongHandler w;
+    CreateParams p;
+    p.class_name = "LongHandler";
+    p.style = WS_VISIBLE;
+    p.rect = {0, 0, 10, 10};
+    ASSERT_TRUE(w.create(p));
+    set_focus(&w);
+    set_input_thread(current_thread_id());
+    ASSERT_TRUE(display.start(current_thread_id()));
+    Message m;
+    while (get_ui_message(m)) dispatch_message(m);
+    EXPECT_TRUE(w.begun);
+    EXPECT_EQ(w.elapsed, 0u);
+    stop.set();
+    sleeper.join();
+    display.stop();
+    set_focus(nullptr);
 }
 
 }  // namespace
