@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 #include <vector>
 
 #include "platform/sound/sound.h"
@@ -23,11 +24,21 @@ bool same_bytes(const std::filesystem::path& p, const std::vector<uint8_t>& byte
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: celvane-tones HOST_FOLDER\n");
+    const char* const usage = "usage: celvane-tones HOST_FOLDER\n";
+    if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    if (argc != 2 || argv[1][0] == '-') {
+        std::fputs(usage, stderr);
         return 2;
     }
     const std::filesystem::path folder = argv[1];
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) {
+        std::fprintf(stderr, "celvane-tones: %s is not a folder\n", folder.c_str());
+        return 2;
+    }
     // Two notes for the warnings, three falling ones for the system's own
     // alarms, one for questions, a click for menu moves.
     const std::pair<const char*, plat::WaveData> sounds[] = {

@@ -4,6 +4,9 @@
 #include "platform/sound/sound.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <filesystem>
+#include <fstream>
 
 #include <cstdio>
 #include <cstring>
@@ -120,6 +123,33 @@ TEST(Sound, DeviceImageTonesAreWavesPythonReads) {
         auto wave = read_wave_file(sound_path(std::u16string(name, name + std::strlen(name))));
         ASSERT_TRUE(wave) << name;
         EXPECT_EQ(static_cast<int>(wave->frame_count()), frames);
+    }
+}
+
+// What a user can get wrong on the command line is answered in one line:
+// help on standard output, a missing folder or a stray option refused.
+TEST(Sound, TonesToolAnswersHelpAndBadArgumentsInOneLine) {
+    TempRoot root("tones-args");
+    const std::string tool = (celvane_test::build_bin() / "celvane-tones").string();
+    const std::string missing = (root.path() / "no such folder").string();
+    struct Case {
+        std::string args;
+        int status;
+        bool on_stdout;
+    };
+    for (const Case& c : {Case{"--help", 0, true}, Case{"'" + missing + "'", 2, false},
+                          Case{"--bogus", 2, false}, Case{"", 2, false}}) {
+        const std::string out = (root.path() / "out.txt").string();
+        const std::string err = (root.path() / "err.txt").string();
+        const int raw =
+            std::system(("'" + tool + "' " + c.args + " >'" + out + "' 2>'" + err + "'").c_str());
+        EXPECT_EQ(WEXITSTATUS(raw), c.status) << c.args;
+        std::ifstream said(c.on_stdout ? out : err);
+        std::string first, second;
+        std::getline(said, first);
+        EXPECT_FALSE(first.empty()) << c.args;
+        EXPECT_FALSE(std::getline(said, second)) << c.args << ": more than one line";
+        EXPECT_FALSE(std::filesystem::exists(missing));
     }
 }
 
