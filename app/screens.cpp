@@ -58,7 +58,8 @@ void CCelvaneApp::SaveMode() {
     // The history went out first; a lost backup is told there as well.
     if (backup_failed) DumpHistory();
     // Saved whole or not at all: a power loss while saving keeps the old file.
-    plat::atomic_save(kModeFile, std::to_string(id));
+    // A file that already names the screen stays as it is.
+    if (ReadNumberFile(kModeFile) != id) plat::atomic_save(kModeFile, std::to_string(id));
 }
 
 void CCelvaneApp::ContrastDown(uint32_t step) {
@@ -91,6 +92,7 @@ CModeBase* CCelvaneApp::FindMode(int id) {
 }
 
 void CCelvaneApp::MakeCurrent(CModeBase* screen) {
+    if (TakeUncreated(screen)) CreateMode(screen);
     if (current_mode_) current_mode_->CancelEntry();
     current_mode_ = screen;
     mode_changed_ = true;

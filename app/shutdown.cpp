@@ -56,7 +56,8 @@ int CCelvaneApp::ExitInstance() {
     current_mode_ = nullptr;
     setup_mode_ = nullptr;
     while (auto* screen = static_cast<CModeBase*>(modes_.GetHead(true))) {
-        screen->OnClose();
+        // A screen never shown was never created: it has nothing to close.
+        if (!TakeUncreated(screen)) screen->OnClose();
         delete screen;
     }
 

@@ -1,6 +1,7 @@
 // CCelvaneApp start-up: InitInstance in its fixed order and the steps it calls.
 #include "app/celvane_app.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <tuple>
@@ -307,7 +308,9 @@ bool CCelvaneApp::CreateModes() {
         default:
             break;
     }
-    AddMode(new CToolsMode());
+    // The tools screen is created when it is first shown: it draws its
+    // system box as it is created, which no start needs.
+    AddMode(new CToolsMode(), false);
     // The setup screen exists on every instrument and comes last.
     AddMode(new CSetupMode());
     return true;
@@ -328,11 +331,25 @@ bool CCelvaneApp::CreateGraphPanel() {
     return graph_panel_->GetGraph() != nullptr;
 }
 
-void CCelvaneApp::AddMode(CModeBase* screen) {
+void CCelvaneApp::AddMode(CModeBase* screen, bool create_now) {
     if (!screen) return;
-    screen->OnCreate(GetMainView(), frame_, 0, color_scheme_.get());
+    if (create_now)
+        CreateMode(screen);
+    else
+        uncreated_.push_back(screen);
     modes_.AddTail(screen);
     if (screen->GetModeId() == kScreenSetup) setup_mode_ = screen;
+}
+
+void CCelvaneApp::CreateMode(CModeBase* screen) {
+    screen->OnCreate(GetMainView(), frame_, 0, color_scheme_.get());
+}
+
+bool CCelvaneApp::TakeUncreated(CModeBase* screen) {
+    const auto at = std::find(uncreated_.begin(), uncreated_.end(), screen);
+    if (at == uncreated_.end()) return false;
+    uncreated_.erase(at);
+    return true;
 }
 
 bool CCelvaneApp::CreateFolders() {
