@@ -144,12 +144,13 @@ class ProgramRun {
     std::optional<int> status_;
 };
 
-// The number of runs: 60 in the suite (about 20 s on two cores), or
-// CELVANE_REPEATED_RUNS for the long loop (bench/repeated-runs runs 200).
+// The number of runs: 40 in the suite (about 16 s on two cores; a hang in
+// one run of twenty shows in nine suites of ten), or CELVANE_REPEATED_RUNS
+// for the long loop (bench/repeated-runs runs 200).
 int RunCount() {
     const char* env = std::getenv("CELVANE_REPEATED_RUNS");
     const int n = env ? std::atoi(env) : 0;
-    return n > 0 ? n : 60;
+    return n > 0 ? n : 40;
 }
 
 TEST(RepeatedRuns, SweepsWithALimitLineAndKeysNeverHangAndSigtermEndsCleanly) {
