@@ -130,7 +130,6 @@ CCelvaneApp::~CCelvaneApp() {
     if (IDialogServices::current() == dialog_services_.get()) IDialogServices::set_current(nullptr);
     // Screens the exit routine did not reach (a start that never ran it).
     while (auto* screen = static_cast<CModeBase*>(modes_.GetHead(true))) delete screen;
-    uncreated_.clear();
     if (GetDebugLog() == debug_log_.get()) SetDebugLog(nullptr);
 }
 

@@ -194,12 +194,7 @@ class CCelvaneApp : public plat::CWinApp, public IScreenServices, public IBoardV
     virtual bool CreateFolders();
     virtual bool InitDisplay();
     virtual bool CreateModes();
-    // Lists the screen; `create_now` false leaves its creation (OnCreate) to
-    // the first time it becomes the current screen.
-    virtual void AddMode(CModeBase* screen, bool create_now = true);
-    void CreateMode(CModeBase* screen);
-    // Takes the screen off the not-yet-created list; true when it was there.
-    bool TakeUncreated(CModeBase* screen);
+    virtual void AddMode(CModeBase* screen);
     virtual bool CreateGraphPanel();
     virtual bool InitServices();
     virtual bool InitDevices();
@@ -389,8 +384,6 @@ class CCelvaneApp : public plat::CWinApp, public IScreenServices, public IBoardV
     CMeasSetup* from_setup_ = nullptr;
     int last_selected_mode_ = 1;
     CLockedList modes_{true};  // guarded by its own lock
-    // Screens listed but not created yet (user-interface thread).
-    std::vector<CModeBase*> uncreated_;
     plat::Mutex instance_mutex_;
     plat::Event battery_alarm_;
     std::unique_ptr<CSortedItemList> sorted_items_;

@@ -92,7 +92,6 @@ CModeBase* CCelvaneApp::FindMode(int id) {
 }
 
 void CCelvaneApp::MakeCurrent(CModeBase* screen) {
-    if (TakeUncreated(screen)) CreateMode(screen);
     if (current_mode_) current_mode_->CancelEntry();
     current_mode_ = screen;
     mode_changed_ = true;

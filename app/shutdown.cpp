@@ -56,8 +56,7 @@ int CCelvaneApp::ExitInstance() {
     current_mode_ = nullptr;
     setup_mode_ = nullptr;
     while (auto* screen = static_cast<CModeBase*>(modes_.GetHead(true))) {
-        // A screen never shown was never created: it has nothing to close.
-        if (!TakeUncreated(screen)) screen->OnClose();
+        screen->OnClose();
         delete screen;
     }
 

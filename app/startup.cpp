@@ -1,7 +1,6 @@
 // CCelvaneApp start-up: InitInstance in its fixed order and the steps it calls.
 #include "app/celvane_app.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <tuple>
@@ -308,9 +307,7 @@ bool CCelvaneApp::CreateModes() {
         default:
             break;
     }
-    // The tools screen is created when it is first shown: it draws its
-    // system box as it is created, which no start needs.
-    AddMode(new CToolsMode(), false);
+    AddMode(new CToolsMode());
     // The setup screen exists on every instrument and comes last.
     AddMode(new CSetupMode());
     return true;
@@ -331,25 +328,11 @@ bool CCelvaneApp::CreateGraphPanel() {
     return graph_panel_->GetGraph() != nullptr;
 }
 
-void CCelvaneApp::AddMode(CModeBase* screen, bool create_now) {
+void CCelvaneApp::AddMode(CModeBase* screen) {
     if (!screen) return;
-    if (create_now)
-        CreateMode(screen);
-    else
-        uncreated_.push_back(screen);
+    screen->OnCreate(GetMainView(), frame_, 0, color_scheme_.get());
     modes_.AddTail(screen);
     if (screen->GetModeId() == kScreenSetup) setup_mode_ = screen;
-}
-
-void CCelvaneApp::CreateMode(CModeBase* screen) {
-    screen->OnCreate(GetMainView(), frame_, 0, color_scheme_.get());
-}
-
-bool CCelvaneApp::TakeUncreated(CModeBase* screen) {
-    const auto at = std::find(uncreated_.begin(), uncreated_.end(), screen);
-    if (at == uncreated_.end()) return false;
-    uncreated_.erase(at);
-    return true;
 }
 
 bool CCelvaneApp::CreateFolders() {
