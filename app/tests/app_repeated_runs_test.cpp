@@ -145,7 +145,7 @@ class ProgramRun {
 };
 
 // The number of runs: 40 in the suite (about 16 s on two cores; a hang in
-// one run of twenty shows in nine suites of ten), or CELVANE_REPEATED_RUNS
+// one run of twenty shows in 87 suites of 100), or CELVANE_REPEATED_RUNS
 // for the long loop (bench/repeated-runs runs 200).
 int RunCount() {
     const char* env = std::getenv("CELVANE_REPEATED_RUNS");
