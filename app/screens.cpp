@@ -58,7 +58,8 @@ void CCelvaneApp::SaveMode() {
     // The history went out first; a lost backup is told there as well.
     if (backup_failed) DumpHistory();
     // Saved whole or not at all: a power loss while saving keeps the old file.
-    plat::atomic_save(kModeFile, std::to_string(id));
+    // A file that already names the screen stays as it is.
+    if (ReadNumberFile(kModeFile) != id) plat::atomic_save(kModeFile, std::to_string(id));
 }
 
 void CCelvaneApp::ContrastDown(uint32_t step) {

@@ -9,11 +9,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -22,9 +25,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Runs a program with its output thrown away; its exit status. `peak_kb`
-// (when given) receives the process's peak resident memory.
-int RunProgram(const std::vector<std::string>& args, long* peak_kb = nullptr) {
+// Starts a program with its output thrown away; its process id, or -1.
+pid_t StartProgram(const std::vector<std::string>& args) {
     std::vector<char*> argv;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -35,12 +37,23 @@ int RunProgram(const std::vector<std::string>& args, long* peak_kb = nullptr) {
     pid_t pid = 0;
     const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return -1;
+    return rc == 0 ? pid : -1;
+}
+
+// Waits for a started program; its exit status (-1 when it did not exit).
+// `peak_kb` (when given) receives the process's peak resident memory.
+int WaitProgram(pid_t pid, long* peak_kb = nullptr) {
+    if (pid < 0) return -1;
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
     if (peak_kb) *peak_kb = usage.ru_maxrss;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs a program with its output thrown away; its exit status.
+int RunProgram(const std::vector<std::string>& args, long* peak_kb = nullptr) {
+    return WaitProgram(StartProgram(args), peak_kb);
 }
 
 // A device root laid out by the device image builder and run once, so that
@@ -56,11 +69,15 @@ class WarmRoot {
     bool ok() const { return ok_; }
 
     int Celvane(const std::string& script_text, long* peak_kb = nullptr) const {
+        return WaitProgram(StartCelvane(script_text), peak_kb);
+    }
+    // Starts the program on the root with the script; its process id.
+    pid_t StartCelvane(const std::string& script_text, const char* clock = "virtual") const {
         const fs::path script = path_ / "bench-script.txt";
         std::ofstream(script) << script_text;
-        return RunProgram({std::string(CELVANE_BIN_DIR) + "/celvane", "--root", path_.string(),
-                           "--display", "headless", "--script", script.string()},
-                          peak_kb);
+        return StartProgram({std::string(CELVANE_BIN_DIR) + "/celvane", "--root", path_.string(),
+                             "--display", "headless", "--clock", clock, "--script",
+                             script.string()});
     }
     const fs::path& path() const { return path_; }
 
@@ -125,6 +142,30 @@ BENCHMARK(BM_BareProcessWithTheSameLibraries)
     ->ComputeStatistics("min", Least)
     ->ComputeStatistics("max", Most);
 
+// The screen the program starts on, written to the bench root's mode file
+// for one benchmark and put back after it.
+class StartScreen {
+  public:
+    explicit StartScreen(const char* mode)
+        : file_(Root().path() / "FlashFX Disk" / "System" / "mode.txt"), had_(fs::exists(file_)) {
+        std::getline(std::ifstream(file_), saved_);
+        std::ofstream(file_) << mode << "\n";
+    }
+    ~StartScreen() {
+        if (had_)
+            std::ofstream(file_) << saved_ << "\n";
+        else
+            fs::remove(file_);
+    }
+    StartScreen(const StartScreen&) = delete;
+    StartScreen& operator=(const StartScreen&) = delete;
+
+  private:
+    fs::path file_;
+    bool had_;
+    std::string saved_;
+};
+
 // Peak resident memory of five minutes of sweeping on the spectrum
 // analyzer with max hold and the waterfall on (goal: under 30 MB, no higher
 // than a short run), beside a bare process's.
@@ -133,11 +174,7 @@ void BM_HeadlessSweepingPeakMemory(benchmark::State& state) {
         state.SkipWithError("the main program does not start on the bench root");
         return;
     }
-    const fs::path mode = Root().path() / "FlashFX Disk" / "System" / "mode.txt";
-    const bool had_mode = fs::exists(mode);
-    std::string saved_mode;
-    std::getline(std::ifstream(mode), saved_mode);
-    std::ofstream(mode) << "2\n";
+    const StartScreen spectrum("2");
     const std::string keys = "wait 3000\nkey shift+F3\nkey F8\nkey F2\nkey F7\nkey F1\n";
     long sweeping_kb = 0, short_kb = 0, bare_kb = 0;
     for (auto _ : state) {
@@ -146,10 +183,6 @@ void BM_HeadlessSweepingPeakMemory(benchmark::State& state) {
     }
     Root().Celvane(keys + "wait 5000\nquit\n", &short_kb);
     RunProgram({std::string(CELVANE_BIN_DIR) + "/bench_bare_process"}, &bare_kb);
-    if (had_mode)
-        std::ofstream(mode) << saved_mode << "\n";
-    else
-        fs::remove(mode);
     state.counters["peak_MB"] = double(sweeping_kb) / 1024;
     state.counters["short_run_peak_MB"] = double(short_kb) / 1024;
     state.counters["bare_peak_MB"] = double(bare_kb) / 1024;
@@ -158,5 +191,57 @@ BENCHMARK(BM_HeadlessSweepingPeakMemory)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
+
+// SIGTERM to the program's exit, sent once the script's keys are taken and
+// the program is in the middle of a long wait on the virtual clock: `mode`
+// is the start screen, `keys` what the script does before the wait. Each
+// run's time is SIGTERM to the parent's seeing the exit (goal: 100 ms).
+void SigtermToExit(benchmark::State& state, const char* mode, const char* keys) {
+    if (!Root().ok()) {
+        state.SkipWithError("the main program does not start on the bench root");
+        return;
+    }
+    const StartScreen screen(mode);
+    const fs::path marker = Root().path() / "bench-waiting.png";
+    for (auto _ : state) {
+        fs::remove(marker);
+        const pid_t pid = Root().StartCelvane(std::string(keys) + "shot " + marker.string() +
+                                              "\nwait 6000000\nquit\n");
+        if (pid < 0) {
+            state.SkipWithError("the main program could not be started");
+            break;
+        }
+        // The shot before the wait is written: the program waits now.
+        const auto given_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (!fs::exists(marker) && std::chrono::steady_clock::now() < given_up)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        const auto sent = std::chrono::steady_clock::now();
+        ::kill(pid, SIGTERM);
+        const int status = WaitProgram(pid);
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count());
+        if (status != 0) {
+            state.SkipWithError("the program did not end with a clean exit after SIGTERM");
+            break;
+        }
+    }
+    state.counters["goal_ms"] = 100;
+}
+
+// Each a run a repetition, with the fastest and the slowest.
+void SigtermRuns(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Repetitions(10)
+        ->ComputeStatistics("min", Least)
+        ->ComputeStatistics("max", Most);
+}
+// The mode selection screen, nothing sweeping.
+BENCHMARK_CAPTURE(SigtermToExit, InAVirtualWait, "0", "wait 200\n")->Apply(SigtermRuns);
+// The spectrum analyzer sweeping continuously with a limit line on.
+BENCHMARK_CAPTURE(SigtermToExit, WhileSweeping, "2",
+                  "wait 300\nkey shift+F5\nkey F8\nkey F1\nkey F2\nwait 300\n")
+    ->Apply(SigtermRuns);
 
 }  // namespace
