@@ -13,6 +13,8 @@
 #include "platform/gfx/image_file.h"
 #include "platform/kernel/clock_state.h"
 #include "platform/kernel/dispatcher.h"
+#include "platform/kernel/message_queue.h"
+#include "platform/kernel/thread.h"
 #include "platform/window/message_loop.h"
 #include "platform/window/paint.h"
 
@@ -70,6 +72,10 @@ HeadlessDisplay::~HeadlessDisplay() {
 
 bool HeadlessDisplay::start(uint32_t ui_tid) {
     ui_tid_ = ui_tid;
+    // The script posts to the UI thread from its first line on: a thread that
+    // has not asked for a message yet would have no queue to post to, and its
+    // keys, its settling and its quit would be lost.
+    if (ui_tid == current_thread_id()) ensure_message_queue();
     std::function<bool(std::string&)> next_line;
     if (script_stream_) {
         next_line = [in = script_stream_](std::string& line) {
