@@ -191,6 +191,7 @@ bool CCelvaneApp::CreateDspInterface(std::u16string_view /*name*/) {
     auto link = std::make_unique<CDspInterface>(gps_.get());
     link->SetEventDispatcher(dispatcher_.get());
     link->SetVersionSink(this);
+    link->SetOwner(this);
     if (!link->Start()) {
         link->Stop();
         return false;
@@ -200,6 +201,10 @@ bool CCelvaneApp::CreateDspInterface(std::u16string_view /*name*/) {
     link->Open();
     dsp_ = std::move(link);
     return true;
+}
+
+plat::CWnd* CCelvaneApp::GetPortWindow() {
+    return frame_;
 }
 
 void CCelvaneApp::ShowSetupScreen() {
