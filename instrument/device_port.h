@@ -102,8 +102,8 @@ class CDevicePort {
     plat::Mutex port_mutex_;
     plat::Thread thread_;
     plat::Event line_event_;
-    IPortAttachment* attached_ = nullptr;
-    IPortOwner* owner_ = nullptr;
+    IPortAttachment* attached_ = nullptr;  // set before the port starts
+    IPortOwner* owner_ = nullptr;          // set before the port starts
     bool alarm_ = false;
     std::atomic<CMeasurement*> listener_{nullptr};
 };
