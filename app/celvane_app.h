@@ -60,7 +60,10 @@ class CMeasSetup;
 // that show memory use.
 const plat::MemoryStatus& GlobalMemoryStatusRecord();
 
-class CCelvaneApp : public plat::CWinApp, public IScreenServices, public IBoardVersionSink {
+class CCelvaneApp : public plat::CWinApp,
+                    public IScreenServices,
+                    public IBoardVersionSink,
+                    public IPortOwner {
   public:
     // Hardware ids (hardware word & 0xFFF).
     static constexpr uint32_t kTW740S = 0x207;
@@ -147,7 +150,9 @@ class CCelvaneApp : public plat::CWinApp, public IScreenServices, public IBoardV
     virtual void ContrastUp(uint32_t step);
     virtual void ApplyContrast(uint32_t value);
     virtual CLockedList& GetModeList() { return modes_; }
-    virtual CModeBase* FindMode(int id);
+    CModeBase* FindMode(int id) override;
+    // The window the device ports post to: the main frame.
+    plat::CWnd* GetPortWindow() override;
     virtual bool ActivateForMeasurement(CMeasurement* measurement);
     virtual void RecallSetupItem(CSortedItem* item);
     virtual void SwitchToMode(CModeBase* screen);

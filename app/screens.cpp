@@ -192,6 +192,7 @@ bool CCelvaneApp::CreateDspInterface(std::u16string_view /*name*/) {
     auto link = std::make_unique<CDspInterface>(gps_.get());
     link->SetEventDispatcher(dispatcher_.get());
     link->SetVersionSink(this);
+    link->SetOwner(this);
     if (!link->Start()) {
         link->Stop();
         return false;
@@ -201,6 +202,10 @@ bool CCelvaneApp::CreateDspInterface(std::u16string_view /*name*/) {
     link->Open();
     dsp_ = std::move(link);
     return true;
+}
+
+plat::CWnd* CCelvaneApp::GetPortWindow() {
+    return frame_;
 }
 
 void CCelvaneApp::ShowSetupScreen() {

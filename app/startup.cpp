@@ -276,8 +276,10 @@ bool CCelvaneApp::InitServices() {
     location_texts_ = settings_->LoadQuickTexts(CSystemSettings::kLocationTexts);
     user_texts_ = settings_->LoadQuickTexts(CSystemSettings::kUserTexts);
     serial_port_ = std::make_unique<CSerialPort>(kSerialPortNumber);
+    serial_port_->SetOwner(this);
     serial_port_->Start();
     usb_port_ = std::make_unique<CUsbMeterPort>();
+    usb_port_->SetOwner(this);
     usb_port_->Start();
     battery_ = std::make_unique<CBattery>();
     battery_->Open();

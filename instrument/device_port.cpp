@@ -1,5 +1,8 @@
 #include "instrument/device_port.h"
 
+#include "core/app_commands.h"
+#include "core/screen_ids.h"
+
 CDevicePort::CDevicePort() : ring_(std::make_unique<CByteRing>()) {}
 
 CDevicePort::~CDevicePort() = default;
@@ -14,4 +17,10 @@ int CDevicePort::Start() {
     line_event_ = plat::Event(false, false);
     port_mutex_ = plat::Mutex(false);
     return 1;
+}
+
+bool CDevicePort::ShowModeSelection() {
+    if (!owner_) return false;
+    CModeBase* screen = owner_->FindMode(kScreenModeSelect);
+    return screen && PostCommandObject<kCmdSwitchMode>(owner_->GetPortWindow(), screen);
 }

@@ -13,6 +13,25 @@
 #include "platform/kernel/thread.h"
 
 class CMeasurement;
+class CModeBase;
+namespace plat {
+class CWnd;
+}
+
+// The program a port belongs to: its main window and its screens by id.
+class IPortOwner {
+  public:
+    virtual ~IPortOwner() = default;
+    virtual plat::CWnd* GetPortWindow() = 0;
+    virtual CModeBase* FindMode(int id) = 0;
+};
+
+// An object attached to a port; the port tells it what happened by a code.
+class IPortAttachment {
+  public:
+    virtual ~IPortAttachment() = default;
+    virtual int OnPortNotify(int code) = 0;
+};
 
 class CDevicePort {
   public:
@@ -21,7 +40,7 @@ class CDevicePort {
     CDevicePort(const CDevicePort&) = delete;
     CDevicePort& operator=(const CDevicePort&) = delete;
 
-    virtual void Attach(void* object) { attached_ = object; }
+    virtual void Attach(IPortAttachment* object) { attached_ = object; }
     virtual int ReadReply() { return 1; }
     // Sets the stop event, closes the device and waits up to 1000 ms for the
     // thread.
@@ -54,6 +73,9 @@ class CDevicePort {
         CMeasurement* expected = listener;
         listener_.compare_exchange_strong(expected, nullptr);
     }
+    // Posts the switch to the mode selection screen to the owner's main
+    // window; false without an owner, a window or that screen.
+    virtual bool ShowModeSelection();
     virtual void Lock() { port_mutex_.lock(); }
     virtual void Unlock() { port_mutex_.unlock(); }
     virtual void SetAlive(bool /*alive*/) {}
@@ -65,6 +87,8 @@ class CDevicePort {
     // settings: {baud rate, byte size, parity check (bit 0), stop bits}.
     virtual bool Configure(const uint32_t* /*settings*/) { return false; }
 
+    // Set before the port starts; the owner outlives the port.
+    void SetOwner(IPortOwner* owner) { owner_ = owner; }
     CMeasurement* GetListener() const { return listener_.load(); }
     // The reply-acceptance flag: set while a measurement's replies are wanted.
     bool AcceptsReplies() const { return accept_replies_.load(); }
@@ -78,7 +102,8 @@ class CDevicePort {
     plat::Mutex port_mutex_;
     plat::Thread thread_;
     plat::Event line_event_;
-    void* attached_ = nullptr;
+    IPortAttachment* attached_ = nullptr;  // set before the port starts
+    IPortOwner* owner_ = nullptr;          // set before the port starts
     bool alarm_ = false;
     std::atomic<CMeasurement*> listener_{nullptr};
 };

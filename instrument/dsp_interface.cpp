@@ -233,6 +233,10 @@ bool CDspInterface::HasOption() const {
     return (GetVersionWord(1) & dsp::kVersionOptionFlag) != 0;
 }
 
+int CDspInterface::NotifyAttached() {
+    return attached_ ? attached_->OnPortNotify(1) : 0;
+}
+
 int CDspInterface::GetStatus(uint8_t record[dsp::kStatusRecordSize]) {
     uint32_t returned = 0;
     return ControlOut(dsp::IOCTL_DSP_STATUS, record, dsp::kStatusRecordSize, &returned);

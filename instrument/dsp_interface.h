@@ -76,6 +76,8 @@ class CDspInterface : public CDevicePort {
     virtual void PostStatusEvent(int suppress);
     virtual int StateStep(int no_delivery);
     virtual bool HasOption() const;
+    // Tells the attached object (code 1); 0 without one.
+    virtual int NotifyAttached();
 
     // Where the status check posts its alarm event (none: not posted).
     void SetEventDispatcher(CEventDispatcher* dispatcher) { dispatcher_ = dispatcher; }

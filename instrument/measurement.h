@@ -97,6 +97,13 @@ class CMeasurement {
     // measurement; a measurement that keeps no record of its start never
     // asks.
     virtual int SetupChanged(CMeasSetup* /*setup*/) { return 0; }
+    // Words and values a family keeps of its own; none in the base.
+    virtual uint32_t GetAuxWord() const { return 0; }
+    virtual uint32_t GetAuxCount() const { return 0; }
+    virtual double GetAuxValueA() const { return 0.0; }
+    virtual double GetAuxValueB() const { return 0.0; }
+    virtual uint32_t GetExtraWord() const { return 0; }
+    virtual void SetExtraWord(uint32_t /*word*/) {}
 
     bool IsActive() const { return active_.load(); }
     // True once after a sleep of the board's I/O controller stopped this

@@ -67,6 +67,14 @@ class CVnaMeasurement : public CDspMeasurement {
     void BuildSweepMessage(uint8_t* record) const;
 
     uint16_t GetMessageId() const { return message_id_; }
+    // The id of the measurement's own sweep message.
+    uint32_t GetAuxWord() const override { return message_id_; }
+    // The sweep's reference impedance (ohms) and its phase offset.
+    double GetAuxValueA() const override { return reference_impedance_; }
+    double GetAuxValueB() const override { return phase_offset_; }
+    // A word the screen keeps with the measurement.
+    uint32_t GetExtraWord() const override { return extra_word_; }
+    void SetExtraWord(uint32_t word) override { extra_word_ = word; }
     CVNAMeasSetup* GetVnaSetup() const;
     CVnaSweepItem* GetSweepItem() const { return sweep_item_.get(); }
 
@@ -79,6 +87,7 @@ class CVnaMeasurement : public CDspMeasurement {
     std::array<uint8_t, vna::kDtfRecordSize> record_{};
     double reference_impedance_ = 50.0;
     double phase_offset_ = 0.0;
+    uint32_t extra_word_ = 0;  // user-interface thread
 };
 
 class CFreqSweepMeasurement : public CVnaMeasurement {

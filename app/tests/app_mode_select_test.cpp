@@ -12,6 +12,7 @@
 #include "app/tests/system_screens_support.h"
 #include "core/history.h"
 #include "core/res_string.h"
+#include "instrument/device_port.h"
 #include "instrument/measurement.h"
 #include "platform/framework/dialog.h"
 #include "platform/gfx/font.h"
@@ -98,6 +99,33 @@ TEST_F(SystemScreens, StartsOnTheModeSelectionAndSwitchesToTheChosenMeasurement)
                   "key F19\nwait 500\nkey F23\n"
                   "key ESCAPE\nwait 500\nkey F24\nquit\n"),
               0);
+}
+
+// Any of the program's device links, the DSP link and both sensor ports,
+// sends the user back to the mode selection screen: from the spectrum
+// analyzer the switch arrives through the main window like a key's.
+TEST_F(SystemScreens, EveryDeviceLinkSendsTheUserToTheModeSelection) {
+    std::vector<int> seen;
+    size_t sent = 0;
+    auto record = [&] { seen.push_back(Current() ? Current()->GetModeId() : -1); };
+    Probe(21, [&] {
+        record();
+        CDevicePort* ports[] = {app.GetDspInterface(), app.GetSerialPort(), app.GetUsbPort()};
+        ASSERT_LT(sent, std::size(ports));
+        ASSERT_NE(ports[sent], nullptr);
+        EXPECT_TRUE(ports[sent]->ShowModeSelection()) << "port " << sent;
+        ++sent;
+    });
+    Probe(22, record);
+    std::string script = "wait 1500\n";
+    for (int i = 0; i < 3; ++i)
+        script += "key F14\nkey RETURN\nwait 1000\nkey F21\nwait 500\nkey F22\n";
+    ASSERT_EQ(Run(script + "quit\n"), 0);
+    EXPECT_EQ(sent, 3u);
+    std::vector<int> expected;
+    for (int i = 0; i < 3; ++i)
+        expected.insert(expected.end(), {kScreenSpectrumAnalyzer, kScreenModeSelect});
+    EXPECT_EQ(seen, expected);
 }
 
 // The program's first picture, taken by its script and read by ImageMagick,

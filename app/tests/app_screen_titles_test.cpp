@@ -9,6 +9,7 @@
 
 #include "app/tests/product_run.h"
 #include "core/res_string.h"
+#include "core/screen_ids.h"
 #include "instrument/measurement.h"
 #include "platform/text/utf.h"
 #include "screens/vna/vna_mode.h"
@@ -81,6 +82,50 @@ TEST_F(ScreenTitles, TheAnalyzersTitlesNameTheRecalledSetup) {
         return t.label == "Setup:" && t.value == "Factory VNA";
     })) << Read().label
         << " " << Read().value;
+    EXPECT_EQ(run.Finish(), 0);
+}
+
+// The right part of the title bar: the spectrum analyzer names its setup
+// there and has no id panel; the power meter, chosen from the mode
+// selection by keys, has the id panel over the bar's right part
+// (x 530 to 800) and no setup name.
+TEST_F(ScreenTitles, ThePowerMeterHasTheIdPanelWhereTheAnalyzersNameTheSetup) {
+    struct Right {
+        int mode = -1;
+        bool setup = false, id = false;
+        plat::Rect id_rect{};
+    };
+    auto read = [&] {
+        Right r;
+        run.OnUi([&] {
+            CModeBase* screen = run.app().GetCurrentMode();
+            CFileLabelPanel* bar = screen ? screen->file_label_panel() : nullptr;
+            if (!bar) return;
+            r.mode = screen->GetModeId();
+            r.setup = bar->GetSetupWidget() != nullptr;
+            if (CIdPanel* id = bar->GetIdPanel()) {
+                r.id = true;
+                r.id_rect = id->GetRect();
+            }
+        });
+        return r;
+    };
+    const Right spectrum = read();
+    EXPECT_EQ(spectrum.mode, kScreenSpectrumAnalyzer);
+    EXPECT_TRUE(spectrum.setup);
+    EXPECT_FALSE(spectrum.id);
+    run.Type("key F19\nkey F15\nkey RETURN\n");
+    Right power;
+    EXPECT_TRUE(product_test::Eventually([&] {
+        power = read();
+        return power.mode == kScreenPowerMeter;
+    })) << power.mode;
+    EXPECT_FALSE(power.setup);
+    ASSERT_TRUE(power.id);
+    EXPECT_EQ(power.id_rect.left, 530);
+    EXPECT_EQ(power.id_rect.right, 800);
+    EXPECT_EQ(power.id_rect.top, 0);
+    EXPECT_EQ(power.id_rect.bottom, 30);
     EXPECT_EQ(run.Finish(), 0);
 }
 

@@ -352,6 +352,43 @@ TEST_F(TraceFilesProgram, ARecalledFileWithoutTracePointsIsRefusedByName) {
     EXPECT_EQ(TraceFiles().size(), 2u);
 }
 
+// A trace file of the old line-per-value format, taken by this screen's
+// kind, is listed and recalled by keys: its range becomes the screen's and
+// its levels the held trace, whose one peak stands on the point the file
+// gives it.
+TEST_F(TraceFilesProgram, AnOldFormatSpectrumTraceIsRecalledByKeys) {
+    ASSERT_TRUE(SingleSweepDone());
+    constexpr int kPeakPoint = 300;
+    std::string body = "20\n800000000\n1000000000\n" + std::to_string(kPoints) + "\n";
+    for (int i = 0; i < kPoints; ++i) body += i == kPeakPoint ? "-20.000000\n" : "-90.000000\n";
+    fs::create_directories(Traces());
+    std::ofstream(Traces() / "old.twf", std::ios::binary)
+        << "0000\r\n1.6.20130314\n\tunit\nmodel\nserial\n14:30:05 03/15/2009\nOld title\n"
+           "Old subtitle\nx\ny\nOld label\nOld notes\n0002\n"
+        << body << "end\n";
+    run.Type("key shift+F6\nkey F4\n");
+    Sync();
+    std::vector<std::string> listed;
+    run.OnUi([&] {
+        for (ISetupEntry* e = run.Spectrum()->GetFirstFileEntry(); e; e = e->GetNextEntry())
+            listed.push_back(plat::to_utf8(e->GetEntryFileName()));
+    });
+    ASSERT_EQ(listed, std::vector<std::string>{"old"});
+    run.Type("key F1\n");
+    Sync();
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(Centre(), 900000000u);
+    uint64_t span = 0;
+    run.OnUi([&] { span = run.Spectrum()->GetSASetup()->GetFrequencyRange()->GetSpan(); });
+    EXPECT_EQ(span, 200000000u);
+    int held = -1;
+    EXPECT_TRUE(product_test::Eventually([&] {
+        held = Peak(TraceRows(Sync(), HeldColour())).first;
+        return held == kPeakPoint;
+    })) << "the held trace peaks at "
+        << held;
+}
+
 // Label and save by keys: digits typed into the name give "42.twf" with the
 // spectrum analyzer's preset title; the same name again asks before the
 // file is replaced, No returns to the dialog and keeps the old bytes, Yes

@@ -423,4 +423,21 @@ TEST(DspLinkClosed, SendOnAClosedLinkKeepsNothing) {
     EXPECT_EQ(link.GetState(), CDspInterface::kClosed);
 }
 
+// The attached object hears code 1 and its answer is the link's; without
+// one the link answers 0.
+TEST(DspLinkClosed, NotifyingTheAttachedObjectPassesItsAnswerOn) {
+    struct Attachment : IPortAttachment {
+        std::vector<int> codes;
+        int OnPortNotify(int code) override {
+            codes.push_back(code);
+            return 7;
+        }
+    } attachment;
+    CDspInterface link;
+    EXPECT_EQ(link.NotifyAttached(), 0);
+    link.Attach(&attachment);
+    EXPECT_EQ(link.NotifyAttached(), 7);
+    EXPECT_EQ(attachment.codes, std::vector<int>{1});
+}
+
 }  // namespace

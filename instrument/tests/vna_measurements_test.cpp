@@ -73,6 +73,7 @@ TEST_F(VnaTest, EachMeasurementSendsItsSweep) {
         ASSERT_EQ(link_.sent.size(), 1u);
         const Bytes& r = link_.sent[0].payload;
         EXPECT_EQ(link_.sent[0].id, c.message);
+        EXPECT_EQ(c.m->GetAuxWord(), c.message);
         EXPECT_EQ(link_.sent[0].argument, setup_.GetDataPoints());
         ASSERT_EQ(r.size(), 32u);
         EXPECT_EQ(Get<uint32_t>(r, 0), static_cast<uint32_t>(setup_.GetDataPoints()));
@@ -93,6 +94,7 @@ TEST_F(VnaTest, DistanceToFaultRecord) {
     ASSERT_EQ(link_.sent.size(), 1u);
     const Bytes& r = link_.sent[0].payload;
     EXPECT_EQ(link_.sent[0].id, dsp::msg::kDistanceToFault);
+    EXPECT_EQ(m->GetAuxWord(), dsp::msg::kDistanceToFault);
     ASSERT_EQ(r.size(), 56u);
     EXPECT_EQ(Bytes(r.begin(), r.begin() + 24), SweepRecord(5));
     EXPECT_EQ(Get<uint32_t>(r, 24),
@@ -197,6 +199,27 @@ TEST_F(VnaTest, SweepBlocksUpTo22530Words) {
             EXPECT_EQ(item->GetCount(), c.count);
         }
     }
+}
+
+// The base keeps no auxiliary words or values; a network-analyzer
+// measurement answers its 50-ohm reference and no phase offset, and keeps
+// the word the screen gives it.
+TEST_F(VnaTest, TheFamilyAnswersTheAuxiliaryValuesTheBaseLeavesEmpty) {
+    CMeasurement base;
+    base.SetExtraWord(7);
+    EXPECT_EQ(base.GetExtraWord(), 0u);
+    EXPECT_EQ(base.GetAuxWord(), 0u);
+    EXPECT_EQ(base.GetAuxCount(), 0u);
+    EXPECT_EQ(base.GetAuxValueA(), 0.0);
+    EXPECT_EQ(base.GetAuxValueB(), 0.0);
+
+    std::unique_ptr<CMeasurement> m = Make<CGainMeasurement>();
+    EXPECT_EQ(m->GetAuxValueA(), 50.0);
+    EXPECT_EQ(m->GetAuxValueB(), 0.0);
+    EXPECT_EQ(m->GetAuxCount(), 0u);
+    EXPECT_EQ(m->GetExtraWord(), 0u);
+    m->SetExtraWord(7);
+    EXPECT_EQ(m->GetExtraWord(), 7u);
 }
 
 TEST_F(VnaTest, ReadyOnlyWithAFrequencyRange) {

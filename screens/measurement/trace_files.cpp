@@ -270,6 +270,17 @@ ISetupEntry* CMeasurementBase::SelectedTraceEntry() const {
 
 // Every readable trace of the screen's own class in the folder joins the
 // trace list, in the folder's order (by name).
+// A file of the old line-per-value format: its header read into a setup of
+// this screen's kind, which takes the file's kind; none when it is no such
+// file.
+static std::unique_ptr<CMeasSetup> LoadLegacyTraceHeader(const CMeasSetup* own,
+                                                         const core::Text& path) {
+    if (!own) return nullptr;
+    std::unique_ptr<CMeasSetup> setup = own->CreateDefaultSettings();
+    if (!setup || !CTraceFile(setup.get(), 0, 0, 1).LoadTraceHeader(path)) return nullptr;
+    return setup;
+}
+
 int CMeasurementBase::FindTraceFiles(const core::Text& folder) {
     if (!traceList) return 0;
     plat::FindData data;
@@ -284,6 +295,7 @@ int CMeasurementBase::FindTraceFiles(const core::Text& folder) {
         const core::Text path = folder + u"\\" + data.name;
         core::Text reason;
         std::unique_ptr<CMeasSetup> setup = CSetupFile::LoadSetupObject(path, environment, &reason);
+        if (!setup) setup = LoadLegacyTraceHeader(setup_, path);
         if (!setup) {
             HistoryAddText(CTaggedFile::kHistoryFiles, reason);
             continue;

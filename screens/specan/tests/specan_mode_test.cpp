@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/frequency_range.h"
 #include "core/keys.h"
 #include "core/params.h"
 #include "core/res_string.h"
@@ -305,6 +306,26 @@ TEST_F(SpecAnMenus, BlockPointsAreReadAtTheirPlaceInTheSweep) {
 
 // Becoming current with a link: the screen takes the recalled setup's
 // frequency counter and lets the link poll the GPS receiver.
+// A setup whose span narrowed under its channels comes back with channels
+// that fit the span: the channel no wider than the span, and the adjacent
+// channels with their distance inside it.
+TEST_F(SpecAnMenus, ActivationFitsTheChannelsToANarrowedSpan) {
+    CDspInterface link;
+    services_.link = &link;
+    CFrequencyRange& r = *setup().GetFrequencyRange();
+    r.SetSpan(100000000, false);
+    setup().SetChannelWidth(50000000);
+    setup().SetAdjChannelWidth(40000000);
+    setup().SetCenterDistance(30000000);
+    r.SetSpan(10000000, false);
+    ASSERT_EQ(r.GetSpan(), 10000000u);
+    ASSERT_GT(setup().GetAdjChannelWidth() + 2 * setup().GetCenterDistance(), 10000000u);
+    screen_.OnActivate();
+    EXPECT_EQ(setup().GetChannelWidth(), 10000000u);
+    EXPECT_LE(setup().GetAdjChannelWidth() + 2 * setup().GetCenterDistance(), 10000000u);
+    services_.link = nullptr;
+}
+
 TEST_F(SpecAnMenus, ActivationTakesTheCounterAndPollsTheGps) {
     CDspInterface link;
     services_.link = &link;
