@@ -684,10 +684,37 @@ void CGraphWidget::DrawMarkerLines(plat::Dc& dc, int i, int x_from, int x_to) {
     dc.select_pen(plat::Pen::solid(1, r->IsCurrent() ? SchemeColor(kCurrentLine) : kDarkBlue));
     dc.move_to({x, bottom});
     dc.line_to({x, top});
-    w->y = L.top + 20;
     w->x = x;
-    w->PlaceLabel();
+    PlaceNumberBox(i);
     w->FormatMarkerText(&dc, true, TextStyle(), false);
+}
+
+// A line marker's number box hangs below the plot's top; where it would
+// cover the title's text or the box of a line marker before it (markers
+// close together, or on one point), it moves down a box at a time.
+void CGraphWidget::PlaceNumberBox(int i) {
+    constexpr int kFirstY = 20;
+    constexpr int kBoxStep = CMarkerWidget::kFlagSize + 1;
+    const Layout& L = Cur();
+    CMarkerWidget* w = markers_[static_cast<size_t>(i)].get();
+    std::vector<plat::Rect> taken;
+    const CTextLabel& title = title_[static_cast<size_t>(Clamp(layout_))];
+    if (!title.Text().empty())
+        taken.push_back({title.rect.left, title.rect.top,
+                         title.rect.left + font_.text_extent(title.Text()).cx, title.rect.bottom});
+    for (int j = 0; j < i; ++j) {
+        const CValueRecord* r = Record(j);
+        const CMarkerWidget* other = markers_[static_cast<size_t>(j)].get();
+        if (r && other && r->GetState() != 0 && r->GetType() != 0)
+            taken.push_back(other->GetLabelRect());
+    }
+    for (w->y = L.top + kFirstY; w->y + kBoxStep < L.PlotBottom(); w->y += kBoxStep) {
+        w->PlaceLabel();
+        const plat::Rect box = w->GetLabelRect();
+        if (std::none_of(taken.begin(), taken.end(),
+                         [&](const plat::Rect& t) { return !t.intersect(box).empty(); }))
+            return;
+    }
 }
 
 void CGraphWidget::EraseTableTexts(plat::Dc* screen, bool every) {
