@@ -627,8 +627,8 @@ void CGraphWidget::DrawTextOver(plat::Dc& dc, CTextLabel& label, int x1, int x2)
     dc.intersect_clip(part);
     label.Draw(dc, kLeftFormat);
     dc.set_clip(whole_clip);
-    // What was drawn over the background there (a trace, a flag) and where
-    // the letters took all of it in a column, that column's part comes back.
+    // What was drawn over the background there (a trace, a flag): where the
+    // letters took all of it in a column, it comes back in that column.
     for (int x = part.left; x < part.right; ++x) {
         bool drawn = false, kept = false;
         for (int y = part.top; y < part.bottom && !kept; ++y) {
