@@ -690,8 +690,8 @@ void CGraphWidget::DrawMarkerLines(plat::Dc& dc, int i, int x_from, int x_to) {
 }
 
 // A line marker's number box hangs below the plot's top; where it would
-// cover the title's text, a limit label's, a line of the marker table or the
-// box of a line marker before it (markers close together, or on one point),
+// cover the title's text, a level label's, a limit label's, a line of the
+// marker table or the box of a line marker before it (markers close together, or on one point),
 // it moves down a box at a time.
 void CGraphWidget::PlaceNumberBox(int i) {
     constexpr int kFirstY = 20;
@@ -704,6 +704,11 @@ void CGraphWidget::PlaceNumberBox(int i) {
     if (!title.Text().empty())
         taken.push_back({title.rect.left, title.rect.top,
                          title.rect.left + font_.text_extent(title.Text()).cx, title.rect.bottom});
+    for (const auto& [k, place] : LevelLabelPlaces()) {
+        const plat::Size text = font_.text_extent(levelLabels_[k]);
+        const int top = place.top + (place.height() - text.cy) / 2;
+        taken.push_back({place.left, top, place.left + text.cx, top + text.cy});
+    }
     for (const CTextLabel* limit : {&upperRight_[li], &lowerRight_[li]})
         if (!limit->Text().empty())
             taken.push_back({limit->rect.right - font_.text_extent(limit->Text()).cx,

@@ -164,6 +164,25 @@ TEST_P(GraphTexts, ChannelMarkersNumbersCoverNoText) {
     EXPECT_TRUE(failures.empty()) << failures.size() << " texts covered:\n" << Report();
 }
 
+// Marker 1 on the strongest carrier (940 MHz) with the sweep starting at
+// 935 MHz: at the graph's left edge its line's number box goes right of the
+// line, under the title and beside the level labels.
+TEST_P(GraphTexts, AMarkerAtTheLeftEdgeCoversNoText) {
+    StartOn("2");
+    int looked = 0;
+    Probe(21, [&] {
+        ++looked;
+        LookForOverlaps("marker at the left edge", 1);
+    });
+    // Start (M1, S1) 935 MHz; the marker page (M5): marker on (S2), to the
+    // highest peak (S3).
+    ASSERT_EQ(Run(Waits(10) + "key F13\nkey F1\nkey 9\nkey 3\nkey 5\nkey F3\n" + Waits(6) +
+                  "key F17\nkey F2\nkey F3\n" + Waits(6) + "shot " + Shot(1) + "\nkey F21\nquit\n"),
+              0);
+    EXPECT_EQ(looked, 1);
+    EXPECT_TRUE(failures.empty()) << failures.size() << " texts covered:\n" << Report();
+}
+
 // In zero span the trace fills the middle of the scale with its noise.
 TEST_P(GraphTexts, ZeroSpanScaleReadsWholeOverItsTrace) {
     StartOn("2");
