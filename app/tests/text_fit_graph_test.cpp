@@ -139,28 +139,29 @@ TEST_P(GraphTexts, NetworkAnalyzerScaleReadsWholeOverItsSweep) {
     EXPECT_TRUE(failures.empty()) << failures.size() << " texts covered:\n" << Report();
 }
 
-// Channel power over 3 GHz of the 3.6 GHz span puts its start marker's
-// line under the title; adjacent channel power at its defaults puts the
-// adjacent channels' inner markers on the channel's own.
+// Adjacent channel power at its defaults puts the adjacent channels' inner
+// markers on the channel's own; channel power over 3 GHz of the 3.6 GHz
+// span puts its start marker's line under the title and its stop marker's
+// under the marker table.
 TEST_P(GraphTexts, ChannelMarkersNumbersCoverNoText) {
     StartOn("2");
     Probe(21, [&] {
-        LookForOverlaps("channel power", 2);
-        LookAtScaleTexts("channel power");
-    });
-    Probe(22, [&] {
         LookForOverlaps("adjacent channel power", 6);
         LookAtScaleTexts("adjacent channel power");
     });
-    // Full span (frequency page, S6); the measure page; channel power (S2)
-    // on (S1), its width (S2) 3000 MHz;
-    // back, adjacent channel power (S3) on (S1).
-    ASSERT_EQ(Run(Waits(2) +
-                  "key F13\nkey F6\nkey F16\nkey F2\nkey F1\nkey F2\nkey 3\nkey 0\nkey 0\nkey 0\n"
-                  "key F3\n" +
-                  Waits(4) + "shot " + Shot(1) + "\nkey F21\nkey F8\nkey F3\nkey F1\n" + Waits(4) +
-                  "shot " + Shot(2) + "\nkey F22\nquit\n"),
-              0);
+    Probe(22, [&] {
+        LookForOverlaps("channel power", 2);
+        LookAtScaleTexts("channel power");
+    });
+    // Full span (frequency page, S6); the measure page, adjacent channel
+    // power (S3) on (S1); back, channel power (S2) on (S1), its width (S2)
+    // 3000 MHz.
+    ASSERT_EQ(
+        Run(Waits(10) + "key F13\nkey F6\nkey F16\nkey F3\nkey F1\n" + Waits(4) + "shot " +
+            Shot(1) +
+            "\nkey F21\nkey F8\nkey F2\nkey F1\nkey F2\nkey 3\nkey 0\nkey 0\nkey 0\nkey F3\n" +
+            Waits(4) + "shot " + Shot(2) + "\nkey F22\nquit\n"),
+        0);
     EXPECT_TRUE(failures.empty()) << failures.size() << " texts covered:\n" << Report();
 }
 
