@@ -126,19 +126,6 @@ std::string Waits(int seconds) {
     return out;
 }
 
-// The network analyzer's factory sweep runs along the top of its scale.
-TEST_P(GraphTexts, NetworkAnalyzerScaleReadsWholeOverItsSweep) {
-    StartOn("1");
-    int looked = 0;
-    Probe(21, [&] {
-        ++looked;
-        LookAtScaleTexts("network analyzer sweep");
-    });
-    ASSERT_EQ(Run(Waits(10) + "shot " + Shot(1) + "\nkey F21\nquit\n"), 0);
-    EXPECT_EQ(looked, 1);
-    EXPECT_TRUE(failures.empty()) << failures.size() << " texts covered:\n" << Report();
-}
-
 // Adjacent channel power at its defaults puts the adjacent channels' inner
 // markers on the channel's own; channel power over 3 GHz of the 3.6 GHz
 // span puts its start marker's line under the title and its stop marker's
@@ -196,6 +183,19 @@ TEST_P(GraphTexts, ZeroSpanScaleReadsWholeOverItsTrace) {
     ASSERT_EQ(Run(Waits(10) + "key F13\nkey F4\nkey 0\nkey F3\n" + Waits(8) + "shot " + Shot(1) +
                   "\nkey F21\nquit\n"),
               0);
+    EXPECT_EQ(looked, 1);
+    EXPECT_TRUE(failures.empty()) << failures.size() << " texts covered:\n" << Report();
+}
+
+// The network analyzer's factory sweep runs along the top of its scale.
+TEST_P(GraphTexts, NetworkAnalyzerScaleReadsWholeOverItsSweep) {
+    StartOn("1");
+    int looked = 0;
+    Probe(21, [&] {
+        ++looked;
+        LookAtScaleTexts("network analyzer sweep");
+    });
+    ASSERT_EQ(Run(Waits(10) + "shot " + Shot(1) + "\nkey F21\nquit\n"), 0);
     EXPECT_EQ(looked, 1);
     EXPECT_TRUE(failures.empty()) << failures.size() << " texts covered:\n" << Report();
 }
