@@ -684,10 +684,59 @@ void CGraphWidget::DrawMarkerLines(plat::Dc& dc, int i, int x_from, int x_to) {
     dc.select_pen(plat::Pen::solid(1, r->IsCurrent() ? SchemeColor(kCurrentLine) : kDarkBlue));
     dc.move_to({x, bottom});
     dc.line_to({x, top});
-    w->y = L.top + 20;
     w->x = x;
-    w->PlaceLabel();
+    PlaceNumberBox(i);
     w->FormatMarkerText(&dc, true, TextStyle(), false);
+}
+
+// A line marker's number box hangs below the plot's top; where it would
+// cover the title's text, a level label's, a limit label's, a line of the
+// marker table or the box of a line marker before it (markers close together, or on one point),
+// it moves down a box at a time.
+void CGraphWidget::PlaceNumberBox(int i) {
+    constexpr int kFirstY = 20;
+    constexpr int kBoxStep = CMarkerWidget::kFlagSize + 1;
+    const Layout& L = Cur();
+    CMarkerWidget* w = markers_[static_cast<size_t>(i)].get();
+    const size_t li = static_cast<size_t>(Clamp(layout_));
+    std::vector<plat::Rect> taken;
+    const CTextLabel& title = title_[li];
+    if (!title.Text().empty())
+        taken.push_back({title.rect.left, title.rect.top,
+                         title.rect.left + font_.text_extent(title.Text()).cx, title.rect.bottom});
+    for (const auto& [k, place] : LevelLabelPlaces()) {
+        const plat::Size text = font_.text_extent(levelLabels_[k]);
+        const int top = place.top + (place.height() - text.cy) / 2;
+        taken.push_back({place.left, top, place.left + text.cx, top + text.cy});
+    }
+    for (const CTextLabel* limit : {&upperRight_[li], &lowerRight_[li]})
+        if (!limit->Text().empty())
+            taken.push_back({limit->rect.right - font_.text_extent(limit->Text()).cx,
+                             limit->rect.top, limit->rect.right, limit->rect.bottom});
+    if (tableShown_) {
+        const bool left_aligned = tablePosition_ == 2 || tablePosition_ == 3;
+        for (int j = 0; j < kMarkers; ++j) {
+            const CTextLabel& line = markerLines_[li][static_cast<size_t>(j)];
+            const CValueRecord* r = Record(j);
+            if (!r || r->GetState() == 0 || line.Text().empty()) continue;
+            const int width = std::min(line.rect.width(), font_.text_extent(line.Text()).cx);
+            const int left = left_aligned ? line.rect.left : line.rect.right - width;
+            taken.push_back({left, line.rect.top, left + width, line.rect.bottom});
+        }
+    }
+    for (int j = 0; j < i; ++j) {
+        const CValueRecord* r = Record(j);
+        const CMarkerWidget* other = markers_[static_cast<size_t>(j)].get();
+        if (r && other && r->GetState() != 0 && r->GetType() != 0)
+            taken.push_back(other->GetLabelRect());
+    }
+    for (w->y = L.top + kFirstY; w->y + kBoxStep < L.PlotBottom(); w->y += kBoxStep) {
+        w->PlaceLabel();
+        const plat::Rect box = w->GetLabelRect();
+        if (std::none_of(taken.begin(), taken.end(),
+                         [&](const plat::Rect& t) { return !t.intersect(box).empty(); }))
+            return;
+    }
 }
 
 void CGraphWidget::EraseTableTexts(plat::Dc* screen, bool every) {

@@ -176,6 +176,16 @@ void CGraphWidget::CollectTexts(DrawnTexts& out) const {
                                plat::DT_SINGLELINE,
                            false});
         }
+    // The number boxes of the line markers, each with its digit.
+    for (int i = 0; i < kMarkers; ++i) {
+        const CValueRecord* r = Record(i);
+        const CMarkerWidget* w = markers_[static_cast<size_t>(i)].get();
+        if (!r || !w || r->GetState() == 0 || r->GetType() == 0 || w->GetLabelRect().empty())
+            continue;
+        out.push_back({"marker number " + std::to_string(i + 1),
+                       std::u16string(1, static_cast<char16_t>(u'1' + r->GetId())), w->GetFont(),
+                       w->GetLabelRect(), kCentreFormat | plat::DT_NOPREFIX, false});
+    }
     if (layout_ == kScreenLayout) {
         out.push_back({"top right", topRight_.Text(), font_, topRight_.rect, kCentreFormat});
         for (const CTextLabel& b : bottomLabels_)
@@ -589,6 +599,50 @@ void CGraphWidget::DrawSegments(plat::Dc& dc, std::span<const Segment> segments)
     for (const Segment& s : segments) DrawSegmentLines(dc, s.from, s.to, s.state);
     if (x2 >= L.right - 8) DrawTraceLabels(dc);
     DrawMarkerTableText(dc, x1, x2);
+    DrawScaleTextsOver(dc, x1, x2);
+}
+
+void CGraphWidget::DrawScaleTextsOver(plat::Dc& dc, int x1, int x2) {
+    for (const auto& [k, place] : LevelLabelPlaces()) {
+        levelBox_.rect = place;
+        levelBox_.SetText(levelLabels_[k]);
+        DrawTextOver(dc, levelBox_, x1, x2);
+    }
+    DrawTextOver(dc, title_[static_cast<size_t>(Clamp(layout_))], x1, x2);
+}
+
+void CGraphWidget::DrawTextOver(plat::Dc& dc, CTextLabel& label, int x1, int x2) {
+    if (label.Text().empty()) return;
+    const Layout& L = Cur();
+    const int right = label.rect.left + font_.text_extent(label.Text()).cx;
+    const plat::Rect part{std::max(label.rect.left, x1), label.rect.top,
+                          std::min({right, label.rect.right, x2 + 1}), label.rect.bottom};
+    if (part.left >= part.right || part.top >= part.bottom) return;
+    plat::Bitmap before = plat::Bitmap::create(part.width(), part.height());
+    {
+        plat::Dc mem(before);
+        mem.bit_blt(0, 0, part.width(), part.height(), dc, part.left, part.top);
+    }
+    const plat::Rect whole_clip = dc.clip();
+    dc.intersect_clip(part);
+    label.Draw(dc, kLeftFormat);
+    dc.set_clip(whole_clip);
+    // What was drawn over the background there (a trace, a flag): where the
+    // letters took all of it in a column, it comes back in that column.
+    for (int x = part.left; x < part.right; ++x) {
+        bool drawn = false, kept = false;
+        for (int y = part.top; y < part.bottom && !kept; ++y) {
+            const COLORREF was = before.pixel(x - part.left, y - part.top);
+            if (was == plotImage_.pixel(x - L.left, y - L.top)) continue;
+            drawn = true;
+            kept = dc.get_pixel({x, y}) == was;
+        }
+        if (!drawn || kept) continue;
+        for (int y = part.top; y < part.bottom; ++y) {
+            const COLORREF was = before.pixel(x - part.left, y - part.top);
+            if (was != plotImage_.pixel(x - L.left, y - L.top)) dc.set_pixel({x, y}, was);
+        }
+    }
 }
 
 int CGraphWidget::DrawTrace() {

@@ -259,6 +259,13 @@ class CGraphWidget : public CScreenWidget {
     void DrawSegmentLines(plat::Dc& dc, int from, int to, int32_t state);
     void DrawSegments(plat::Dc& dc, std::span<const Segment> segments);
     void DrawTraceLabels(plat::Dc& dc);
+    // Draws the level labels and the title again, with a clear background,
+    // over what the stripe from `x1` to `x2` shows: the traces and flags
+    // there stay beside their letters, and the texts read whole.
+    void DrawScaleTextsOver(plat::Dc& dc, int x1, int x2);
+    // Draws `label`'s text over the columns x1..x2 of its text; a column
+    // whose drawing the letters would cover entirely keeps it.
+    void DrawTextOver(plat::Dc& dc, CTextLabel& label, int x1, int x2);
     void DrawSpanBar(plat::Dc& dc, int x1, int x2);
     void DrawProgressBar(plat::Dc& dc, int x);
     void GetPlotExtent(int& height, int& top, int& bottom) const;
@@ -288,6 +295,9 @@ class CGraphWidget : public CScreenWidget {
     bool UpdateMarker(int i, int x_from, int x_to);
     void MeasureMarker(int i, bool found, bool changed);
     void DrawMarkerLines(plat::Dc& dc, int i, int x_from, int x_to);
+    // Places line marker i's number box clear of the title's text and of
+    // the boxes of the line markers before it.
+    void PlaceNumberBox(int i);
     void DrawMarkerTableText(plat::Dc& dc, int x_from, int x_to);
     void RestoreMarkerTable(plat::Dc& dc);
     // Puts the background back under the table texts no line shows any more
