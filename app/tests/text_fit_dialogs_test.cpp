@@ -12,16 +12,25 @@
 
 #include "app/language.h"
 #include "app/tests/app_test_support.h"
+#include "app/tests/dialog_fit.h"
+#include "app/tests/system_screens_support.h"
 #include "app/tests/text_overlap.h"
 #include "core/frequency_range.h"
 #include "core/res_string.h"
+#include "dialogs/setup_select_dlg.h"
+#include "dialogs/setup_sequence_dlg.h"
+#include "dialogs/tw_print_dlg.h"
 #include "language/tests/language_test_support.h"
+#include "platform/framework/combo_box.h"
+#include "platform/framework/list_box.h"
+#include "platform/framework/list_ctrl.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/dc.h"
 #include "platform/text/utf.h"
 #include "screens/measurement/page_labels.h"
 #include "screens/specan/specan_mode.h"
 #include "screens/specan/tests/screen_services_stub.h"
+#include "screens/system/setup_mode.h"
 #include "widgets/graph_panel.h"
 #include "widgets/readout_box.h"
 #include "widgets/soft_key_menu.h"
@@ -217,5 +226,138 @@ TEST_F(KeyTextFit, TitleBarSetupLabelSpeaksTheLanguage) {
         EXPECT_EQ(latin, language == kLanguageEnglish) << language_ << ": " << Quoted(label);
     }
 }
+
+// The setup manager with setups whose names are long, in the running
+// program: each cell of its list and the value of each row of a setup's
+// details is drawn whole inside its column.
+class SetupManagerTextFit : public system_screens::SystemScreens,
+                            public ::testing::WithParamInterface<int> {
+  protected:
+    CSetupMode* Manager() { return dynamic_cast<CSetupMode*>(app.FindMode(kScreenSetup)); }
+
+    // Every cell of the list against its column, as the list draws it.
+    void LookAtList(CReportList& list) {
+        plat::CHeaderCtrl* header = list.GetHeaderCtrl();
+        ASSERT_NE(header, nullptr);
+        const plat::Font font = list.GetFont();
+        for (int row = 0; row < list.GetItemCount(); ++row)
+            for (int c = 0; c < header->GetItemCount(); ++c) {
+                const core::Text text = list.GetItemText(row, c);
+                const int room = header->GetItemRect(c).width() - 2 * plat::CListCtrl::kTextInset;
+                ++measured;
+                if (font.text_extent(text).cx > room)
+                    failures.push_back("list row " + std::to_string(row) + " column " +
+                                       std::to_string(c) + " " + Quoted(text) + " in " +
+                                       std::to_string(room) + " px");
+            }
+    }
+
+    // The last column of each row (the value) against the row's width.
+    void LookAtDetails(plat::CListBox& rows) {
+        const plat::Font font = rows.GetFont();
+        for (int i = 0; i < rows.GetCount(); ++i) {
+            const core::Text text = rows.GetText(i);
+            const size_t tab = text.rfind(u'\t');
+            const core::Text value = tab == core::Text::npos ? text : text.substr(tab + 1);
+            const int right = rows.ColumnStarts(text).back() + font.text_extent(value).cx;
+            ++measured;
+            if (right > rows.GetItemRect(i).width() - dialog_fit::kInnerMargin)
+                failures.push_back("details row " + std::to_string(i) + " " + Quoted(text) +
+                                   " ends at " + std::to_string(right) + " px");
+        }
+    }
+
+    std::string Report() const {
+        std::string out;
+        for (const auto& f : failures) out += f + "\n";
+        return out;
+    }
+
+    int measured = 0;
+    std::vector<std::string> failures;
+};
+
+TEST_P(SetupManagerTextFit, LongSetupNamesShowWhole) {
+    root.Write("FlashFX Disk/System/language.txt", std::to_string(GetParam()));
+    root.Write("FlashFX Disk/System/mode.txt", "2");
+    const std::string setup = root.Read("FlashFX Disk/My Setups/Backup/Factory SA.tws");
+    root.Write("FlashFX Disk/My Setups/Site 7 antenna feed north.tws", setup);
+    bool listed = false, detailed = false;
+    Probe(21, [&] {
+        CSetupSelectDlg* select = Manager() ? Manager()->GetSelectDialog() : nullptr;
+        ASSERT_NE(select, nullptr) << "no setup list";
+        listed = true;
+        LookAtList(select->List());
+    });
+    Probe(22, [&] {
+        CSetupSequenceDlg* details = Manager() ? Manager()->GetSequenceDialog() : nullptr;
+        ASSERT_NE(details, nullptr) << "no setup details";
+        auto* rows =
+            dynamic_cast<plat::CListBox*>(details->GetDlgItem(CSetupSequenceDlg::kLinesId));
+        ASSERT_NE(rows, nullptr);
+        detailed = true;
+        LookAtDetails(*rows);
+    });
+    // The setup manager's list; the details of the first setup, then of
+    // the next two (the long name last).
+    std::string script = "wait 1500\nkey F20\nwait 500\nkey F21\nkey F6\nwait 300\nkey F22\n";
+    for (int row = 1; row < 3; ++row) script += "key F7\nwait 300\nkey F22\n";
+    ASSERT_EQ(Run(script + "quit\n"), 0);
+    EXPECT_TRUE(listed);
+    EXPECT_TRUE(detailed);
+    EXPECT_GT(measured, 40);
+    EXPECT_TRUE(failures.empty()) << failures.size() << " texts are cut:\n" << Report();
+}
+
+INSTANTIATE_TEST_SUITE_P(EnglishAndMandarin, SetupManagerTextFit,
+                         ::testing::Values(kLanguageEnglish, kLanguageMandarin));
+
+// The print dialog opened from the spectrum analyzer's picture keys, in the
+// running program: it names the image's printer and its port, its closed
+// combo boxes cover none of the other controls, and its texts fit.
+class PrintDialogFit : public system_screens::SystemScreens,
+                       public dialog_fit::DialogFit,
+                       public ::testing::WithParamInterface<int> {};
+
+TEST_P(PrintDialogFit, ShowsPrinterAndPortAndCoversNothing) {
+    root.Write("FlashFX Disk/System/language.txt", std::to_string(GetParam()));
+    root.Write("FlashFX Disk/System/mode.txt", "2");
+    std::u16string printer, port;
+    std::vector<std::string> covered;
+    Probe(21, [&] {
+        auto* dlg = dynamic_cast<CTWPrintDlg*>(dialog_fit::OpenDialog());
+        ASSERT_NE(dlg, nullptr) << "no print dialog";
+        Check(dlg, "print dialog");
+        for (auto [id, text] : {std::pair{CTWPrintDlg::kPrinterCombo, &printer},
+                                std::pair{CTWPrintDlg::kPortCombo, &port}}) {
+            auto* combo = dynamic_cast<plat::CComboBox*>(dlg->GetDlgItem(id));
+            ASSERT_NE(combo, nullptr) << id;
+            EXPECT_FALSE(combo->GetDroppedState());
+            if (combo->GetCurSel() >= 0) combo->GetLBText(combo->GetCurSel(), *text);
+            const plat::Rect box = combo->GetWindowRect();
+            for (plat::Window* w : dlg->children()) {
+                auto* other = plat::CWnd::FromHandle(w);
+                if (!other || other == combo || !w->is_visible()) continue;
+                if (!box.intersect(other->GetWindowRect()).empty())
+                    covered.push_back("combo " + std::to_string(id) + " covers control " +
+                                      std::to_string(other->GetDlgCtrlID()));
+            }
+        }
+    });
+    // Menu key 6, the picture page, print; the check; Cancel.
+    ASSERT_EQ(Run("wait 1500\nkey shift+F6\nkey F6\nkey F3\nwait 500\nkey F21\nkey ESCAPE\n"
+                  "wait 300\nquit\n"),
+              0);
+    EXPECT_EQ(checked, 1);
+    EXPECT_EQ(plat::to_utf8(printer), "Pagejet Inkjet");
+    EXPECT_EQ(plat::to_utf8(port), "LPT1:");
+    std::string report;
+    for (const std::string& c : covered) report += c + "\n";
+    EXPECT_TRUE(covered.empty()) << report;
+    EXPECT_TRUE(failures.empty()) << failures.size() << " texts do not fit:\n" << Report();
+}
+
+INSTANTIATE_TEST_SUITE_P(EnglishAndMandarin, PrintDialogFit,
+                         ::testing::Values(kLanguageEnglish, kLanguageMandarin));
 
 }  // namespace
