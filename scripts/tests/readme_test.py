@@ -207,6 +207,17 @@ class TwoCommands(ReadmeCase):
         self.assertEqual(run.returncode, 0, run.stderr)
         self.assertIn("`CMAKE_BUILD_PARALLEL_LEVEL=2 make test`", text)
 
+    def test_build_steps_are_about_as_many_as_the_readme_says(self):
+        text = flat(section("Two commands"))
+        run_steps = int(re.search(r"`make run` builds about (\d+) build steps", text).group(1))
+        test_steps = int(re.search(r"`make test` all of about (\d+)", text).group(1))
+        tree = os.path.dirname(BIN)
+        for target, said in (("device", run_steps), ("all", test_steps)):
+            commands = subprocess.run(["ninja", "-C", tree, "-t", "commands", target],
+                                      capture_output=True, text=True, check=True).stdout
+            steps = len(commands.splitlines())
+            self.assertLessEqual(abs(steps - said), said // 20, "%s: %d steps" % (target, steps))
+
     def test_install_deps_prints_the_one_line_a_user_needs(self):
         text = flat(section("Two commands"))
         self.assertIn("(`scripts/install-deps`: as root it installs them, otherwise it prints "
