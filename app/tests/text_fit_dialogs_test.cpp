@@ -85,6 +85,30 @@ int InkWidth(const core::Text& text, const plat::Font& font) {
     return widest;
 }
 
+// Whether a key's caption names one of its choices again: a word of the
+// caption (words part at blanks, line breaks and '/') is the choice, Latin
+// capitals or not; an ideographic choice anywhere in a word.
+bool NamesChoice(const core::Text& caption, const core::Text& choice) {
+    const auto lower = [](core::Text t) {
+        for (char16_t& c : t)
+            if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+        return t;
+    };
+    if (choice.empty()) return false;
+    const core::Text wanted = lower(choice);
+    const bool ideographic = wanted[0] >= u'\u2e80';
+    const core::Text text = lower(caption);
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find_first_of(u" \n/", start);
+        if (end == core::Text::npos) end = text.size();
+        const core::Text word = text.substr(start, end - start);
+        if (word == wanted || (ideographic && word.find(wanted) != core::Text::npos)) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 class KeyTextFit : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -142,7 +166,7 @@ class KeyTextFit : public ::testing::Test {
                 for (size_t c : {1u, 2u}) {
                     core::Text choice = texts[c].text;
                     std::erase(choice, u'/');
-                    if (!choice.empty() && caption.find(choice) != core::Text::npos)
+                    if (NamesChoice(caption, choice))
                         failures_.push_back(where + Quoted(caption) + " names its choice " +
                                             Quoted(choice) + " again");
                 }
@@ -180,6 +204,19 @@ TEST_F(KeyTextFit, WaterfallKeysShowWholeInEnglishAndMandarin) {
             }
     }
     EXPECT_GT(measured_, 100);
+    EXPECT_TRUE(failures_.empty()) << failures_.size() << " texts are not whole:\n" << Report();
+}
+
+// Every soft-key page of the spectrum analyzer as it first shows.
+TEST_F(KeyTextFit, EveryPageShowsItsKeysWholeNamingEachChoiceOnce) {
+    for (int32_t language : {kLanguageEnglish, kLanguageMandarin}) {
+        Bind(language);
+        for (int page = 0; page < CModeBase::kPageCount; ++page) {
+            screen_->ShowSoftKeys(page, -1);
+            LookAtKeys("page " + std::to_string(page));
+        }
+    }
+    EXPECT_GT(measured_, 500);
     EXPECT_TRUE(failures_.empty()) << failures_.size() << " texts are not whole:\n" << Report();
 }
 
