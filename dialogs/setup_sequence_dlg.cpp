@@ -23,10 +23,11 @@ constexpr int kRowMargin = 2;  // a value keeps this far from the list's right e
 
 // A value cut into pieces that each fit `room` pixels: each piece as long as
 // fits, ending after its last folder separator or blank when it has one.
+// Without room (a list not laid out) the value stays whole.
 std::vector<core::Text> BreakValue(const core::Text& value, const plat::Font& font, int room) {
     std::vector<core::Text> parts;
     size_t start = 0;
-    while (value.size() - start > 0 && font.text_extent(value.substr(start)).cx > room) {
+    while (room > 0 && start < value.size() && font.text_extent(value.substr(start)).cx > room) {
         size_t fit = 1;
         while (start + fit < value.size() &&
                font.text_extent(value.substr(start, fit + 1)).cx <= room)
