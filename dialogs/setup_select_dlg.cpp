@@ -1,5 +1,6 @@
 #include "dialogs/setup_select_dlg.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "core/app_commands.h"
@@ -120,8 +121,41 @@ void CSetupSelectDlg::FillList() {
             if (m_CurrentRow < count) m_List.SetItemState(m_CurrentRow, kSelected, kSelected);
         }
     }
+    FitNameColumn();
     EnsureRowVisible(m_CurrentRow);
     ShowSetupInfo(m_pFirst);
+}
+
+void CSetupSelectDlg::FitNameColumn() {
+    plat::CHeaderCtrl* header = m_List.GetHeaderCtrl();
+    if (!header || header->GetItemCount() < 2) return;
+    constexpr int kPadding = 2 * plat::CListCtrl::kTextInset;
+    const auto widest = [&](int column) {
+        int w = 0;
+        for (int row = 0; row < m_List.GetItemCount(); ++row)
+            w = std::max(w, m_RowFont.text_extent(m_List.GetItemText(row, column)).cx);
+        return w + kPadding;
+    };
+    const auto width = [&](int column) {
+        plat::HDITEM item;
+        item.mask = plat::HDI_WIDTH;
+        header->GetItem(column, &item);
+        return item.cxy;
+    };
+    const auto set_width = [&](int column, int cxy) {
+        plat::HDITEM item;
+        item.mask = plat::HDI_WIDTH;
+        item.cxy = cxy;
+        header->SetItem(column, item);
+    };
+    int need = widest(0) - width(0);
+    for (int c = 1; c < header->GetItemCount() && need > 0; ++c) {
+        const int take = std::min(need, width(c) - widest(c));
+        if (take <= 0) continue;
+        set_width(c, width(c) - take);
+        set_width(0, width(0) + take);
+        need -= take;
+    }
 }
 
 int CSetupSelectDlg::MarkedRow() const {

@@ -82,6 +82,9 @@ class CSetupSelectDlg : public CListDlg {
     intptr_t WindowProc(uint32_t msg, uintptr_t wparam, intptr_t lparam) override;
 
   private:
+    // Widens the file name column to its longest name with the room the
+    // columns right of it can spare beyond their own longest texts.
+    void FitNameColumn();
     int MarkedRow() const;
     ISetupEntry* EntryAt(int row) const;
     // Unmarks the marked row; marks and selects `row` and shows its entry.

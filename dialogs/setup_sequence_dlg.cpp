@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "core/app_commands.h"
 #include "core/res_string.h"
@@ -16,7 +18,28 @@ namespace {
 
 constexpr uint32_t kNextText = 64368, kPreviousText = 64367;
 constexpr uint32_t kBlankLabel = 184;
-constexpr int kTabGap = 8;  // pixels between the widest label and the values
+constexpr int kTabGap = 8;     // pixels between the widest label and the values
+constexpr int kRowMargin = 2;  // a value keeps this far from the list's right edge
+
+// A value cut into pieces that each fit `room` pixels: each piece as long as
+// fits, ending after its last folder separator or blank when it has one.
+// Without room (a list not laid out) the value stays whole.
+std::vector<core::Text> BreakValue(const core::Text& value, const plat::Font& font, int room) {
+    std::vector<core::Text> parts;
+    size_t start = 0;
+    while (room > 0 && start < value.size() && font.text_extent(value.substr(start)).cx > room) {
+        size_t fit = 1;
+        while (start + fit < value.size() &&
+               font.text_extent(value.substr(start, fit + 1)).cx <= room)
+            ++fit;
+        const size_t mark = value.substr(start, fit).find_last_of(u"\\ ");
+        if (mark != core::Text::npos && mark > 0) fit = mark + 1;
+        parts.push_back(value.substr(start, fit));
+        start += fit;
+    }
+    parts.push_back(value.substr(start));
+    return parts;
+}
 
 void RegisterSequenceTemplate() {
     static std::once_flag once;
@@ -92,19 +115,33 @@ void CSetupSequenceDlg::FillRows(int select) {
     m_Lines.ResetContent();
     if (!m_pViewedSetup) return;
     const plat::Font& font = m_LineFont;
+    std::vector<std::pair<int, core::Text>> rows;
     int widest = 0;
     for (int line = 0; line < setup_lines::kLineCount; ++line) {
-        const core::Text text = setup_lines::LineText(line, *m_pViewedSetup);
+        core::Text text = setup_lines::LineText(line, *m_pViewedSetup);
         if (text.empty()) continue;
-        const int index = m_Lines.AddString(text);
-        m_Lines.SetItemData(index, static_cast<uintptr_t>(line));
         const size_t tab = text.find(u'\t');
         widest = std::max(widest, font.text_extent(text.substr(0, tab)).cx);
+        rows.emplace_back(line, std::move(text));
     }
     // One tab stop, in the list font's dialog units, a little past the
     // widest label.
     const int base = std::max(1, plat::dialog_base_units(m_LineFont).cx);
     m_Lines.SetTabStops({(widest + kTabGap) * 4 / base + 1});
+    // A value wider than the room right of the stop goes on in the rows
+    // below it, under itself; those rows belong to the same line.
+    const int values_at = m_Lines.ColumnStarts(u"\t").back();
+    const int room = m_Lines.GetItemRect(0).width() - kRowMargin - values_at;
+    for (const auto& [line, text] : rows) {
+        const size_t tab = text.find(u'\t');
+        core::Text head = tab == core::Text::npos ? core::Text() : text.substr(0, tab + 1);
+        core::Text value = tab == core::Text::npos ? text : text.substr(tab + 1);
+        for (const core::Text& part : BreakValue(value, font, room)) {
+            const int index = m_Lines.AddString(head + part);
+            m_Lines.SetItemData(index, static_cast<uintptr_t>(line));
+            head = u"\t";
+        }
+    }
     if (m_pViewedEntry) {
         ISetupEntry* previous = GetPreviousSetup(m_pViewedEntry);
         ISetupEntry* next = GetNextSetup(m_pViewedEntry);

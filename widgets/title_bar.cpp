@@ -1,5 +1,6 @@
 #include "widgets/title_bar.h"
 
+#include "core/res_string.h"
 #include "platform/gfx/artwork.h"
 #include "platform/window/window.h"
 
@@ -7,7 +8,8 @@ namespace {
 constexpr uint32_t kTitleFormat =
     plat::DT_VCENTER | plat::DT_SINGLELINE | plat::DT_NOCLIP | plat::DT_NOPREFIX;
 constexpr int kSetupTop = 5;
-constexpr const char16_t* kSetupLabel = u"Setup:";
+// The label before the setup name, in the language of the moment.
+constexpr uint32_t kSetupLabelId = 65004;
 constexpr const char16_t* kTestTraceLabel = u"Test Trace File Label";
 constexpr const char16_t* kTestSetupLabel = u"Test Setup File Label";
 constexpr int kStateConnected = 1;
@@ -88,7 +90,7 @@ int CFileLabelPanel::Create(plat::Window* owner, int left, int top, int right, i
                        kSetupPt10, scheme);
         traceLabel_ = kTestTraceLabel;
         setupLabel_ = kTestSetupLabel;
-        setup_->SetTexts(kSetupLabel, setupLabel_);
+        setup_->SetTexts(LoadResString(kSetupLabelId), setupLabel_);
     }
     return 1;
 }
@@ -185,7 +187,7 @@ void CFileLabelPanel::SetStatusIcon(int state) {
 }
 
 void CFileLabelPanel::SetSetupName(const core::Text& name) {
-    SetSetupText(kSetupLabel, name);
+    SetSetupText(LoadResString(kSetupLabelId), name);
 }
 
 void CFileLabelPanel::SetSetupText(const core::Text& label, const core::Text& value) {

@@ -13,7 +13,6 @@ namespace plat {
 namespace {
 constexpr int kHeaderPadding = 6;
 constexpr int kRowPadding = 4;
-constexpr int kTextInset = 4;
 constexpr int kDefaultColumnWidth = 80;
 constexpr const char* kListClass = "SysListView32";
 constexpr const char* kHeaderClass = "SysHeader32";
@@ -93,7 +92,7 @@ void CHeaderCtrl::DrawPlainItem(Dc& dc, int index) const {
     Rect r = GetItemRect(index);
     dc.fill_rect(r, GetSysColor(COLOR_BTNFACE));
     dc.frame_rect(r, Brush::solid(GetSysColor(COLOR_BTNSHADOW)));
-    Rect t = r.inflate(-kTextInset, 0);
+    Rect t = r.inflate(-CListCtrl::kTextInset, 0);
     dc.set_bk_mode(TRANSPARENT);
     dc.draw_text(h.text, t, justify(h.fmt) | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
 }

@@ -106,6 +106,8 @@ class CHeaderCtrl : public CWnd {
 
 class CListCtrl : public CWnd {
   public:
+    // A cell's text keeps this far from its column's sides.
+    static constexpr int kTextInset = 4;
     using CompareFunc = int (*)(uintptr_t data1, uintptr_t data2, uintptr_t param);
 
     CListCtrl();

@@ -63,9 +63,6 @@ void OnOff(CSoftKeyMenu& m, int key, uint32_t id, bool on) {
 void Blank(CSoftKeyMenu& m, int from, int to) {
     for (int k = from; k <= to; ++k) Text(m, k, kBlankId);
 }
-core::Text Frequency(uint64_t hz) {
-    return FormatValue(hz, 0, false, true, false, 0);
-}
 // Up to two blanks of a long list name become line breaks.
 core::Text WrapListName(core::Text name) {
     if (name.size() <= kListNameWrap) return name;
@@ -293,7 +290,7 @@ void FrequencyPage(CSoftKeyMenu& m, const CMeasSetup& setup, int key, const core
         const std::array<uint64_t, 4> values = {range->GetStart(), range->GetStop(),
                                                 range->GetCentre(), range->GetSpan()};
         const auto k = static_cast<size_t>(key);
-        Text(m, key, LoadResString(kNames[k]) + u":\n" + Frequency(values[k]));
+        Text(m, key, LoadResString(kNames[k]) + u":\n" + KeyFrequency(m, key, values[k]));
         return;
     }
     if (!range) {
@@ -306,8 +303,9 @@ void FrequencyPage(CSoftKeyMenu& m, const CMeasSetup& setup, int key, const core
                                                 range->GetCentre(), range->GetSpan()};
         for (size_t k = 0; k < kValueIds.size(); ++k)
             Text(m, static_cast<int>(k),
-                 FillPlace(LoadResString(kValueIds[k]), Frequency(values[k])));
-        Text(m, 4, LoadResString(kIdWheelStep) + u"\n" + Frequency(range->GetStep()));
+                 FillPlace(LoadResString(kValueIds[k]),
+                           KeyFrequency(m, static_cast<int>(k), values[k])));
+        Text(m, 4, LoadResString(kIdWheelStep) + u"\n" + KeyFrequency(m, 4, range->GetStep()));
         Text(m, 5, kIdFullSpan);
         if (list_name.empty())
             Text(m, 6, kIdFreqList);

@@ -207,6 +207,17 @@ class TwoCommands(ReadmeCase):
         self.assertEqual(run.returncode, 0, run.stderr)
         self.assertIn("`CMAKE_BUILD_PARALLEL_LEVEL=2 make test`", text)
 
+    def test_build_steps_are_about_as_many_as_the_readme_says(self):
+        text = flat(section("Two commands"))
+        run_steps = int(re.search(r"`make run` builds about (\d+) build steps", text).group(1))
+        test_steps = int(re.search(r"`make test` all of about (\d+)", text).group(1))
+        tree = os.path.dirname(BIN)
+        for target, said in (("device", run_steps), ("all", test_steps)):
+            commands = subprocess.run(["ninja", "-C", tree, "-t", "commands", target],
+                                      capture_output=True, text=True, check=True).stdout
+            steps = len(commands.splitlines())
+            self.assertLessEqual(abs(steps - said), said // 20, "%s: %d steps" % (target, steps))
+
     def test_install_deps_prints_the_one_line_a_user_needs(self):
         text = flat(section("Two commands"))
         self.assertIn("(`scripts/install-deps`: as root it installs them, otherwise it prints "
@@ -438,6 +449,28 @@ class Language(ReadmeCase):
             english = set(l.split("\t", 1)[1].rstrip("\n") for l in f if "\t" in l)
         self.assertIn("Exit now so that the new language takes effect?", english)
         self.assertIn("Chinese", quoted)
+        self.assertIn("Chinese", english)
+        self.assertIn('rows read "English" and "Chinese"', flat(text))
+
+    def test_the_language_dialog_ends_the_program_on_yes(self):
+        text = flat(section("Language"))
+        self.assertIn("on Yes, ends", text)
+        self.assertIn("On No it goes on in the new language's texts", text)
+        code = dict((lang, c) for c, lang in re.findall(r"`(\d)` (Mandarin|English)", text))
+        # The tools screen (menu key 5 of the mode selection), its language
+        # key (soft key 6), the second row, OK; then Yes (the default) or No.
+        for answer, keys in (("Yes", "key RETURN\n"), ("No", "key RIGHT\nkey RETURN\n")):
+            self.fresh_root()
+            shot = os.path.join(self.work, "after.png")
+            run = self.celvane("--display", "headless", "--script", "-",
+                               stdin="wait 1500\nkey F17\nwait 500\nkey F6\nwait 500\n"
+                                     "key DOWN\nkey RETURN\nwait 500\n" + keys +
+                                     "wait 1000\nshot %s\nquit\n" % shot)
+            self.assertEqual(run.returncode, 0, run.stderr)
+            with open(self.in_root("FlashFX Disk", "System", "language.txt")) as f:
+                self.assertEqual(f.read().strip(), code["Mandarin"], answer)
+            # Yes ends the program before the script's picture; No goes on.
+            self.assertEqual(os.path.isfile(shot), answer == "No", answer)
 
 
 class FileLocations(ReadmeCase):
@@ -566,6 +599,40 @@ class Options(ReadmeCase):
                           'script line 2: unknown key "F99X"',
                           "celvane: 2 script lines could not be carried out"])
         self.assertTrue(os.path.isfile(shot))
+
+    def test_make_run_on_a_root_it_cannot_write_says_so_in_one_line(self):
+        text = flat(section("Options"))
+        self.assertIn("a missing or unwritable device root", text)
+        as_user = as_ordinary_user(self)
+        os.chmod(self.work, 0o755)
+        # A laid-out root the user cannot write, and one that cannot be laid
+        # out in a folder the user cannot write.
+        self.fresh_root()
+        locked = os.path.join(self.work, "locked")
+        os.mkdir(locked)
+        for folder in (self.root, locked):
+            subprocess.run(["chmod", "-R", "a+rX,a-w", folder], check=True)
+        for root in (self.root, os.path.join(locked, "device")):
+            recipe = self.make_dry_run("run", "ROOT=" + root, "ARGS=--display headless")
+            self.check_run_recipe(recipe, root)
+            lines, status = [], 0
+            # make runs the recipe's lines in turn and stops at a failing one.
+            for line in recipe[3:]:
+                words = shlex.split(line)
+                env = {}
+                while "=" in words[0]:
+                    name, value = words.pop(0).split("=", 1)
+                    env[name] = value
+                run = subprocess.run(as_user + self.local_command(words), cwd=self.work,
+                                     stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                                     env=user_env(**env))
+                lines += run.stdout.splitlines() + run.stderr.splitlines()
+                status = run.returncode
+                if status:
+                    break
+            self.assertEqual(status, 1, root)
+            self.assertEqual(len(lines), 1, lines)
+            self.assertIn(root, lines[0])
 
     def test_sim_scene_check_names_every_mistake_one_a_line(self):
         text = section("Options")
