@@ -169,7 +169,8 @@ TEST_F(BandsProgram, ChosenBandsTuneTheBoard) {
         {"Tetra", 863500000, 115000000, "863.5", " "},
         {"Emergency 155", 155280000, 240000, "155.28", " "},
         {"GSM900 U", 880200000, 600000, "880.2", "Channel\n\n975"},
-        {"CDMA JPN U", 887012500, 3690000, "887.0125", "Channel\n\n1041"},
+        // Too long for the key in full: the key rounds it to fit.
+        {"CDMA JPN U", 887012500, 3690000, "887.01 MHz", "Channel\n\n1041"},
         {"QX3300 Full", 1800000000, 3600000000, "1.8", " "},
     };
     for (const Row& r : rows) {
