@@ -26,9 +26,12 @@ constexpr int kBytesPerPixel = 3;
 
 // ---- engine objects handed to drivers ----------------------------------
 
-// The memory of a page surface (about 95 MB for a letter page at 600 dpi),
-// white from the start. It is laid out in huge pages where the system has
-// them: a page's worth of 4 KB page faults would cost more than printing it.
+// The memory of a page surface (about 95 MB for a letter page at 600 dpi).
+// It is laid out in huge pages where the system has them: a page's worth of
+// 4 KB page faults would cost more than printing it. It is not cleared
+// here: the context makes each row white when the row is first drawn on,
+// and hands rows never drawn on to the driver from one white row, so the
+// memory of a page's blank part is never touched.
 class PageMemory {
   public:
     // False when the memory cannot be had.
@@ -38,7 +41,6 @@ class PageMemory {
         bytes_.reset(static_cast<uint8_t*>(std::aligned_alloc(kHugePage, rounded)));
         if (!bytes_) return false;
         madvise(bytes_.get(), rounded, MADV_HUGEPAGE);  // only advice: 4 KB pages also serve
-        std::memset(bytes_.get(), kWhite, bytes);
         return true;
     }
     uint8_t* data() const { return bytes_.get(); }
@@ -248,7 +250,15 @@ bool PrinterDc::enable(const PrinterEntry& printer) {
         return false;
     }
     surface_ = table_.DrvEnableSurface(pdev_);
-    if (engine_surface(surface_) == nullptr) {
+    SURFOBJ* so = engine_surface(surface_);
+    if (so != nullptr) {
+        // The driver reads whole rows of an upright page and whole columns
+        // of a page wider than tall (each becomes one printer line).
+        rows_drawn_.assign(size_t(so->sizlBitmap.cy), 0);
+        white_row_.assign(size_t(std::abs(so->lDelta)), kWhite);
+        rows_only_ = so->sizlBitmap.cx <= so->sizlBitmap.cy;
+    }
+    if (so == nullptr) {
         table_.DrvDisablePDEV(pdev_);
         pdev_ = nullptr;
         eng_delete_palette(devinfo_.hpalDefault);
@@ -322,10 +332,19 @@ int PrinterDc::start_page() {
     std::lock_guard lock(mutex_);
     SURFOBJ* so = engine_surface(surface_);
     if (!in_doc_) return SP_ERROR;
-    for (int y = 0; y < so->sizlBitmap.cy; ++y)
+    std::fill(rows_drawn_.begin(), rows_drawn_.end(), 0);  // the whole page is white again
+    return table_.DrvStartPage(so) ? 1 : SP_ERROR;
+}
+
+void PrinterDc::whiten_rows(int top, int bottom) {
+    SURFOBJ* so = engine_surface(surface_);
+    if (!rows_only_) top = 0, bottom = so->sizlBitmap.cy;
+    for (int y = top; y < bottom; ++y) {
+        if (rows_drawn_[size_t(y)]) continue;
         std::memset(static_cast<uint8_t*>(so->pvScan0) + ptrdiff_t(y) * so->lDelta, kWhite,
                     size_t(so->sizlBitmap.cx) * kBytesPerPixel);
-    return table_.DrvStartPage(so) ? 1 : SP_ERROR;
+        rows_drawn_[size_t(y)] = 1;
+    }
 }
 
 int PrinterDc::stretch_dib_bits(int x, int y, int w, int h, int src_x, int src_y, int src_w,
@@ -346,6 +365,7 @@ int PrinterDc::stretch_dib_bits(int x, int y, int w, int h, int src_x, int src_y
     const int x0 = std::max(x, 0), x1 = std::min<int64_t>(int64_t(x) + w, so->sizlBitmap.cx);
     const int y0 = std::max(y, 0), y1 = std::min<int64_t>(int64_t(y) + h, so->sizlBitmap.cy);
     if (x0 >= x1 || y0 >= y1) return 0;
+    whiten_rows(y0, y1);
     std::vector<size_t> column(size_t(x1 - x0));
     for (int dx = x0; dx < x1; ++dx)
         column[size_t(dx - x0)] = size_t(src_x + int64_t(dx - x) * src_w / w) * kBytesPerPixel;
@@ -364,9 +384,29 @@ int PrinterDc::end_page() {
     std::lock_guard lock(mutex_);
     if (!in_doc_) return SP_ERROR;
     SURFOBJ* so = engine_surface(surface_);
-    const RECTL all{0, 0, so->sizlBitmap.cx, so->sizlBitmap.cy};
+    // Rows never drawn on come from one white row (a scan-line delta of
+    // 0), in runs between the drawn ones, top to bottom.
+    SURFOBJ white = *so;
+    white.pvBits = white.pvScan0 = white_row_.data();
+    white.lDelta = 0;
+    white.cjBits = uint32_t(white_row_.size());
+    const int width = so->sizlBitmap.cx, height = so->sizlBitmap.cy;
     const POINTL origin{0, 0};
-    return table_.DrvCopyBits(nullptr, so, nullptr, nullptr, &all, &origin) ? 1 : SP_ERROR;
+    if (!rows_only_) {
+        const RECTL all{0, 0, width, height};
+        SURFOBJ* from = rows_drawn_.empty() || !rows_drawn_[0] ? &white : so;
+        return table_.DrvCopyBits(nullptr, from, nullptr, nullptr, &all, &origin) ? 1 : SP_ERROR;
+    }
+    for (int top = 0; top < height;) {
+        const uint8_t drawn = rows_drawn_[size_t(top)];
+        int bottom = top + 1;
+        while (bottom < height && rows_drawn_[size_t(bottom)] == drawn) ++bottom;
+        const RECTL band{0, top, width, bottom};
+        if (!table_.DrvCopyBits(nullptr, drawn ? so : &white, nullptr, nullptr, &band, &origin))
+            return SP_ERROR;
+        top = bottom;
+    }
+    return 1;
 }
 
 int PrinterDc::end_doc() {

@@ -116,6 +116,9 @@ class PrinterDc {
   private:
     PrinterDc() = default;
     bool enable(const PrinterEntry& printer);
+    // Makes the rows top..bottom - 1 white unless drawn on since the page
+    // started (every row when the driver reads the page by columns).
+    void whiten_rows(int top, int bottom);
 
     mutable std::mutex mutex_;  // serialises every call
     Library library_;
@@ -125,6 +128,12 @@ class PrinterDc {
     DHPDEV pdev_ = nullptr;
     HSURF surface_ = nullptr;
     bool in_doc_ = false;
+    // Guarded by mutex_ too: which surface rows hold this page's drawing
+    // (and were made white before it); the rest are white without being
+    // touched and reach the driver from white_row_.
+    std::vector<uint8_t> rows_drawn_;
+    std::vector<uint8_t> white_row_;
+    bool rows_only_ = true;  // the driver reads the surface by rows
 };
 
 // The engine's own record of a surface it made for a driver.
