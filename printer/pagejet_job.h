@@ -74,12 +74,16 @@ struct PrintJobContext {
 PrintJobContext& job();
 
 // The generator of the halftone's perturbation: values 0..32767, seeded at
-// every page start. Inline: the halftone draws one per pixel of partial ink.
-inline int PagejetRandom(PrintJobContext& j) {
+// every page start. Inline: the halftone draws one per pixel of partial ink
+// (from a copy of the state it keeps in a register through a row).
+inline int PagejetRandomStep(uint32_t& state) {
     constexpr uint32_t kMultiplier = 214013;
     constexpr uint32_t kIncrement = 2531011;
-    j.random_state = j.random_state * kMultiplier + kIncrement;
-    return int((j.random_state >> 16) & 0x7FFF);
+    state = state * kMultiplier + kIncrement;
+    return int((state >> 16) & 0x7FFF);
+}
+inline int PagejetRandom(PrintJobContext& j) {
+    return PagejetRandomStep(j.random_state);
 }
 
 int PagejetWriteBytes(PrintJobContext& j, const uint8_t* bytes, uint32_t count);

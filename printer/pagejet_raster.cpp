@@ -252,15 +252,19 @@ bool four_clear(const int16_t* values, const int16_t* error, int px) {
 // with no ink, no error from above and none carried from its neighbour
 // makes no dot and spreads nothing, so runs of them are stepped over. The
 // two cells of the next row still open to additions (behind and under the
-// pixel) are summed in registers and stored once complete.
+// pixel) are summed in registers and stored once complete. Whether a pixel
+// of partial ink gets its dot is a coin toss the processor cannot predict,
+// so that choice is made without a branch.
 template <bool Forward>
-void diffuse_row(PrintJobContext& j, PlaneState& plane, uint8_t* out, const uint8_t* mask,
-                 int16_t* next) {
+void diffuse_row(PrintJobContext& j, PlaneState& plane, uint8_t* __restrict out,
+                 const uint8_t* __restrict mask, int16_t* __restrict next) {
     constexpr int step = Forward ? 1 : -1;
     const int n = j.pixels_per_line;
     const int end = Forward ? n : -1;
-    int16_t* values = plane.values.data();
-    const int16_t* above = plane.error.data();
+    const int dot_value = plane.dot;
+    int16_t* __restrict values = plane.values.data();
+    const int16_t* __restrict above = plane.error.data();
+    uint32_t random_state = j.random_state;
     int carried = 0, previous = 0;
     int behind_cell = 0, under_cell = 0;  // next[px - step] and next[px] so far
     for (int px = Forward ? 0 : n - 1; px != end; px += step) {
@@ -274,7 +278,10 @@ void diffuse_row(PrintJobContext& j, PlaneState& plane, uint8_t* out, const uint
                 while (px >= 3 && four_clear(values, above, px - 3)) px -= 4;
                 while (px >= 0 && values[px] == 0 && above[px] == 0) --px;
             }
-            if (px == end) return;
+            if (px == end) {
+                j.random_state = random_state;
+                return;
+            }
             behind_cell = next[px - step];
             under_cell = next[px];
         }
@@ -288,34 +295,27 @@ void diffuse_row(PrintJobContext& j, PlaneState& plane, uint8_t* out, const uint
             out[px / 8] |= bit;
             error = saturate16_rarely(r + carried);
         } else {
-            int t = PagejetRandom(j) * (x - kHalfInk) / kRandomMax;
-            if ((previous > 0 && t > 0) || (previous < 0 && t < 0)) t = -t;
+            int t = PagejetRandomStep(random_state) * (x - kHalfInk) / kRandomMax;
+            t = previous * t > 0 ? -t : t;  // |t| < 4097: the product fits
             previous = t;
             const int16_t sum = saturate16(r + x + carried);
             values[px] = sum;
-            if (sum + t > kHalfInk) {
-                out[px / 8] |= bit;
-                error = saturate16(sum - plane.dot);
-            } else {
-                error = sum;
-            }
+            const bool dot = sum + t > kHalfInk;
+            out[px / 8] |= uint8_t(dot ? bit : 0);
+            error = dot ? saturate16(sum - dot_value) : sum;
         }
-        int ahead_cell = 0;
-        if (error == 0) {
-            carried = 0;
-        } else {
-            const int ahead = error / 16, below = 5 * error / 16, behind = 3 * error / 16;
-            ahead_cell = ahead;
-            under_cell = saturate16_rarely(under_cell + below);
-            behind_cell = saturate16_rarely(behind_cell + behind);
-            carried = error - ((ahead + below) + behind);
-        }
+        // An error of 0 spreads nothing and carries nothing on.
+        const int ahead = error / 16, below = 5 * error / 16, behind = 3 * error / 16;
+        under_cell = saturate16_rarely(under_cell + below);
+        behind_cell = saturate16_rarely(behind_cell + behind);
+        carried = error - ((ahead + below) + behind);
         next[px - step] = int16_t(behind_cell);
         behind_cell = under_cell;
-        under_cell = ahead_cell;
+        under_cell = ahead;
     }
     next[end - step] = int16_t(behind_cell);
     next[end] = int16_t(under_cell);
+    j.random_state = random_state;
 }
 
 }  // namespace
