@@ -164,6 +164,8 @@ bool PagejetSetupJob(PrintJobContext& j, bool color, int paper, int dpi, int pix
             j.value_table = make_value_table();
         }
         if (landscape) j.landscape_line.assign(n * 3, 0);
+        j.last_line.assign(n * 3, 0);
+        j.last_line_held = false;
     } catch (const std::bad_alloc&) {
         PagejetFreeJob(j);
         return false;
@@ -181,6 +183,8 @@ void PagejetFreeJob(PrintJobContext& j) {
     j.cmy_gamma = {};
     j.value_table = {};
     j.landscape_line = {};
+    j.last_line = {};
+    j.last_line_held = false;
 }
 
 }  // namespace pagejet

@@ -65,6 +65,8 @@ struct PrintJobContext {
     std::vector<int16_t> cmy_gamma;
     std::vector<uint8_t> value_table;
     std::vector<uint8_t> landscape_line;  // 3 bytes per pixel, landscape pages only
+    std::vector<uint8_t> last_line;       // 3 bytes per pixel: the line the planes' values are of
+    bool last_line_held = false;
 
     RowObserver observer = nullptr;
     void* observer_context = nullptr;

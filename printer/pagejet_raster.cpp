@@ -262,7 +262,7 @@ void diffuse_row(PrintJobContext& j, PlaneState& plane, uint8_t* __restrict out,
     const int n = j.pixels_per_line;
     const int end = Forward ? n : -1;
     const int dot_value = plane.dot;
-    int16_t* __restrict values = plane.values.data();
+    const int16_t* __restrict values = plane.values.data();
     const int16_t* __restrict above = plane.error.data();
     uint32_t random_state = j.random_state;
     int carried = 0, previous = 0;
@@ -299,7 +299,6 @@ void diffuse_row(PrintJobContext& j, PlaneState& plane, uint8_t* __restrict out,
             t = previous * t > 0 ? -t : t;  // |t| < 4097: the product fits
             previous = t;
             const int16_t sum = saturate16(r + x + carried);
-            values[px] = sum;
             const bool dot = sum + t > kHalfInk;
             out[px / 8] |= uint8_t(dot ? bit : 0);
             error = dot ? saturate16(sum - dot_value) : sum;
@@ -375,7 +374,13 @@ void convert_color_pixel(PrintJobContext& j, int b, int g, int r, size_t px, int
 
 int PagejetSendScanLine(PrintJobContext& j, const uint8_t* line) {
     const size_t n = size_t(j.pixels_per_line);
-    if (!j.color) {
+    // The planes still hold the values of the last line converted (the
+    // halftone leaves them as they were), so a line like it, as the rows
+    // of a scaled-up screen and the white rows of a page are, is not
+    // converted again.
+    const size_t bytes = 3 * n;
+    if (j.last_line_held && std::memcmp(line, j.last_line.data(), bytes) == 0) {
+    } else if (!j.color) {
         auto& k = j.planes[kPlaneK].values;
         for (size_t px = 0; px < n; ++px) {
             const int b = line[3 * px], g = line[3 * px + 1], r = line[3 * px + 2];
@@ -383,19 +388,23 @@ int PagejetSendScanLine(PrintJobContext& j, const uint8_t* line) {
         }
     } else {
         int hue = 0;
-        for (size_t px = 0; px < n; ++px) {
-            const uint8_t* bgr = line + 3 * px;
-            // A pixel like its left neighbour (the page is the screen scaled
-            // up) takes its neighbour's inks; the hue it would carry is the
-            // same too.
-            if (px > 0 && std::memcmp(bgr, bgr - 3, 3) == 0) {
-                for (int p = j.three_planes ? kPlaneC : kPlaneK; p <= kPlaneY; ++p)
-                    j.planes[size_t(p)].values[px] = j.planes[size_t(p)].values[px - 1];
-                continue;
+        const int first_plane = j.three_planes ? kPlaneC : kPlaneK;
+        for (size_t px = 0; px < n;) {
+            convert_color_pixel(j, line[3 * px], line[3 * px + 1], line[3 * px + 2], px, hue);
+            // Pixels like this one (the page is the screen scaled up) take
+            // its inks; the hue they would carry is the same too.
+            size_t same = px + 1;
+            while (same < n && std::memcmp(line + 3 * same, line + 3 * px, 3) == 0) ++same;
+            for (int p = first_plane; p <= kPlaneY; ++p) {
+                auto& values = j.planes[size_t(p)].values;
+                std::fill(values.begin() + std::ptrdiff_t(px) + 1,
+                          values.begin() + std::ptrdiff_t(same), values[px]);
             }
-            convert_color_pixel(j, bgr[0], bgr[1], bgr[2], px, hue);
+            px = same;
         }
     }
+    std::memcpy(j.last_line.data(), line, bytes);
+    j.last_line_held = true;
     bool ok = true;
     if (!j.color) {
         ok = PagejetHalftonePlane(j, j.planes[kPlaneK], j.k_bits.data(), nullptr, kPlaneK);
