@@ -67,6 +67,9 @@ struct PrintJobContext {
     std::vector<uint8_t> landscape_line;  // 3 bytes per pixel, landscape pages only
     std::vector<uint8_t> last_line;       // 3 bytes per pixel: the line the planes' values are of
     bool last_line_held = false;
+    bool last_line_blank = false;       // no ink in any plane of it
+    int blank_rows_from = -1;           // the first row without ink whose errors wait (-1: none)
+    std::vector<int16_t> blank_values;  // N zeros: the values of a row without ink
 
     RowObserver observer = nullptr;
     void* observer_context = nullptr;

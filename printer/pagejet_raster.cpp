@@ -256,13 +256,13 @@ bool four_clear(const int16_t* values, const int16_t* error, int px) {
 // of partial ink gets its dot is a coin toss the processor cannot predict,
 // so that choice is made without a branch.
 template <bool Forward>
-void diffuse_row(PrintJobContext& j, PlaneState& plane, uint8_t* __restrict out,
-                 const uint8_t* __restrict mask, int16_t* __restrict next) {
+void diffuse_row(PrintJobContext& j, PlaneState& plane, const int16_t* __restrict values,
+                 uint8_t* __restrict out, const uint8_t* __restrict mask,
+                 int16_t* __restrict next) {
     constexpr int step = Forward ? 1 : -1;
     const int n = j.pixels_per_line;
     const int end = Forward ? n : -1;
     const int dot_value = plane.dot;
-    const int16_t* __restrict values = plane.values.data();
     const int16_t* __restrict above = plane.error.data();
     uint32_t random_state = j.random_state;
     int carried = 0, previous = 0;
@@ -317,19 +317,26 @@ void diffuse_row(PrintJobContext& j, PlaneState& plane, uint8_t* __restrict out,
     j.random_state = random_state;
 }
 
-}  // namespace
-
-int PagejetHalftonePlane(PrintJobContext& j, PlaneState& plane, uint8_t* out, const uint8_t* mask,
-                         int plane_index) {
+// Halftones `values` as the plane's row `row` of the page (its parity sets
+// the direction) into `out`, and makes the plane's next error row.
+void halftone_row(PrintJobContext& j, PlaneState& plane, const int16_t* values, uint8_t* out,
+                  const uint8_t* mask, int row) {
     const int n = j.pixels_per_line;
     std::memset(out, 0, size_t(j.bytes_per_row));
     std::fill(j.next_errors.begin(), j.next_errors.end(), 0);
     int16_t* next = j.next_errors.data() + 1;  // next[-1] and next[n] are the guards
-    if (j.rows_sent % 2 == 0)
-        diffuse_row<true>(j, plane, out, mask, next);
+    if (row % 2 == 0)
+        diffuse_row<true>(j, plane, values, out, mask, next);
     else
-        diffuse_row<false>(j, plane, out, mask, next);
+        diffuse_row<false>(j, plane, values, out, mask, next);
     std::copy(next, next + n, plane.error.begin());
+}
+
+}  // namespace
+
+int PagejetHalftonePlane(PrintJobContext& j, PlaneState& plane, uint8_t* out, const uint8_t* mask,
+                         int plane_index) {
+    halftone_row(j, plane, plane.values.data(), out, mask, j.rows_sent);
     if (j.observer) j.observer(plane_index, out, uint32_t(j.bytes_per_row), j.observer_context);
     return PagejetChooseCompression(j, out, plane.seed.data(), plane_index);
 }
@@ -372,6 +379,27 @@ void convert_color_pixel(PrintJobContext& j, int b, int g, int r, size_t px, int
 
 }  // namespace
 
+namespace {
+
+// A line without ink makes no dot in any plane, whatever the errors it
+// meets, so its rows are sent at once; the errors it would pass down move
+// on only when a line with ink follows on the page (a page's last rows
+// without ink never need them).
+int send_blank_line(PrintJobContext& j, int first_plane, int last_plane) {
+    if (j.blank_rows_from < 0) j.blank_rows_from = j.rows_sent;
+    bool ok = true;
+    for (int p = first_plane; ok && p <= last_plane; ++p) {
+        uint8_t* out = p == kPlaneK ? j.k_bits.data() : j.color_bits.data();
+        std::memset(out, 0, size_t(j.bytes_per_row));
+        if (j.observer) j.observer(p, out, uint32_t(j.bytes_per_row), j.observer_context);
+        ok = PagejetChooseCompression(j, out, j.planes[size_t(p)].seed.data(), p);
+    }
+    ++j.rows_sent;
+    return ok ? 1 : 0;
+}
+
+}  // namespace
+
 int PagejetSendScanLine(PrintJobContext& j, const uint8_t* line) {
     const size_t n = size_t(j.pixels_per_line);
     // The planes still hold the values of the last line converted (the
@@ -379,7 +407,8 @@ int PagejetSendScanLine(PrintJobContext& j, const uint8_t* line) {
     // of a scaled-up screen and the white rows of a page are, is not
     // converted again.
     const size_t bytes = 3 * n;
-    if (j.last_line_held && std::memcmp(line, j.last_line.data(), bytes) == 0) {
+    const bool converted = !j.last_line_held || std::memcmp(line, j.last_line.data(), bytes) != 0;
+    if (!converted) {
     } else if (!j.color) {
         auto& k = j.planes[kPlaneK].values;
         for (size_t px = 0; px < n; ++px) {
@@ -405,6 +434,25 @@ int PagejetSendScanLine(PrintJobContext& j, const uint8_t* line) {
     }
     std::memcpy(j.last_line.data(), line, bytes);
     j.last_line_held = true;
+    const int first_plane = !j.color || !j.three_planes ? kPlaneK : kPlaneC;
+    const int last_plane = j.color ? kPlaneY : kPlaneK;
+    if (converted) {
+        j.last_line_blank = true;
+        for (int p = first_plane; p <= last_plane; ++p) {
+            const auto& values = j.planes[size_t(p)].values;
+            j.last_line_blank = j.last_line_blank && std::all_of(values.begin(), values.end(),
+                                                                 [](int16_t v) { return v == 0; });
+        }
+    }
+    if (j.last_line_blank) return send_blank_line(j, first_plane, last_plane);
+    // The rows without ink before this one pass their errors on first.
+    if (j.blank_rows_from >= 0) {
+        for (int row = j.blank_rows_from; row < j.rows_sent; ++row)
+            for (int p = first_plane; p <= last_plane; ++p)
+                halftone_row(j, j.planes[size_t(p)], j.blank_values.data(), j.color_bits.data(),
+                             nullptr, row);
+        j.blank_rows_from = -1;
+    }
     bool ok = true;
     if (!j.color) {
         ok = PagejetHalftonePlane(j, j.planes[kPlaneK], j.k_bits.data(), nullptr, kPlaneK);
