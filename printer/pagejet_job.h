@@ -87,9 +87,6 @@ inline int PagejetRandomStep(uint32_t& state) {
     state = state * kMultiplier + kIncrement;
     return int((state >> 16) & 0x7FFF);
 }
-inline int PagejetRandom(PrintJobContext& j) {
-    return PagejetRandomStep(j.random_state);
-}
 
 int PagejetWriteBytes(PrintJobContext& j, const uint8_t* bytes, uint32_t count);
 int PagejetWriteString(PrintJobContext& j, const char* text);

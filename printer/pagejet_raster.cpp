@@ -398,18 +398,11 @@ int send_blank_line(PrintJobContext& j, int first_plane, int last_plane) {
     return ok ? 1 : 0;
 }
 
-}  // namespace
-
-int PagejetSendScanLine(PrintJobContext& j, const uint8_t* line) {
+// Converts a line into the planes' values and notes whether any plane got
+// ink.
+void convert_line(PrintJobContext& j, const uint8_t* line, int first_plane, int last_plane) {
     const size_t n = size_t(j.pixels_per_line);
-    // The planes still hold the values of the last line converted (the
-    // halftone leaves them as they were), so a line like it, as the rows
-    // of a scaled-up screen and the white rows of a page are, is not
-    // converted again.
-    const size_t bytes = 3 * n;
-    const bool converted = !j.last_line_held || std::memcmp(line, j.last_line.data(), bytes) != 0;
-    if (!converted) {
-    } else if (!j.color) {
+    if (!j.color) {
         auto& k = j.planes[kPlaneK].values;
         for (size_t px = 0; px < n; ++px) {
             const int b = line[3 * px], g = line[3 * px + 1], r = line[3 * px + 2];
@@ -417,14 +410,13 @@ int PagejetSendScanLine(PrintJobContext& j, const uint8_t* line) {
         }
     } else {
         int hue = 0;
-        const int first_plane = j.three_planes ? kPlaneC : kPlaneK;
         for (size_t px = 0; px < n;) {
             convert_color_pixel(j, line[3 * px], line[3 * px + 1], line[3 * px + 2], px, hue);
             // Pixels like this one (the page is the screen scaled up) take
             // its inks; the hue they would carry is the same too.
             size_t same = px + 1;
             while (same < n && std::memcmp(line + 3 * same, line + 3 * px, 3) == 0) ++same;
-            for (int p = first_plane; p <= kPlaneY; ++p) {
+            for (int p = first_plane; p <= last_plane; ++p) {
                 auto& values = j.planes[size_t(p)].values;
                 std::fill(values.begin() + std::ptrdiff_t(px) + 1,
                           values.begin() + std::ptrdiff_t(same), values[px]);
@@ -432,18 +424,27 @@ int PagejetSendScanLine(PrintJobContext& j, const uint8_t* line) {
             px = same;
         }
     }
-    std::memcpy(j.last_line.data(), line, bytes);
+    std::memcpy(j.last_line.data(), line, 3 * n);
     j.last_line_held = true;
-    const int first_plane = !j.color || !j.three_planes ? kPlaneK : kPlaneC;
-    const int last_plane = j.color ? kPlaneY : kPlaneK;
-    if (converted) {
-        j.last_line_blank = true;
-        for (int p = first_plane; p <= last_plane; ++p) {
-            const auto& values = j.planes[size_t(p)].values;
-            j.last_line_blank = j.last_line_blank && std::all_of(values.begin(), values.end(),
-                                                                 [](int16_t v) { return v == 0; });
-        }
+    j.last_line_blank = true;
+    for (int p = first_plane; p <= last_plane; ++p) {
+        const auto& values = j.planes[size_t(p)].values;
+        j.last_line_blank = j.last_line_blank && std::all_of(values.begin(), values.end(),
+                                                             [](int16_t v) { return v == 0; });
     }
+}
+
+}  // namespace
+
+int PagejetSendScanLine(PrintJobContext& j, const uint8_t* line) {
+    const int first_plane = j.color && j.three_planes ? kPlaneC : kPlaneK;
+    const int last_plane = j.color ? kPlaneY : kPlaneK;
+    // The planes still hold the values of the last line converted (the
+    // halftone leaves them as they were), so a line like it, as the rows
+    // of a scaled-up screen and the white rows of a page are, is not
+    // converted again.
+    if (!j.last_line_held || std::memcmp(line, j.last_line.data(), 3 * size_t(j.pixels_per_line)))
+        convert_line(j, line, first_plane, last_plane);
     if (j.last_line_blank) return send_blank_line(j, first_plane, last_plane);
     // The rows without ink before this one pass their errors on first.
     if (j.blank_rows_from >= 0) {

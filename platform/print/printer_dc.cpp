@@ -29,9 +29,11 @@ constexpr int kBytesPerPixel = 3;
 // The memory of a page surface (about 95 MB for a letter page at 600 dpi).
 // It is laid out in huge pages where the system has them: a page's worth of
 // 4 KB page faults would cost more than printing it. It is not cleared
-// here: the context makes each row white when the row is first drawn on,
-// and hands rows never drawn on to the driver from one white row, so the
-// memory of a page's blank part is never touched.
+// here: the context hands rows never drawn on to the driver from one white
+// row, draws an upright page's pictures row by row into a line as the
+// driver takes them, and makes a row white only when it draws into the
+// surface itself (a page wider than tall). So the memory of an upright
+// page is never touched.
 class PageMemory {
   public:
     // False when the memory cannot be had.
@@ -301,14 +303,6 @@ bool PrinterDc::enable(const PrinterEntry& printer) {
     }
     surface_ = table_.DrvEnableSurface(pdev_);
     SURFOBJ* so = engine_surface(surface_);
-    if (so != nullptr) {
-        // The driver reads whole rows of an upright page and whole columns
-        // of a page wider than tall (each becomes one printer line).
-        rows_drawn_.assign(size_t(so->sizlBitmap.cy), 0);
-        white_row_.assign(size_t(std::abs(so->lDelta)), kWhite);
-        line_.assign(white_row_.size(), kWhite);
-        rows_only_ = so->sizlBitmap.cx <= so->sizlBitmap.cy;
-    }
     if (so == nullptr) {
         table_.DrvDisablePDEV(pdev_);
         pdev_ = nullptr;
@@ -317,6 +311,12 @@ bool PrinterDc::enable(const PrinterEntry& printer) {
         set_last_error(ERROR_NOT_ENOUGH_MEMORY);
         return false;
     }
+    // The driver reads whole rows of an upright page and whole columns of
+    // a page wider than tall (each becomes one printer line).
+    rows_drawn_.assign(size_t(so->sizlBitmap.cy), 0);
+    white_row_.assign(size_t(std::abs(so->lDelta)), kWhite);
+    line_.assign(white_row_.size(), kWhite);
+    rows_only_ = so->sizlBitmap.cx <= so->sizlBitmap.cy;
     return true;
 }
 
