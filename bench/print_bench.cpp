@@ -2,14 +2,20 @@
 // printing system and the Pagejet driver, in mono and colour at 300 and
 // 600 dpi. Reports the time per page and the bytes of the job, beside a
 // plain copy of a page's 24-bit pixels at each resolution (the least a page
-// can cost).
+// can cost) and beside ghostscript's colour inkjet device printing the same
+// screen on the same page (when `gs` is on the PATH).
 #include <benchmark/benchmark.h>
 
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -135,6 +141,86 @@ BENCHMARK(BM_PlainPageCopy)
     ->Arg(300)
     ->Arg(600)
     ->ArgName("dpi")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
+// The same screen as a PostScript page (the picture scaled to the page's
+// printable width, at its top), `pages` times over; the pixels are decoded
+// once, so each page costs only its rendering and output.
+void WritePostScript(const fs::path& path, int pages) {
+    const plat::Bitmap screen = Screen();
+    std::ofstream out(path);
+    out << "%!PS\n/pix <";
+    static const char kHex[] = "0123456789abcdef";
+    for (int y = 0; y < 595; ++y) {
+        for (int x = 0; x < 800; ++x) {
+            const uint32_t c = screen.pixel(x, y);  // 0x00BBGGRR
+            for (const uint32_t v : {c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF})
+                out << kHex[v >> 4] << kHex[v & 15];
+        }
+        out << '\n';
+    }
+    out << "> def\n";
+    for (int p = 0; p < pages; ++p)
+        out << "gsave 18 " << 774 - 576 * 595 / 800 << " translate 576 " << 576 * 595 / 800
+            << " scale 800 595 8 [800 0 0 -595 0 595] pix false 3 colorimage grestore showpage\n";
+}
+
+// CPU seconds (user and system) of one ghostscript run printing `file`
+// with the colour inkjet device; negative when it cannot run.
+double GhostscriptCpu(const fs::path& file, int dpi) {
+    const std::string res = "-r" + std::to_string(dpi), in = file.string();
+    const char* argv[] = {"gs",
+                          "-q",
+                          "-dNOPAUSE",
+                          "-dBATCH",
+                          "-dSAFER",
+                          "-sDEVICE=cdj550",
+                          "-sPAPERSIZE=letter",
+                          res.c_str(),
+                          "-sOutputFile=/dev/null",
+                          in.c_str(),
+                          nullptr};
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "gs", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0)
+        return -1;
+    int status = 0;
+    rusage use{};
+    if (wait4(pid, &status, 0, &use) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
+           double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) * 1e-6;
+}
+
+// Ghostscript's CPU per colour page: a run of five pages less a run of
+// one, over four (the program's start-up left out). The whole one-page
+// run is reported beside it.
+void BM_GhostscriptColourPage(benchmark::State& state) {
+    const int dpi = int(state.range(0));
+    const fs::path dir = fs::temp_directory_path() / ("print-bench-gs-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    WritePostScript(dir / "one.ps", 1);
+    WritePostScript(dir / "five.ps", 5);
+    double one = 0;
+    for (auto _ : state) {
+        one = GhostscriptCpu(dir / "one.ps", dpi);
+        const double five = GhostscriptCpu(dir / "five.ps", dpi);
+        if (one < 0 || five < 0) {
+            state.SkipWithError("gs (ghostscript) does not run");
+            break;
+        }
+        state.SetIterationTime((five - one) / 4);
+    }
+    state.counters["one_page_run_s"] = one;
+    fs::remove_all(dir);
+}
+BENCHMARK(BM_GhostscriptColourPage)
+    ->Arg(300)
+    ->Arg(600)
+    ->ArgName("dpi")
+    ->UseManualTime()
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);

@@ -107,6 +107,7 @@ void PagejetBeginPage(PrintJobContext& j) {
         std::fill(plane.error.begin(), plane.error.end(), 0);
     }
     j.random_state = kRandomSeed;
+    j.blank_rows_from = -1;
 }
 
 void PagejetEndRaster(PrintJobContext& j) {
@@ -118,6 +119,7 @@ void PagejetEndPage(PrintJobContext& j) {
     PagejetWriteBytes(j, &form_feed, 1);
     PagejetFlush(j);
     j.rows_sent = 0;
+    j.blank_rows_from = -1;  // the page's last rows without ink pass nothing on
 }
 
 void PagejetSetCompression(PrintJobContext& j, int mode) {
@@ -164,6 +166,10 @@ bool PagejetSetupJob(PrintJobContext& j, bool color, int paper, int dpi, int pix
             j.value_table = make_value_table();
         }
         if (landscape) j.landscape_line.assign(n * 3, 0);
+        j.last_line.assign(n * 3, 0);
+        j.last_line_held = false;
+        j.blank_values.assign(n, 0);
+        j.blank_rows_from = -1;
     } catch (const std::bad_alloc&) {
         PagejetFreeJob(j);
         return false;
@@ -181,6 +187,10 @@ void PagejetFreeJob(PrintJobContext& j) {
     j.cmy_gamma = {};
     j.value_table = {};
     j.landscape_line = {};
+    j.last_line = {};
+    j.last_line_held = false;
+    j.blank_values = {};
+    j.blank_rows_from = -1;
 }
 
 }  // namespace pagejet

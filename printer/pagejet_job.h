@@ -65,6 +65,11 @@ struct PrintJobContext {
     std::vector<int16_t> cmy_gamma;
     std::vector<uint8_t> value_table;
     std::vector<uint8_t> landscape_line;  // 3 bytes per pixel, landscape pages only
+    std::vector<uint8_t> last_line;       // 3 bytes per pixel: the line the planes' values are of
+    bool last_line_held = false;
+    bool last_line_blank = false;       // no ink in any plane of it
+    int blank_rows_from = -1;           // the first row without ink whose errors wait (-1: none)
+    std::vector<int16_t> blank_values;  // N zeros: the values of a row without ink
 
     RowObserver observer = nullptr;
     void* observer_context = nullptr;
@@ -74,12 +79,13 @@ struct PrintJobContext {
 PrintJobContext& job();
 
 // The generator of the halftone's perturbation: values 0..32767, seeded at
-// every page start. Inline: the halftone draws one per pixel of partial ink.
-inline int PagejetRandom(PrintJobContext& j) {
+// every page start. Inline: the halftone draws one per pixel of partial ink
+// (from a copy of the state it keeps in a register through a row).
+inline int PagejetRandomStep(uint32_t& state) {
     constexpr uint32_t kMultiplier = 214013;
     constexpr uint32_t kIncrement = 2531011;
-    j.random_state = j.random_state * kMultiplier + kIncrement;
-    return int((j.random_state >> 16) & 0x7FFF);
+    state = state * kMultiplier + kIncrement;
+    return int((state >> 16) & 0x7FFF);
 }
 
 int PagejetWriteBytes(PrintJobContext& j, const uint8_t* bytes, uint32_t count);

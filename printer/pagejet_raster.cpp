@@ -252,15 +252,19 @@ bool four_clear(const int16_t* values, const int16_t* error, int px) {
 // with no ink, no error from above and none carried from its neighbour
 // makes no dot and spreads nothing, so runs of them are stepped over. The
 // two cells of the next row still open to additions (behind and under the
-// pixel) are summed in registers and stored once complete.
+// pixel) are summed in registers and stored once complete. Whether a pixel
+// of partial ink gets its dot is a coin toss the processor cannot predict,
+// so that choice is made without a branch.
 template <bool Forward>
-void diffuse_row(PrintJobContext& j, PlaneState& plane, uint8_t* out, const uint8_t* mask,
-                 int16_t* next) {
+void diffuse_row(PrintJobContext& j, PlaneState& plane, const int16_t* __restrict values,
+                 uint8_t* __restrict out, const uint8_t* __restrict mask,
+                 int16_t* __restrict next) {
     constexpr int step = Forward ? 1 : -1;
     const int n = j.pixels_per_line;
     const int end = Forward ? n : -1;
-    int16_t* values = plane.values.data();
-    const int16_t* above = plane.error.data();
+    const int dot_value = plane.dot;
+    const int16_t* __restrict above = plane.error.data();
+    uint32_t random_state = j.random_state;
     int carried = 0, previous = 0;
     int behind_cell = 0, under_cell = 0;  // next[px - step] and next[px] so far
     for (int px = Forward ? 0 : n - 1; px != end; px += step) {
@@ -274,7 +278,10 @@ void diffuse_row(PrintJobContext& j, PlaneState& plane, uint8_t* out, const uint
                 while (px >= 3 && four_clear(values, above, px - 3)) px -= 4;
                 while (px >= 0 && values[px] == 0 && above[px] == 0) --px;
             }
-            if (px == end) return;
+            if (px == end) {
+                j.random_state = random_state;
+                return;
+            }
             behind_cell = next[px - step];
             under_cell = next[px];
         }
@@ -288,49 +295,48 @@ void diffuse_row(PrintJobContext& j, PlaneState& plane, uint8_t* out, const uint
             out[px / 8] |= bit;
             error = saturate16_rarely(r + carried);
         } else {
-            int t = PagejetRandom(j) * (x - kHalfInk) / kRandomMax;
-            if ((previous > 0 && t > 0) || (previous < 0 && t < 0)) t = -t;
+            int t = PagejetRandomStep(random_state) * (x - kHalfInk) / kRandomMax;
+            t = previous * t > 0 ? -t : t;  // |t| < 4097: the product fits
             previous = t;
             const int16_t sum = saturate16(r + x + carried);
-            values[px] = sum;
-            if (sum + t > kHalfInk) {
-                out[px / 8] |= bit;
-                error = saturate16(sum - plane.dot);
-            } else {
-                error = sum;
-            }
+            const bool dot = sum + t > kHalfInk;
+            out[px / 8] |= uint8_t(dot ? bit : 0);
+            error = dot ? saturate16(sum - dot_value) : sum;
         }
-        int ahead_cell = 0;
-        if (error == 0) {
-            carried = 0;
-        } else {
-            const int ahead = error / 16, below = 5 * error / 16, behind = 3 * error / 16;
-            ahead_cell = ahead;
-            under_cell = saturate16_rarely(under_cell + below);
-            behind_cell = saturate16_rarely(behind_cell + behind);
-            carried = error - ((ahead + below) + behind);
-        }
+        // An error of 0 spreads nothing and carries nothing on.
+        const int ahead = error / 16, below = 5 * error / 16, behind = 3 * error / 16;
+        under_cell = saturate16_rarely(under_cell + below);
+        behind_cell = saturate16_rarely(behind_cell + behind);
+        carried = error - ((ahead + below) + behind);
         next[px - step] = int16_t(behind_cell);
         behind_cell = under_cell;
-        under_cell = ahead_cell;
+        under_cell = ahead;
     }
     next[end - step] = int16_t(behind_cell);
     next[end] = int16_t(under_cell);
+    j.random_state = random_state;
+}
+
+// Halftones `values` as the plane's row `row` of the page (its parity sets
+// the direction) into `out`, and makes the plane's next error row.
+void halftone_row(PrintJobContext& j, PlaneState& plane, const int16_t* values, uint8_t* out,
+                  const uint8_t* mask, int row) {
+    const int n = j.pixels_per_line;
+    std::memset(out, 0, size_t(j.bytes_per_row));
+    std::fill(j.next_errors.begin(), j.next_errors.end(), 0);
+    int16_t* next = j.next_errors.data() + 1;  // next[-1] and next[n] are the guards
+    if (row % 2 == 0)
+        diffuse_row<true>(j, plane, values, out, mask, next);
+    else
+        diffuse_row<false>(j, plane, values, out, mask, next);
+    std::copy(next, next + n, plane.error.begin());
 }
 
 }  // namespace
 
 int PagejetHalftonePlane(PrintJobContext& j, PlaneState& plane, uint8_t* out, const uint8_t* mask,
                          int plane_index) {
-    const int n = j.pixels_per_line;
-    std::memset(out, 0, size_t(j.bytes_per_row));
-    std::fill(j.next_errors.begin(), j.next_errors.end(), 0);
-    int16_t* next = j.next_errors.data() + 1;  // next[-1] and next[n] are the guards
-    if (j.rows_sent % 2 == 0)
-        diffuse_row<true>(j, plane, out, mask, next);
-    else
-        diffuse_row<false>(j, plane, out, mask, next);
-    std::copy(next, next + n, plane.error.begin());
+    halftone_row(j, plane, plane.values.data(), out, mask, j.rows_sent);
     if (j.observer) j.observer(plane_index, out, uint32_t(j.bytes_per_row), j.observer_context);
     return PagejetChooseCompression(j, out, plane.seed.data(), plane_index);
 }
@@ -373,7 +379,28 @@ void convert_color_pixel(PrintJobContext& j, int b, int g, int r, size_t px, int
 
 }  // namespace
 
-int PagejetSendScanLine(PrintJobContext& j, const uint8_t* line) {
+namespace {
+
+// A line without ink makes no dot in any plane, whatever the errors it
+// meets, so its rows are sent at once; the errors it would pass down move
+// on only when a line with ink follows on the page (a page's last rows
+// without ink never need them).
+int send_blank_line(PrintJobContext& j, int first_plane, int last_plane) {
+    if (j.blank_rows_from < 0) j.blank_rows_from = j.rows_sent;
+    bool ok = true;
+    for (int p = first_plane; ok && p <= last_plane; ++p) {
+        uint8_t* out = p == kPlaneK ? j.k_bits.data() : j.color_bits.data();
+        std::memset(out, 0, size_t(j.bytes_per_row));
+        if (j.observer) j.observer(p, out, uint32_t(j.bytes_per_row), j.observer_context);
+        ok = PagejetChooseCompression(j, out, j.planes[size_t(p)].seed.data(), p);
+    }
+    ++j.rows_sent;
+    return ok ? 1 : 0;
+}
+
+// Converts a line into the planes' values and notes whether any plane got
+// ink.
+void convert_line(PrintJobContext& j, const uint8_t* line, int first_plane, int last_plane) {
     const size_t n = size_t(j.pixels_per_line);
     if (!j.color) {
         auto& k = j.planes[kPlaneK].values;
@@ -383,18 +410,49 @@ int PagejetSendScanLine(PrintJobContext& j, const uint8_t* line) {
         }
     } else {
         int hue = 0;
-        for (size_t px = 0; px < n; ++px) {
-            const uint8_t* bgr = line + 3 * px;
-            // A pixel like its left neighbour (the page is the screen scaled
-            // up) takes its neighbour's inks; the hue it would carry is the
-            // same too.
-            if (px > 0 && std::memcmp(bgr, bgr - 3, 3) == 0) {
-                for (int p = j.three_planes ? kPlaneC : kPlaneK; p <= kPlaneY; ++p)
-                    j.planes[size_t(p)].values[px] = j.planes[size_t(p)].values[px - 1];
-                continue;
+        for (size_t px = 0; px < n;) {
+            convert_color_pixel(j, line[3 * px], line[3 * px + 1], line[3 * px + 2], px, hue);
+            // Pixels like this one (the page is the screen scaled up) take
+            // its inks; the hue they would carry is the same too.
+            size_t same = px + 1;
+            while (same < n && std::memcmp(line + 3 * same, line + 3 * px, 3) == 0) ++same;
+            for (int p = first_plane; p <= last_plane; ++p) {
+                auto& values = j.planes[size_t(p)].values;
+                std::fill(values.begin() + std::ptrdiff_t(px) + 1,
+                          values.begin() + std::ptrdiff_t(same), values[px]);
             }
-            convert_color_pixel(j, bgr[0], bgr[1], bgr[2], px, hue);
+            px = same;
         }
+    }
+    std::memcpy(j.last_line.data(), line, 3 * n);
+    j.last_line_held = true;
+    j.last_line_blank = true;
+    for (int p = first_plane; p <= last_plane; ++p) {
+        const auto& values = j.planes[size_t(p)].values;
+        j.last_line_blank = j.last_line_blank && std::all_of(values.begin(), values.end(),
+                                                             [](int16_t v) { return v == 0; });
+    }
+}
+
+}  // namespace
+
+int PagejetSendScanLine(PrintJobContext& j, const uint8_t* line) {
+    const int first_plane = j.color && j.three_planes ? kPlaneC : kPlaneK;
+    const int last_plane = j.color ? kPlaneY : kPlaneK;
+    // The planes still hold the values of the last line converted (the
+    // halftone leaves them as they were), so a line like it, as the rows
+    // of a scaled-up screen and the white rows of a page are, is not
+    // converted again.
+    if (!j.last_line_held || std::memcmp(line, j.last_line.data(), 3 * size_t(j.pixels_per_line)))
+        convert_line(j, line, first_plane, last_plane);
+    if (j.last_line_blank) return send_blank_line(j, first_plane, last_plane);
+    // The rows without ink before this one pass their errors on first.
+    if (j.blank_rows_from >= 0) {
+        for (int row = j.blank_rows_from; row < j.rows_sent; ++row)
+            for (int p = first_plane; p <= last_plane; ++p)
+                halftone_row(j, j.planes[size_t(p)], j.blank_values.data(), j.color_bits.data(),
+                             nullptr, row);
+        j.blank_rows_from = -1;
     }
     bool ok = true;
     if (!j.color) {

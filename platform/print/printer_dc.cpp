@@ -26,9 +26,14 @@ constexpr int kBytesPerPixel = 3;
 
 // ---- engine objects handed to drivers ----------------------------------
 
-// The memory of a page surface (about 95 MB for a letter page at 600 dpi),
-// white from the start. It is laid out in huge pages where the system has
-// them: a page's worth of 4 KB page faults would cost more than printing it.
+// The memory of a page surface (about 95 MB for a letter page at 600 dpi).
+// It is laid out in huge pages where the system has them: a page's worth of
+// 4 KB page faults would cost more than printing it. It is not cleared
+// here: the context hands rows never drawn on to the driver from one white
+// row, draws an upright page's pictures row by row into a line as the
+// driver takes them, and makes a row white only when it draws into the
+// surface itself (a page wider than tall). So the memory of an upright
+// page is never touched.
 class PageMemory {
   public:
     // False when the memory cannot be had.
@@ -38,7 +43,6 @@ class PageMemory {
         bytes_.reset(static_cast<uint8_t*>(std::aligned_alloc(kHugePage, rounded)));
         if (!bytes_) return false;
         madvise(bytes_.get(), rounded, MADV_HUGEPAGE);  // only advice: 4 KB pages also serve
-        std::memset(bytes_.get(), kWhite, bytes);
         return true;
     }
     uint8_t* data() const { return bytes_.get(); }
@@ -193,6 +197,56 @@ bool printer_mode(const PrinterEntry& printer, const DRVENABLEDATA& table, DEVMO
 
 }  // namespace
 
+// A scaled picture on the page, kept until its rows are wanted: the
+// source rectangle's pixels (top row first, 3 bytes each), the page
+// rectangle it covers after clipping, and the source byte of each page
+// column.
+class PrinterDc::Stretch {
+  public:
+    Stretch(int x, int y, int w, int h, int src_x, int src_y, int src_w, int src_h,
+            const uint8_t* dib, size_t dib_stride, int dib_h, bool bottom_up, int x0, int x1,
+            int y0, int y1)
+        : y_(y),
+          h_(h),
+          src_h_(src_h),
+          row_bytes_(size_t(src_w) * kBytesPerPixel),
+          x0_(x0),
+          x1_(x1),
+          y0_(y0),
+          y1_(y1) {
+        pixels_.resize(row_bytes_ * size_t(src_h));
+        for (int sy = 0; sy < src_h; ++sy) {
+            const int row = src_y + sy;
+            std::memcpy(pixels_.data() + row_bytes_ * size_t(sy),
+                        dib + dib_stride * size_t(bottom_up ? dib_h - 1 - row : row) +
+                            size_t(src_x) * kBytesPerPixel,
+                        row_bytes_);
+        }
+        column_.resize(size_t(x1 - x0));
+        for (int dx = x0; dx < x1; ++dx)
+            column_[size_t(dx - x0)] = uint32_t(int64_t(dx - x) * src_w / w) * kBytesPerPixel;
+    }
+    // True when it covers the whole of row `dy` of a page `width` wide.
+    bool covers(int dy, int width) const {
+        return dy >= y0_ && dy < y1_ && x0_ == 0 && x1_ == width;
+    }
+    // Draws its part of page row `dy` into `line`, the row's pixels.
+    void render(int dy, uint8_t* line) const {
+        if (dy < y0_ || dy >= y1_) return;
+        const uint8_t* src = pixels_.data() + row_bytes_ * size_t(int64_t(dy - y_) * src_h_ / h_);
+        uint8_t* dst = line + size_t(x0_) * kBytesPerPixel;
+        for (size_t i = 0; i < column_.size(); ++i, dst += kBytesPerPixel)
+            std::memcpy(dst, src + column_[i], kBytesPerPixel);
+    }
+
+  private:
+    int y_, h_, src_h_;
+    size_t row_bytes_;
+    int x0_, x1_, y0_, y1_;
+    std::vector<uint8_t> pixels_;
+    std::vector<uint32_t> column_;
+};
+
 SURFOBJ* engine_surface(HSURF surface) {
     return surface ? &static_cast<EngineSurface*>(surface)->obj : nullptr;
 }
@@ -248,7 +302,8 @@ bool PrinterDc::enable(const PrinterEntry& printer) {
         return false;
     }
     surface_ = table_.DrvEnableSurface(pdev_);
-    if (engine_surface(surface_) == nullptr) {
+    SURFOBJ* so = engine_surface(surface_);
+    if (so == nullptr) {
         table_.DrvDisablePDEV(pdev_);
         pdev_ = nullptr;
         eng_delete_palette(devinfo_.hpalDefault);
@@ -256,6 +311,12 @@ bool PrinterDc::enable(const PrinterEntry& printer) {
         set_last_error(ERROR_NOT_ENOUGH_MEMORY);
         return false;
     }
+    // The driver reads whole rows of an upright page and whole columns of
+    // a page wider than tall (each becomes one printer line).
+    rows_drawn_.assign(size_t(so->sizlBitmap.cy), 0);
+    white_row_.assign(size_t(std::abs(so->lDelta)), kWhite);
+    line_.assign(white_row_.size(), kWhite);
+    rows_only_ = so->sizlBitmap.cx <= so->sizlBitmap.cy;
     return true;
 }
 
@@ -322,10 +383,20 @@ int PrinterDc::start_page() {
     std::lock_guard lock(mutex_);
     SURFOBJ* so = engine_surface(surface_);
     if (!in_doc_) return SP_ERROR;
-    for (int y = 0; y < so->sizlBitmap.cy; ++y)
+    std::fill(rows_drawn_.begin(), rows_drawn_.end(), 0);  // the whole page is white again
+    stretches_.clear();
+    return table_.DrvStartPage(so) ? 1 : SP_ERROR;
+}
+
+void PrinterDc::whiten_rows(int top, int bottom) {
+    SURFOBJ* so = engine_surface(surface_);
+    if (!rows_only_) top = 0, bottom = so->sizlBitmap.cy;
+    for (int y = top; y < bottom; ++y) {
+        if (rows_drawn_[size_t(y)]) continue;
         std::memset(static_cast<uint8_t*>(so->pvScan0) + ptrdiff_t(y) * so->lDelta, kWhite,
                     size_t(so->sizlBitmap.cx) * kBytesPerPixel);
-    return table_.DrvStartPage(so) ? 1 : SP_ERROR;
+        rows_drawn_[size_t(y)] = 1;
+    }
 }
 
 int PrinterDc::stretch_dib_bits(int x, int y, int w, int h, int src_x, int src_y, int src_w,
@@ -341,22 +412,20 @@ int PrinterDc::stretch_dib_bits(int x, int y, int w, int h, int src_x, int src_y
         return 0;
     const size_t dib_stride = size_t(((int64_t(dib_w) * kBytesPerPixel + 3) / 4) * 4);
     const bool bottom_up = header.biHeight > 0;
-    const auto* dib = static_cast<const uint8_t*>(bits);
-    // Source columns of the destination columns, worked out once.
     const int x0 = std::max(x, 0), x1 = std::min<int64_t>(int64_t(x) + w, so->sizlBitmap.cx);
     const int y0 = std::max(y, 0), y1 = std::min<int64_t>(int64_t(y) + h, so->sizlBitmap.cy);
     if (x0 >= x1 || y0 >= y1) return 0;
-    std::vector<size_t> column(size_t(x1 - x0));
-    for (int dx = x0; dx < x1; ++dx)
-        column[size_t(dx - x0)] = size_t(src_x + int64_t(dx - x) * src_w / w) * kBytesPerPixel;
-    for (int dy = y0; dy < y1; ++dy) {
-        const int sy = src_y + int(int64_t(dy - y) * src_h / h);
-        const uint8_t* src = dib + dib_stride * size_t(bottom_up ? dib_h - 1 - sy : sy);
-        uint8_t* dst = static_cast<uint8_t*>(so->pvScan0) + ptrdiff_t(dy) * so->lDelta +
-                       ptrdiff_t(x0) * kBytesPerPixel;
-        for (size_t i = 0; i < column.size(); ++i, dst += kBytesPerPixel)
-            std::memcpy(dst, src + column[i], kBytesPerPixel);
+    Stretch stretch(x, y, w, h, src_x, src_y, src_w, src_h, static_cast<const uint8_t*>(bits),
+                    dib_stride, dib_h, bottom_up, x0, x1, y0, y1);
+    if (rows_only_) {
+        // Drawn row by row when the page is sent.
+        std::fill(rows_drawn_.begin() + y0, rows_drawn_.begin() + y1, 1);
+        stretches_.push_back(std::move(stretch));
+        return y1 - y0;
     }
+    whiten_rows(y0, y1);
+    for (int dy = y0; dy < y1; ++dy)
+        stretch.render(dy, static_cast<uint8_t*>(so->pvScan0) + ptrdiff_t(dy) * so->lDelta);
     return y1 - y0;
 }
 
@@ -364,9 +433,43 @@ int PrinterDc::end_page() {
     std::lock_guard lock(mutex_);
     if (!in_doc_) return SP_ERROR;
     SURFOBJ* so = engine_surface(surface_);
-    const RECTL all{0, 0, so->sizlBitmap.cx, so->sizlBitmap.cy};
+    // Rows never drawn on come from one white row (a scan-line delta of
+    // 0), in runs between the drawn ones, top to bottom.
+    SURFOBJ white = *so;
+    white.pvBits = white.pvScan0 = white_row_.data();
+    white.lDelta = 0;
+    white.cjBits = uint32_t(white_row_.size());
+    const int width = so->sizlBitmap.cx, height = so->sizlBitmap.cy;
     const POINTL origin{0, 0};
-    return table_.DrvCopyBits(nullptr, so, nullptr, nullptr, &all, &origin) ? 1 : SP_ERROR;
+    if (!rows_only_) {
+        const RECTL all{0, 0, width, height};
+        SURFOBJ* from = rows_drawn_.empty() || !rows_drawn_[0] ? &white : so;
+        return table_.DrvCopyBits(nullptr, from, nullptr, nullptr, &all, &origin) ? 1 : SP_ERROR;
+    }
+    // A drawn row is drawn into one line of pixels just before the driver
+    // takes it, so the page surface itself is never filled or paged in.
+    SURFOBJ line = white;
+    line.pvBits = line.pvScan0 = line_.data();
+    for (int top = 0; top < height;) {
+        const uint8_t drawn = rows_drawn_[size_t(top)];
+        int bottom = top + 1;
+        while (bottom < height && rows_drawn_[size_t(bottom)] == drawn) ++bottom;
+        for (int y = top; y < bottom; ++y) {
+            if (drawn) {
+                if (std::none_of(stretches_.begin(), stretches_.end(),
+                                 [&](const Stretch& s) { return s.covers(y, width); }))
+                    std::memset(line_.data(), kWhite, line_.size());
+                for (const Stretch& stretch : stretches_) stretch.render(y, line_.data());
+            }
+            const RECTL band{0, y, width, drawn ? y + 1 : bottom};
+            if (!table_.DrvCopyBits(nullptr, drawn ? &line : &white, nullptr, nullptr, &band,
+                                    &origin))
+                return SP_ERROR;
+            if (!drawn) break;
+        }
+        top = bottom;
+    }
+    return 1;
 }
 
 int PrinterDc::end_doc() {

@@ -114,8 +114,13 @@ class PrinterDc {
     int end_doc();
 
   private:
+    class Stretch;
+
     PrinterDc() = default;
     bool enable(const PrinterEntry& printer);
+    // Makes the rows top..bottom - 1 white unless drawn on since the page
+    // started (every row when the driver reads the page by columns).
+    void whiten_rows(int top, int bottom);
 
     mutable std::mutex mutex_;  // serialises every call
     Library library_;
@@ -125,6 +130,16 @@ class PrinterDc {
     DHPDEV pdev_ = nullptr;
     HSURF surface_ = nullptr;
     bool in_doc_ = false;
+    // Guarded by mutex_ too. Which rows hold this page's drawing; the rest
+    // are white and reach the driver from white_row_. When the driver reads
+    // the surface by rows, the page's pictures wait in stretches_ and each
+    // drawn row is drawn into line_ when it is sent; otherwise they are
+    // drawn into the surface at once (its rows made white first).
+    std::vector<uint8_t> rows_drawn_;
+    std::vector<uint8_t> white_row_;
+    std::vector<uint8_t> line_;
+    std::vector<Stretch> stretches_;
+    bool rows_only_ = true;  // the driver reads the surface by rows
 };
 
 // The engine's own record of a surface it made for a driver.

@@ -475,4 +475,102 @@ TEST_F(PagejetEngine, JobsKeepTheirBytes) {
     }
 }
 
+// Pictures drawn over one another on a page print in the order drawn: one
+// drawn over the whole of another leaves the job of the top one alone,
+// and one drawn over part of another leaves the rest of the other.
+TEST_F(PagejetEngine, PicturesDrawnOverOneAnotherPrintInTheOrderDrawn) {
+    const Picture busy(BusyColour),
+        plain([](int x, int) { return x < 400 ? 0x2080C0u : 0xFFFFFFu; });
+    root_.SetPort(1);
+    root_.SetMode(Mode(1, -1, 0x100, 1, 2));
+    // Prints one page with each of `layers` (picture, destination x, y, w, h
+    // as fractions of the target in 24ths) drawn in turn; the job's bytes.
+    struct Layer {
+        const Picture* picture;
+        int x, y, w, h;
+    };
+    auto job_of = [&](std::vector<Layer> layers) {
+        {
+            plat::PrinterEntry printer;
+            EXPECT_TRUE(plat::find_default_printer(printer));
+            auto dc = plat::PrinterDc::create(printer);
+            EXPECT_TRUE(dc);
+            if (!dc) return std::string();
+            const auto [tw, th] =
+                Target(dc->get_device_caps(plat::HORZRES), dc->get_device_caps(plat::VERTRES));
+            plat::DocInfo doc;
+            doc.lpszDocName = u"layers";
+            EXPECT_GT(dc->start_doc(doc), 0);
+            EXPECT_GT(dc->start_page(), 0);
+            for (const Layer& l : layers)
+                EXPECT_GT(
+                    dc->stretch_dib_bits(tw * l.x / 24, th * l.y / 24, tw * l.w / 24, th * l.h / 24,
+                                         0, 0, kScreenW, kScreenH, l.picture->bits.data(),
+                                         l.picture->header, plat::DIB_RGB_COLORS, plat::SRCCOPY),
+                    0);
+            EXPECT_GT(dc->end_page(), 0);
+            EXPECT_GT(dc->end_doc(), 0);
+        }
+        const auto jobs = root_.Jobs();
+        EXPECT_EQ(jobs.size(), 1u);
+        if (jobs.empty()) return std::string();
+        std::string job = root_.ReadJob(jobs.back());
+        std::filesystem::remove(jobs.back());
+        return job;
+    };
+    EXPECT_EQ(job_of({{&busy, 0, 0, 24, 24}, {&plain, 0, 0, 24, 24}}),
+              job_of({{&plain, 0, 0, 24, 24}}));
+    EXPECT_EQ(job_of({{&busy, 0, 0, 24, 24}, {&plain, 6, 6, 12, 12}, {&busy, 0, 0, 24, 24}}),
+              job_of({{&busy, 0, 0, 24, 24}}));
+    EXPECT_NE(job_of({{&busy, 0, 0, 24, 24}, {&plain, 6, 6, 12, 12}}),
+              job_of({{&busy, 0, 0, 24, 24}}));
+}
+
+// A page whose pictures have white rows between them and below them keeps
+// its bytes too: the rows without ink pass the errors of the rows above on
+// to the picture below.
+TEST_F(PagejetEngine, WhiteRowsBetweenPicturesKeepTheJobsBytes) {
+    const Picture screen(BusyColour);
+    const struct {
+        bool color, three_planes;
+        size_t size;
+        uint64_t fingerprint;
+    } cases[] = {
+        {false, false, 207477, 0xe4ed74bc285b40e5ull},
+        {true, false, 430889, 0x9907fe726f7e0595ull},
+        {true, true, 504481, 0xd790cec0c355d932ull},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "colour " << c.color << " three planes " << c.three_planes);
+        root_.SetPort(c.three_planes ? 0 : 1);
+        root_.SetMode(Mode(1, -1, 0x100, 1, c.color ? 2 : 1));
+        {
+            plat::PrinterEntry printer;
+            ASSERT_TRUE(plat::find_default_printer(printer));
+            auto dc = plat::PrinterDc::create(printer);
+            ASSERT_TRUE(dc);
+            const auto [tw, th] =
+                Target(dc->get_device_caps(plat::HORZRES), dc->get_device_caps(plat::VERTRES));
+            plat::DocInfo doc;
+            doc.lpszDocName = u"gaps";
+            ASSERT_GT(dc->start_doc(doc), 0);
+            ASSERT_GT(dc->start_page(), 0);
+            for (const int top : {0, th * 2 / 3})
+                ASSERT_GT(dc->stretch_dib_bits(0, top, tw, th / 3, 0, 0, kScreenW, kScreenH,
+                                               screen.bits.data(), screen.header,
+                                               plat::DIB_RGB_COLORS, plat::SRCCOPY),
+                          0);
+            ASSERT_GT(dc->end_page(), 0);
+            ASSERT_GT(dc->end_doc(), 0);
+        }
+        const auto jobs = root_.Jobs();
+        ASSERT_FALSE(jobs.empty());
+        const std::string job = root_.ReadJob(jobs.back());
+        std::filesystem::remove(jobs.back());
+        EXPECT_EQ(job.size(), c.size);
+        EXPECT_EQ(Fingerprint(job), c.fingerprint) << std::hex << Fingerprint(job);
+    }
+}
+
 }  // namespace
