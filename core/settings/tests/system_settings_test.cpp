@@ -2,6 +2,8 @@
 // device root.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <fstream>
 #include <numeric>
@@ -189,6 +191,34 @@ TEST_F(SystemSettings, SaveWritesTheLanguageFileAndLoadReadsIt) {
         CSystemSettings reader;
         reader.Load();
         EXPECT_EQ(reader.LanguageId, id) << (text ? text : "(none)");
+    }
+}
+
+// A save that does not change the language leaves the file alone (the same
+// file, not a copy saved over it); any other text is replaced.
+TEST_F(SystemSettings, SaveRewritesTheLanguageFileOnlyWhenItsTextDiffers) {
+    SeedComplete();
+    const auto file = root_.path() / "FlashFX Disk" / "System" / "language.txt";
+    auto inode = [&] {
+        struct stat st {};
+        return ::stat(file.c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    struct Case {
+        const char* held;
+        const char* after;
+        bool kept;
+    };
+    for (auto [held, after, kept] :
+         {Case{"4", "4", true}, Case{"4\n", "4", false}, Case{"5", "4", false},
+          Case{"", "4", false}, Case{"44", "4", false}}) {
+        WriteLanguageFile(held);
+        const ino_t before = inode();
+        CSystemSettings settings;
+        settings.Load();
+        settings.LanguageId = 4;
+        ASSERT_TRUE(settings.Save(false));
+        EXPECT_EQ(LanguageFile(), after) << "held " << held;
+        EXPECT_EQ(inode() == before, kept) << "held " << held;
     }
 }
 
