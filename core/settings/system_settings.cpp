@@ -3,6 +3,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "core/res_string.h"
 #include "core/routines.h"
@@ -152,7 +153,7 @@ int CSystemSettings::Initialize() {
         if (!WriteDeviceModel()) SetDeviceModel(kDefaultModel);
         Save(true);
     }
-    SaveVersions();
+    SaveStartVersions();
     printer_installed_ = InstallPrinter(u"Pagejet Inkjet");
     if (printer_installed_) LoadPrinterTable();
     return 0;
@@ -265,6 +266,21 @@ bool CSystemSettings::SaveVersions() {
     out.Narrow(u"KeypadVersion", KeypadVersion);
     out.Narrow(u"RfSerialNumber", RfSerialNumber);
     out.Narrow(u"FirmwareVersion", FirmwareVersion);
+    return out.ok();
+}
+
+// The board's versions follow within moments of every start (SaveVersions):
+// writing the placeholders over what the last run stored would only save the
+// registry twice more, each time flushed to the volume.
+bool CSystemSettings::SaveStartVersions() {
+    auto key = OpenAppKey(true);
+    if (!key) return false;
+    ValueWriter out(*key);
+    out.Narrow(u"ApplicationVersion", ApplicationVersion);
+    for (auto [name, text] : {std::pair{u"KeypadVersion", &KeypadVersion},
+                              std::pair{u"RfSerialNumber", &RfSerialNumber},
+                              std::pair{u"FirmwareVersion", &FirmwareVersion}})
+        if (!key->QueryValue(name)) out.Narrow(name, *text);
     return out.ok();
 }
 

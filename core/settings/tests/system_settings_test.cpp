@@ -222,6 +222,35 @@ TEST_F(SystemSettings, SaveRewritesTheLanguageFileOnlyWhenItsTextDiffers) {
     }
 }
 
+// A later start leaves the versions the board reported last in place (the
+// registry file is not saved again); the board's report then replaces them.
+TEST_F(SystemSettings, StartKeepsTheStoredBoardVersions) {
+    SeedComplete();
+    CSystemSettings reported;
+    reported.Load();
+    reported.FirmwareVersion = u"1.2";
+    reported.RfSerialNumber = u"RF4711";
+    ASSERT_TRUE(reported.SaveVersions());
+    const auto file = root_.path() / "registry.txt";
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+
+    CSystemSettings next;
+    next.Initialize();
+    struct stat after {};
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "nothing changed: no save";
+    auto key = AppKey();
+    EXPECT_EQ(Text(*key, u"FirmwareVersion"), u"1.2");
+    EXPECT_EQ(Text(*key, u"RfSerialNumber"), u"RF4711");
+    EXPECT_EQ(Text(*key, u"KeypadVersion"), u"Unknown");
+    EXPECT_EQ(Text(*key, u"ApplicationVersion"), u"1.6.20130314");
+
+    next.FirmwareVersion = u"1.3";
+    ASSERT_TRUE(next.SaveVersions());
+    EXPECT_EQ(Text(*AppKey(), u"FirmwareVersion"), u"1.3");
+}
+
 TEST_F(SystemSettings, SaveWithoutDefaultsKeepsFileNamesAndDebug) {
     SeedComplete();
     auto key = AppKey();
