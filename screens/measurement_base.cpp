@@ -66,6 +66,15 @@ void CMeasurementBase::TraceSet::Resize(int n) {
     segmentCount = 0;
 }
 
+void CMeasurementBase::TraceSet::Reserve(int n) {
+    for (auto* v : {&raw, &display, &sweep, &upper, &lower, &hold, &holdDisplay, &measured})
+        v->reserve(n);
+    for (auto* v : {&pixels, &upperPixels, &lowerPixels, &holdPixels}) v->reserve(n);
+    frequency.reserve(n);
+    segmentStart.reserve(n / 2 + 2);
+    segmentCode.reserve(n / 2 + 2);
+}
+
 CMeasurementBase::CMeasurementBase()
     : m_TraceText1(new uint8_t[kTraceTextBytes]()),
       m_TraceText2(new uint8_t[kTraceTextBytes]()),

@@ -505,6 +505,10 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
 
     // --- Acquisition, sweep data, peaks and limits ------------------------------
     virtual void AllocTraceBuffers(int points);
+    // Makes room for `points` points in the trace arrays without touching
+    // them or changing the point count, so that a later AllocTraceBuffers up
+    // to that many does not move them.
+    void ReserveTraceBuffers(int points);
     virtual void FreeTraceBuffers();
     void ForgetReceivedSweep();
     virtual int RefreshHook();
@@ -665,6 +669,7 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
         std::vector<int32_t> segmentStart, segmentCode;
         int segmentCount = 0;
         void Resize(int n);
+        void Reserve(int n);
     };
 
     // The first steps of both activations.

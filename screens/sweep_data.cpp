@@ -144,6 +144,13 @@ void CMeasurementBase::AllocTraceBuffers(int points) {
     m_AverageCount = 0;
 }
 
+void CMeasurementBase::ReserveTraceBuffers(int points) {
+    const int n = std::clamp(points, kMinPoints, kMaxPoints);
+    work_.Reserve(n);
+    ScopedLock guard(*this);
+    shown_.Reserve(n);
+}
+
 // A sweep started anew begins with no points, and a sweep completed before
 // it but not yet shown does not complete it.
 void CMeasurementBase::ForgetReceivedSweep() {

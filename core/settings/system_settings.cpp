@@ -1,12 +1,15 @@
 #include "core/settings/system_settings.h"
 
 #include <cstring>
+#include <fstream>
 #include <string>
+#include <utility>
 
 #include "core/res_string.h"
 #include "core/routines.h"
 #include "core/scoped_lock.h"
 #include "platform/fs/atomic_save.h"
+#include "platform/fs/device_path.h"
 #include "platform/text/utf.h"
 
 namespace {
@@ -28,9 +31,22 @@ uint32_t ReadLanguageFile() {
     return uint32_t(ReadNumberFile(kLanguageFile).value_or(int(kDefaultLanguage)));
 }
 
-// Skipped when the folder is missing.
+// Whether the file holds exactly `text`.
+bool FileHolds(std::u16string_view path, std::string_view text) {
+    const auto host = plat::host_path(path);
+    if (!host) return false;
+    std::ifstream in(*host, std::ios::binary);
+    if (!in) return false;
+    std::string held(text.size() + 1, '\0');
+    in.read(held.data(), std::streamsize(held.size()));
+    return size_t(in.gcount()) == text.size() && held.compare(0, text.size(), text) == 0;
+}
+
+// Skipped when the folder is missing, and when the file already holds the
+// id (a save is flushed to the volume: not for nothing on every start).
 void WriteLanguageFile(uint32_t id) {
-    plat::atomic_save(kLanguageFile, std::to_string(int32_t(id)));
+    const std::string text = std::to_string(int32_t(id));
+    if (!FileHolds(kLanguageFile, text)) plat::atomic_save(kLanguageFile, text);
 }
 
 const char16_t* QuickTextKeyName(uint32_t kind) {
@@ -137,7 +153,7 @@ int CSystemSettings::Initialize() {
         if (!WriteDeviceModel()) SetDeviceModel(kDefaultModel);
         Save(true);
     }
-    SaveVersions();
+    SaveStartVersions();
     printer_installed_ = InstallPrinter(u"Pagejet Inkjet");
     if (printer_installed_) LoadPrinterTable();
     return 0;
@@ -250,6 +266,21 @@ bool CSystemSettings::SaveVersions() {
     out.Narrow(u"KeypadVersion", KeypadVersion);
     out.Narrow(u"RfSerialNumber", RfSerialNumber);
     out.Narrow(u"FirmwareVersion", FirmwareVersion);
+    return out.ok();
+}
+
+// The board's versions follow within moments of every start (SaveVersions):
+// writing the placeholders over what the last run stored would only save the
+// registry twice more, each time flushed to the volume.
+bool CSystemSettings::SaveStartVersions() {
+    auto key = OpenAppKey(true);
+    if (!key) return false;
+    ValueWriter out(*key);
+    out.Narrow(u"ApplicationVersion", ApplicationVersion);
+    for (auto [name, text] : {std::pair{u"KeypadVersion", &KeypadVersion},
+                              std::pair{u"RfSerialNumber", &RfSerialNumber},
+                              std::pair{u"FirmwareVersion", &FirmwareVersion}})
+        if (!key->QueryValue(name)) out.Narrow(name, *text);
     return out.ok();
 }
 

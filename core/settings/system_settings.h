@@ -131,6 +131,9 @@ class CSystemSettings {
     uint32_t ExtPowerOff = 0;
 
   private:
+    // The versions at start-up, before the board has reported its own: the
+    // application's is written, the others only where none is stored yet.
+    bool SaveStartVersions();
     std::unique_ptr<CRegKey> OpenAppKey(bool create) const;
     std::unique_ptr<CRegKey> OpenPrintersKey() const;
     void PrunePrinters(const CRegKey& printers);

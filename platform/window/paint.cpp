@@ -99,13 +99,15 @@ WindowDc::WindowDc(Window* w, bool whole_window) : screen_(screen_surface()) {
     }
     // Several pieces: draw on a copy of the window's area, put back the pieces.
     scratch_area_ = area.intersect(screen_.bounds());
-    scratch_ = Bitmap::create(scratch_area_.width(), scratch_area_.height());
+    scratch_ = detail::ScratchSurface::borrow(scratch_area_.width(), scratch_area_.height());
+    const Bitmap& copy_bits = scratch_.bitmap();
     {
-        Dc copy(scratch_);
+        Dc copy(copy_bits);
         copy.bit_blt(0, 0, scratch_area_.width(), scratch_area_.height(), screen_,
                      scratch_area_.left, scratch_area_.top);
     }
-    dc_ = Dc(scratch_);
+    dc_ = Dc(copy_bits);
+    dc_.set_clip({0, 0, scratch_area_.width(), scratch_area_.height()});
     dc_.set_origin({area.left - scratch_area_.left, area.top - scratch_area_.top});
 }
 
@@ -127,7 +129,7 @@ void WindowDc::flush() {
         for (const Rect& r : visible_) {
             const Rect part = r.intersect(scratch_area_);
             if (part.empty()) continue;
-            out.bit_blt(part.left, part.top, part.width(), part.height(), scratch_,
+            out.bit_blt(part.left, part.top, part.width(), part.height(), scratch_.bitmap(),
                         part.left - scratch_area_.left, part.top - scratch_area_.top);
             note_screen_changed(part.intersect(changed));
         }

@@ -9,6 +9,7 @@
 
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/dc.h"
+#include "platform/window/scratch_surface.h"
 #include "platform/window/window.h"
 
 namespace plat {
@@ -43,11 +44,13 @@ class WindowDc {
     void limit_to(const Rect& client_rect);
 
   private:
+    // The scratch copy (lent, at least as large as its area) outlives the
+    // context that draws on it.
+    detail::ScratchSurface scratch_;
+    Rect scratch_area_;  // screen area the scratch copy mirrors; empty: direct
     Dc dc_;
     Bitmap screen_;
     std::vector<Rect> visible_;  // screen coordinates
-    Rect scratch_area_;          // screen area the scratch copy mirrors; empty: direct
-    Bitmap scratch_;
 };
 
 // The context of WM_PAINT: clipped to the update rectangle, which it

@@ -14,6 +14,7 @@
 
 #include "platform/gfx/dc.h"
 #include "platform/window/paint.h"
+#include "platform/window/scratch_surface.h"
 #include "platform/window/window.h"
 #include "platform/window/window_internal.h"
 
@@ -24,7 +25,9 @@ namespace {
 struct SavedArea {
     const Window* window = nullptr;
     Rect area;  // screen coordinates, inside the screen
-    Bitmap bits;
+    // The pixels of `area` from the surface's top-left corner (the surface
+    // is lent and may be larger; it goes back when the copy goes).
+    ScratchSurface bits;
     bool stale = false;
 };
 
@@ -84,8 +87,8 @@ void save_under(Window* w) {
     const Bitmap screen = screen_surface();
     {
         auto lock = screen.lock();
-        s.bits = Bitmap::create(s.area.width(), s.area.height());
-        Dc copy(s.bits);
+        s.bits = ScratchSurface::borrow(s.area.width(), s.area.height());
+        Dc copy(s.bits.bitmap());
         copy.bit_blt(0, 0, s.area.width(), s.area.height(), screen, s.area.left, s.area.top);
     }
     const std::vector<Window*> tops = top_level_windows();
@@ -137,9 +140,10 @@ bool restore_under(Window* w) {
             if (auto other = find_saved(*above); other != saved_areas().end()) {
                 const Rect o = other->area.intersect(s.area);
                 if (!o.empty()) {
-                    Dc patch(other->bits);
+                    Dc patch(other->bits.bitmap());
                     patch.bit_blt(o.left - other->area.left, o.top - other->area.top, o.width(),
-                                  o.height(), s.bits, o.left - s.area.left, o.top - s.area.top);
+                                  o.height(), s.bits.bitmap(), o.left - s.area.left,
+                                  o.top - s.area.top);
                 }
             }
         }
@@ -149,7 +153,7 @@ bool restore_under(Window* w) {
         auto lock = screen.lock();
         Dc out(screen);
         for (const Rect& p : parts) {
-            out.bit_blt(p.left, p.top, p.width(), p.height(), s.bits, p.left - s.area.left,
+            out.bit_blt(p.left, p.top, p.width(), p.height(), s.bits.bitmap(), p.left - s.area.left,
                         p.top - s.area.top);
         }
     }

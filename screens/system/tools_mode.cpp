@@ -57,8 +57,11 @@ int CToolsMode::OnCreate(plat::CWnd* view, plat::CWnd* frame, int third, CColorS
     status_path_ = std::make_unique<CStatusTextLine>(kStatusOwner);
     ResetKeyTables();
     CreateSystemPanes(0, 0);
-    ShowPage(kSystemBox);
-    ClosePopup();
+    // The system box itself opens when the screen is shown; until then the
+    // status line already names it.
+    PushDialogTitle();
+    if (parent_view_) parent_view_->SetFocus();
+    ShowStatusLine();
     if (status_indicator_) status_indicator_->SetValue(0, 0);
     return result;
 }
@@ -129,10 +132,7 @@ int CToolsMode::ShowPage(int id) {
         dlg = new CSystemInfoDlg(main_frame_, main_frame_);
     else
         dlg = new CAboutGpsDlg(main_frame_, main_frame_);
-    // The title keeps one copy of the box's entry on the status line.
-    if (status_path_ && (status_path_->GetCount() == 0 ||
-                         status_path_->GetId(status_path_->GetCount() - 1) != kDialogTitle))
-        PushStatusLine(kDialogTitle);
+    PushDialogTitle();
     static_cast<CInfoDlgBase*>(dlg)->SetArea(ListArea());
     if (!dlg->Create()) {
         delete dlg;
@@ -148,6 +148,13 @@ int CToolsMode::ShowPage(int id) {
     if (parent_view_) parent_view_->SetFocus();
     ShowStatusLine();
     return 1;
+}
+
+// The title keeps one copy of the box's entry on the status line.
+void CToolsMode::PushDialogTitle() {
+    if (status_path_ && (status_path_->GetCount() == 0 ||
+                         status_path_->GetId(status_path_->GetCount() - 1) != kDialogTitle))
+        PushStatusLine(kDialogTitle);
 }
 
 void CToolsMode::PassGpsFlags() {

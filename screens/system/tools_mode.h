@@ -54,6 +54,8 @@ class CToolsMode : public CSystemScreen {
     void HighlightMenuKey(int key);
     // The two GPS display flags go to the open GPS box.
     void PassGpsFlags();
+    // Puts the box title on the status line unless it is already last.
+    void PushDialogTitle();
     int CustomLevel() const;
     int SensorGain() const;
 

@@ -105,7 +105,7 @@ int CVnaMode::CurrentType() const {
 int CVnaMode::OnCreate(plat::CWnd* view, plat::CWnd* frame, int third, CColorScheme* createArg) {
     const int result = CMeasurementBase::OnCreate(view, frame, third, createArg);
     term_buffer_.assign(static_cast<size_t>(kMaxPoints) * 8, 0);
-    AllocTraceBuffers(kMaxPoints);
+    ReserveTraceBuffers(kMaxPoints);
     m_Live = true;
     cal_page_ = false;
     status_path_ = std::make_unique<CStatusTextLine>(kStatusOwnerId);

@@ -2,6 +2,8 @@
 // device root.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <fstream>
 #include <numeric>
@@ -190,6 +192,63 @@ TEST_F(SystemSettings, SaveWritesTheLanguageFileAndLoadReadsIt) {
         reader.Load();
         EXPECT_EQ(reader.LanguageId, id) << (text ? text : "(none)");
     }
+}
+
+// A save that does not change the language leaves the file alone (the same
+// file, not a copy saved over it); any other text is replaced.
+TEST_F(SystemSettings, SaveRewritesTheLanguageFileOnlyWhenItsTextDiffers) {
+    SeedComplete();
+    const auto file = root_.path() / "FlashFX Disk" / "System" / "language.txt";
+    auto inode = [&] {
+        struct stat st {};
+        return ::stat(file.c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    struct Case {
+        const char* held;
+        const char* after;
+        bool kept;
+    };
+    for (auto [held, after, kept] :
+         {Case{"4", "4", true}, Case{"4\n", "4", false}, Case{"5", "4", false},
+          Case{"", "4", false}, Case{"44", "4", false}}) {
+        WriteLanguageFile(held);
+        const ino_t before = inode();
+        CSystemSettings settings;
+        settings.Load();
+        settings.LanguageId = 4;
+        ASSERT_TRUE(settings.Save(false));
+        EXPECT_EQ(LanguageFile(), after) << "held " << held;
+        EXPECT_EQ(inode() == before, kept) << "held " << held;
+    }
+}
+
+// A later start leaves the versions the board reported last in place (the
+// registry file is not saved again); the board's report then replaces them.
+TEST_F(SystemSettings, StartKeepsTheStoredBoardVersions) {
+    SeedComplete();
+    CSystemSettings reported;
+    reported.Load();
+    reported.FirmwareVersion = u"1.2";
+    reported.RfSerialNumber = u"RF4711";
+    ASSERT_TRUE(reported.SaveVersions());
+    const auto file = root_.path() / "registry.txt";
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+
+    CSystemSettings next;
+    next.Initialize();
+    struct stat after {};
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "nothing changed: no save";
+    auto key = AppKey();
+    EXPECT_EQ(Text(*key, u"FirmwareVersion"), u"1.2");
+    EXPECT_EQ(Text(*key, u"RfSerialNumber"), u"RF4711");
+    EXPECT_EQ(Text(*key, u"KeypadVersion"), u"Unknown");
+    EXPECT_EQ(Text(*key, u"ApplicationVersion"), u"1.6.20130314");
+
+    next.FirmwareVersion = u"1.3";
+    ASSERT_TRUE(next.SaveVersions());
+    EXPECT_EQ(Text(*AppKey(), u"FirmwareVersion"), u"1.3");
 }
 
 TEST_F(SystemSettings, SaveWithoutDefaultsKeepsFileNamesAndDebug) {

@@ -64,6 +64,29 @@ TEST(Paint, DrawingStopsAtWindowsAbove) {
     EXPECT_EQ(s.pixel(300, 200), RGB(0, 255, 0));
 }
 
+// A surface given back is lent again while it is large enough, and grows in
+// place of a fresh one otherwise; two borrowers at once get two surfaces.
+TEST(ScratchSurface, IsLentAgainAndOnlyGrows) {
+    Bitmap first_bits;
+    {
+        const auto first = detail::ScratchSurface::borrow(300, 200);
+        ASSERT_TRUE(first);
+        EXPECT_GE(first.bitmap().width(), 300);
+        EXPECT_GE(first.bitmap().height(), 200);
+        first_bits = first.bitmap();
+        const auto second = detail::ScratchSurface::borrow(10, 10);
+        EXPECT_FALSE(second.bitmap().same_surface(first_bits));
+    }
+    {
+        const auto again = detail::ScratchSurface::borrow(100, 50);
+        EXPECT_TRUE(again.bitmap().same_surface(first_bits));
+    }
+    const auto wider = detail::ScratchSurface::borrow(400, 20);
+    EXPECT_GE(wider.bitmap().width(), 400);
+    EXPECT_GE(wider.bitmap().height(), 200) << "a grown surface keeps its height";
+    EXPECT_FALSE(detail::ScratchSurface::borrow(0, 10));
+}
+
 TEST(Paint, EraseUsesTheClassBackgroundOnly) {
     register_window_class({"WithBrush", 0, RGB(1, 2, 3)});
     register_window_class({"NoBrush", 0, std::nullopt});
