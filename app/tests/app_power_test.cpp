@@ -255,11 +255,20 @@ class PowerRun {
     bool Await(const std::function<bool()>& ok) {
         if (!virtual_) return Eventually(ok);
         // The wait goes first: what `ok` asks of the program may itself need
-        // time to pass.
-        return Eventually([&] {
-            run_.Type("wait 100\n");
-            return ok();
-        });
+        // time to pass. Each round looks once the program's clock has
+        // passed the wait it typed, so virtual time moves as fast as the
+        // program keeps up with it; the real-time limit only ends a hung run.
+        using namespace std::chrono;
+        constexpr uint32_t kStepMs = 100;
+        const auto end = steady_clock::now() + seconds(60);
+        while (steady_clock::now() < end) {
+            const uint64_t until = plat::now_ms() + kStepMs;
+            Wait(kStepMs);
+            while (plat::now_ms() < until && steady_clock::now() < end)
+                std::this_thread::sleep_for(milliseconds(1));
+            if (ok()) return true;
+        }
+        return ok();
     }
 
   private:
@@ -704,7 +713,7 @@ TEST_P(PowerZeroing, ByKeysTheReadingFallsByTheZeroOffset) {
         const double level = 1e-5;  // -20 dBm
         const double low = level * std::pow(10.0, -spec.accuracy_db / 10);
         const double high = level * std::pow(10.0, spec.accuracy_db / 10);
-        PowerRun run(std::string("power-zero-") + c.model, Scene(c.com1, c.usb, -20));
+        PowerRun run(std::string("power-zero-") + c.model, Scene(c.com1, c.usb, -20), "virtual");
         ASSERT_TRUE(run.Start());
         ASSERT_TRUE(run.Attached(c.type));
         auto forward = [&] {
@@ -714,13 +723,13 @@ TEST_P(PowerZeroing, ByKeysTheReadingFallsByTheZeroOffset) {
         };
         // Settled, with the zero offset on top.
         double before = 0;
-        ASSERT_TRUE(Eventually([&] {
+        ASSERT_TRUE(run.Await([&] {
             before = forward();
             return before >= low + spec.zero_offset_w && before <= high + spec.zero_offset_w;
         })) << before;
         plat::clear_played_sounds();
         run.Type("F16 F1");
-        ASSERT_TRUE(Eventually([&] {
+        ASSERT_TRUE(run.Await([&] {
             bool done = false;
             run.With([&](CPowerMeterMode& s) {
                 done = !s.Fields().zeroing && !s.Fields().zero_request &&
@@ -732,7 +741,7 @@ TEST_P(PowerZeroing, ByKeysTheReadingFallsByTheZeroOffset) {
         EXPECT_TRUE(Played(u"exclam.wav"));
         EXPECT_EQ(run.Hint(), LoadResString(63100));
         double after = 0;
-        EXPECT_TRUE(Eventually([&] {
+        EXPECT_TRUE(run.Await([&] {
             after = forward();
             return after >= low && after <= high;
         })) << after;
@@ -741,11 +750,11 @@ TEST_P(PowerZeroing, ByKeysTheReadingFallsByTheZeroOffset) {
         // At 20 dBm the question; No: the red hint and no zeroing.
         run.SetScene(Scene(c.com1, c.usb, 20));
         // Above the 10 mW of the question (the K615 reads up to 15 mW).
-        ASSERT_TRUE(Eventually([&] { return forward() > 0.011; }));
+        ASSERT_TRUE(run.Await([&] { return forward() > 0.011; }));
         run.Type("F16 F1");
         run.Shot("question");
         run.Type("RIGHT RETURN");
-        EXPECT_TRUE(Eventually([&] { return run.Hint() == LoadResString(63092); }))
+        EXPECT_TRUE(run.Await([&] { return run.Hint() == LoadResString(63092); }))
             << Utf8(run.Hint());
         run.With([&](CPowerMeterMode& s) {
             EXPECT_FALSE(s.Fields().zeroing);
@@ -874,19 +883,19 @@ int CheckK640Csv(const fs::path& scratch, const fs::path& file) {
 TEST(PowerFiles, TheLogHoldsTheReadingsOfTheLoad) {
     ASSERT_EQ(std::system("command -v python3 >/dev/null 2>&1"), 0)
         << "python3 is missing: scripts/install-deps installs it";
-    PowerRun run("power-log", Scene("none", "K640", 10));
+    PowerRun run("power-log", Scene("none", "K640", 10), "virtual");
     ASSERT_TRUE(run.Start());
     ASSERT_TRUE(run.Attached(18));
     const fs::path traces = run.Traces();
     const auto before = LogFiles(traces);
     run.Type("F18 F3");
-    ASSERT_TRUE(Eventually([&] { return run.Logging(); }));
+    ASSERT_TRUE(run.Await([&] { return run.Logging(); }));
     // The key's hint goes on with the log ratio.
     const core::Text log_hint = LoadResString(63081) + LoadResString(2641) + u"1";
-    EXPECT_TRUE(Eventually([&] { return run.Hint() == log_hint; })) << Utf8(run.Hint());
+    EXPECT_TRUE(run.Await([&] { return run.Hint() == log_hint; })) << Utf8(run.Hint());
     // Several updates, then off.
     constexpr uint32_t kLinesWanted = 5;
-    ASSERT_TRUE(Eventually([&] {
+    ASSERT_TRUE(run.Await([&] {
         const auto files = LogFiles(traces);
         if (files.size() != before.size() + 1) return false;
         std::ifstream in(files.back());
@@ -895,7 +904,7 @@ TEST(PowerFiles, TheLogHoldsTheReadingsOfTheLoad) {
         return n >= kLinesWanted + 2;
     }));
     run.Type("F3");
-    ASSERT_TRUE(Eventually([&] { return !run.Logging(); }));
+    ASSERT_TRUE(run.Await([&] { return !run.Logging(); }));
     const auto files = LogFiles(traces);
     ASSERT_EQ(files.size(), before.size() + 1);
     const std::string name = files.back().filename().string();
@@ -953,14 +962,14 @@ size_t LineCount(const fs::path& file) {
 // more, the lines added are a tenth of the readings taken, within one. A
 // K610 is polled for each reading, the fastest of the sensors.
 TEST(PowerFiles, ARatioOfTenLogsOneLineForEveryTenUpdates) {
-    PowerRun run("power-log-ratio", Scene("K610", "none", 10));
+    PowerRun run("power-log-ratio", Scene("K610", "none", 10), "virtual");
     ASSERT_TRUE(run.Start());
     ASSERT_TRUE(run.Attached(1));
     const fs::path traces = run.Traces();
     const size_t before = LogFiles(traces).size();
     run.Type("F18 F3 UP");
     const std::string ten = Text(63081) + Text(2641) + "10";
-    ASSERT_TRUE(Eventually([&] { return Utf8(run.Hint()) == ten; })) << Utf8(run.Hint());
+    ASSERT_TRUE(run.Await([&] { return Utf8(run.Hint()) == ten; })) << Utf8(run.Hint());
     ASSERT_TRUE(run.Logging());
     ASSERT_EQ(LogFiles(traces).size(), before + 1);
     const fs::path log = LogFiles(traces).back();
@@ -978,7 +987,7 @@ TEST(PowerFiles, ARatioOfTenLogsOneLineForEveryTenUpdates) {
     const auto [readings0, lines0] = snapshot();
     // A hundred readings and more; the limit only ends a hung run.
     for (int i = 0; i < 10 && run.Readings() < readings0 + 100; ++i)
-        Eventually([&] { return run.Readings() >= readings0 + 100; });
+        run.Await([&] { return run.Readings() >= readings0 + 100; });
     const auto [readings1, lines1] = snapshot();
     ASSERT_GE(readings1, readings0 + 100);
     ASSERT_TRUE(run.Logging());
@@ -986,7 +995,7 @@ TEST(PowerFiles, ARatioOfTenLogsOneLineForEveryTenUpdates) {
     EXPECT_NEAR(double(lines1 - lines0), updates / 10, 1.0)
         << updates << " updates, records " << lines0 << " to " << lines1;
     run.Type("F3");
-    EXPECT_TRUE(Eventually([&] { return !run.Logging(); }));
+    EXPECT_TRUE(run.Await([&] { return !run.Logging(); }));
 }
 
 // What a log that cannot go on says: logging goes off, hint 2630 and the
@@ -997,14 +1006,14 @@ void LogEndsForLackOfRoom(PowerRun& run, const std::function<void()>& prepare) {
     prepare();
     plat::clear_played_sounds();
     run.Type("F18 F3");
-    EXPECT_TRUE(Eventually([&] { return Utf8(run.Hint()) == Text(2630); })) << Utf8(run.Hint());
-    EXPECT_TRUE(Eventually([&] { return Played(u"default.wav"); }));
+    EXPECT_TRUE(run.Await([&] { return Utf8(run.Hint()) == Text(2630); })) << Utf8(run.Hint());
+    EXPECT_TRUE(run.Await([&] { return Played(u"default.wav"); }));
     EXPECT_FALSE(run.Logging());
     // The log key: its two-state caption, off (it may be redrawn after the
     // hint).
     std::string caption;
     int state = -1;
-    EXPECT_TRUE(Eventually([&] {
+    EXPECT_TRUE(run.Await([&] {
         run.With([&](CPowerMeterMode& s) {
             const CPowerMeterMode::KeyCaption& c = s.Caption(60, 2);
             caption = Utf8(c.text);
@@ -1015,13 +1024,13 @@ void LogEndsForLackOfRoom(PowerRun& run, const std::function<void()>& prepare) {
         << caption << "\" in state " << state;
     // The readings go on.
     const uint32_t readings = run.Readings();
-    EXPECT_TRUE(Eventually([&] { return run.Readings() > readings + 3; }));
+    EXPECT_TRUE(run.Await([&] { return run.Readings() > readings + 3; }));
     run.ReadsWatts(1e-2, "K640");
 }
 
 // Without the "My Traces" folder the log cannot be created.
 TEST(PowerFiles, WithoutMyTracesTheLogStaysOffAndReadingsGoOn) {
-    PowerRun run("power-no-traces", Scene("none", "K640", 10));
+    PowerRun run("power-no-traces", Scene("none", "K640", 10), "virtual");
     ASSERT_TRUE(run.Start());
     const fs::path traces = run.Traces();
     LogEndsForLackOfRoom(run, [&] { fs::remove_all(traces); });
@@ -1093,7 +1102,7 @@ TEST(PowerFiles, UnderSixteenKiBFreeTheLogEndsAndReadingsGoOn) {
         EXPECT_NE(text.find("[  PASSED  ] 1 test"), std::string::npos) << text;
         return;
     }
-    PowerRun run("power-small-volume", Scene("none", "K640", 10));
+    PowerRun run("power-small-volume", Scene("none", "K640", 10), "virtual");
     ASSERT_TRUE(run.ImageOk());
     {
         VolumeOverFolder volume(run.root().path() / "FlashFX Disk");
@@ -1141,7 +1150,7 @@ TEST(PowerModeKey, TheSensorIsAttachedAnewOnReturn) {
 TEST(PowerPixels, TheBarFollowsTheReadingAndTurnsRedAboveItsRange) {
     ASSERT_EQ(specan_screen::Shell("command -v convert >/dev/null 2>&1"), 0)
         << "ImageMagick is missing: scripts/install-deps installs it";
-    PowerRun run("power-pixels", Scene("K610", "none", 27));
+    PowerRun run("power-pixels", Scene("K610", "none", 27), "virtual");
     ASSERT_TRUE(run.Start());
     ASSERT_TRUE(run.Attached(1));
     const specan_screen::Rgb green{102, 255, 56}, red{255, 0, 0}, white{255, 255, 255};
@@ -1163,7 +1172,11 @@ TEST(PowerPixels, TheBarFollowsTheReadingAndTurnsRedAboveItsRange) {
     for (int i = 0; i < 20 && !seen; ++i) {
         const float v = forward();
         const fs::path png = run.Shot("bar" + std::to_string(i));
-        if (forward() != v || std::fabs(10 * std::log10(v * 1000) - 27) > accuracy) continue;
+        if (forward() != v || std::fabs(10 * std::log10(v * 1000) - 27) > accuracy) {
+            // The next frame comes with the next reading.
+            run.Await([&] { return forward() != v; });
+            continue;
+        }
         const specan_screen::Screen s = specan_screen::ReadPng(png);
         ASSERT_FALSE(s.bytes.empty());
         seen = true;
@@ -1173,7 +1186,7 @@ TEST(PowerPixels, TheBarFollowsTheReadingAndTurnsRedAboveItsRange) {
     EXPECT_TRUE(seen);
 
     run.SetScene(Scene("K610", "none", 33));
-    ASSERT_TRUE(Eventually([&] { return forward() > 1.5f; }));
+    ASSERT_TRUE(run.Await([&] { return forward() > 1.5f; }));
     const specan_screen::Screen s = specan_screen::ReadPng(run.Shot("red"));
     ASSERT_FALSE(s.bytes.empty());
     EXPECT_EQ(s.At(15, kRow), red);

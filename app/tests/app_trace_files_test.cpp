@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -589,7 +590,13 @@ class TraceLogProgram : public FileMenuProgram {
     uint64_t Advance(uint64_t ms) {
         const fs::path done = run.root().path() / ("step" + std::to_string(++steps_) + ".png");
         run.Type("wait " + std::to_string(ms) + "\nshot " + done.string() + "\n");
-        EXPECT_TRUE(product_test::Eventually([&] { return fs::exists(done); }));
+        // A step takes the program a few milliseconds: the file is looked
+        // for as often, and the limit only ends a hung run.
+        using namespace std::chrono;
+        const auto end = steady_clock::now() + seconds(60);
+        while (!fs::exists(done) && steady_clock::now() < end)
+            std::this_thread::sleep_for(milliseconds(1));
+        EXPECT_TRUE(fs::exists(done));
         fs::remove(done);
         return plat::now_ms();
     }
