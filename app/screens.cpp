@@ -186,8 +186,16 @@ void CCelvaneApp::ShowModeSelect() {
 
 bool CCelvaneApp::CreateDspInterface(std::u16string_view /*name*/) {
     if (dsp_) {
+        // The screens and their measurements were made with this link and
+        // keep it: it is stopped and started again in place, never replaced
+        // under them.
         dsp_->Stop();
-        dsp_.reset();
+        if (!dsp_->Start()) {
+            dsp_->Stop();
+            return false;
+        }
+        dsp_->Open();
+        return true;
     }
     auto link = std::make_unique<CDspInterface>(gps_.get());
     link->SetEventDispatcher(dispatcher_.get());

@@ -208,6 +208,10 @@ class TwoCommands(ReadmeCase):
         self.assertIn("`CMAKE_BUILD_PARALLEL_LEVEL=2 make test`", text)
 
     def test_build_steps_are_about_as_many_as_the_readme_says(self):
+        # The counts are those of the default build a fresh machine makes;
+        # a sanitizer tree leaves the benchmarks out.
+        if PRESET != "default":
+            self.skipTest("the README counts the default build's steps")
         text = flat(section("Two commands"))
         run_steps = int(re.search(r"`make run` builds about (\d+) build steps", text).group(1))
         test_steps = int(re.search(r"`make test` all of about (\d+)", text).group(1))
