@@ -268,8 +268,6 @@ ISetupEntry* CMeasurementBase::SelectedTraceEntry() const {
                                                            : nullptr;
 }
 
-// Every readable trace of the screen's own class in the folder joins the
-// trace list, in the folder's order (by name).
 // A file of the old line-per-value format: its header read into a setup of
 // this screen's kind, which takes the file's kind; none when it is no such
 // file.
@@ -281,6 +279,8 @@ static std::unique_ptr<CMeasSetup> LoadLegacyTraceHeader(const CMeasSetup* own,
     return setup;
 }
 
+// Every readable trace of the screen's own class in the folder joins the
+// trace list, in the folder's order (by name).
 int CMeasurementBase::FindTraceFiles(const core::Text& folder) {
     if (!traceList) return 0;
     plat::FindData data;
