@@ -29,6 +29,19 @@ class Counter : public Window {
     }
 };
 
+// Shows `w` as the focused window of the calling thread, which takes the
+// keys the script types.
+bool ShowFocused(Window& w, const char* class_name) {
+    CreateParams p;
+    p.class_name = class_name;
+    p.style = WS_VISIBLE;
+    p.rect = {0, 0, 10, 10};
+    if (!w.create(p)) return false;
+    set_focus(&w);
+    set_input_thread(current_thread_id());
+    return true;
+}
+
 TEST(HeadlessDisplay, WaitsAreExactAndSleepingHandlersSettle) {
     std::istringstream script(
         "wait 1000\n"
@@ -37,13 +50,7 @@ TEST(HeadlessDisplay, WaitsAreExactAndSleepingHandlersSettle) {
         "wait 250\n");
     HeadlessDisplay display(&script, true);
     Counter w;
-    CreateParams p;
-    p.class_name = "Counter";
-    p.style = WS_VISIBLE;
-    p.rect = {0, 0, 10, 10};
-    ASSERT_TRUE(w.create(p));
-    set_focus(&w);
-    set_input_thread(current_thread_id());
+    ASSERT_TRUE(ShowFocused(w, "Counter"));
     const uint64_t start = now_ms();
     set_timer(&w, 1, 100);
     ASSERT_TRUE(display.start(current_thread_id()));
@@ -116,13 +123,7 @@ TEST(HeadlessDisplay, TimeStandsStillWhileAHandlerWorksAndAThreadItStartsBegins)
     Event stop(true, false);
     Thread sleeper = Thread::start([&stop] { return stop.wait(1000) ? 0u : 1u; });
     LongHandler w;
-    CreateParams p;
-    p.class_name = "LongHandler";
-    p.style = WS_VISIBLE;
-    p.rect = {0, 0, 10, 10};
-    ASSERT_TRUE(w.create(p));
-    set_focus(&w);
-    set_input_thread(current_thread_id());
+    ASSERT_TRUE(ShowFocused(w, "LongHandler"));
     ASSERT_TRUE(display.start(current_thread_id()));
     Message m;
     while (get_ui_message(m)) dispatch_message(m);
