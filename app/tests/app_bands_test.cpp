@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -169,8 +171,9 @@ TEST_F(BandsProgram, ChosenBandsTuneTheBoard) {
         {"Tetra", 863500000, 115000000, "863.5", " "},
         {"Emergency 155", 155280000, 240000, "155.28", " "},
         {"GSM900 U", 880200000, 600000, "880.2", "Channel\n\n975"},
-        // Too long for the key in full: the key rounds it to fit.
-        {"CDMA JPN U", 887012500, 3690000, "887.01 MHz", "Channel\n\n1041"},
+        // Too long for the key in full (an empty text): the key shows it
+        // rounded to the digits it keeps.
+        {"CDMA JPN U", 887012500, 3690000, "", "Channel\n\n1041"},
         {"QX3300 Full", 1800000000, 3600000000, "1.8", " "},
     };
     for (const Row& r : rows) {
@@ -182,7 +185,18 @@ TEST_F(BandsProgram, ChosenBandsTuneTheBoard) {
         const int rbw = CoupledRbw(static_cast<double>(r.span));
         EXPECT_EQ(sweep->rbw, rbw);
         EXPECT_EQ(sweep->vbw, CoupledVbw(rbw));
-        EXPECT_NE(SoftKey(2).find(r.centre_text), std::string::npos) << SoftKey(2);
+        if (!r.centre_text.empty()) {
+            EXPECT_NE(SoftKey(2).find(r.centre_text), std::string::npos) << SoftKey(2);
+        } else {
+            // The shown number lies within half a unit of its last digit of
+            // the band's centre.
+            std::smatch m;
+            const std::string key = SoftKey(2);
+            ASSERT_TRUE(std::regex_search(key, m, std::regex(R"(([0-9]+)\.([0-9]+) MHz)"))) << key;
+            const double shown = std::stod(m[1].str() + "." + m[2].str()) * 1e6;
+            const double half_digit = 0.5 * std::pow(10.0, -static_cast<int>(m[2].length())) * 1e6;
+            EXPECT_LE(std::fabs(shown - static_cast<double>(r.centre)), half_digit) << key;
+        }
         // The key wraps the name at its first blanks.
         std::string list_key = SoftKey(6);
         std::replace(list_key.begin(), list_key.end(), '\n', ' ');

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -71,6 +72,33 @@ bool PrintDocument(const Picture& picture, int pages = 1) {
 class PagejetEngine : public ::testing::Test {
   protected:
     void SetUp() override { plat::set_debug_to_stderr(false); }
+
+    // Prints one document on the default printer, its pages drawn by `draw`
+    // onto a target of `tw` x `th` device pixels; the job's bytes, its file
+    // removed (empty when the printer failed).
+    std::string PrintJob(const std::function<void(plat::PrinterDc& dc, int tw, int th)>& draw) {
+        {
+            plat::PrinterEntry printer;
+            EXPECT_TRUE(plat::find_default_printer(printer));
+            auto dc = plat::PrinterDc::create(printer);
+            EXPECT_TRUE(dc);
+            if (!dc) return {};
+            const auto [tw, th] =
+                Target(dc->get_device_caps(plat::HORZRES), dc->get_device_caps(plat::VERTRES));
+            plat::DocInfo doc;
+            doc.lpszDocName = u"test";
+            EXPECT_GT(dc->start_doc(doc), 0);
+            draw(*dc, tw, th);
+            EXPECT_GT(dc->end_doc(), 0);
+        }
+        const auto jobs = root_.Jobs();
+        EXPECT_EQ(jobs.size(), 1u);
+        if (jobs.empty()) return {};
+        std::string job = root_.ReadJob(jobs.back());
+        std::filesystem::remove(jobs.back());
+        return job;
+    }
+
     print_test::PrinterRoot root_{"pagejet-engine"};
 };
 
@@ -442,34 +470,20 @@ TEST_F(PagejetEngine, JobsKeepTheirBytes) {
                      << " orientation " << c.orientation << " quality " << c.quality);
         root_.SetPort(c.three_planes ? 0 : 1);
         root_.SetMode(Mode(1, c.quality, 0x100, c.orientation, c.color ? 2 : 1));
-        {
-            plat::PrinterEntry printer;
-            ASSERT_TRUE(plat::find_default_printer(printer));
-            auto dc = plat::PrinterDc::create(printer);
-            ASSERT_TRUE(dc);
-            const auto [tw, th] =
-                Target(dc->get_device_caps(plat::HORZRES), dc->get_device_caps(plat::VERTRES));
-            plat::DocInfo doc;
-            doc.lpszDocName = u"pinned";
-            ASSERT_GT(dc->start_doc(doc), 0);
-            ASSERT_GT(dc->start_page(), 0);
+        const std::string job = PrintJob([&](plat::PrinterDc& dc, int tw, int th) {
+            ASSERT_GT(dc.start_page(), 0);
             ASSERT_GT(
-                dc->stretch_dib_bits(0, 0, tw, th, 0, 0, kScreenW, kScreenH, screen.bits.data(),
-                                     screen.header, plat::DIB_RGB_COLORS, plat::SRCCOPY),
+                dc.stretch_dib_bits(0, 0, tw, th, 0, 0, kScreenW, kScreenH, screen.bits.data(),
+                                    screen.header, plat::DIB_RGB_COLORS, plat::SRCCOPY),
                 0);
-            ASSERT_GT(dc->end_page(), 0);
-            ASSERT_GT(dc->start_page(), 0);
-            ASSERT_GT(dc->stretch_dib_bits(tw / 5, th / 3, tw / 2, th / 2, 100, 50, 600, 400,
-                                           screen.bits.data(), screen.header, plat::DIB_RGB_COLORS,
-                                           plat::SRCCOPY),
+            ASSERT_GT(dc.end_page(), 0);
+            ASSERT_GT(dc.start_page(), 0);
+            ASSERT_GT(dc.stretch_dib_bits(tw / 5, th / 3, tw / 2, th / 2, 100, 50, 600, 400,
+                                          screen.bits.data(), screen.header, plat::DIB_RGB_COLORS,
+                                          plat::SRCCOPY),
                       0);
-            ASSERT_GT(dc->end_page(), 0);
-            ASSERT_GT(dc->end_doc(), 0);
-        }
-        const auto jobs = root_.Jobs();
-        ASSERT_FALSE(jobs.empty());
-        const std::string job = root_.ReadJob(jobs.back());
-        std::filesystem::remove(jobs.back());
+            ASSERT_GT(dc.end_page(), 0);
+        });
         EXPECT_EQ(job.size(), c.size);
         EXPECT_EQ(Fingerprint(job), c.fingerprint) << std::hex << Fingerprint(job);
     }
@@ -490,33 +504,16 @@ TEST_F(PagejetEngine, PicturesDrawnOverOneAnotherPrintInTheOrderDrawn) {
         int x, y, w, h;
     };
     auto job_of = [&](std::vector<Layer> layers) {
-        {
-            plat::PrinterEntry printer;
-            EXPECT_TRUE(plat::find_default_printer(printer));
-            auto dc = plat::PrinterDc::create(printer);
-            EXPECT_TRUE(dc);
-            if (!dc) return std::string();
-            const auto [tw, th] =
-                Target(dc->get_device_caps(plat::HORZRES), dc->get_device_caps(plat::VERTRES));
-            plat::DocInfo doc;
-            doc.lpszDocName = u"layers";
-            EXPECT_GT(dc->start_doc(doc), 0);
-            EXPECT_GT(dc->start_page(), 0);
+        return PrintJob([&](plat::PrinterDc& dc, int tw, int th) {
+            EXPECT_GT(dc.start_page(), 0);
             for (const Layer& l : layers)
                 EXPECT_GT(
-                    dc->stretch_dib_bits(tw * l.x / 24, th * l.y / 24, tw * l.w / 24, th * l.h / 24,
-                                         0, 0, kScreenW, kScreenH, l.picture->bits.data(),
-                                         l.picture->header, plat::DIB_RGB_COLORS, plat::SRCCOPY),
+                    dc.stretch_dib_bits(tw * l.x / 24, th * l.y / 24, tw * l.w / 24, th * l.h / 24,
+                                        0, 0, kScreenW, kScreenH, l.picture->bits.data(),
+                                        l.picture->header, plat::DIB_RGB_COLORS, plat::SRCCOPY),
                     0);
-            EXPECT_GT(dc->end_page(), 0);
-            EXPECT_GT(dc->end_doc(), 0);
-        }
-        const auto jobs = root_.Jobs();
-        EXPECT_EQ(jobs.size(), 1u);
-        if (jobs.empty()) return std::string();
-        std::string job = root_.ReadJob(jobs.back());
-        std::filesystem::remove(jobs.back());
-        return job;
+            EXPECT_GT(dc.end_page(), 0);
+        });
     };
     EXPECT_EQ(job_of({{&busy, 0, 0, 24, 24}, {&plain, 0, 0, 24, 24}}),
               job_of({{&plain, 0, 0, 24, 24}}));
@@ -545,29 +542,15 @@ TEST_F(PagejetEngine, WhiteRowsBetweenPicturesKeepTheJobsBytes) {
                      << "colour " << c.color << " three planes " << c.three_planes);
         root_.SetPort(c.three_planes ? 0 : 1);
         root_.SetMode(Mode(1, -1, 0x100, 1, c.color ? 2 : 1));
-        {
-            plat::PrinterEntry printer;
-            ASSERT_TRUE(plat::find_default_printer(printer));
-            auto dc = plat::PrinterDc::create(printer);
-            ASSERT_TRUE(dc);
-            const auto [tw, th] =
-                Target(dc->get_device_caps(plat::HORZRES), dc->get_device_caps(plat::VERTRES));
-            plat::DocInfo doc;
-            doc.lpszDocName = u"gaps";
-            ASSERT_GT(dc->start_doc(doc), 0);
-            ASSERT_GT(dc->start_page(), 0);
+        const std::string job = PrintJob([&](plat::PrinterDc& dc, int tw, int th) {
+            ASSERT_GT(dc.start_page(), 0);
             for (const int top : {0, th * 2 / 3})
-                ASSERT_GT(dc->stretch_dib_bits(0, top, tw, th / 3, 0, 0, kScreenW, kScreenH,
-                                               screen.bits.data(), screen.header,
-                                               plat::DIB_RGB_COLORS, plat::SRCCOPY),
+                ASSERT_GT(dc.stretch_dib_bits(0, top, tw, th / 3, 0, 0, kScreenW, kScreenH,
+                                              screen.bits.data(), screen.header,
+                                              plat::DIB_RGB_COLORS, plat::SRCCOPY),
                           0);
-            ASSERT_GT(dc->end_page(), 0);
-            ASSERT_GT(dc->end_doc(), 0);
-        }
-        const auto jobs = root_.Jobs();
-        ASSERT_FALSE(jobs.empty());
-        const std::string job = root_.ReadJob(jobs.back());
-        std::filesystem::remove(jobs.back());
+            ASSERT_GT(dc.end_page(), 0);
+        });
         EXPECT_EQ(job.size(), c.size);
         EXPECT_EQ(Fingerprint(job), c.fingerprint) << std::hex << Fingerprint(job);
     }

@@ -621,6 +621,8 @@ class Options(ReadmeCase):
             self.check_run_recipe(recipe, root)
             lines, status = [], 0
             # make runs the recipe's lines in turn and stops at a failing one.
+            # On these roots the image builder refuses before it lays out
+            # anything: no device image is built here.
             for line in recipe[3:]:
                 words = shlex.split(line)
                 env = {}
