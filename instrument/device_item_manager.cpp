@@ -33,6 +33,7 @@ void CDeviceItemManager::ReleaseAll() {
         if (block && release_) release_(std::move(block));
     }
     items_.clear();
+    ForgetSetLocked();
 }
 
 void CDeviceItemManager::ClearAll(bool free_arrays) {
@@ -45,6 +46,15 @@ void CDeviceItemManager::ClearAll(bool free_arrays) {
         }
     }
     items_.clear();
+    ForgetSetLocked();
+}
+
+// With its items gone the set has no points and no extremes: the next set
+// starts from nothing rather than from the last one's maximum.
+void CDeviceItemManager::ForgetSetLocked() {
+    total_points_ = 0;
+    maximum_ = minimum_ = kNotMeasured;
+    f_max_ = f_min_ = 0;
 }
 
 CDeviceItem* CDeviceItemManager::FindById(uint32_t id) {
@@ -74,7 +84,8 @@ void CDeviceItemManager::AddItem(CDeviceItem* item) {
     std::lock_guard lock(mutex_);
     items_.emplace_back(item);
     item->SetId(static_cast<uint32_t>(items_.size() - 1));
-    if (item->GetType() == CDeviceItem::kSweep)
+    const uint32_t t = item->GetType();
+    if (t == CDeviceItem::kSweep || t == CDeviceItem::kVnaSweep)
         total_points_ = item->GetFirstIndex() + item->GetCount();
 }
 

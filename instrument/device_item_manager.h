@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -23,13 +24,17 @@ class CDeviceItemManager {
     CDeviceItemManager& operator=(const CDeviceItemManager&) = delete;
 
     virtual void SetSetting(uint32_t value);
-    // Removes and deletes every item; attached blocks go to the release hook.
+    // Both clears end the set: every item is removed and deleted, and the
+    // set's point count and extremes go with them. ReleaseAll hands
+    // attached blocks to the release hook; ClearAll frees the value and
+    // second pair arrays when asked.
     virtual void ReleaseAll();
     virtual void ClearAll(bool free_arrays);
     virtual CDeviceItem* FindById(uint32_t id);
     virtual uint32_t GetItemCount();
     virtual uint32_t GetPeakCount();
-    // Takes ownership.
+    // Takes ownership. Sweep and network-analyzer segments extend the set's
+    // point count to their last point.
     virtual void AddItem(CDeviceItem* item);
     virtual bool PrevCrossing(uint64_t f, uint64_t* out, double* value);
     virtual CDeviceItem* FindByPoint(uint32_t global_point);
@@ -74,7 +79,10 @@ class CDeviceItemManager {
     // Where attached blocks go on ReleaseAll (the receive-buffer pool); null
     // deletes them.
     void SetBlockRelease(void (*release)(std::unique_ptr<CDataBlock>)) { release_ = release; }
-    uint32_t GetTotalPoints() const { return total_points_; }
+    uint32_t GetTotalPoints() {
+        std::lock_guard lock(mutex_);
+        return total_points_;
+    }
 
     // When the set was taken; whoever fills the set stamps it.
     void SetTimeStamp(const plat::SystemTime& t) { time_stamp_ = t; }
@@ -89,6 +97,7 @@ class CDeviceItemManager {
                   double* value);
     static uint32_t AddTo(std::vector<uint64_t>& list, uint64_t f);
     CDeviceItem* FindByPointLocked(uint32_t global_point);
+    void ForgetSetLocked();
 
     plat::Mutex mutex_{false};
     std::vector<std::unique_ptr<CDeviceItem>> items_;

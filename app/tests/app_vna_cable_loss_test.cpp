@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/tests/product_run.h"
+#include "app/tests/shorted_cable_scene.h"
 #include "files/vna_meas_setup.h"
 #include "platform/text/utf.h"
 #include "screens/vna/vna_mode.h"
@@ -21,18 +22,9 @@ using product_test::ProductRun;
 
 namespace {
 
-// 30 m at 0.05 dB/m at 1 GHz, shorted, behind a reflectometer without
-// errors; the loss of the scene's cable grows with the root of the frequency.
-constexpr char kScene[] = R"({"receiver": {"noise_variation": false},
-  "error_terms": {"directivity_db": 300, "source_match_db": 300,
-                  "reflection_tracking_db": 0, "tracking_delay_ns": 0},
-  "dut": {"cable": {"length_m": 30, "loss_db_per_m": 0.05}, "faults": [],
-          "termination": "short"}})";
-constexpr double kDbAt1GHz = 30 * 0.05;
-
-double OneWayLossAt(double hz) {
-    return -kDbAt1GHz * std::sqrt(hz / 1e9);
-}
+using shorted_cable::kDbAt1GHz;
+using shorted_cable::kScene;
+using shorted_cable::OneWayLossAt;
 
 struct Reading {
     std::vector<double> trace;

@@ -188,6 +188,41 @@ TEST(DeviceItemManager, SlopesPeaksAndWrapAround) {
     EXPECT_FALSE(flat.PrevCrossing(400, &f, &v));
 }
 
+// A network-analyzer set over the screen's areas: its points count toward
+// the set, so the extremes are walked again over them; a clear ends the set
+// with its extremes, and the next set starts from nothing.
+TEST(DeviceItemManager, NetworkSetsAreWalkedAndClearedWhole) {
+    CDeviceItemManager m;
+    std::vector<float> values{-3, -1, -7, -5}, pairs(8);
+    auto* item = new CVnaSweepItem;
+    item->SetRange(0, 4, 1000, 1400);
+    item->SetArrays(values.data(), pairs.data(), nullptr);
+    m.AddItem(item);
+    m.RecomputeMinMax();
+    uint64_t f = 0;
+    EXPECT_EQ(m.GetMaximum(&f), -1);
+    EXPECT_EQ(f, 1100u);
+    EXPECT_EQ(m.GetMinimum(&f), -7);
+    EXPECT_EQ(f, 1200u);
+    for (const bool release : {false, true}) {
+        if (release) {
+            auto* again = new CVnaSweepItem;
+            again->SetRange(0, 4, 1000, 1400);
+            again->SetArrays(values.data(), pairs.data(), nullptr);
+            m.AddItem(again);
+            m.RecomputeMinMax();
+            m.ReleaseAll();
+        } else {
+            m.ClearAll(false);
+        }
+        EXPECT_EQ(m.GetMaximum(&f), kNotMeasured) << release;
+        EXPECT_EQ(f, 0u);
+        EXPECT_EQ(m.GetMinimum(&f), kNotMeasured) << release;
+        EXPECT_EQ(m.GetTotalPoints(), 0u) << release;
+    }
+    EXPECT_EQ(values[1], -1);  // the areas stay their owner's
+}
+
 TEST(DeviceItemManager, PointListGrowsByTen) {
     CDeviceItemManager m;
     for (uint64_t i = 0; i < 10; ++i) m.AddPeak(i * 10);

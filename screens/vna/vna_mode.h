@@ -32,6 +32,7 @@
 
 #include "files/formats/trace_source.h"
 #include "files/meas_setup.h"
+#include "instrument/vna_sweep_set.h"
 #include "screens/measurement_base.h"
 #include "screens/vna/vna_settings.h"
 
@@ -229,6 +230,9 @@ class CVnaMode : public CMeasurementBase, public ITraceValueReceiver, public ITr
     // (reply code 1).
     void ProcessDtfBlock(CDeviceItem* record);
     void ProcessPoint(int index, double frequency, double value) override;
+    // Each point the intake takes into the sweep's results also goes into
+    // the sweep's data set; point 0 begins the next set.
+    void TrackExtremes(int index, double level) override;
     int GetBlockPointCount(CDeviceItem* record) override;
     int GetBlockEndIndex(CDeviceItem* record) override;
     double GetTracePoint(CDeviceItem* record, int index) override;
@@ -390,10 +394,14 @@ class CVnaMode : public CMeasurementBase, public ITraceValueReceiver, public ITr
     bool IsDownloadBusy() const { return key_lock2_; }
     int GetProgressColour() const { return progress_colour_; }
     uint32_t GetUnansweredBiasQueries() const { return unanswered_bias_queries_; }
-    double GetTraceMaximum() const;
+    // The trace's highest and lowest value with its frequency, and its
+    // value at a frequency, as the sweep's data set answers them (any
+    // thread); nothing before a point came in.
+    std::optional<CVnaSweepSet::Extreme> GetTraceMaximum();
+    std::optional<CVnaSweepSet::Extreme> GetTraceMinimum();
+    std::optional<double> GetTraceValueAt(uint64_t frequency);
     // The displayed values of the last committed sweep (under the lock).
     std::vector<double> GetShownTrace();
-    double GetTraceMinimum() const;
 
   protected:
     IVnaEntries& Entries();
@@ -500,6 +508,9 @@ class CVnaMode : public CMeasurementBase, public ITraceValueReceiver, public ITr
     // average in the setup and annotates it at its refresh.
     std::atomic<int> sweep_done_type_{0};
     std::atomic<double> sweep_average_{0};
+    // The points of the sweep the intake is taking (filled by the
+    // delivering thread; read on any thread through its manager's mutex).
+    CVnaSweepSet sweep_set_;
     // Whether the intake is taking a streamed distance-to-fault block
     // (the delivering thread's).
     bool dtf_block_ = false;

@@ -326,12 +326,29 @@ int CVnaMode::StopAfterSingleSweep() {
     return 1;
 }
 
-double CVnaMode::GetTraceMaximum() const {
-    return m_SweepMax;
+void CVnaMode::TrackExtremes(int index, double level) {
+    CMeasurementBase::TrackExtremes(index, level);
+    if (index < 0 || index >= m_PointCount) return;
+    if (index == 0)
+        sweep_set_.Begin(static_cast<uint32_t>(m_PointCount),
+                         static_cast<uint64_t>(std::llround(std::max(m_AxisStartHz, 0.0))),
+                         static_cast<uint64_t>(std::llround(std::max(m_AxisStepHz, 0.0))));
+    const auto k = static_cast<size_t>(index);
+    sweep_set_.Put(static_cast<uint32_t>(index),
+                   {work_.measured[k], level, ConvertLevel(level), work_.hold[k]});
+    if (index + 1 == m_PointCount) sweep_set_.Complete();
 }
 
-double CVnaMode::GetTraceMinimum() const {
-    return m_SweepMin;
+std::optional<CVnaSweepSet::Extreme> CVnaMode::GetTraceMaximum() {
+    return sweep_set_.Maximum();
+}
+
+std::optional<CVnaSweepSet::Extreme> CVnaMode::GetTraceMinimum() {
+    return sweep_set_.Minimum();
+}
+
+std::optional<double> CVnaMode::GetTraceValueAt(uint64_t frequency) {
+    return sweep_set_.ValueAt(frequency);
 }
 
 std::vector<double> CVnaMode::GetShownTrace() {
@@ -343,13 +360,11 @@ std::vector<double> CVnaMode::GetShownTrace() {
 // ------------------------------------------------------------ scale
 
 void CVnaMode::Autoscale() {
-    double highest, lowest;
-    {
-        ScopedLock guard(*this);
-        highest = m_SweepMax;
-        lowest = m_SweepMin;
-    }
-    if (highest < lowest) highest = lowest = std::numeric_limits<double>::quiet_NaN();
+    // The trace's extremes as its data set holds them; none before a sweep.
+    const auto high = GetTraceMaximum(), low = GetTraceMinimum();
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    const double highest = high && low ? high->value : none;
+    const double lowest = high && low ? low->value : none;
     const vna::AutoScale s = vna::Autoscale(CurrentType(), highest, lowest,
                                             vna_setup_->GetAmplitudeOffset(), ScaleOfSetup());
     vna_setup_->SetAmplitudeBottom(s.bottom);

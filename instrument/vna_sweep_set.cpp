@@ -1,0 +1,75 @@
+#include "instrument/vna_sweep_set.h"
+
+#include <algorithm>
+
+namespace {
+
+std::optional<CVnaSweepSet::Extreme> Measured(double value, uint64_t frequency) {
+    if (value == kNotMeasured) return std::nullopt;
+    return CVnaSweepSet::Extreme{value, frequency};
+}
+
+}  // namespace
+
+CVnaSweepSet::CVnaSweepSet()
+    : values_(kMaxPoints), pairs_a_(size_t{2} * kMaxPoints), pairs_b_(size_t{2} * kMaxPoints) {}
+
+void CVnaSweepSet::Begin(uint32_t points, uint64_t start, uint64_t step) {
+    // The areas stay the set's: the clear only lets go of the segment.
+    manager_.ClearAll(false);
+    item_ = nullptr;
+    points = std::min(points, kMaxPoints);
+    if (points == 0) return;
+    auto* item = new CVnaSweepItem;
+    // The segment's step is (stop - start) / count.
+    item->SetRange(0, points, start, start + uint64_t{points} * step);
+    item->SetArrays(values_.data(), pairs_a_.data(), pairs_b_.data());
+    manager_.AddItem(item);
+    item_ = item;
+}
+
+void CVnaSweepSet::Put(uint32_t index, const Point& p) {
+    if (!item_ || index >= item_->GetCount()) return;
+    manager_.Lock();
+    item_->SetValue(index, p.trace);
+    item_->SetPair(index, static_cast<float>(p.measured), static_cast<float>(p.trace));
+    if (float* b = item_->GetPairB(index)) {
+        b[0] = static_cast<float>(p.display);
+        b[1] = static_cast<float>(p.held);
+    }
+    manager_.Unlock();
+    // The segment's own extremes are the filling thread's; the set takes
+    // them over under its mutex.
+    item_->UpdateMinMax(item_->GetValue(index), item_->GetStart(), item_->GetStop(),
+                        item_->GetFrequencyOfPoint(index));
+    manager_.UpdateMinMaxFrom(item_);
+}
+
+void CVnaSweepSet::Complete() {
+    if (item_) manager_.RecomputeMinMax();
+}
+
+std::optional<CVnaSweepSet::Extreme> CVnaSweepSet::Maximum() {
+    uint64_t f = 0;
+    const double v = manager_.GetMaximum(&f);
+    return Measured(v, f);
+}
+
+std::optional<CVnaSweepSet::Extreme> CVnaSweepSet::Minimum() {
+    uint64_t f = 0;
+    const double v = manager_.GetMinimum(&f);
+    return Measured(v, f);
+}
+
+std::optional<double> CVnaSweepSet::ValueAt(uint64_t f) {
+    manager_.Lock();
+    CDeviceItem* item = manager_.FindByFrequency(f);
+    const double v = item ? item->GetValueAtFrequency(f) : kNotMeasured;
+    manager_.Unlock();
+    if (v == kNotMeasured) return std::nullopt;
+    return v;
+}
+
+uint32_t CVnaSweepSet::PointCount() {
+    return manager_.GetTotalPoints();
+}

@@ -1,0 +1,63 @@
+#pragma once
+// One data set of the network analyzer: the points of one sweep held by a
+// device item manager as a single network-analyzer segment over the set's
+// own areas. The filling thread begins a set, puts its points as they come
+// and completes it; readers on other threads ask the manager (under its
+// mutex) for the extremes and for the value at a point or a frequency.
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "instrument/device_item.h"
+#include "instrument/device_item_manager.h"
+
+class CVnaSweepSet {
+  public:
+    // The most points a sweep of the board has.
+    static constexpr uint32_t kMaxPoints = 11265;
+
+    struct Extreme {
+        double value;
+        uint64_t frequency;
+    };
+    // One point as the screen has it: the value the board measured, the
+    // trace value after averaging or holding (what the set answers), its
+    // display value and the held reference.
+    struct Point {
+        double measured, trace, display, held;
+    };
+
+    CVnaSweepSet();
+    CVnaSweepSet(const CVnaSweepSet&) = delete;
+    CVnaSweepSet& operator=(const CVnaSweepSet&) = delete;
+
+    // Filling thread. Ends the last set and begins one of `points` points
+    // (at most kMaxPoints), point i at start + i * step.
+    void Begin(uint32_t points, uint64_t start, uint64_t step);
+    // Filling thread. A point of the set begun; ignored outside it.
+    void Put(uint32_t index, const Point& point);
+    // Filling thread, after the set's last point: the extremes walked again
+    // over every point of the set.
+    void Complete();
+
+    // Any thread. The highest or lowest trace value of the set with its
+    // frequency; nothing while the set holds no point.
+    std::optional<Extreme> Maximum();
+    std::optional<Extreme> Minimum();
+    // Any thread. The trace value at frequency f; nothing outside the set.
+    std::optional<double> ValueAt(uint64_t f);
+    // Any thread. The number of points of the set begun (0 before the first).
+    uint32_t PointCount();
+
+  private:
+    // Owns the segment; its mutex also guards the four areas below, which
+    // the filling thread writes while readers look points up.
+    CDeviceItemManager manager_;
+    // One float per point: the trace value.
+    std::vector<float> values_;
+    // A pair of floats per point (8 bytes): pairs A the measured and the
+    // trace value, pairs B the display value and the held reference.
+    std::vector<float> pairs_a_, pairs_b_;
+    // The segment of the set begun, owned by the manager; filling thread.
+    CVnaSweepItem* item_ = nullptr;
+};
