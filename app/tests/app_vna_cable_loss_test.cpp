@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/tests/product_run.h"
-#include "app/tests/shorted_cable_scene.h"
+#include "app/tests/vna_in_process.h"
 #include "files/vna_meas_setup.h"
 #include "platform/text/utf.h"
 #include "screens/vna/vna_mode.h"
@@ -42,17 +42,15 @@ TEST(VnaCableLossProgram, TheTraceTheMarkerAndTheAverageReadTheLossOneWay) {
     run.RecallSetup(1);  // the factory network analyzer setup
     auto read = [&] {
         Reading r;
-        run.OnUi([&] {
-            auto* vna = dynamic_cast<CVnaMode*>(run.app().GetCurrentMode());
-            if (!vna || vna->IsUploadBusy() || vna->IsDownloadBusy()) return;
-            r.trace = vna->GetShownTrace();
-            CVNAMeasSetup* setup = vna->GetVnaSetup();
+        vna_in_process::OnVna(run, [&](CVnaMode& vna) {
+            r.trace = vna.GetShownTrace();
+            CVNAMeasSetup* setup = vna.GetVnaSetup();
             r.start = setup->GetFrequencyRange()->GetStart();
             r.stop = setup->GetFrequencyRange()->GetStop();
-            if (CGraphPanel* graph = vna->GetGraphPanel())
+            if (CGraphPanel* graph = vna.GetGraphPanel())
                 r.marker_on = graph->GetMarkerValues(0, r.marker, r.marker_hz) != 0 &&
                               graph->GetMarkerState(0) != 0;
-            CReadoutPanel* panel = vna->readout_panel();
+            CReadoutPanel* panel = vna.readout_panel();
             if (CTextWidget* cell = panel ? panel->GetCell(2, 0) : nullptr)
                 r.average = plat::to_utf8(cell->GetValue());
         });

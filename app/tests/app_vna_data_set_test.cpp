@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/tests/product_run.h"
-#include "app/tests/shorted_cable_scene.h"
+#include "app/tests/vna_in_process.h"
 #include "files/vna_meas_setup.h"
 #include "screens/vna/vna_mode.h"
 
@@ -37,10 +37,8 @@ TEST(VnaDataSetProgram, TheSweepsDataSetAnswersTheCablesLoss) {
     run.RecallSetup(1);  // the factory network analyzer setup: match
     auto read = [&] {
         SetReading r;
-        run.OnUi([&] {
-            auto* vna = dynamic_cast<CVnaMode*>(run.app().GetCurrentMode());
-            if (!vna || vna->IsUploadBusy() || vna->IsDownloadBusy()) return;
-            CVNAMeasSetup* setup = vna->GetVnaSetup();
+        vna_in_process::OnVna(run, [&](CVnaMode& vna) {
+            CVNAMeasSetup* setup = vna.GetVnaSetup();
             r.start = setup->GetFrequencyRange()->GetStart();
             r.stop = setup->GetFrequencyRange()->GetStop();
             r.points = setup->GetDataPoints();
@@ -49,11 +47,11 @@ TEST(VnaDataSetProgram, TheSweepsDataSetAnswersTheCablesLoss) {
             const double step = static_cast<double>(r.stop - r.start) / (r.points - 1);
             r.quarter_hz = r.start + static_cast<uint64_t>(step * ((r.points - 1) / 4));
             r.middle_hz = r.start + static_cast<uint64_t>(step * ((r.points - 1) / 2));
-            r.high = vna->GetTraceMaximum();
-            r.low = vna->GetTraceMinimum();
-            r.quarter = vna->GetTraceValueAt(r.quarter_hz);
-            r.middle = vna->GetTraceValueAt(r.middle_hz);
-            r.outside = vna->GetTraceValueAt(r.stop + 1000 * static_cast<uint64_t>(step));
+            r.high = vna.GetTraceMaximum();
+            r.low = vna.GetTraceMinimum();
+            r.quarter = vna.GetTraceValueAt(r.quarter_hz);
+            r.middle = vna.GetTraceValueAt(r.middle_hz);
+            r.outside = vna.GetTraceValueAt(r.stop + 1000 * static_cast<uint64_t>(step));
         });
         return r;
     };
@@ -92,11 +90,9 @@ TEST(VnaDataSetProgram, TheSweepsDataSetAnswersTheCablesLoss) {
     run.Type("key shift+F3\nkey F1\n");
     double top = 0, bottom = 0;
     const bool scaled = product_test::Eventually([&] {
-        run.OnUi([&] {
-            if (auto* vna = dynamic_cast<CVnaMode*>(run.app().GetCurrentMode())) {
-                top = vna->GetVnaSetup()->GetAmplitudeTop();
-                bottom = vna->GetVnaSetup()->GetAmplitudeBottom();
-            }
+        vna_in_process::OnVna(run, [&](CVnaMode& vna) {
+            top = vna.GetVnaSetup()->GetAmplitudeTop();
+            bottom = vna.GetVnaSetup()->GetAmplitudeBottom();
         });
         return top - bottom < 20;
     });
