@@ -39,10 +39,11 @@ void CVnaSweepSet::Put(uint32_t index, const Point& p) {
     }
     manager_.Unlock();
     // The segment's own extremes are the filling thread's; the set takes
-    // them over under its mutex.
+    // them over, under its mutex, when they moved.
+    const double high = item_->GetMaximum(), low = item_->GetMinimum();
     item_->UpdateMinMax(item_->GetValue(index), item_->GetStart(), item_->GetStop(),
                         item_->GetFrequencyOfPoint(index));
-    manager_.UpdateMinMaxFrom(item_);
+    if (item_->GetMaximum() != high || item_->GetMinimum() != low) manager_.UpdateMinMaxFrom(item_);
 }
 
 void CVnaSweepSet::Complete() {

@@ -335,7 +335,7 @@ void CVnaMode::TrackExtremes(int index, double level) {
                          static_cast<uint64_t>(std::llround(std::max(m_AxisStepHz, 0.0))));
     const auto k = static_cast<size_t>(index);
     sweep_set_.Put(static_cast<uint32_t>(index),
-                   {work_.measured[k], level, ConvertLevel(level), work_.hold[k]});
+                   {work_.measured[k], level, work_.display[k], work_.hold[k]});
     if (index + 1 == m_PointCount) sweep_set_.Complete();
 }
 
