@@ -10,6 +10,7 @@
 
 #include "app/tests/product_run.h"
 #include "app/tests/vna_in_process.h"
+#include "files/vna_meas_setup.h"
 #include "platform/text/utf.h"
 #include "screens/vna/vna_mode.h"
 #include "widgets/readout_panel.h"
@@ -28,6 +29,7 @@ struct Cell {
     std::string text;
     plat::Rect box;
     int width = 0;
+    bool single = false;
 };
 
 TEST(VnaSweepCellProgram, AShorterTextLeavesNothingOfTheLongerOne) {
@@ -38,6 +40,7 @@ TEST(VnaSweepCellProgram, AShorterTextLeavesNothingOfTheLongerOne) {
     auto read = [&] {
         Cell c;
         vna_in_process::OnVna(run, [&](CVnaMode& vna) {
+            c.single = vna.GetVnaSetup()->GetTriggerMode() == 0;
             CReadoutPanel* panel = vna.readout_panel();
             CTextWidget* cell = panel ? panel->GetCell(kSweepRow, kSweepColumn) : nullptr;
             if (!cell) return;
@@ -61,8 +64,9 @@ TEST(VnaSweepCellProgram, AShorterTextLeavesNothingOfTheLongerOne) {
     // name, then the time of the sweeps that follow, a shorter text.
     for (int round = 0; round < 2; ++round) {
         run.Type("key F1\n");
-        ASSERT_TRUE(product_test::Eventually([&] { return read().text == "Single"; }));
+        ASSERT_TRUE(product_test::Eventually([&] { return read().single; }));
         run.Type("key F1\n");
+        ASSERT_TRUE(product_test::Eventually([&] { return !read().single; }));
         Cell before, after;
         specan_screen::Screen shot;
         const bool taken = product_test::Eventually([&] {
