@@ -103,12 +103,12 @@ TEST_F(TraceFilesProgram, QuickSavedTraceReadsBackAndRecallsOntoTheSameRows) {
     std::string serial;
     run.OnUi([&] { serial = plat::to_utf8(run.app().GetSettings()->UnitSerialNumber); });
     const int peak = static_cast<int>(kCarrierHz / 3.6e9 * (kPoints - 1) + 0.5);
-    const std::string check = std::string("python3 ") + CELVANE_SOURCE_DIR +
+    const std::string check = std::string("/usr/bin/python3 ") + CELVANE_SOURCE_DIR +
                               "/app/tests/trace_file_check.py " + specan_screen::Quote(files[0]) +
                               " " + serial + " " + std::to_string(kPoints) + " " +
                               std::to_string(peak) + " " + std::to_string(kCarrierDbm);
     EXPECT_EQ(specan_screen::Shell(check), 0);
-    EXPECT_EQ(specan_screen::Shell(std::string("python3 ") + CELVANE_SOURCE_DIR +
+    EXPECT_EQ(specan_screen::Shell(std::string("/usr/bin/python3 ") + CELVANE_SOURCE_DIR +
                                    "/files/tests/trace_checksum.py " +
                                    specan_screen::Quote(files[0]) + " >/dev/null"),
               0);
@@ -473,7 +473,7 @@ TEST_F(TraceFilesProgram, QuickSaveDuringAContinuousSweepSavesTheLastWholeSweep)
     EXPECT_TRUE(Boxes().empty());
     for (const fs::path& file : TraceFiles()) {
         EXPECT_EQ(
-            specan_screen::Shell(std::string("python3 ") + CELVANE_SOURCE_DIR +
+            specan_screen::Shell(std::string("/usr/bin/python3 ") + CELVANE_SOURCE_DIR +
                                  "/app/tests/trace_file_check.py " + specan_screen::Quote(file) +
                                  " " + serial + " " + std::to_string(kPoints) + " " +
                                  std::to_string(peak) + " " + std::to_string(kCarrierDbm)),
