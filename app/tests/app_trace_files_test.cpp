@@ -646,11 +646,14 @@ TEST_F(TraceLogProgram, AFiveSecondLogSavesOnceAnIntervalAndStopsOnAFullVolume) 
     run.Type("key F1\n");
     uint64_t last = Advance(0);
     EXPECT_NE(LogChoice(), off);
+    // One step to the last moment at which the next save cannot have come.
+    auto toTheNextInterval = [&] {
+        return Advance(std::max(last + kLogMs - sweep - kStepMs, plat::now_ms()) - plat::now_ms());
+    };
     std::vector<uint64_t> spacing;
     for (size_t saved = 1; saved <= 3; ++saved) {
         // Nothing before the interval has passed.
-        uint64_t now =
-            Advance(std::max(last + kLogMs - sweep - kStepMs, plat::now_ms()) - plat::now_ms());
+        uint64_t now = toTheNextInterval();
         EXPECT_EQ(Logged(), saved - 1) << "early at " << now - last << " ms";
         for (uint64_t waited = 0; Logged() < saved && waited < kLogMs + sweep; waited += kStepMs)
             now = Advance(kStepMs);
@@ -677,8 +680,8 @@ TEST_F(TraceLogProgram, AFiveSecondLogSavesOnceAnIntervalAndStopsOnAFullVolume) 
     // The checks return early on a failure; the program's own services
     // come back either way.
     [&] {
-        for (uint64_t waited = 0; Boxes().empty() && waited < 2 * (kLogMs + sweep);
-             waited += kStepMs)
+        uint64_t waited = toTheNextInterval() - last;
+        for (; Boxes().empty() && waited < 2 * (kLogMs + sweep); waited += kStepMs)
             Advance(kStepMs);
         AnswerBox(1);
         Advance(0);
