@@ -253,22 +253,7 @@ class PowerRun {
     // Waits until `ok` holds; on a virtual clock the program's time moves on
     // meanwhile (the user-interface calls' own time-outs run on it too).
     bool Await(const std::function<bool()>& ok) {
-        if (!virtual_) return Eventually(ok);
-        // The wait goes first: what `ok` asks of the program may itself need
-        // time to pass. Each round looks once the program's clock has
-        // passed the wait it typed, so virtual time moves as fast as the
-        // program keeps up with it; the real-time limit only ends a hung run.
-        using namespace std::chrono;
-        constexpr uint32_t kStepMs = 100;
-        const auto end = steady_clock::now() + seconds(60);
-        while (steady_clock::now() < end) {
-            const uint64_t until = plat::now_ms() + kStepMs;
-            Wait(kStepMs);
-            while (plat::now_ms() < until && steady_clock::now() < end)
-                std::this_thread::sleep_for(milliseconds(1));
-            if (ok()) return true;
-        }
-        return ok();
+        return virtual_ ? run_.AwaitOnProgramClock(ok) : Eventually(ok);
     }
 
   private:
