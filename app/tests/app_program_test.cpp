@@ -262,7 +262,8 @@ TEST_F(Program, ClosingTheWindowRunsTheShutdownAndEndsWithStatusZero) {
     // the window to close as a window manager's close button does.
     const fs::path closer = fs::path(CELVANE_SOURCE_DIR) / "app/tests/close_x_window.py";
     const std::string inner = Quote(BinDir() / "celvane") + " --root " + Quote(root_.path()) +
-                              " --display sdl 2>/dev/null & pid=$!; /usr/bin/python3 " + Quote(closer) +
+                              " --display sdl 2>/dev/null & pid=$!; /usr/bin/python3 " +
+                              Quote(closer) +
                               " Tarnwick 20; r=$?; if [ $r != 0 ]; then kill $pid; wait $pid; "
                               "exit $((90 + r)); fi; wait $pid";
     std::string escaped;
