@@ -48,7 +48,7 @@ plat::CDialog* OpenDialog() {
 
 // What Python prints for a script.
 std::string Python(const std::string& script) {
-    const std::string command = "python3 -c '" + script + "'";
+    const std::string command = "/usr/bin/python3 -c '" + script + "'";
     FILE* p = popen(command.c_str(), "r");
     if (!p) return {};
     std::string out;

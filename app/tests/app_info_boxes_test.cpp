@@ -216,7 +216,7 @@ TEST(SystemBoxTexts, LimitsOfStorageTemperatureAndBattery) {
 
 // Runs the log check; true when the shown texts are the log's.
 bool LogShows(const std::filesystem::path& log, const std::vector<std::string>& args) {
-    std::string cmd = "python3 '" + std::string(CELVANE_SOURCE_DIR) +
+    std::string cmd = "/usr/bin/python3 '" + std::string(CELVANE_SOURCE_DIR) +
                       "/app/tests/gps_box_check.py' '" + log.string() + "'";
     for (const std::string& a : args) {
         std::string quoted;

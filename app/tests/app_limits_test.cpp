@@ -43,6 +43,9 @@ constexpr char kScene[] = R"({"signals": [{"frequency_hz": 940e6, "level_dbm": -
 
 class LimitsProgram : public ::testing::Test {
   protected:
+    // `clock`: the program's clock, "real" or "virtual".
+    explicit LimitsProgram(const std::string& clock = "real")
+        : run{"celvane-limits", kScene, clock} {}
     void SetUp() override {
         ASSERT_TRUE(run.ImageOk());
         if (StartsAtOnce()) {
@@ -121,7 +124,7 @@ class LimitsProgram : public ::testing::Test {
         run.Type(keys + "key RETURN\n");
     }
 
-    ProductRun run{"celvane-limits", kScene};
+    ProductRun run;
     int shots_ = 0;
 };
 
@@ -425,8 +428,15 @@ TEST_F(LimitsProgram, ALineThatNeverFailsShowsItsPass) {
 // in the mask's -26 dBc shoulder: the sweeps are tested against the mask
 // around the centre, fail with the spur 6 dB above it (the verdict in red,
 // the spur's piece of trace in the failing pen, one alarm beep for each
-// sweep) and pass with it 6 dB below.
-TEST_F(LimitsProgram, SweepsAreTestedAgainstTheMaskAroundTheCentre) {
+// sweep) and pass with it 6 dB below. A narrow span's sweeps take seconds
+// each: the program runs on the virtual clock, and each wait for what the
+// sweeps bring lets its time move on.
+class MaskSweeps : public LimitsProgram {
+  protected:
+    MaskSweeps() : LimitsProgram("virtual") {}
+};
+
+TEST_F(MaskSweeps, SweepsAreTestedAgainstTheMaskAroundTheCentre) {
     // Centre 940 MHz, span 200 kHz.
     run.Type(
         "key shift+F1\nkey F3\nkey 9\nkey 4\nkey 0\nkey F3\n"
@@ -460,7 +470,7 @@ TEST_F(LimitsProgram, SweepsAreTestedAgainstTheMaskAroundTheCentre) {
     EXPECT_NEAR(limit[spurPoint], -46.0, 1e-9);
     EXPECT_NEAR(kSpurDbm - limit[spurPoint], 6.0, 1e-9);
 
-    EXPECT_TRUE(product_test::Eventually([&] {
+    EXPECT_TRUE(run.Await([&] {
         const Verdict v = ReadVerdict(run);
         return v.text == "FAIL" && v.colour == 0xFFu;
     }));
@@ -468,7 +478,7 @@ TEST_F(LimitsProgram, SweepsAreTestedAgainstTheMaskAroundTheCentre) {
     const specan_screen::Rgb fail = SchemeRgb(kFailPen);
     const int spurColumn =
         specan_screen::Column(kSpurHz, static_cast<double>(start), static_cast<double>(span));
-    EXPECT_TRUE(product_test::Eventually([&] {
+    EXPECT_TRUE(run.Await([&] {
         const specan_screen::Screen shot = Sync();
         for (int x = spurColumn - 2; x <= spurColumn + 2; ++x)
             if (shot.TopRow(x, fail) >= 0) return true;
@@ -484,7 +494,7 @@ TEST_F(LimitsProgram, SweepsAreTestedAgainstTheMaskAroundTheCentre) {
         });
         plat::reset_system_service_calls();
         run.OnUi([&] { run.Spectrum()->ApplyAndRestart(false); });
-        ASSERT_TRUE(product_test::Eventually([&] {
+        ASSERT_TRUE(run.Await([&] {
             int now = 0;
             run.OnUi([&] { now = run.Spectrum()->GetCompletedSweeps(); });
             return now >= before + 3;
@@ -504,7 +514,7 @@ TEST_F(LimitsProgram, SweepsAreTestedAgainstTheMaskAroundTheCentre) {
     // The line 12 dB higher: the spur lies 6 dB below the mask.
     TypeLevel("-8");
     Sync();
-    EXPECT_TRUE(product_test::Eventually([&] {
+    EXPECT_TRUE(run.Await([&] {
         const Verdict v = ReadVerdict(run);
         return v.text == "PASS" && v.colour == 0x8000u;
     }));

@@ -253,22 +253,7 @@ class PowerRun {
     // Waits until `ok` holds; on a virtual clock the program's time moves on
     // meanwhile (the user-interface calls' own time-outs run on it too).
     bool Await(const std::function<bool()>& ok) {
-        if (!virtual_) return Eventually(ok);
-        // The wait goes first: what `ok` asks of the program may itself need
-        // time to pass. Each round looks once the program's clock has
-        // passed the wait it typed, so virtual time moves as fast as the
-        // program keeps up with it; the real-time limit only ends a hung run.
-        using namespace std::chrono;
-        constexpr uint32_t kStepMs = 100;
-        const auto end = steady_clock::now() + seconds(60);
-        while (steady_clock::now() < end) {
-            const uint64_t until = plat::now_ms() + kStepMs;
-            Wait(kStepMs);
-            while (plat::now_ms() < until && steady_clock::now() < end)
-                std::this_thread::sleep_for(milliseconds(1));
-            if (ok()) return true;
-        }
-        return ok();
+        return virtual_ ? run_.AwaitOnProgramClock(ok) : Eventually(ok);
     }
 
   private:
@@ -311,7 +296,7 @@ TEST_P(EachSensor, IsNamedAndReadsTheLevelInWattsAndDbmWithItsInputOffset) {
     const SensorCase& c = GetParam();
     constexpr double kLevel = 10;
     const double accuracy = sim::sensor_spec(c.model).accuracy_db + 0.05;
-    PowerRun run(std::string("power-") + c.name, Scene(c.com1, c.usb, kLevel));
+    PowerRun run(std::string("power-") + c.name, Scene(c.com1, c.usb, kLevel), "virtual");
     ASSERT_TRUE(run.Start());
     ASSERT_TRUE(run.Attached(c.type));
     EXPECT_TRUE(Played(u"startup.wav"));
@@ -365,7 +350,7 @@ class PowerMatch : public ::testing::TestWithParam<MatchCase> {};
 TEST_P(PowerMatch, FollowsTheLoadsReturnLossAndTheMatchOffset) {
     {
         const MatchCase& c = GetParam();
-        PowerRun run(std::string("power-match-") + c.name, Scene(c.com1, c.usb, 10));
+        PowerRun run(std::string("power-match-") + c.name, Scene(c.com1, c.usb, 10), "virtual");
         ASSERT_TRUE(run.Start());
         ASSERT_TRUE(run.Attached(c.type));
         auto figures = [&](double q) {
@@ -393,7 +378,7 @@ TEST_P(PowerMatch, FollowsTheLoadsReturnLossAndTheMatchOffset) {
                   (std::vector<std::string>{"1.22", "-20.0", "0.10", "99.0", "1.0"}));
         run.Type(std::string(c.match_offset_keys) + " 3 POINT 0 RETURN F14");
         float stored = 0;
-        EXPECT_TRUE(Eventually([&] {
+        EXPECT_TRUE(run.Await([&] {
             run.With(
                 [&](CPowerMeterMode& s) { stored = s.GetReadout()->GetValues().coupling_offset; });
             return stored != 0;
@@ -643,7 +628,7 @@ TEST_P(PowerUnplug, TheIdleFaceWaitsAndTheNextSensorIsAttachedAnew) {
     ASSERT_EQ(specan_screen::Shell("command -v convert >/dev/null 2>&1"), 0)
         << "ImageMagick is missing: scripts/install-deps installs it";
     const UnplugCase& c = GetParam();
-    PowerRun run(std::string("power-unplug-") + c.name, Scene(c.model, "none", 27));
+    PowerRun run(std::string("power-unplug-") + c.name, Scene(c.model, "none", 27), "virtual");
     ASSERT_TRUE(run.Start());
     ASSERT_TRUE(run.Attached(c.type));
     constexpr int kRow = 223;
@@ -654,7 +639,7 @@ TEST_P(PowerUnplug, TheIdleFaceWaitsAndTheNextSensorIsAttachedAnew) {
         return n;
     };
     // Reading: the bar stands on row 223.
-    EXPECT_TRUE(Eventually([&] {
+    EXPECT_TRUE(run.Await([&] {
         const specan_screen::Screen s = specan_screen::ReadPng(run.Shot("reading"));
         return !s.bytes.empty() && bar_pixels(s) > 0;
     }));
@@ -681,7 +666,7 @@ TEST_P(PowerUnplug, TheIdleFaceWaitsAndTheNextSensorIsAttachedAnew) {
     plat::clear_played_sounds();
     run.SetScene(Scene(c.com1_after, c.usb_after, 0));
     ASSERT_TRUE(run.Attached(c.type_after));
-    EXPECT_TRUE(Eventually([&] { return Played(u"startup.wav"); }));
+    EXPECT_TRUE(run.Await([&] { return Played(u"startup.wav"); }));
     run.ReadsWatts(1e-3, c.model_after);
 }
 
@@ -833,7 +818,7 @@ int CheckK640Csv(const fs::path& scratch, const fs::path& file) {
                               "for r in data: print(';'.join(r))\n";
     const fs::path script = scratch / "check.py";
     std::ofstream(script) << check;
-    const std::string cmd = "python3 '" + script.string() + "' '" + file.string() + "'";
+    const std::string cmd = "/usr/bin/python3 '" + script.string() + "' '" + file.string() + "'";
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return -1;
     std::string out;
@@ -881,7 +866,7 @@ int CheckK640Csv(const fs::path& scratch, const fs::path& file) {
 // read back by Python's csv module: the sensor's title, the family's header,
 // then one line an update with the forward power and the VSWR of the load.
 TEST(PowerFiles, TheLogHoldsTheReadingsOfTheLoad) {
-    ASSERT_EQ(std::system("command -v python3 >/dev/null 2>&1"), 0)
+    ASSERT_EQ(std::system("test -x /usr/bin/python3"), 0)
         << "python3 is missing: scripts/install-deps installs it";
     PowerRun run("power-log", Scene("none", "K640", 10), "virtual");
     ASSERT_TRUE(run.Start());
@@ -917,7 +902,7 @@ TEST(PowerFiles, TheLogHoldsTheReadingsOfTheLoad) {
 // save, and a log switched off and on again at once, each get a file of their
 // own, the earlier files left as they were.
 TEST(PowerFiles, EachQuickSaveAndEachLogGetsAFileOfItsOwn) {
-    ASSERT_EQ(std::system("command -v python3 >/dev/null 2>&1"), 0)
+    ASSERT_EQ(std::system("test -x /usr/bin/python3"), 0)
         << "python3 is missing: scripts/install-deps installs it";
     PowerRun run("power-quick-save", Scene("none", "K640", 10), "virtual");
     ASSERT_TRUE(run.Start());

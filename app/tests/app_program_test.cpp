@@ -256,13 +256,14 @@ TEST_F(Program, QuitsWithADialogOpen) {
 }
 
 TEST_F(Program, ClosingTheWindowRunsTheShutdownAndEndsWithStatusZero) {
-    if (Shell("command -v xvfb-run >/dev/null 2>&1 && command -v python3 >/dev/null 2>&1") != 0)
+    if (Shell("command -v xvfb-run >/dev/null 2>&1 && test -x /usr/bin/python3") != 0)
         GTEST_SKIP() << "xvfb-run or python3 is not installed";
     // On a virtual X server: the program opens its SDL window, a client asks
     // the window to close as a window manager's close button does.
     const fs::path closer = fs::path(CELVANE_SOURCE_DIR) / "app/tests/close_x_window.py";
     const std::string inner = Quote(BinDir() / "celvane") + " --root " + Quote(root_.path()) +
-                              " --display sdl 2>/dev/null & pid=$!; python3 " + Quote(closer) +
+                              " --display sdl 2>/dev/null & pid=$!; /usr/bin/python3 " +
+                              Quote(closer) +
                               " Tarnwick 20; r=$?; if [ $r != 0 ]; then kill $pid; wait $pid; "
                               "exit $((90 + r)); fi; wait $pid";
     std::string escaped;

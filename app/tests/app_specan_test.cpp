@@ -357,7 +357,7 @@ TEST(SpecAnWindow, TheSdlWindowShowsTheLiveSpectrum) {
         Quote(BinDir() / "celvane") + " --root " + Quote(root.path()) +
         " --display sdl 2>/dev/null & pid=$!; i=0; while [ ! -e " + Quote(stop) +
         " ] && [ $i -lt 600 ]; do i=$((i+1)); import -window root " +
-        Quote(root.path() / "window.") + "$i.png 2>/dev/null; sleep 0.1; done; python3 " +
+        Quote(root.path() / "window.") + "$i.png 2>/dev/null; sleep 0.1; done; /usr/bin/python3 " +
         Quote(closer) + " Tarnwick 20; wait $pid";
     std::string escaped;
     for (char c : inner) escaped += c == '\'' ? std::string("'\\''") : std::string(1, c);

@@ -8,15 +8,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
 
 #include "app/tests/app_test_support.h"
 #include "platform/framework/app.h"
+#include "platform/kernel/clock.h"
 
 namespace app_test {
 
@@ -50,6 +53,24 @@ class AppThreadRun {
     }
     void Type(const std::string& lines) {
         if (fd_ >= 0) (void)!::write(fd_, lines.data(), lines.size());
+    }
+    // On the virtual clock: waits until `ok` holds while the program's time
+    // moves on. The wait goes first: what `ok` asks of the program may itself
+    // need time to pass. Each round looks once the program's clock has passed
+    // the wait it typed, so virtual time moves as fast as the program keeps
+    // up with it; the real-time limit only ends a hung run.
+    bool AwaitOnProgramClock(const std::function<bool()>& ok) {
+        using namespace std::chrono;
+        constexpr uint32_t kStepMs = 100;
+        const auto end = steady_clock::now() + seconds(60);
+        while (steady_clock::now() < end) {
+            const uint64_t until = plat::now_ms() + kStepMs;
+            Type("wait " + std::to_string(kStepMs) + "\n");
+            while (plat::now_ms() < until && steady_clock::now() < end)
+                std::this_thread::sleep_for(milliseconds(1));
+            if (ok()) return true;
+        }
+        return ok();
     }
     // Ends the script and waits for the program; its status.
     int Finish() {

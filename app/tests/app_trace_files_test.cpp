@@ -103,12 +103,12 @@ TEST_F(TraceFilesProgram, QuickSavedTraceReadsBackAndRecallsOntoTheSameRows) {
     std::string serial;
     run.OnUi([&] { serial = plat::to_utf8(run.app().GetSettings()->UnitSerialNumber); });
     const int peak = static_cast<int>(kCarrierHz / 3.6e9 * (kPoints - 1) + 0.5);
-    const std::string check = std::string("python3 ") + CELVANE_SOURCE_DIR +
+    const std::string check = std::string("/usr/bin/python3 ") + CELVANE_SOURCE_DIR +
                               "/app/tests/trace_file_check.py " + specan_screen::Quote(files[0]) +
                               " " + serial + " " + std::to_string(kPoints) + " " +
                               std::to_string(peak) + " " + std::to_string(kCarrierDbm);
     EXPECT_EQ(specan_screen::Shell(check), 0);
-    EXPECT_EQ(specan_screen::Shell(std::string("python3 ") + CELVANE_SOURCE_DIR +
+    EXPECT_EQ(specan_screen::Shell(std::string("/usr/bin/python3 ") + CELVANE_SOURCE_DIR +
                                    "/files/tests/trace_checksum.py " +
                                    specan_screen::Quote(files[0]) + " >/dev/null"),
               0);
@@ -473,7 +473,7 @@ TEST_F(TraceFilesProgram, QuickSaveDuringAContinuousSweepSavesTheLastWholeSweep)
     EXPECT_TRUE(Boxes().empty());
     for (const fs::path& file : TraceFiles()) {
         EXPECT_EQ(
-            specan_screen::Shell(std::string("python3 ") + CELVANE_SOURCE_DIR +
+            specan_screen::Shell(std::string("/usr/bin/python3 ") + CELVANE_SOURCE_DIR +
                                  "/app/tests/trace_file_check.py " + specan_screen::Quote(file) +
                                  " " + serial + " " + std::to_string(kPoints) + " " +
                                  std::to_string(peak) + " " + std::to_string(kCarrierDbm)),
@@ -646,11 +646,14 @@ TEST_F(TraceLogProgram, AFiveSecondLogSavesOnceAnIntervalAndStopsOnAFullVolume) 
     run.Type("key F1\n");
     uint64_t last = Advance(0);
     EXPECT_NE(LogChoice(), off);
+    // One step to the last moment at which the next save cannot have come.
+    auto toTheNextInterval = [&] {
+        return Advance(std::max(last + kLogMs - sweep - kStepMs, plat::now_ms()) - plat::now_ms());
+    };
     std::vector<uint64_t> spacing;
     for (size_t saved = 1; saved <= 3; ++saved) {
         // Nothing before the interval has passed.
-        uint64_t now =
-            Advance(std::max(last + kLogMs - sweep - kStepMs, plat::now_ms()) - plat::now_ms());
+        uint64_t now = toTheNextInterval();
         EXPECT_EQ(Logged(), saved - 1) << "early at " << now - last << " ms";
         for (uint64_t waited = 0; Logged() < saved && waited < kLogMs + sweep; waited += kStepMs)
             now = Advance(kStepMs);
@@ -677,8 +680,8 @@ TEST_F(TraceLogProgram, AFiveSecondLogSavesOnceAnIntervalAndStopsOnAFullVolume) 
     // The checks return early on a failure; the program's own services
     // come back either way.
     [&] {
-        for (uint64_t waited = 0; Boxes().empty() && waited < 2 * (kLogMs + sweep);
-             waited += kStepMs)
+        uint64_t waited = toTheNextInterval() - last;
+        for (; Boxes().empty() && waited < 2 * (kLogMs + sweep); waited += kStepMs)
             Advance(kStepMs);
         AnswerBox(1);
         Advance(0);

@@ -133,7 +133,7 @@ TEST_F(VnaProgram, ACalibrationIsKeptWhenTheProgramEndsOnTheGainMeasurement) {
     ASSERT_TRUE(QuickSaveUntilWritten(1000));
     // A short behind a corrected port reads 0 dB return loss at every point;
     // calibration type 1 is the one-port.
-    EXPECT_EQ(specan_screen::Shell(std::string("python3 ") + CELVANE_SOURCE_DIR +
+    EXPECT_EQ(specan_screen::Shell(std::string("/usr/bin/python3 ") + CELVANE_SOURCE_DIR +
                                    "/app/tests/vna_trace_check.py " +
                                    specan_screen::Quote(TraceFiles()[0]) + " 353 0.0 0.5 1"),
               0);
@@ -242,11 +242,11 @@ TEST_F(VnaProgram, ATraceSavedByKeysIsReadByPythonAndRecalledByKeys) {
     ASSERT_TRUE(QuickSaveUntilWritten(500));
     const size_t saved = TraceFiles().size();
     const fs::path file = TraceFiles()[0];
-    EXPECT_EQ(specan_screen::Shell(std::string("python3 ") + CELVANE_SOURCE_DIR +
+    EXPECT_EQ(specan_screen::Shell(std::string("/usr/bin/python3 ") + CELVANE_SOURCE_DIR +
                                    "/app/tests/vna_trace_check.py " + specan_screen::Quote(file) +
                                    " 353 -20.0 0.05 0"),
               0);
-    EXPECT_EQ(specan_screen::Shell(std::string("python3 ") + CELVANE_SOURCE_DIR +
+    EXPECT_EQ(specan_screen::Shell(std::string("/usr/bin/python3 ") + CELVANE_SOURCE_DIR +
                                    "/files/tests/trace_checksum.py " + specan_screen::Quote(file) +
                                    " >/dev/null"),
               0);
@@ -281,7 +281,7 @@ TEST_F(VnaProgram, AQuickSaveDuringAContinuousSweepSavesTheLastWholeSweep) {
         ASSERT_EQ(TraceFiles().size(), before + 1) << "refused after " << wait;
     }
     for (const fs::path& file : TraceFiles()) {
-        EXPECT_EQ(specan_screen::Shell(std::string("python3 ") + CELVANE_SOURCE_DIR +
+        EXPECT_EQ(specan_screen::Shell(std::string("/usr/bin/python3 ") + CELVANE_SOURCE_DIR +
                                        "/app/tests/vna_trace_check.py " +
                                        specan_screen::Quote(file) + " 353 -20.0 0.05 0"),
                   0);

@@ -48,6 +48,11 @@ class ProductRun {
         });
     }
     void Type(const std::string& lines) { run_.Type(lines); }
+    // Waits until `ok` holds; on the virtual clock the program's time moves
+    // on meanwhile.
+    bool Await(const std::function<bool()>& ok) {
+        return virtual_ ? run_.AwaitOnProgramClock(ok) : Eventually(ok);
+    }
     // Recalls the setup manager's row `row` (from the top, 0 the factory
     // setup) by keys.
     void RecallSetup(int row) {

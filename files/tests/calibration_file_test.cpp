@@ -89,7 +89,8 @@ TEST_F(CalibrationFileTest, ACalibratedSetupSavesItsTermsInTheLayoutAndLoadsThem
         "  t=b[o:o+5].decode(); d=b[o+5:o+5+pts*8]; assert len(d)==pts*8\n"
         "  tags.append(t+':'+d[:4].hex()); o+=5+pts*8\n"
         "print(name,pts,start,stop,'%.6f'%power,two,' '.join(tags))\n";
-    std::string out = RunCommand("python3 -c \"" + script + "\" '" + CalFile().string() + "'");
+    std::string out =
+        RunCommand("/usr/bin/python3 -c \"" + script + "\" '" + CalFile().string() + "'");
     std::ostringstream expected;
     auto head = [&](uint8_t seed) {
         std::vector<uint8_t> p = Pattern(sweep.points, seed);

@@ -120,9 +120,9 @@ struct DecodedJob {
 inline DecodedJob Decode(const fs::path& job, int bytes_per_row) {
     DecodedJob out;
     const fs::path dir = job.parent_path() / (job.filename().string() + ".decoded");
-    const std::string cmd = "PCL_BYTES_PER_ROW=" + std::to_string(bytes_per_row) + " python3 '" +
-                            std::string(PRINT_TEST_SOURCE_DIR) + "/pcl_decode.py' '" +
-                            job.string() + "' '" + dir.string() + "'";
+    const std::string cmd = "PCL_BYTES_PER_ROW=" + std::to_string(bytes_per_row) +
+                            " /usr/bin/python3 '" + std::string(PRINT_TEST_SOURCE_DIR) +
+                            "/pcl_decode.py' '" + job.string() + "' '" + dir.string() + "'";
     out.ok = std::system(cmd.c_str()) == 0;
     if (!out.ok) return out;
     std::ifstream seq(dir / "sequences.txt");

@@ -71,8 +71,11 @@ def filtered(scene, f, rbw):
             out += p * np.exp(-(f - fc) ** 2 / (2 * s * s))
         else:
             x = np.linspace(fc - b / 2, fc + b / 2, 4001)
-            h = np.exp(-(f[:, None] - x[None, :]) ** 2 / (2 * s * s))
-            out += p / b * np.trapz(h, x, axis=1)
+            # A block of frequencies at a time keeps the table of filter
+            # values small.
+            for i in range(0, f.size, 1024):
+                h = np.exp(-(f[i:i + 1024, None] - x[None, :]) ** 2 / (2 * s * s))
+                out[i:i + 1024] += p / b * np.trapz(h, x, axis=1)
     return out
 
 

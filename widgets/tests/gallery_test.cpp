@@ -3,9 +3,11 @@
 // outside its rectangle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -46,24 +48,44 @@ struct Image {
     }
 };
 
-// One ImageMagick run per picture: the binary PPM it writes carries the size
-// in its header ("P6 <width> <height> 255" and one whitespace), then the RGB
-// bytes. Starting ImageMagick is most of the cost on a loaded machine.
+// The pictures read back by one ImageMagick run, in order: the binary PPMs
+// it writes one after another each carry the size in a header ("P6 <width>
+// <height> 255" and one whitespace), then the RGB bytes. Starting ImageMagick
+// is most of the cost on a loaded machine.
+std::vector<Image> ReadAll(const std::vector<fs::path>& pngs) {
+    std::string command = "convert";
+    for (const fs::path& png : pngs) command += " '" + png.string() + "'";
+    const std::string ppm = RunCommand(command + " -depth 8 ppm:-");
+    std::vector<Image> images;
+    size_t at = 0;
+    for (const fs::path& png : pngs) {
+        Image img;
+        int maxval = 0, header = 0;
+        if (at >= ppm.size() ||
+            std::sscanf(ppm.c_str() + at, "P6 %d %d %d%n", &img.width, &img.height, &maxval,
+                        &header) != 3 ||
+            maxval != 255 || at + static_cast<size_t>(header) >= ppm.size()) {
+            ADD_FAILURE() << "ImageMagick did not read " << png;
+            images.resize(pngs.size());
+            return images;
+        }
+        at += static_cast<size_t>(header) + 1;
+        const size_t bytes = static_cast<size_t>(img.width) * img.height * 3;
+        if (ppm.size() - at < bytes) {
+            ADD_FAILURE() << "short picture data for " << png;
+            images.resize(pngs.size());
+            return images;
+        }
+        img.rgb = ppm.substr(at, bytes);
+        at += bytes;
+        images.push_back(std::move(img));
+    }
+    if (at != ppm.size()) ADD_FAILURE() << "more picture data than pictures";
+    return images;
+}
+
 Image Read(const fs::path& png) {
-    Image img;
-    const std::string ppm = RunCommand("convert '" + png.string() + "' -depth 8 ppm:-");
-    int maxval = 0, header = 0;
-    if (std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &img.width, &img.height, &maxval, &header) != 3 ||
-        maxval != 255 || static_cast<size_t>(header) >= ppm.size()) {
-        ADD_FAILURE() << "ImageMagick did not read " << png;
-        return {};
-    }
-    img.rgb = ppm.substr(header + 1);
-    if (img.rgb.size() != static_cast<size_t>(img.width) * img.height * 3) {
-        ADD_FAILURE() << "short picture data for " << png;
-        return {};
-    }
-    return img;
+    return ReadAll({png}).front();
 }
 
 class Gallery : public ::testing::Test {
@@ -86,20 +108,31 @@ class Gallery : public ::testing::Test {
 };
 fs::path* Gallery::out_ = nullptr;
 
+// One identify run names every picture, a line each that starts with its
+// path.
 TEST_F(Gallery, ImageMagickReadsEveryPicture) {
-    int files = 0;
+    std::vector<std::string> files;
     for (int n = 0; n < kSchemeCount; ++n) {
         const fs::path dir = *out_ / gallery::SchemeFolder(n);
         ASSERT_TRUE(fs::is_directory(dir)) << dir;
-        for (const auto& e : fs::directory_iterator(dir)) {
-            int rc = -1;
-            const std::string info = RunCommand("identify '" + e.path().string() + "' 2>&1", &rc);
-            EXPECT_EQ(rc, 0) << info;
-            EXPECT_NE(info.find("PNG"), std::string::npos) << info;
-            ++files;
-        }
+        for (const auto& e : fs::directory_iterator(dir)) files.push_back(e.path().string());
     }
-    EXPECT_EQ(files, kSchemeCount * 22);
+    std::string command = "identify";
+    for (const std::string& f : files) command += " '" + f + "'";
+    int rc = -1;
+    const std::string info = RunCommand(command + " 2>&1", &rc);
+    EXPECT_EQ(rc, 0) << info;
+    std::istringstream lines(info);
+    std::vector<std::string> read;
+    for (std::string line; std::getline(lines, line);) read.push_back(line);
+    for (const std::string& f : files) {
+        const auto line = std::find_if(read.begin(), read.end(), [&](const std::string& l) {
+            return l.starts_with(f + " ") || l.starts_with(f + "[");
+        });
+        ASSERT_NE(line, read.end()) << f << ": " << info;
+        EXPECT_NE(line->find(" PNG "), std::string::npos) << *line;
+    }
+    EXPECT_EQ(files.size(), size_t(kSchemeCount * 22));
 }
 
 TEST_F(Gallery, ChromeOfEveryScheme) {
@@ -156,11 +189,16 @@ TEST_F(Gallery, ChromeOfEveryScheme) {
 
 TEST_F(Gallery, NoWidgetPaintsOutsideItsRectangle) {
     for (int n = 0; n < kSchemeCount; ++n) {
+        std::vector<fs::path> pictures;
         for (const auto& e : fs::directory_iterator(*out_ / gallery::SchemeFolder(n))) {
             const std::string stem = e.path().stem().string();
             if (stem == "chrome" || stem.starts_with("screen-")) continue;  // whole screens
-            SCOPED_TRACE(e.path().string());
-            const Image img = Read(e.path());
+            pictures.push_back(e.path());
+        }
+        const std::vector<Image> images = ReadAll(pictures);
+        for (size_t i = 0; i < pictures.size(); ++i) {
+            SCOPED_TRACE(pictures[i].string());
+            const Image& img = images[i];
             ASSERT_GT(img.width, 2 * gallery::kMargin);
             const plat::Rect inside{gallery::kMargin, gallery::kMargin,
                                     img.width - gallery::kMargin, img.height - gallery::kMargin};

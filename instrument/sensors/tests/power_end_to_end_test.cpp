@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "instrument/power_measurement.h"
@@ -127,6 +128,11 @@ class PowerEndToEnd : public ::testing::TestWithParam<Form> {};
 
 TEST_P(PowerEndToEnd, ReadsTheSceneLevelFollowsAStepAndZeroes) {
     const Form f = GetParam();
+    // The USB form reads on the program's clock. The serial forms keep the
+    // host clock: on the program's clock a serial sensor's waiters were seen
+    // left blocked past their deadlines while time ran on.
+    std::optional<plat::VirtualClock> clock;
+    if (!f.serial) clock.emplace(true);
     PowerRig rig(f.com1, f.usb, f.serial);
     const double accuracy = sim::sensor_spec(f.model).accuracy_db;
     // Identified and reading.
@@ -235,6 +241,7 @@ TEST(PowerZeroing, ASensorIgnoringZeroTimesOut) {
 // The K630 family's limits scale with its full scale of 150 W: 40 dBm reads
 // 40 dBm, 54 dBm stops at 225 W (53.5 dBm).
 TEST(PowerLimits, AK640ReadsUpToOneAndAHalfTimesItsFullScale) {
+    plat::VirtualClock clock(true);
     PowerRig rig("none", "K640", false);
     const double accuracy = sim::sensor_spec("K640").accuracy_db;
     for (auto [level, reads] : {std::pair{40.0, 40.0}, std::pair{54.0, 10 * std::log10(225e3)}}) {
@@ -247,8 +254,11 @@ TEST(PowerLimits, AK640ReadsUpToOneAndAHalfTimesItsFullScale) {
 }
 
 // Edits of the scene file's peripherals reach the running world: the level,
-// then unplugging and plugging another model.
+// then unplugging and plugging another model. The file is watched in real
+// time while the sensor reads on the program's clock: the readings are
+// counted from the moment the world holds the edited level.
 TEST(PowerScene, TheWorldFollowsEditsOfTheSceneFile) {
+    plat::VirtualClock clock(true);
     PowerRig rig("none", "K640", false);
     rig.NextMain();
     sim::Scene scene = PowerRig::MakeScene("none", "K640", false);
@@ -257,6 +267,7 @@ TEST(PowerScene, TheWorldFollowsEditsOfTheSceneFile) {
     };
     scene.peripherals.sensor.level_dbm = 0;
     write();
+    ASSERT_TRUE(WaitFor([&] { return rig.world_.Signal().get().level_dbm == 0.0; }, 20000));
     double v = 10;
     for (int i = 0; i < 60 && std::fabs(v) > 0.2; ++i) v = rig.NextMain();
     EXPECT_NEAR(v, 0.0, sim::sensor_spec("K640").accuracy_db);

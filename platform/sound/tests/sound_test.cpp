@@ -105,7 +105,7 @@ TEST(Sound, DeviceImageTonesAreWavesPythonReads) {
     for (const char* name : {"critical.wav", "criticl.wav", "question.wav", "menusel.wav",
                              "startup.wav", "exclam.wav", "default.wav", "close.wav"}) {
         const std::string py =
-            "python3 -c \"import wave,sys; w=wave.open(sys.argv[1]); "
+            "/usr/bin/python3 -c \"import wave,sys; w=wave.open(sys.argv[1]); "
             "print(w.getnchannels(), w.getframerate(), w.getsampwidth(), "
             "w.getnframes())\" '" +
             (root.path() / "Windows" / name).string() + "'";
