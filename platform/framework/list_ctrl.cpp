@@ -12,7 +12,7 @@ namespace plat {
 
 namespace {
 constexpr int kHeaderPadding = 6;
-constexpr int kRowPadding = 4;
+constexpr int kListRowPadding = 4;
 constexpr int kDefaultColumnWidth = 80;
 constexpr const char* kListClass = "SysListView32";
 constexpr const char* kHeaderClass = "SysHeader32";
@@ -159,7 +159,7 @@ void register_list_view_control() {
 }
 
 int CListCtrl::RowHeight() const {
-    return font_of(*this).metrics().height + kRowPadding;
+    return font_of(*this).metrics().height + kListRowPadding;
 }
 
 int CListCtrl::HeaderHeight() const {

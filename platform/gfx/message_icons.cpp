@@ -14,7 +14,7 @@ namespace {
 
 constexpr int kSize = 32;
 constexpr COLORREF kFace = RGB(0xE4, 0xE8, 0xEE);  // the face of dialogs
-constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kIconWhite = RGB(255, 255, 255);
 constexpr COLORREF kOutline = RGB(40, 40, 40);
 
 Bitmap disc(COLORREF fill, Dc& dc) {
@@ -45,17 +45,17 @@ void stroke(Dc& dc, Point a, Point b, double width, COLORREF c) {
 Bitmap stop_icon() {
     Dc dc;
     Bitmap b = disc(RGB(200, 30, 30), dc);
-    stroke(dc, {10, 10}, {22, 22}, 4, kWhite);
-    stroke(dc, {22, 10}, {10, 22}, 4, kWhite);
+    stroke(dc, {10, 10}, {22, 22}, 4, kIconWhite);
+    stroke(dc, {22, 10}, {10, 22}, 4, kIconWhite);
     return b;
 }
 
 Bitmap information_icon() {
     Dc dc;
     Bitmap b = disc(RGB(30, 90, 200), dc);
-    dc.fill_rect({14, 7, 18, 11}, kWhite);
-    dc.fill_rect({14, 13, 18, 25}, kWhite);
-    dc.fill_rect({12, 23, 20, 25}, kWhite);
+    dc.fill_rect({14, 7, 18, 11}, kIconWhite);
+    dc.fill_rect({14, 13, 18, 25}, kIconWhite);
+    dc.fill_rect({12, 23, 20, 25}, kIconWhite);
     return b;
 }
 
@@ -71,8 +71,8 @@ Bitmap question_icon() {
                         static_cast<int>(std::lround(12 - 5 * std::sin(r)))});
     }
     hook.push_back({16, 20});
-    for (size_t i = 1; i < hook.size(); ++i) stroke(dc, hook[i - 1], hook[i], 3.5, kWhite);
-    dc.fill_rect({14, 22, 18, 26}, kWhite);
+    for (size_t i = 1; i < hook.size(); ++i) stroke(dc, hook[i - 1], hook[i], 3.5, kIconWhite);
+    dc.fill_rect({14, 22, 18, 26}, kIconWhite);
     return b;
 }
 

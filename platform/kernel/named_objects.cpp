@@ -10,12 +10,12 @@
 namespace plat::detail {
 
 namespace {
-struct Table {
+struct NamedTable {
     std::mutex lock;
     std::map<std::string, std::weak_ptr<KObject>, std::less<>> objects;
 };
-Table& table() {
-    static Table t;
+NamedTable& named_table() {
+    static NamedTable t;
     return t;
 }
 }  // namespace
@@ -23,7 +23,7 @@ Table& table() {
 std::shared_ptr<KObject> create_named(std::string_view name, Kind kind,
                                       const std::function<std::shared_ptr<KObject>()>& make,
                                       bool* existed) {
-    Table& t = table();
+    NamedTable& t = named_table();
     std::lock_guard lock(t.lock);
     auto it = t.objects.find(name);
     if (it != t.objects.end()) {
@@ -45,7 +45,7 @@ std::shared_ptr<KObject> create_named(std::string_view name, Kind kind,
 }
 
 std::shared_ptr<KObject> open_named(std::string_view name, Kind kind) {
-    Table& t = table();
+    NamedTable& t = named_table();
     std::lock_guard lock(t.lock);
     auto it = t.objects.find(name);
     if (it != t.objects.end()) {
