@@ -156,8 +156,17 @@ TEST_F(TraceFilesProgram, QuickSavedTraceReadsBackAndRecallsOntoTheSameRows) {
                             std::to_string(after[col]);
                return d;
            }();
-    // The single sweep under the held trace stops; a later refresh keeps it.
-    EXPECT_TRUE(SingleSweepStopped());
+    // The single sweep under the held trace stops (the points it receives
+    // are not counted while the held trace stands alone); a later refresh
+    // keeps the held trace.
+    EXPECT_TRUE(product_test::Eventually([&] {
+        bool stopped = false;
+        run.OnUi([&] {
+            const CMeasurement* m = run.Spectrum()->GetCurrentMeasurement();
+            stopped = m && !m->IsActive();
+        });
+        return stopped;
+    }));
     EXPECT_EQ(TraceRows(AfterLateResult(), HeldColour()), before);
     EXPECT_TRUE(Boxes().empty());
     EXPECT_EQ(TraceFiles().size(), 1u);
