@@ -760,11 +760,20 @@ bool CMeasurementBase::PublishUnderLock(CGraphPanel& panel, bool& waterfallLine)
     const bool heldAlone = m_Hold && !m_Live;
     if ((m_PointsReceived == 0 && !heldAlone) || panel.GetLayout() != m_RememberedLayout)
         return false;
-    if (!panel.IsDisplayReady()) panel.DrawGraph(nullptr, true);
+    // A graticule drawn anew covers the trace the plot showed (a stopped
+    // measurement asks for one, as a single sweep does once it is shown):
+    // the whole trace goes back over it, whether or not new data came with
+    // this refresh. A refresh posted while the last one was being drawn, or
+    // by a result record after the stop, finds the plot so.
+    const bool graticuleDrawn = !panel.IsDisplayReady();
+    if (graticuleDrawn) panel.DrawGraph(nullptr, true);
     const int n = m_PointCount;
     int from = m_RedrawFrom, to = m_RedrawTo;
     const int marker = m_MarkerRedrawPoint.exchange(-1);
-    if (marker >= 0) {
+    if (graticuleDrawn) {
+        from = 0;
+        to = n;
+    } else if (marker >= 0) {
         // Around the marker; new sweep data drawn besides.
         const int reach = n / kMarkerWindowDivisor + kMarkerWindowExtra;
         const int near = m_SingleSweep ? 0 : std::max(0, marker - reach);

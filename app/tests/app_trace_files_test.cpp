@@ -31,6 +31,7 @@
 #include "files/formats/sa_setup_file.h"
 #include "files/sa_meas_setup.h"
 #include "files/setup_services.h"
+#include "instrument/device_item.h"
 #include "instrument/measurement.h"
 #include "platform/kernel/clock.h"
 #include "platform/text/utf.h"
@@ -60,6 +61,17 @@ class TraceFilesProgram : public FileMenuProgram {
         return {static_cast<uint8_t>(c & 0xFF), static_cast<uint8_t>((c >> 8) & 0xFF),
                 static_cast<uint8_t>((c >> 16) & 0xFF)};
     }
+    // A display refresh after the single sweep has stopped, as a busy
+    // user-interface thread takes one posted while it drew the last blocks:
+    // here posted by a result record of the measurement. The screen that
+    // follows it.
+    specan_screen::Screen AfterLateResult() {
+        CDeviceItem result;
+        CSpecAnMode* screen = nullptr;
+        run.OnUi([&] { screen = run.Spectrum(); });
+        if (screen) screen->OnResultRecord(&result);
+        return Sync();
+    }
     // The top row of a colour in each column of the graph.
     static std::vector<int> TraceRows(const specan_screen::Screen& s,
                                       specan_screen::Rgb colour = specan_screen::TraceColour()) {
@@ -85,10 +97,12 @@ class TraceFilesProgram : public FileMenuProgram {
 // after the time; Python reads its trace header, its 705 points peaking at
 // the carrier and its checksum. Recalled by keys after the centre moved, the
 // file's setup comes back and its points are the held trace, drawn on the
-// rows the trace had when it was saved.
+// rows the trace had when it was saved. A refresh that comes after the sweep
+// has stopped leaves the finished trace and the held one on the screen.
 TEST_F(TraceFilesProgram, QuickSavedTraceReadsBackAndRecallsOntoTheSameRows) {
     ASSERT_TRUE(SingleSweepDone());
     const specan_screen::Screen saved_screen = Sync();
+    EXPECT_EQ(TraceRows(AfterLateResult()), TraceRows(saved_screen));
     const uint64_t centre = Centre();
     run.Type("key shift+F6\nkey F1\n");
     Sync();
@@ -142,6 +156,18 @@ TEST_F(TraceFilesProgram, QuickSavedTraceReadsBackAndRecallsOntoTheSameRows) {
                             std::to_string(after[col]);
                return d;
            }();
+    // The single sweep under the held trace stops (the points it receives
+    // are not counted while the held trace stands alone); a later refresh
+    // keeps the held trace.
+    EXPECT_TRUE(product_test::Eventually([&] {
+        bool stopped = false;
+        run.OnUi([&] {
+            const CMeasurement* m = run.Spectrum()->GetCurrentMeasurement();
+            stopped = m && !m->IsActive();
+        });
+        return stopped;
+    }));
+    EXPECT_EQ(TraceRows(AfterLateResult(), HeldColour()), before);
     EXPECT_TRUE(Boxes().empty());
     EXPECT_EQ(TraceFiles().size(), 1u);
 }
