@@ -64,6 +64,37 @@ TEST(Paint, DrawingStopsAtWindowsAbove) {
     EXPECT_EQ(s.pixel(300, 200), RGB(0, 255, 0));
 }
 
+// A context over part of a window that shows in pieces draws inside the part
+// alone, and leaves the window above alone.
+TEST(Paint, APartOfAWindowInPiecesTakesOnlyThePart) {
+    Filler below, above;
+    below.color = RGB(10, 20, 30);
+    above.color = RGB(200, 100, 0);
+    ASSERT_TRUE(below.create(params("PaintTest", {0, 0, 800, 600})));
+    ASSERT_TRUE(above.create(params("PaintTest", {200, 100, 600, 400})));
+    drain();
+    {
+        WindowDc dc(&below, Rect{100, 50, 400, 300});
+        dc->fill_rect(below.client_rect(), RGB(0, 255, 0));
+    }
+    const Bitmap s = screen_surface();
+    struct Case {
+        Point at;
+        COLORREF expected;
+    };
+    const Case cases[] = {
+        {{100, 50}, RGB(0, 255, 0)},    {{399, 99}, RGB(0, 255, 0)},
+        {{150, 299}, RGB(0, 255, 0)},   {{99, 50}, RGB(10, 20, 30)},
+        {{400, 60}, RGB(10, 20, 30)},   {{150, 300}, RGB(10, 20, 30)},
+        {{250, 150}, RGB(200, 100, 0)}, {{399, 299}, RGB(200, 100, 0)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(s.pixel(c.at.x, c.at.y), c.expected) << c.at.x << "," << c.at.y;
+    above.destroy();
+    below.destroy();
+    drain();
+}
+
 // A surface given back is lent again while it is large enough, and grows in
 // place of a fresh one otherwise; two borrowers at once get two surfaces.
 TEST(ScratchSurface, IsLentAgainAndOnlyGrows) {
