@@ -39,13 +39,20 @@ CreateParams params(const char* cls, Rect r) {
     return p;
 }
 
-TEST(Paint, DrawingStopsAtWindowsAbove) {
+// A full-screen window with a dialog above it, both painted once.
+class DialogAbove : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        below.color = RGB(10, 20, 30);
+        above.color = RGB(200, 100, 0);
+        ASSERT_TRUE(below.create(params("PaintTest", {0, 0, 800, 600})));
+        ASSERT_TRUE(above.create(params("PaintTest", {200, 100, 600, 400})));
+        drain();
+    }
     Filler below, above;
-    below.color = RGB(10, 20, 30);
-    above.color = RGB(200, 100, 0);
-    ASSERT_TRUE(below.create(params("PaintTest", {0, 0, 800, 600})));
-    ASSERT_TRUE(above.create(params("PaintTest", {200, 100, 600, 400})));
-    drain();
+};
+
+TEST_F(DialogAbove, DrawingStopsAtWindowsAbove) {
     EXPECT_EQ(below.paints, 1);
     EXPECT_EQ(above.paints, 1);
     // The lower window paints again: the dialog above keeps its pixels.
@@ -66,13 +73,7 @@ TEST(Paint, DrawingStopsAtWindowsAbove) {
 
 // A context over part of a window that shows in pieces draws inside the part
 // alone, and leaves the window above alone.
-TEST(Paint, APartOfAWindowInPiecesTakesOnlyThePart) {
-    Filler below, above;
-    below.color = RGB(10, 20, 30);
-    above.color = RGB(200, 100, 0);
-    ASSERT_TRUE(below.create(params("PaintTest", {0, 0, 800, 600})));
-    ASSERT_TRUE(above.create(params("PaintTest", {200, 100, 600, 400})));
-    drain();
+TEST_F(DialogAbove, APartOfAWindowInPiecesTakesOnlyThePart) {
     {
         WindowDc dc(&below, Rect{100, 50, 400, 300});
         dc->fill_rect(below.client_rect(), RGB(0, 255, 0));
@@ -90,9 +91,6 @@ TEST(Paint, APartOfAWindowInPiecesTakesOnlyThePart) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(s.pixel(c.at.x, c.at.y), c.expected) << c.at.x << "," << c.at.y;
-    above.destroy();
-    below.destroy();
-    drain();
 }
 
 // A surface given back is lent again while it is large enough, and grows in
