@@ -94,9 +94,10 @@ TEST_F(DialogAbove, APartOfAWindowInPiecesTakesOnlyThePart) {
 }
 
 // A surface given back is lent again while it is large enough, and grows in
-// place of a fresh one otherwise; two borrowers at once get two surfaces.
+// place of a fresh one otherwise; two borrowers at once get two surfaces. A
+// small borrower's surface serves a later whole-screen borrower too.
 TEST(ScratchSurface, IsLentAgainAndOnlyGrows) {
-    Bitmap first_bits;
+    Bitmap first_bits, second_bits;
     {
         const auto first = detail::ScratchSurface::borrow(300, 200);
         ASSERT_TRUE(first);
@@ -104,15 +105,20 @@ TEST(ScratchSurface, IsLentAgainAndOnlyGrows) {
         EXPECT_GE(first.bitmap().height(), 200);
         first_bits = first.bitmap();
         const auto second = detail::ScratchSurface::borrow(10, 10);
-        EXPECT_FALSE(second.bitmap().same_surface(first_bits));
+        second_bits = second.bitmap();
+        EXPECT_FALSE(second_bits.same_surface(first_bits));
     }
     {
         const auto again = detail::ScratchSurface::borrow(100, 50);
-        EXPECT_TRUE(again.bitmap().same_surface(first_bits));
+        EXPECT_TRUE(again.bitmap().same_surface(first_bits) ||
+                    again.bitmap().same_surface(second_bits));
+        const auto screen = detail::ScratchSurface::borrow(kScreenWidth, kScreenHeight);
+        EXPECT_TRUE(screen.bitmap().same_surface(first_bits) ||
+                    screen.bitmap().same_surface(second_bits));
     }
-    const auto wider = detail::ScratchSurface::borrow(400, 20);
-    EXPECT_GE(wider.bitmap().width(), 400);
-    EXPECT_GE(wider.bitmap().height(), 200) << "a grown surface keeps its height";
+    const auto wider = detail::ScratchSurface::borrow(kScreenWidth + 100, 20);
+    EXPECT_GE(wider.bitmap().width(), kScreenWidth + 100);
+    EXPECT_GE(wider.bitmap().height(), kScreenHeight) << "a grown surface keeps its height";
     EXPECT_FALSE(detail::ScratchSurface::borrow(0, 10));
 }
 
