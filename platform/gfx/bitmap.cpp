@@ -1,6 +1,7 @@
 #include "platform/gfx/bitmap.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -29,6 +30,7 @@ struct Bitmap::Data {
 
     Data(int w, int h, bool zeroed)
         : width(w), height(h), count(static_cast<size_t>(w) * static_cast<size_t>(h)) {
+        if (count > SIZE_MAX / sizeof(uint32_t)) throw std::bad_alloc();
         void* p =
             zeroed ? std::calloc(count, sizeof(uint32_t)) : std::malloc(count * sizeof(uint32_t));
         if (!p) throw std::bad_alloc();
