@@ -81,7 +81,8 @@ bool CGraphWidget::CreateGraph(plat::Window* owner, const std::array<int, kLayou
     MakeLabels();
     markerLineMargin_ = kMarkerLineMargin;
     const Layout& p = layouts_[kPanelLayout];
-    // Both surfaces start black: their memory is taken as they are drawn on.
+    // The plot surface starts black, its memory taken as it is drawn on; the
+    // waterfall and the graticule are made at their first use.
     plotImage_ =
         plat::Bitmap::create(layouts_[kScreenLayout].Width(), layouts_[kScreenLayout].Height());
     waterfall_ = {};
