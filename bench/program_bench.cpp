@@ -41,19 +41,22 @@ pid_t StartProgram(const std::vector<std::string>& args) {
 }
 
 // Waits for a started program; its exit status (-1 when it did not exit).
-// `peak_kb` (when given) receives the process's peak resident memory.
-int WaitProgram(pid_t pid, long* peak_kb = nullptr) {
+// `peak_kb` (when given) receives the process's peak resident memory,
+// `faults` (when given) its page faults.
+int WaitProgram(pid_t pid, long* peak_kb = nullptr, long* faults = nullptr) {
     if (pid < 0) return -1;
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
     if (peak_kb) *peak_kb = usage.ru_maxrss;
+    if (faults) *faults = usage.ru_minflt + usage.ru_majflt;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // Runs a program with its output thrown away; its exit status.
-int RunProgram(const std::vector<std::string>& args, long* peak_kb = nullptr) {
-    return WaitProgram(StartProgram(args), peak_kb);
+int RunProgram(const std::vector<std::string>& args, long* peak_kb = nullptr,
+               long* faults = nullptr) {
+    return WaitProgram(StartProgram(args), peak_kb, faults);
 }
 
 // A device root laid out by the device image builder and run once, so that
@@ -68,8 +71,9 @@ class WarmRoot {
     ~WarmRoot() { fs::remove_all(path_); }
     bool ok() const { return ok_; }
 
-    int Celvane(const std::string& script_text, long* peak_kb = nullptr) const {
-        return WaitProgram(StartCelvane(script_text), peak_kb);
+    int Celvane(const std::string& script_text, long* peak_kb = nullptr,
+                long* faults = nullptr) const {
+        return WaitProgram(StartCelvane(script_text), peak_kb, faults);
     }
     // Starts the program on the root with the script; its process id.
     pid_t StartCelvane(const std::string& script_text, const char* clock = "virtual") const {
@@ -91,14 +95,21 @@ WarmRoot& Root() {
     return root;
 }
 
+// Each run's page faults go in the "faults" counter (its mean over the runs):
+// most of a start's cost beyond loading the libraries is memory first touched.
 void RunScript(benchmark::State& state, const char* script) {
     if (!Root().ok()) {
         state.SkipWithError("the main program does not start on the bench root");
         return;
     }
+    long faults = 0, all_faults = 0;
     for (auto _ : state) {
-        if (Root().Celvane(script) != 0) state.SkipWithError("the main program failed");
+        if (Root().Celvane(script, nullptr, &faults) != 0)
+            state.SkipWithError("the main program failed");
+        all_faults += faults;
     }
+    state.counters["faults"] =
+        benchmark::Counter(double(all_faults), benchmark::Counter::kAvgIterations);
 }
 
 // Ten minutes of virtual time: the goal is well under a second of real time.
@@ -118,8 +129,8 @@ double Most(const std::vector<double>& v) {
 }
 
 // Start to quit, one run a repetition, 30 repetitions: the minimum, median
-// and maximum are reported beside the bare process's (goal: no run above
-// ten times the bare process's median).
+// and maximum are reported beside the bare process's (goal: a median within
+// five times the bare process's).
 void BM_HeadlessStartToQuit(benchmark::State& state) {
     RunScript(state, "quit\n");
 }
@@ -132,7 +143,13 @@ BENCHMARK(BM_HeadlessStartToQuit)
     ->ComputeStatistics("max", Most);
 
 void BM_BareProcessWithTheSameLibraries(benchmark::State& state) {
-    for (auto _ : state) RunProgram({std::string(CELVANE_BIN_DIR) + "/bench_bare_process"});
+    long faults = 0, all_faults = 0;
+    for (auto _ : state) {
+        RunProgram({std::string(CELVANE_BIN_DIR) + "/bench_bare_process"}, nullptr, &faults);
+        all_faults += faults;
+    }
+    state.counters["faults"] =
+        benchmark::Counter(double(all_faults), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_BareProcessWithTheSameLibraries)
     ->Unit(benchmark::kMillisecond)

@@ -147,7 +147,7 @@ void CClockPanel::CollectTexts(DrawnTexts& out) const {
 }
 
 int CClockPanel::Redraw() {
-    WithOwnerDc([&](plat::Dc& dc) { Draw(dc); });
+    WithOwnerDc([&](plat::Dc& dc) { Draw(dc); }, true);
     return 1;
 }
 

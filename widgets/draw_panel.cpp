@@ -87,7 +87,7 @@ void CDrawPanel::Draw(plat::Dc& dc) {
 }
 
 int CDrawPanel::Redraw() {
-    WithOwnerDc([&](plat::Dc& dc) { Draw(dc); });
+    WithOwnerDc([&](plat::Dc& dc) { Draw(dc); }, true);
     return 0;
 }
 

@@ -749,7 +749,7 @@ void CGraphWidget::EraseTableTexts(plat::Dc* screen, bool every) {
         const CValueRecord* r = Record(i);
         const bool shown = tableShown_ && r && r->GetState() != 0;
         if (drawn.empty() || (shown && !every)) continue;
-        mem.bit_blt(drawn.left, drawn.top, drawn.width(), drawn.height(), background_,
+        mem.bit_blt(drawn.left, drawn.top, drawn.width(), drawn.height(), Background(),
                     drawn.left - L.left, drawn.top - L.top);
         if (screen)
             screen->bit_blt(drawn.left, drawn.top, drawn.width(), drawn.height(), plotImage_,
@@ -769,7 +769,7 @@ void CGraphWidget::RestoreMarkerTable(plat::Dc& dc) {
     const Layout& L = Cur();
     const plat::Point box = kTableBoxes[p];
     plat::Dc mem(plotImage_);
-    mem.bit_blt(box.x, box.y, kTableBoxW, kTableBoxH, background_, box.x, box.y);
+    mem.bit_blt(box.x, box.y, kTableBoxW, kTableBoxH, Background(), box.x, box.y);
     dc.bit_blt(L.left + box.x, L.top + box.y, kTableBoxW, kTableBoxH, plotImage_, box.x, box.y);
     tableDrawnPosition_ = p;
 }
@@ -825,7 +825,7 @@ void CGraphWidget::DrawMarkerTableText(plat::Dc& dc, int x_from, int x_to) {
         plat::Rect& drawn = tableTexts_[li][static_cast<size_t>(i)];
         for (const plat::Rect& r : {drawn, text}) {
             if (r.empty()) continue;
-            mem.bit_blt(r.left, r.top, r.width(), r.height(), background_, r.left - L.left,
+            mem.bit_blt(r.left, r.top, r.width(), r.height(), Background(), r.left - L.left,
                         r.top - L.top);
             area = area.empty() ? r : area.unite(r);
         }

@@ -98,20 +98,20 @@ void CGraphWidget::CopyWaterfall(plat::Dc& dc) {
     if (layout_ == kScreenLayout)
         dc.stretch_blt({0, PlacementTop(), layouts_[kScreenLayout].Width(),
                         PlacementTop() + PlacementHeight()},
-                       waterfall_, {0, 0, w, RowCount()});
+                       Waterfall(), {0, 0, w, RowCount()});
     else
-        dc.bit_blt(0, PlacementTop(), w, PlacementHeight(), waterfall_, 0, 0);
+        dc.bit_blt(0, PlacementTop(), w, PlacementHeight(), Waterfall(), 0, 0);
 }
 
 void CGraphWidget::AddWaterfallRow(plat::Dc& dc) {
     const int r = RowCount();
     const int columns = layouts_[kPanelLayout].Width();
     if (data_.liveShown && r > 1) {
-        auto lock = waterfall_.lock();
+        plat::Bitmap& image = Waterfall();
+        auto lock = image.lock();
         const size_t bytes = static_cast<size_t>(columns) * sizeof(uint32_t);
-        for (int y = r - 1; y >= 1; --y)
-            std::memcpy(waterfall_.row(y), waterfall_.row(y - 1), bytes);
-        uint32_t* row0 = waterfall_.row(0);
+        for (int y = r - 1; y >= 1; --y) std::memcpy(image.row(y), image.row(y - 1), bytes);
+        uint32_t* row0 = image.row(0);
         for (int x = 0; x < columns; ++x)
             row0[x] = RampColor(data_.columnLevels[static_cast<size_t>(x)]);
     }
@@ -157,7 +157,7 @@ std::array<uint32_t, CGraphWidget::kTimeMarks> CGraphWidget::GetTimeMarks() cons
 
 int CGraphWidget::AddWaterfallLine() {
     Guard g(mutex_);
-    if (!waterfall_) return 0;
+    if (!Created()) return 0;
     const int64_t now = now_ ? now_() : 0;
     const uint32_t stamp = static_cast<uint32_t>(std::clamp<int64_t>(now, 0, UINT32_MAX));
     auto draw = [&](plat::Dc& dc) {
@@ -184,7 +184,7 @@ int CGraphWidget::AddWaterfallLine() {
 
 void CGraphWidget::DrawWaterfall() {
     Guard g(mutex_);
-    if (waterfallMode_ == 0 || !owner_ || !waterfall_) return;
+    if (waterfallMode_ == 0 || !owner_ || !Created()) return;
     plat::WindowDc wdc(owner_);
     CopyWaterfall(wdc.dc());
     if (CValueRecord* r = Record(0)) r->SetRow(0);
@@ -212,19 +212,26 @@ int CGraphWidget::RestoreWaterfall() {
     return 1;
 }
 
-bool CGraphWidget::PaintWaterfallClear() {
+plat::Bitmap& CGraphWidget::Waterfall() const {
+    if (!waterfall_ && Created()) {
+        const Layout& p = layouts_[kPanelLayout];
+        waterfall_ = plat::Bitmap::create(p.Width() + 1, p.Height() + 1);
+        PaintWaterfallClear();
+    }
+    return waterfall_;
+}
+
+void CGraphWidget::PaintWaterfallClear() const {
     // The picture of an empty waterfall is only wanted at a clear: it is
     // loaded for it rather than kept.
     const plat::Bitmap clear = plat::load_bitmap(kWaterfallClear);
-    if (!clear) return false;
-    if (waterfall_)
+    if (clear && waterfall_)
         plat::Dc(waterfall_).bit_blt(0, 0, waterfall_.width(), waterfall_.height(), clear, 0, 0);
-    return true;
 }
 
 void CGraphWidget::ClearWaterfall() {
     Guard g(mutex_);
-    PaintWaterfallClear();
+    PaintWaterfallClear();  // one not made yet is made clear at its first use
     std::fill(rowStamps_.begin(), rowStamps_.end(), 0u);
     rowIndex_ = rowsSoFar_ = 0;
     firstStamp_ = 0;
@@ -233,8 +240,9 @@ void CGraphWidget::ClearWaterfall() {
 
 plat::Bitmap CGraphWidget::GetWaterfallImage() const {
     Guard g(mutex_);
-    auto lock = waterfall_.lock();
-    return waterfall_.clone();
+    const plat::Bitmap& image = Waterfall();
+    auto lock = image.lock();
+    return image.clone();
 }
 
 uint32_t CGraphWidget::GetRowStamp(int row) const {
@@ -259,7 +267,7 @@ bool CGraphWidget::SaveWaterfall(std::span<const uint32_t, 9> values) {
     plat::Bitmap image;
     {
         Guard g(mutex_);
-        if (!waterfall_) return false;
+        if (!Created()) return false;
         ComputeTimeMarks();
         Put32(t, kPointsAt, static_cast<uint32_t>(std::max(data_.total, 0)));
         for (size_t k = 0; k < kTimeMarks; ++k) Put32(t, kMarksAt + 4 * k, marks_[k]);
@@ -269,8 +277,9 @@ bool CGraphWidget::SaveWaterfall(std::span<const uint32_t, 9> values) {
         const size_t stored = std::min<size_t>(rowStamps_.size(), (kTrailerSize - kStampsAt) / 4);
         for (size_t i = 0; i < stored && static_cast<int>(i) < RowCount(); ++i)
             Put32(t, kStampsAt + 4 * i, rowStamps_[i]);
-        auto lock = waterfall_.lock();
-        image = waterfall_.clone();
+        const plat::Bitmap& shown = Waterfall();
+        auto lock = shown.lock();
+        image = shown.clone();
         lastPicture_ = PictureName("WF");
     }
     return CBitmapFile().SaveFile(image, lastPicture_, t, true);
@@ -307,10 +316,10 @@ int CGraphWidget::RecallWaterfall(const core::Text& path) {
     bool fits = false;
     {
         Guard g(mutex_);
-        fits = waterfall_ && picture.size() == waterfall_.size();
+        fits = Created() && picture.size() == Waterfall().size();
         if (fits) {
             const Layout& P = layouts_[kPanelLayout];
-            plat::Dc(waterfall_).bit_blt(0, 0, P.Width(), P.Height(), picture, 0, 0);
+            plat::Dc(Waterfall()).bit_blt(0, 0, P.Width(), P.Height(), picture, 0, 0);
             trailer_ = trailer;
         }
     }

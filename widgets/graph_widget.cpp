@@ -76,33 +76,37 @@ bool CGraphWidget::CreateGraph(plat::Window* owner, const std::array<int, kLayou
     for (int l = kPanelLayout; l < kLayouts; ++l)
         layouts_[static_cast<size_t>(l)] = {left[l], top[l], right[l], bottom[l]};
     displayReady_ = false;
-    LoadBackground();
+    background_ = {};
     labelBrush_ = brush_;
     MakeLabels();
     markerLineMargin_ = kMarkerLineMargin;
     const Layout& p = layouts_[kPanelLayout];
+    // The plot surface starts black, its memory taken as it is drawn on; the
+    // waterfall and the graticule are made at their first use.
     plotImage_ =
         plat::Bitmap::create(layouts_[kScreenLayout].Width(), layouts_[kScreenLayout].Height());
-    waterfall_ = plat::Bitmap::create(p.Width() + 1, p.Height() + 1);
+    waterfall_ = {};
     rowStamps_.assign(static_cast<size_t>(std::max(RowCount(), 1)), 0);
     rowIndex_ = rowsSoFar_ = 0;
     firstStamp_ = 0;
     marks_ = {};
     trailer_ = {};
-    const bool cleared = PaintWaterfallClear();
-    return background_ && plotImage_ && waterfall_ && cleared &&
+    return p.Width() > 0 && p.Height() > 0 && plotImage_ &&
            data_.positions.size() == static_cast<size_t>(kGraphPoints);
 }
 
-void CGraphWidget::LoadBackground() {
-    const int id = layout_ == kScreenLayout ? kBackgroundScreen : kBackgroundPanel;
-    background_ = plat::load_bitmap(id, SchemeColor(kPlotColor), SchemeColor(kGridColor));
+const plat::Bitmap& CGraphWidget::Background() {
+    if (!background_) {
+        const int id = layout_ == kScreenLayout ? kBackgroundScreen : kBackgroundPanel;
+        background_ = plat::load_bitmap(id, SchemeColor(kPlotColor), SchemeColor(kGridColor));
+    }
+    return background_;
 }
 
 void CGraphWidget::TakeSchemeColours() {
     CScreenWidget::TakeSchemeColours();
-    if (!background_) return;  // not created yet: CreateGraph makes them
-    LoadBackground();
+    if (!Created()) return;  // not created yet: CreateGraph sets the labels up
+    background_ = {};
     labelBrush_ = brush_;
     const COLORREF text = SchemeColor(kLabelText);
     for (auto& layout : markerLines_)
@@ -199,7 +203,7 @@ int CGraphWidget::SetLayout(int index) {
     Guard g(mutex_);
     layout_ = Clamp(index);
     displayReady_ = false;
-    LoadBackground();
+    background_ = {};
     return 1;
 }
 
@@ -436,7 +440,7 @@ void CGraphWidget::DrawLegend(plat::Dc& dc) {
 void CGraphWidget::ComposeBackground(plat::Dc& dc, int d) {
     FollowScheme();
     const Layout& L = Cur();
-    dc.bit_blt(0, 0, L.Width(), L.Height() / d + 1, background_, 0, 0);
+    dc.bit_blt(0, 0, L.Width(), L.Height() / d + 1, Background(), 0, 0);
     const int shift = waterfallMode_ == 2 ? 20 : 0;
     if (waterfallMode_ == 2) DrawLegend(dc);
     dc.set_origin({-L.left, -L.top});

@@ -240,10 +240,17 @@ class CGraphWidget : public CScreenWidget {
     static int Clamp(int layout) { return layout < 0 || layout >= kLayouts ? 0 : layout; }
     const Layout& Cur() const { return layouts_[Clamp(layout_)]; }
     void MakeLabels();
-    void LoadBackground();
-    // Paints the waterfall with the picture of an empty one; false when the
-    // picture is missing.
-    bool PaintWaterfallClear();
+    // The graticule picture for the layout and colours in use, made at its
+    // first drawing after a change of either (under the graph mutex).
+    const plat::Bitmap& Background();
+    // The waterfall image, made with the picture of an empty waterfall at
+    // its first use (under the graph mutex): a screen that never shows a
+    // waterfall never pays for one.
+    plat::Bitmap& Waterfall() const;
+    // Whether CreateGraph has made the graph's surfaces.
+    bool Created() const { return static_cast<bool>(plotImage_); }
+    // Paints the waterfall with the picture of an empty one.
+    void PaintWaterfallClear() const;
     // The graticule bitmap, the labels' fill and their text colour follow
     // a scheme change at the next drawing of the graticule.
     void TakeSchemeColours() override;
@@ -351,9 +358,9 @@ class CGraphWidget : public CScreenWidget {
     int xAxisKind_ = 0;
     int waterfallMode_ = 0;
 
-    plat::Bitmap background_;
+    plat::Bitmap background_;  // made by Background()
     plat::Bitmap plotImage_;
-    plat::Bitmap waterfall_;
+    mutable plat::Bitmap waterfall_;  // made by Waterfall()
 
     // Markers.
     std::array<std::unique_ptr<CMarkerWidget>, kMarkers> markers_;

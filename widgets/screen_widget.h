@@ -75,11 +75,12 @@ class CScreenWidget {
     void DrawCentredText(plat::Dc& dc, const plat::Rect& r, const core::Text& text, COLORREF color,
                          COLORREF fill) const;
     // Runs `paint` with a context over the owner window; nothing without an
-    // owner.
+    // owner. A widget that paints only its rectangle says so with
+    // `only_rect`: the context then covers just that.
     template <typename F>
-    void WithOwnerDc(F&& paint) const {
+    void WithOwnerDc(F&& paint, bool only_rect = false) const {
         if (!owner_) return;
-        plat::WindowDc dc(owner_);
+        plat::WindowDc dc = only_rect ? plat::WindowDc(owner_, rect_) : plat::WindowDc(owner_);
         paint(dc.dc());
     }
 

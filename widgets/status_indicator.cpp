@@ -75,6 +75,6 @@ void CStatusIndicator::Draw(plat::Dc& dc) {
 }
 
 int CStatusIndicator::Redraw() {
-    WithOwnerDc([&](plat::Dc& dc) { Draw(dc); });
+    WithOwnerDc([&](plat::Dc& dc) { Draw(dc); }, true);
     return 0;
 }

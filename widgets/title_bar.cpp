@@ -33,7 +33,7 @@ void CIdPanel::CollectTexts(DrawnTexts& out) const {
 }
 
 int CIdPanel::Redraw() {
-    WithOwnerDc([&](plat::Dc& dc) { Draw(dc); });
+    WithOwnerDc([&](plat::Dc& dc) { Draw(dc); }, true);
     if (owner_) owner_->invalidate(&rect_, true);
     return 1;
 }
@@ -153,7 +153,7 @@ void CFileLabelPanel::CollectTexts(DrawnTexts& out) const {
 }
 
 int CFileLabelPanel::Redraw() {
-    WithOwnerDc([&](plat::Dc& dc) { Draw(dc); });
+    WithOwnerDc([&](plat::Dc& dc) { Draw(dc); }, true);
     return 1;
 }
 
@@ -183,7 +183,7 @@ void CFileLabelPanel::RedrawClock() {
 void CFileLabelPanel::SetStatusIcon(int state) {
     if (state == iconState_) return;
     iconState_ = state;
-    WithOwnerDc([&](plat::Dc& dc) { DrawStatusIcon(dc); });
+    WithOwnerDc([&](plat::Dc& dc) { DrawStatusIcon(dc); }, true);
 }
 
 void CFileLabelPanel::SetSetupName(const core::Text& name) {

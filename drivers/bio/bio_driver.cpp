@@ -76,6 +76,11 @@ StreamContext BioDriver::init(const char16_t*, const void*) {
     wake_ = plat::Event(false, false);
     stopping_ = false;
     fan_on_ = false;
+    // The stored settings hold from the start: an I/O control that comes
+    // before the monitor's first pass saves them as they were, not the
+    // defaults, and the stored level is the one the backlight takes.
+    ReadSettings();
+    level_ = settings_.level;
     monitor_ = plat::Thread::start([this] {
         Monitor();
         return 0u;
@@ -274,7 +279,6 @@ void BioDriver::Monitor() {
     uint32_t initial_time = 0;
     {
         std::lock_guard lock(lock_);
-        ReadSettings();
         initial_time = settings_.initial_time;
         smart_io_->BackLightOnOff(true);
     }

@@ -1,26 +1,49 @@
 #include "platform/gfx/bitmap.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
-#include <vector>
+#include <new>
 
 namespace plat {
 
+namespace {
+
+struct FreePixels {
+    void operator()(uint32_t* p) const { std::free(p); }
+};
+
+}  // namespace
+
+// The pixels come from calloc: a large zero-filled block is fresh memory that
+// the system maps page by page as it is first written, so a surface that is
+// made black (the default) costs nothing until it is drawn on, and the parts
+// of it never drawn on cost nothing at all.
 struct Bitmap::Data {
     int width = 0;
     int height = 0;
-    std::vector<uint32_t> pixels;
+    size_t count = 0;
+    std::unique_ptr<uint32_t[], FreePixels> pixels;
     mutable std::recursive_mutex mutex;
+
+    Data(int w, int h, bool zeroed)
+        : width(w), height(h), count(static_cast<size_t>(w) * static_cast<size_t>(h)) {
+        if (count > SIZE_MAX / sizeof(uint32_t)) throw std::bad_alloc();
+        void* p =
+            zeroed ? std::calloc(count, sizeof(uint32_t)) : std::malloc(count * sizeof(uint32_t));
+        if (!p) throw std::bad_alloc();
+        pixels.reset(static_cast<uint32_t*>(p));
+    }
 };
 
 Bitmap Bitmap::create(int width, int height, COLORREF fill) {
     Bitmap b;
     if (width < 1 || height < 1) return b;
-    b.data_ = std::make_shared<Data>();
-    b.data_->width = width;
-    b.data_->height = height;
-    b.data_->pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height),
-                           color_bits(fill));
+    const uint32_t bits = color_bits(fill);
+    b.data_ = std::make_shared<Data>(width, height, bits == 0);
+    if (bits != 0) std::fill_n(b.data_->pixels.get(), b.data_->count, bits);
     return b;
 }
 
@@ -34,10 +57,10 @@ int Bitmap::stride() const {
     return data_ ? data_->width : 0;
 }
 uint32_t* Bitmap::pixels() {
-    return data_ ? data_->pixels.data() : nullptr;
+    return data_ ? data_->pixels.get() : nullptr;
 }
 const uint32_t* Bitmap::pixels() const {
-    return data_ ? data_->pixels.data() : nullptr;
+    return data_ ? data_->pixels.get() : nullptr;
 }
 
 COLORREF Bitmap::pixel(int x, int y) const {
@@ -55,17 +78,15 @@ void Bitmap::set_pixel(int x, int y, COLORREF c) {
 void Bitmap::fill(COLORREF c) {
     if (!data_) return;
     auto l = lock();
-    std::fill(data_->pixels.begin(), data_->pixels.end(), color_bits(c));
+    std::fill_n(data_->pixels.get(), data_->count, color_bits(c));
 }
 
 Bitmap Bitmap::clone() const {
     if (!data_) return {};
     auto l = lock();
     Bitmap b;
-    b.data_ = std::make_shared<Data>();
-    b.data_->width = data_->width;
-    b.data_->height = data_->height;
-    b.data_->pixels = data_->pixels;
+    b.data_ = std::make_shared<Data>(data_->width, data_->height, false);
+    std::memcpy(b.data_->pixels.get(), data_->pixels.get(), data_->count * sizeof(uint32_t));
     return b;
 }
 

@@ -18,7 +18,7 @@ class Bitmap {
   public:
     Bitmap() = default;
     // A width x height surface filled with `fill`. Sizes below 1 give an empty
-    // handle.
+    // handle. A black surface (the default) takes no memory until drawn on.
     static Bitmap create(int width, int height, COLORREF fill = 0);
 
     explicit operator bool() const { return data_ != nullptr; }

@@ -83,10 +83,26 @@ Bitmap screen_snapshot() {
 }
 
 WindowDc::WindowDc(Window* w, bool whole_window) : screen_(screen_surface()) {
+    open(w, whole_window, nullptr);
+}
+
+WindowDc::WindowDc(Window* w, const Rect& part) : screen_(screen_surface()) {
+    open(w, false, &part);
+}
+
+void WindowDc::open(Window* w, bool whole_window, const Rect* part) {
     if (!is_window(w)) return;
     visible_ = visible_rects(w, whole_window);
     const Rect area = whole_window ? w->screen_rect()
                                    : Rect::from_size(w->client_origin(), w->client_rect().size());
+    // The screen area drawing may reach.
+    const Rect reach = part ? part->offset(area.left, area.top).intersect(area) : area;
+    if (part) {
+        std::vector<Rect> inside;
+        for (const Rect& r : visible_)
+            if (const Rect piece = r.intersect(reach); !piece.empty()) inside.push_back(piece);
+        visible_ = std::move(inside);
+    }
     if (visible_.empty()) {
         dc_ = Dc(screen_, area);
         dc_.set_clip({});
@@ -97,8 +113,9 @@ WindowDc::WindowDc(Window* w, bool whole_window) : screen_(screen_surface()) {
         dc_.set_clip(visible_.front());
         return;
     }
-    // Several pieces: draw on a copy of the window's area, put back the pieces.
-    scratch_area_ = area.intersect(screen_.bounds());
+    // Several pieces: draw on a copy of the area drawing may reach, put back
+    // the pieces.
+    scratch_area_ = reach.intersect(screen_.bounds());
     scratch_ = detail::ScratchSurface::borrow(scratch_area_.width(), scratch_area_.height());
     const Bitmap& copy_bits = scratch_.bitmap();
     {
@@ -138,7 +155,7 @@ void WindowDc::flush() {
     }
 }
 
-PaintDc::PaintDc(Window* w) : WindowDc(w) {
+PaintDc::PaintDc(Window* w) : WindowDc(w, is_window(w) ? w->update_rect() : Rect{}) {
     if (!is_window(w)) return;
     paint_ = w->update_rect();
     const Point origin = w->client_origin();

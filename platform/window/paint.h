@@ -30,6 +30,10 @@ Bitmap screen_snapshot();
 class WindowDc {
   public:
     explicit WindowDc(Window* w, bool whole_window = false);
+    // A context over the part `part` (client coordinates) of a window's
+    // client area: drawing outside the part is clipped away, and where the
+    // window shows in pieces only the part is copied for drawing.
+    WindowDc(Window* w, const Rect& part);
     ~WindowDc();
     WindowDc(const WindowDc&) = delete;
     WindowDc& operator=(const WindowDc&) = delete;
@@ -44,6 +48,9 @@ class WindowDc {
     void limit_to(const Rect& client_rect);
 
   private:
+    // `part` in client coordinates, or none for the whole area.
+    void open(Window* w, bool whole_window, const Rect* part);
+
     // The scratch copy (lent, at least as large as its area) outlives the
     // context that draws on it.
     detail::ScratchSurface scratch_;

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/window/window.h"
+
 namespace plat::detail {
 
 namespace {
@@ -31,7 +33,11 @@ class Pool {
             }
         }
         if (b.width() >= width && b.height() >= height) return b;
-        return Bitmap::create(std::max(width, b.width()), std::max(height, b.height()));
+        // A fresh surface is as large as the screen at least: its memory is
+        // taken only as it is drawn on, so the size costs nothing until a
+        // later, larger borrower uses it instead of a surface of its own.
+        return Bitmap::create(std::max({width, b.width(), kScreenWidth}),
+                              std::max({height, b.height(), kScreenHeight}));
     }
 
     void give_back(Bitmap b) {

@@ -3,7 +3,9 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 #include "platform/text/utf.h"
 
@@ -99,6 +101,27 @@ class BioDriverTest : public ::testing::TestWithParam<const char16_t*> {
         Bytes out(4);
         EXPECT_TRUE(call(IOCTL_BIO_BACKLIGHT, pair(sub, 0), &out));
         return plat::get_le<uint32_t>(out.data());
+    }
+    // Stops the driver, stores `values` under its key and starts it again
+    // with the panel's backlight history cleared and `light` on the sensor.
+    void Restart(std::initializer_list<std::pair<const char16_t*, uint32_t>> values,
+                 uint16_t light) {
+        bio.close();
+        plat::devices::deactivate_device(device);
+        {
+            plat::RegKey key;
+            ASSERT_EQ(plat::hkey_local_machine().create(kDriverKey, key), plat::ERROR_SUCCESS);
+            for (const auto& [name, value] : values) key.set_dword(name, value);
+        }
+        plug.board()->microcontroller().with_panel([&](sim::Panel& p) {
+            p.light = light;
+            p.backlight_pwm.clear();
+            return 0;
+        });
+        device = plat::devices::activate_device(kDriverKey);
+        ASSERT_NE(device, 0u);
+        bio = StreamFile::open(kDeviceName);
+        ASSERT_TRUE(bio);
     }
     uint32_t registry(const char16_t* name) {
         plat::RegKey key;
@@ -216,24 +239,8 @@ TEST_P(BioDriverTest, BacklightRequestsProgramThePwmAndTheRegistry) {
 // A registry whose high level lies below its low one: the pair is taken as
 // one level, and neither the custom nor the automatic level leaves it.
 TEST_P(BioDriverTest, HighBacklightBelowLowIsHeldToLow) {
-    bio.close();
-    plat::devices::deactivate_device(device);
-    {
-        plat::RegKey key;
-        ASSERT_EQ(plat::hkey_local_machine().create(kDriverKey, key), plat::ERROR_SUCCESS);
-        key.set_dword(u"BacklightHigh", 20);
-        key.set_dword(u"BacklightLow", 100);
-        key.set_dword(u"BacklightMode", 1);
-    }
-    plug.board()->microcontroller().with_panel([](sim::Panel& p) {
-        p.light = 380;
-        p.backlight_pwm.clear();
-        return 0;
-    });
-    device = plat::devices::activate_device(kDriverKey);
-    ASSERT_NE(device, 0u);
-    bio = StreamFile::open(kDeviceName);
-    ASSERT_TRUE(bio);
+    ASSERT_NO_FATAL_FAILURE(
+        Restart({{u"BacklightHigh", 20}, {u"BacklightLow", 100}, {u"BacklightMode", 1}}, 380));
     ASSERT_TRUE(until([&] { return !panel().backlight_pwm.empty(); }));
     EXPECT_EQ(panel().backlight_pwm.back(), 100);  // automatic, half light
     for (int32_t percent : {0, 50, 100, 150}) {
@@ -242,6 +249,31 @@ TEST_P(BioDriverTest, HighBacklightBelowLowIsHeldToLow) {
     }
     ASSERT_TRUE(call(IOCTL_BIO_BACKLIGHT, pair(BL_PRESET, 2), nullptr));
     EXPECT_EQ(panel().backlight_pwm.back(), 100);
+}
+
+// Requests that come while the monitor is still in its start-up pause find
+// the stored settings: asking again for what is stored writes nothing, and
+// the backlight then comes on at the stored level.
+TEST_P(BioDriverTest, RequestsBeforeTheFirstPassKeepTheStoredSettings) {
+    ASSERT_NO_FATAL_FAILURE(Restart({{u"BacklightMode", 0},
+                                     {u"BacklightLevel", 50},
+                                     {u"BacklightCustom", 40},
+                                     {u"SensorGain", 7}},
+                                    panel().light));
+    auto saves = std::make_shared<std::atomic<int>>(0);
+    plat::set_registry_save_observer([saves](bool) { ++*saves; });
+    // Virtual time stands while this thread runs: the pause is not over.
+    ASSERT_TRUE(panel().backlight_pwm.empty());
+    ASSERT_TRUE(call(IOCTL_BIO_BACKLIGHT, pair(BL_SET_MODE, 0), nullptr));
+    EXPECT_EQ(get(BL_GET_CUSTOM), 40u);
+    EXPECT_EQ(int32_t(get(BL_GET_GAIN)), 7);
+    EXPECT_EQ(registry(u"BacklightLevel"), 50u);
+    EXPECT_EQ(registry(u"BacklightCustom"), 40u);
+    EXPECT_EQ(int32_t(registry(u"SensorGain")), 7);
+    EXPECT_EQ(saves->load(), 0);
+    plat::set_registry_save_observer({});
+    ASSERT_TRUE(until([&] { return !panel().backlight_pwm.empty(); }));
+    EXPECT_EQ(panel().backlight_pwm.back(), 50);
 }
 
 TEST_P(BioDriverTest, AutomaticBacklightFollowsTheLight) {

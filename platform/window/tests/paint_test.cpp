@@ -39,13 +39,20 @@ CreateParams params(const char* cls, Rect r) {
     return p;
 }
 
-TEST(Paint, DrawingStopsAtWindowsAbove) {
+// A full-screen window with a dialog above it, both painted once.
+class DialogAbove : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        below.color = RGB(10, 20, 30);
+        above.color = RGB(200, 100, 0);
+        ASSERT_TRUE(below.create(params("PaintTest", {0, 0, 800, 600})));
+        ASSERT_TRUE(above.create(params("PaintTest", {200, 100, 600, 400})));
+        drain();
+    }
     Filler below, above;
-    below.color = RGB(10, 20, 30);
-    above.color = RGB(200, 100, 0);
-    ASSERT_TRUE(below.create(params("PaintTest", {0, 0, 800, 600})));
-    ASSERT_TRUE(above.create(params("PaintTest", {200, 100, 600, 400})));
-    drain();
+};
+
+TEST_F(DialogAbove, DrawingStopsAtWindowsAbove) {
     EXPECT_EQ(below.paints, 1);
     EXPECT_EQ(above.paints, 1);
     // The lower window paints again: the dialog above keeps its pixels.
@@ -64,10 +71,33 @@ TEST(Paint, DrawingStopsAtWindowsAbove) {
     EXPECT_EQ(s.pixel(300, 200), RGB(0, 255, 0));
 }
 
+// A context over part of a window that shows in pieces draws inside the part
+// alone, and leaves the window above alone.
+TEST_F(DialogAbove, APartOfAWindowInPiecesTakesOnlyThePart) {
+    {
+        WindowDc dc(&below, Rect{100, 50, 400, 300});
+        dc->fill_rect(below.client_rect(), RGB(0, 255, 0));
+    }
+    const Bitmap s = screen_surface();
+    struct Case {
+        Point at;
+        COLORREF expected;
+    };
+    const Case cases[] = {
+        {{100, 50}, RGB(0, 255, 0)},    {{399, 99}, RGB(0, 255, 0)},
+        {{150, 299}, RGB(0, 255, 0)},   {{99, 50}, RGB(10, 20, 30)},
+        {{400, 60}, RGB(10, 20, 30)},   {{150, 300}, RGB(10, 20, 30)},
+        {{250, 150}, RGB(200, 100, 0)}, {{399, 299}, RGB(200, 100, 0)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(s.pixel(c.at.x, c.at.y), c.expected) << c.at.x << "," << c.at.y;
+}
+
 // A surface given back is lent again while it is large enough, and grows in
-// place of a fresh one otherwise; two borrowers at once get two surfaces.
+// place of a fresh one otherwise; two borrowers at once get two surfaces. A
+// small borrower's surface serves a later whole-screen borrower too.
 TEST(ScratchSurface, IsLentAgainAndOnlyGrows) {
-    Bitmap first_bits;
+    Bitmap first_bits, second_bits;
     {
         const auto first = detail::ScratchSurface::borrow(300, 200);
         ASSERT_TRUE(first);
@@ -75,15 +105,20 @@ TEST(ScratchSurface, IsLentAgainAndOnlyGrows) {
         EXPECT_GE(first.bitmap().height(), 200);
         first_bits = first.bitmap();
         const auto second = detail::ScratchSurface::borrow(10, 10);
-        EXPECT_FALSE(second.bitmap().same_surface(first_bits));
+        second_bits = second.bitmap();
+        EXPECT_FALSE(second_bits.same_surface(first_bits));
     }
     {
         const auto again = detail::ScratchSurface::borrow(100, 50);
-        EXPECT_TRUE(again.bitmap().same_surface(first_bits));
+        EXPECT_TRUE(again.bitmap().same_surface(first_bits) ||
+                    again.bitmap().same_surface(second_bits));
+        const auto screen = detail::ScratchSurface::borrow(kScreenWidth, kScreenHeight);
+        EXPECT_TRUE(screen.bitmap().same_surface(first_bits) ||
+                    screen.bitmap().same_surface(second_bits));
     }
-    const auto wider = detail::ScratchSurface::borrow(400, 20);
-    EXPECT_GE(wider.bitmap().width(), 400);
-    EXPECT_GE(wider.bitmap().height(), 200) << "a grown surface keeps its height";
+    const auto wider = detail::ScratchSurface::borrow(kScreenWidth + 100, 20);
+    EXPECT_GE(wider.bitmap().width(), kScreenWidth + 100);
+    EXPECT_GE(wider.bitmap().height(), kScreenHeight) << "a grown surface keeps its height";
     EXPECT_FALSE(detail::ScratchSurface::borrow(0, 10));
 }
 
