@@ -29,9 +29,10 @@ function(celvane_add_test name)
     target_compile_definitions(${name} PRIVATE
         CELVANE_DEVICE_IMAGE_DIR="${CMAKE_BINARY_DIR}/device-image")
     # A test's own code is compiled without optimisation: the product code it
-    # drives keeps the build's optimisation, and a test file's many small
+    # drives keeps the build's optimisation (the sanitizer builds' included,
+    # which run the programs at twice the speed), and a test file's many small
     # macro-made functions compile in two thirds of the time.
-    target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O0>)
+    target_compile_options(${name} PRIVATE -O0)
     if(area STREQUAL "app" OR area STREQUAL "language" OR area STREQUAL "tools")
         add_dependencies(${name} device-image)
     endif()
