@@ -85,12 +85,11 @@ void save_under(Window* w) {
     s.area = w->screen_rect().intersect(kScreen);
     if (s.area.empty()) return;
     const Bitmap screen = screen_surface();
-    {
-        auto lock = screen.lock();
-        s.bits = ScratchSurface::borrow(s.area.width(), s.area.height());
-        Dc copy(s.bits.bitmap());
-        copy.bit_blt(0, 0, s.area.width(), s.area.height(), screen, s.area.left, s.area.top);
-    }
+    // The copy locks both surfaces in their fixed order itself; holding the
+    // screen around it would lock them the other way round from a paint.
+    s.bits = ScratchSurface::borrow(s.area.width(), s.area.height());
+    Dc copy(s.bits.bitmap());
+    copy.bit_blt(0, 0, s.area.width(), s.area.height(), screen, s.area.left, s.area.top);
     const std::vector<Window*> tops = top_level_windows();
     for (Window* below : tops) {
         if (below == w) break;
@@ -150,7 +149,9 @@ bool restore_under(Window* w) {
     }
     const Bitmap screen = screen_surface();
     {
-        auto lock = screen.lock();
+        // All parts go back at once; the pair is locked in the order every
+        // copy between the two surfaces takes.
+        SurfacePairLock lock(screen, s.bits.bitmap());
         Dc out(screen);
         for (const Rect& p : parts) {
             out.bit_blt(p.left, p.top, p.width(), p.height(), s.bits.bitmap(), p.left - s.area.left,
