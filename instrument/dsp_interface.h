@@ -64,6 +64,12 @@ class CDspInterface : public CDevicePort {
     // it has finished.
     void RemoveListener(CMeasurement* listener) override;
     void SetListener(CMeasurement* listener) override;
+    // Holds every reply back from the listener while the holder lives: the
+    // listener's buffers may then be made anew. Recursive, so the delivering
+    // thread may take it again.
+    [[nodiscard]] std::unique_lock<std::recursive_mutex> HoldDelivery() {
+        return std::unique_lock(listener_mutex_);
+    }
 
     plat::Event GetDriverEvent() const { return driver_event_; }
     virtual int DeliverReply();

@@ -399,7 +399,11 @@ void CMeasurementBase::ClearHoldBuffer() {
 // The first steps of both activations: the link's listener, the
 // application's current measurement, a fresh display and the worker.
 void CMeasurementBase::BeginMeasurement() {
-    if (!graphPanel) graphPanel = AppGraphPanel();
+    // Written once, before any block can read it: a screen without a graph
+    // keeps none rather than storing none again under a delivering link.
+    if (!graphPanel) {
+        if (CGraphPanel* graph = AppGraphPanel()) graphPanel = graph;
+    }
     dspLink = AppDspInterface();
     if (dspLink && currentMeasurement) dspLink->SetListener(currentMeasurement);
     if (auto* s = services()) s->SetAppMeasurement(currentMeasurement, setup_);

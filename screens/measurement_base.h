@@ -974,7 +974,9 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
     std::atomic<bool> m_Live{true};
     std::atomic<bool> m_Hold{false};
     bool m_UpperLimitOn = false, m_LowerLimitOn = false, m_LimitsOn = false;
-    bool m_UpperFailed = false, m_LowerFailed = false, m_LimitAlarmShown = false;
+    // Set by the data path as a sweep is tested; read by the status row.
+    std::atomic<bool> m_UpperFailed{false}, m_LowerFailed{false};
+    bool m_LimitAlarmShown = false;
     bool m_SweepComplete = false;
     // Set by the trace-mode setters (hold restart, average restart).
     std::atomic<bool> m_HoldRestart{false}, m_AverageRestart{false};

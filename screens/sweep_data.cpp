@@ -14,6 +14,7 @@
 #include "files/meas_setup.h"
 #include "files/vna_meas_setup.h"
 #include "instrument/device_item.h"
+#include "instrument/dsp_interface.h"
 #include "instrument/measurement.h"
 #include "platform/framework/system_services.h"
 #include "platform/framework/wnd.h"
@@ -123,6 +124,10 @@ void CMeasurementBase::RequestTraceModeRestart() {
 
 void CMeasurementBase::AllocTraceBuffers(int points) {
     const int n = std::clamp(points, kMinPoints, kMaxPoints);
+    // The link's thread writes into the working buffers as a block comes in:
+    // none may be on its way while they are freed and made anew.
+    std::unique_lock<std::recursive_mutex> delivery;
+    if (dspLink) delivery = dspLink->HoldDelivery();
     FreeTraceBuffers();
     work_.Resize(n);
     m_Peaks.Reset(n / 2);

@@ -40,7 +40,7 @@ class ResultsScreen : public IntakeScreen {
         const auto half = static_cast<ptrdiff_t>(m_PointCount / 2);
         out.push_back("sum " + std::to_string(m_LevelSum) + " max " + std::to_string(m_SweepMax) +
                       " min " + std::to_string(m_SweepMin) + " failed " +
-                      std::to_string(m_UpperFailed) + std::to_string(m_LowerFailed));
+                      std::to_string(m_UpperFailed.load()) + std::to_string(m_LowerFailed.load()));
         line("peaks", m_Peaks.index.begin(), m_Peaks.index.begin() + m_Peaks.count);
         line("peak levels", m_Peaks.level.begin(), m_Peaks.level.begin() + m_Peaks.count);
         line("valleys", m_Valleys.index.begin(), m_Valleys.index.begin() + m_Valleys.count);
