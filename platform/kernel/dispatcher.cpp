@@ -400,6 +400,9 @@ ClockAlarm::~ClockAlarm() {
 
 void ClockAlarm::arm(uint64_t deadline_ms) {
     deadline_.store(deadline_ms, std::memory_order_seq_cst);
+    // The owner looks at the clock now: an alarm that came no longer holds
+    // time, and whoever moves it may look again at once.
+    if (fired_.exchange(false, std::memory_order_seq_cst)) announce_state_change();
     uint64_t drained = 0;
     if (fd_ >= 0) (void)!::read(fd_, &drained, sizeof drained);
 }
@@ -417,6 +420,7 @@ void wake_due_waiters(bool all) {
         // Written once per deadline; an owner that armed a new one meanwhile
         // looks at the clock itself.
         if (!a->deadline_.compare_exchange_strong(d, 0)) continue;
+        a->fired_.store(true, std::memory_order_seq_cst);
         const uint64_t one = 1;
         (void)!::write(a->fd_, &one, sizeof one);
     }
@@ -432,10 +436,12 @@ size_t timed_waiter_count() {
 
 uint64_t earliest_deadline() {
     uint64_t best = earliest_host_deadline();
-    for_each_blocked([&](Waiter& w) {
-        const uint64_t d = w.deadline.load();
+    const auto take = [&best](uint64_t d) {
         if (d != 0 && (best == 0 || d < best)) best = d;
-    });
+    };
+    for_each_blocked([&](Waiter& w) { take(w.deadline.load()); });
+    std::lock_guard lock(alarms().lock);
+    for (const ClockAlarm* a : alarms().all) take(a->deadline_.load());
     return best;
 }
 
@@ -525,7 +531,13 @@ bool any_waiter_waking() {
     const uint64_t now = clock_now_ms();
     bool waking = false;
     for_each_blocked([&](Waiter& w) { waking = waking || is_waking(w, now); });
-    return waking;
+    if (waking) return true;
+    // A poll loop whose alarm came has not looked at the clock yet.
+    std::lock_guard lock(alarms().lock);
+    return std::any_of(alarms().all.begin(), alarms().all.end(), [now](const ClockAlarm* a) {
+        const uint64_t d = a->deadline_.load();
+        return a->fired_.load() || (d != 0 && d <= now);
+    });
 }
 
 }  // namespace plat::detail

@@ -108,7 +108,11 @@ bool virtual_time_held();
 // clock reaches the deadline it is armed with: on a virtual clock whoever
 // moves time past the deadline writes it, so a thread that waits for a host
 // descriptor and for a platform-clock deadline at once wakes at the deadline
-// without polling in real time. One thread arms and polls it.
+// without polling in real time. An armed alarm is a deadline like a timed
+// waiter's: virtual time moves on to it when everything else waits. Once it
+// has come, time stands still, as for a woken waiter, until the owner arms
+// it again or disarms it (which it does when its wait ends). One thread arms
+// and polls it.
 class ClockAlarm {
   public:
     ClockAlarm();
@@ -122,11 +126,29 @@ class ClockAlarm {
     // and empties the descriptor. Look at the clock after arming: a clock
     // that moved before the alarm was armed has not written it.
     void arm(uint64_t deadline_ms);
+    void disarm() { arm(0); }
 
   private:
     friend void wake_due_waiters(bool);
+    friend uint64_t earliest_deadline();
+    friend bool any_waiter_waking();
     int fd_ = -1;
-    std::atomic<uint64_t> deadline_{0};  // written by the owning thread
+    std::atomic<uint64_t> deadline_{0};  // written by the owning thread and the clock
+    // The deadline came and the owner has not looked since; written by the
+    // clock, cleared by the owner.
+    std::atomic<bool> fired_{false};
+};
+
+// Disarms the alarm when the wait that armed it ends, however it ends.
+class AlarmDisarm {
+  public:
+    explicit AlarmDisarm(ClockAlarm& alarm) : alarm_(alarm) {}
+    ~AlarmDisarm() { alarm_.disarm(); }
+    AlarmDisarm(const AlarmDisarm&) = delete;
+    AlarmDisarm& operator=(const AlarmDisarm&) = delete;
+
+  private:
+    ClockAlarm& alarm_;
 };
 
 // Holds virtual time until the calling thread next enters a kernel wait or

@@ -411,10 +411,19 @@ void CommFile::close() {
     line_.reset();
 }
 
+namespace {
+// The calling thread's alarm for its waits on host descriptors.
+detail::ClockAlarm& thread_alarm() {
+    thread_local detail::ClockAlarm alarm;
+    return alarm;
+}
+}  // namespace
+
 int wait_for_fds(std::span<pollfd> fds, uint64_t deadline_ms) {
     // On a virtual clock the deadline comes when time is moved past it,
     // which writes this thread's alarm.
-    thread_local detail::ClockAlarm alarm;
+    detail::ClockAlarm& alarm = thread_alarm();
+    const detail::AlarmDisarm disarm(alarm);
     std::vector<pollfd> with_alarm;
     for (;;) {
         const bool on_virtual = detail::clock_state().is_virtual();
@@ -487,10 +496,18 @@ class ReadFlow {
         line_->refresh_hold();
     }
     // Waits one real slice for `p` on a virtual clock (true), else nothing
-    // (false). Bytes counted on their way that stay away for long are lost.
-    bool wait_slice(pollfd& p) {
+    // (false). The read's deadline counts as a waiter's: virtual time moves
+    // on to it when nothing else is due, and the slice ends once it has.
+    // Bytes counted on their way that stay away for long are lost.
+    bool wait_slice(pollfd& p, uint64_t deadline_ms) {
         if (!line_ || !detail::clock_state().is_virtual()) return false;
-        if (::poll(&p, 1, kPollSliceMs) != 0) {
+        detail::ClockAlarm& alarm = thread_alarm();
+        alarm.arm(deadline_ms);
+        if (now_ms() >= deadline_ms) return true;
+        pollfd both[2] = {p, {alarm.fd(), POLLIN, 0}};
+        const nfds_t count = alarm.fd() >= 0 ? 2 : 1;
+        if (::poll(both, count, kPollSliceMs) != 0) {
+            p.revents = both[0].revents;
             empty_slices_ = 0;
             return true;
         }
@@ -517,6 +534,7 @@ bool CommFile::read(void* buffer, uint32_t size, uint32_t* bytes_read) {
     if (bytes_read) *bytes_read = 0;
     if (!usable()) return false;
     ReadFlow flow(line_.get());
+    const detail::AlarmDisarm disarm(thread_alarm());
     const CommTimeouts& t = timeouts_;
     const bool at_once =
         t.read_interval == MAXDWORD && t.read_total_multiplier == 0 && t.read_total_constant == 0;
@@ -557,7 +575,7 @@ bool CommFile::read(void* buffer, uint32_t size, uint32_t* bytes_read) {
         if (total) deadline = std::min(deadline, start + total);
         if (gap_ends) deadline = std::min(deadline, last_byte + t.read_interval + 1);
         pollfd p{fd_, POLLIN, 0};
-        if (!flow.wait_slice(p)) wait_for_fds({&p, 1}, deadline);
+        if (!flow.wait_slice(p, deadline)) wait_for_fds({&p, 1}, deadline);
         if (p.revents & (POLLHUP | POLLERR) && !(p.revents & POLLIN))
             ::usleep(kPollSliceMs * 1000);  // a hung-up pty polls ready
     }

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <functional>
 #include <mutex>
-#include <optional>
 #include <vector>
 
 #include "instrument/power_measurement.h"
@@ -28,7 +27,27 @@ class RecordingPowerScreen : public IPowerScreen {
     RecordingPowerScreen() { SetCurrent(this); }
     ~RecordingPowerScreen() override { SetCurrent(nullptr); }
     PowerScreenFields& Fields() override { return fields_; }
-    void UpdateReadout(CPowerMeasurement&) override { ++updates_; }
+    // Keeps every new reading's forward power (dBm): on the program's clock
+    // the sensor may read many times while the test thread looks once.
+    void UpdateReadout(CPowerMeasurement& from) override {
+        ++updates_;
+        PowerReading r;
+        if (!from.GetLatestReading(r)) return;
+        std::lock_guard lock(mutex_);
+        const uint32_t count = from.GetReadingCount();
+        if (count == counted_) return;
+        counted_ = count;
+        forward_dbm_.push_back(CPowerSensor::WattsToDbm(r[sensor_protocol::key::kForward]));
+    }
+    std::vector<double> ForwardSince(size_t first) const {
+        std::lock_guard lock(mutex_);
+        if (first >= forward_dbm_.size()) return {};
+        return {forward_dbm_.begin() + static_cast<std::ptrdiff_t>(first), forward_dbm_.end()};
+    }
+    size_t ForwardCount() const {
+        std::lock_guard lock(mutex_);
+        return forward_dbm_.size();
+    }
     void SensorLost(CPowerMeasurement&) override { ++lost_; }
     int Lost() const { return lost_.load(); }
     void SetStatusText(const std::string& text) override {
@@ -55,6 +74,8 @@ class RecordingPowerScreen : public IPowerScreen {
     mutable std::mutex mutex_;
     std::string status_;
     std::vector<Notice> notices_;
+    uint32_t counted_ = 0;             // guarded by mutex_
+    std::vector<double> forward_dbm_;  // guarded by mutex_
 };
 
 constexpr double kStepTo = 5.0;
@@ -128,11 +149,7 @@ class PowerEndToEnd : public ::testing::TestWithParam<Form> {};
 
 TEST_P(PowerEndToEnd, ReadsTheSceneLevelFollowsAStepAndZeroes) {
     const Form f = GetParam();
-    // The USB form reads on the program's clock. The serial forms keep the
-    // host clock: on the program's clock a serial sensor's waiters were seen
-    // left blocked past their deadlines while time ran on.
-    std::optional<plat::VirtualClock> clock;
-    if (!f.serial) clock.emplace(true);
+    const plat::VirtualClock clock(true);
     PowerRig rig(f.com1, f.usb, f.serial);
     const double accuracy = sim::sensor_spec(f.model).accuracy_db;
     // Identified and reading.
@@ -170,14 +187,18 @@ TEST_P(PowerEndToEnd, ReadsTheSceneLevelFollowsAStepAndZeroes) {
                             kReadingWaitMs));
     }
 
-    // A step of 5 dB settles through values between, never overshooting.
+    // A step of 5 dB settles through values between, never overshooting:
+    // every reading from the step on is looked at.
+    const size_t before_step = rig.screen_.ForwardCount();
     rig.world_.Signal().set_level(kStepTo);
     std::vector<double> seen;
-    for (int i = 0; i < 60; ++i) {
-        seen.push_back(rig.NextMain());
-        if (std::fabs(seen.back() - kStepTo) <= accuracy) break;
-    }
-    ASSERT_LE(std::fabs(seen.back() - kStepTo), accuracy) << "did not settle";
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            seen = rig.screen_.ForwardSince(before_step);
+            return !seen.empty() && std::fabs(seen.back() - kStepTo) <= accuracy;
+        },
+        kReadingWaitMs))
+        << "did not settle";
     EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [&](double v) {
         return v > kStepTo + accuracy && v < 10 - accuracy;
     })) << "the step did not settle gradually";
@@ -308,15 +329,29 @@ TEST(PowerLateScreen, TheSensorIsFoundOnceTheScreenIsThere) {
     }
 }
 
+// True once done() holds, looked at every 10 ms of the program's clock, or
+// false after `ms` of it: the clock waits for each look, so the time read
+// afterwards is when it came, within a step.
+template <typename F>
+bool WaitOnClock(F done, uint32_t ms) {
+    const uint64_t end = plat::now_ms() + ms;
+    while (!done()) {
+        if (plat::now_ms() >= end) return false;
+        plat::sleep_ms(10);
+    }
+    return true;
+}
+
 TEST(PowerUsbPlug, AnUnpluggedSensorIsFoundAgainAfterReplugging) {
+    const plat::VirtualClock clock(true);
     PowerRig rig("none", "K640", false);
     rig.NextMain();
     rig.world_.SetUsb("none");
-    ASSERT_TRUE(WaitFor([&] { return !rig.port_->IsOpen(); }, 5000));
+    ASSERT_TRUE(WaitOnClock([&] { return !rig.port_->IsOpen(); }, 5000));
     rig.world_.SetUsb("K650");
-    const auto t0 = std::chrono::steady_clock::now();
-    ASSERT_TRUE(WaitFor([&] { return rig.port_->IsOpen(); }, 5000));
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
+    const uint64_t t0 = plat::now_ms();
+    ASSERT_TRUE(WaitOnClock([&] { return rig.port_->IsOpen(); }, 5000));
+    EXPECT_LT(plat::now_ms() - t0, 1000u);
     // The new sensor is identified and read.
     ASSERT_TRUE(WaitFor(
         [&] {
@@ -334,6 +369,7 @@ class PowerSerialPlug : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(PowerSerialPlug, ASensorPluggedInAgainIsFoundAgain) {
     const std::string model = GetParam();
+    const plat::VirtualClock clock(true);
     PowerRig rig(model, "none", true);
     rig.NextMain();
     auto* first = rig.measurement_->GetSensor();

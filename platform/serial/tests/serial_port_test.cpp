@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <thread>
 #include <utility>
@@ -202,6 +203,66 @@ TEST_F(SerialLines, VirtualTimeWaitsForThePeersAnswer) {
         EXPECT_EQ(c, 'B');
         EXPECT_LT(clock.now() - start, 500u);
     }
+    set_port_peer(u"com1", nullptr);
+}
+
+// On a virtual clock that moves by itself, a wait on host descriptors with a
+// deadline counts like a timed waiter: with no other thread due, time moves
+// on to the deadline and the wait ends there, whether it is a read from a
+// device that never answers or a plain wait for a descriptor.
+TEST_F(SerialLines, AHostWaitsDeadlineIsOneVirtualTimeMovesTo) {
+    std::promise<void> never;
+    std::shared_future<void> silent = never.get_future().share();
+    set_port_peer(u"com1", [silent](int fd) { return std::make_unique<EchoPlusOne>(fd, silent); });
+    CommFile line = CommFile::open(u"com1:");
+    ASSERT_TRUE(line);
+    ASSERT_TRUE(line.set_timeouts(FirstByte(300)));
+    int quiet[2];
+    ASSERT_EQ(::pipe(quiet), 0);
+    auto clock = std::make_unique<VirtualClock>(/*auto_advance=*/true);
+    const uint64_t start = clock->now();
+    struct Case {
+        const char* what;
+        std::function<void()> wait;
+        uint64_t ends_at;
+    };
+    const Case cases[] = {
+        {"a read from a device that says nothing",
+         [&] {
+             char c = 0;
+             uint32_t got = 1;
+             EXPECT_TRUE(line.read(&c, 1, &got));
+             EXPECT_EQ(got, 0u);
+         },
+         start + 300},
+        {"a wait for an empty pipe",
+         [&] {
+             pollfd p{quiet[0], POLLIN, 0};
+             EXPECT_EQ(wait_for_fds({&p, 1}, start + 1000), 0);
+         },
+         start + 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::promise<uint64_t> ended;
+        std::thread waiter([&] {
+            c.wait();
+            ended.set_value(now_ms());
+        });
+        auto at = ended.get_future();
+        // Real time bounds only the failure: a wait that virtual time never
+        // reaches would otherwise hang the test.
+        const bool done = at.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+        EXPECT_TRUE(done) << "virtual time never reached the wait's deadline";
+        if (!done) clock.reset();  // back on the host clock the wait ends
+        waiter.join();
+        if (done) {
+            EXPECT_EQ(at.get(), c.ends_at);
+        }
+    }
+    clock.reset();
+    ::close(quiet[0]);
+    ::close(quiet[1]);
     set_port_peer(u"com1", nullptr);
 }
 
