@@ -58,8 +58,8 @@ struct ThreadState {
 };
 
 std::mutex& states_lock() {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;  // lives as long as the states
+    return *m;
 }
 // Never destroyed, like the kernel's queues: threads may still leave while
 // the process exits.
@@ -75,9 +75,28 @@ std::shared_ptr<ThreadState> state_of(uint32_t tid) {
     return slot;
 }
 
+// The calling thread's state, dropped from the table when the thread ends:
+// the host gives its id to a later thread, which must not inherit its timers.
+class OwnState {
+  public:
+    OwnState() : tid_(current_thread_id()), state_(state_of(tid_)) {}
+    ~OwnState() {
+        std::lock_guard lock(states_lock());
+        auto it = states().find(tid_);
+        if (it != states().end() && it->second == state_) states().erase(it);
+    }
+    OwnState(const OwnState&) = delete;
+    OwnState& operator=(const OwnState&) = delete;
+    ThreadState& get() { return *state_; }
+
+  private:
+    uint32_t tid_;
+    std::shared_ptr<ThreadState> state_;
+};
+
 ThreadState& own_state() {
-    thread_local std::shared_ptr<ThreadState> mine = state_of(current_thread_id());
-    return *mine;
+    thread_local OwnState mine;
+    return mine.get();
 }
 
 std::atomic<uint32_t> g_input_thread{0};

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <map>
+#include <thread>
 #include <vector>
 
 #include "platform/kernel/clock.h"
@@ -150,6 +151,21 @@ TEST(MessageLoop, TimerCallbackAndTimersOfDestroyedWindows) {
     delete w;
     clock.advance(1000);
     EXPECT_EQ(drain(), 0);
+}
+
+// The host gives an ended thread's id to a later thread: nothing of the
+// ended thread's timers may be left under it.
+TEST(MessageLoop, AThreadsTimersEndWithIt) {
+    VirtualClock clock;
+    uint32_t tid = 0;
+    std::thread owner([&] {
+        tid = current_thread_id();
+        set_timer(nullptr, 0, 1000);
+        drain();
+        EXPECT_NE(next_timer_due(tid), 0u);
+    });
+    owner.join();
+    EXPECT_EQ(next_timer_due(tid), 0u);
 }
 
 TEST(MessageLoop, OnePaintFollowsManyInvalidations) {
