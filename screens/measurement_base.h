@@ -890,6 +890,9 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
         std::shared_ptr<const std::vector<double>> upperShape, lowerShape;
         double threshold = 0;                     // the peak threshold T
         double scaleTop = 0, scaleBottom = -100;  // LoadScaleRange's limits
+        // The unit and offset levels are shown in.
+        int32_t measureUnit = 0;
+        double amplitudeOffset = 0;
     };
     // Copies the setup's values for the data path (under the lock).
     void TakeSweepSettings();

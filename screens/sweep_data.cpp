@@ -99,6 +99,8 @@ void CMeasurementBase::TakeSweepSettings() {
     s.upperShape = upperShape_;
     s.lowerShape = lowerShape_;
     s.threshold = PeakThreshold();
+    s.measureUnit = setup_->GetMeasureUnit();
+    s.amplitudeOffset = setup_->GetAmplitudeOffset();
     // The scale is the instrument screen's to load, on this thread; the
     // intake works with this copy.
     LoadScaleRange();

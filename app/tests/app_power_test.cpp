@@ -148,7 +148,15 @@ class PowerRun {
         const uint32_t ui = plat::input_thread();
         return ui && plat::run_on_ui_thread(ui, fn, 10000);
     }
+    // The power meter when it is the current screen; the user-interface
+    // thread's to ask.
     CPowerMeterMode* Screen() { return dynamic_cast<CPowerMeterMode*>(app_.GetCurrentMode()); }
+    // Whether the power meter is the current screen, asked on that thread.
+    bool PowerMeterShown() {
+        bool shown = false;
+        OnUi([&] { shown = Screen() != nullptr; });
+        return shown;
+    }
 
     // Runs `fn` on the screen on the user-interface thread.
     template <class F>
@@ -173,7 +181,7 @@ class PowerRun {
             bool yes = false;
             With([&](CPowerMeterMode& s) {
                 yes = s.GetSensorType() == type && !s.IsWaiting() &&
-                      s.GetKeyMachine().GetState() == 1;
+                      s.GetKeyState() == 1;
             });
             return yes;
         });
@@ -182,7 +190,7 @@ class PowerRun {
         return Await([&] {
             bool yes = false;
             With([&](CPowerMeterMode& s) {
-                yes = s.IsWaiting() && s.GetKeyMachine().GetState() == 0;
+                yes = s.IsWaiting() && s.GetKeyState() == 0;
             });
             return yes;
         });
@@ -573,7 +581,7 @@ TEST(PowerPlugging, KeysWaitForASensorAndAReplacedSensorIsAttachedAnew) {
     run.Type("F1 F3 F13 F14 UP DOWN RETURN PERIOD 73");
     ASSERT_TRUE(fs::exists(run.Shot("idle")));
     run.With([&](CPowerMeterMode& s) {
-        EXPECT_EQ(s.GetKeyMachine().GetState(), 0);
+        EXPECT_EQ(s.GetKeyState(), 0);
         EXPECT_FALSE(s.IsPromptShown());
     });
     EXPECT_EQ(run.Hint(), waiting);
@@ -596,7 +604,7 @@ TEST(PowerPlugging, KeysWaitForASensorAndAReplacedSensorIsAttachedAnew) {
     run.SetScene(Scene("none", "none", 10));
     ASSERT_TRUE(run.Waiting());
     EXPECT_EQ(run.Hint(), waiting);
-    run.With([&](CPowerMeterMode& s) { EXPECT_EQ(s.GetKeyMachine().GetState(), 0); });
+    run.With([&](CPowerMeterMode& s) { EXPECT_EQ(s.GetKeyState(), 0); });
 
     // A K650 instead, at another level.
     plat::clear_played_sounds();
@@ -718,7 +726,7 @@ TEST_P(PowerZeroing, ByKeysTheReadingFallsByTheZeroOffset) {
             bool done = false;
             run.With([&](CPowerMeterMode& s) {
                 done = !s.Fields().zeroing && !s.Fields().zero_request &&
-                       s.GetKeyMachine().GetState() == 1;
+                       s.GetKeyState() == 1;
             });
             return done && Played(u"startup.wav");
         }));
@@ -1112,7 +1120,7 @@ TEST(PowerModeKey, TheSensorIsAttachedAnewOnReturn) {
     ASSERT_TRUE(run.Start());
     ASSERT_TRUE(run.Attached(19));
     run.Type("130");
-    ASSERT_TRUE(Eventually([&] { return run.Screen() == nullptr; }));
+    ASSERT_TRUE(Eventually([&] { return !run.PowerMeterShown(); }));
     bool stopped = false;
     ASSERT_TRUE(run.OnUi([&] {
         if (CPowerMeterMode* s = CPowerMeterMode::Instance())

@@ -151,7 +151,12 @@ class CPowerMeterMode : public CMeasurementBase,
 
     // --- What tests and the export read ---------------------------------------------
     CPowerMeterReadout* GetReadout() const { return readout_.get(); }
-    CKeyStateMachine& GetKeyMachine() { return key_machine_; }
+    // The key machine's state, read under the lock its events take (a
+    // sensor's reading posts events on the sensor's thread).
+    uint32_t GetKeyState() {
+        std::lock_guard lock(event_mutex_);
+        return key_machine_.GetState();
+    }
     uint32_t GetDisplayWord() const { return display_word_.load(); }
     int GetMenuPage() const { return menu_page_; }
     int GetLogRatio() const { return log_ratio_; }

@@ -401,15 +401,19 @@ double CSpecAnMode::GetTracePoint(CDeviceItem* record, int index) {
     std::memcpy(&value, record->GetData() + size_t(index) * sizeof(float), sizeof value);
     // A point the board could not measure reads as no signal.
     double level = std::isfinite(value) ? value : kNoLevel;
-    if (CurrentType() == kSignalStrength && index >= 0 &&
+    // The data thread's view of the measurement: the one its block began with.
+    const uint32_t type = blockMeasurement_ ? blockMeasurement_->GetId() : kGeneralSpectrum;
+    if (type == kSignalStrength && index >= 0 &&
         static_cast<size_t>(index) < correction_.size())
         level += correction_[static_cast<size_t>(index)];
     return level;
 }
 
+// On the data path, with the unit and offset of the settings it took: the
+// setup itself is the user interface's to change meanwhile.
 double CSpecAnMode::ConvertLevel(double level) {
-    return ConvertPowerUnit(level + sa_setup_->GetAmplitudeOffset(),
-                            static_cast<uint32_t>(sa_setup_->GetMeasureUnit()), UNIT_DBM);
+    return ConvertPowerUnit(level + sweep_.amplitudeOffset,
+                            static_cast<uint32_t>(sweep_.measureUnit), UNIT_DBM);
 }
 
 // Under the screen lock, as the committed sweep is published.
