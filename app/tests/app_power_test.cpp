@@ -180,8 +180,7 @@ class PowerRun {
         return Await([&] {
             bool yes = false;
             With([&](CPowerMeterMode& s) {
-                yes = s.GetSensorType() == type && !s.IsWaiting() &&
-                      s.GetKeyState() == 1;
+                yes = s.GetSensorType() == type && !s.IsWaiting() && s.GetKeyState() == 1;
             });
             return yes;
         });
@@ -189,9 +188,7 @@ class PowerRun {
     bool Waiting() {
         return Await([&] {
             bool yes = false;
-            With([&](CPowerMeterMode& s) {
-                yes = s.IsWaiting() && s.GetKeyState() == 0;
-            });
+            With([&](CPowerMeterMode& s) { yes = s.IsWaiting() && s.GetKeyState() == 0; });
             return yes;
         });
     }
@@ -725,8 +722,7 @@ TEST_P(PowerZeroing, ByKeysTheReadingFallsByTheZeroOffset) {
         ASSERT_TRUE(run.Await([&] {
             bool done = false;
             run.With([&](CPowerMeterMode& s) {
-                done = !s.Fields().zeroing && !s.Fields().zero_request &&
-                       s.GetKeyState() == 1;
+                done = !s.Fields().zeroing && !s.Fields().zero_request && s.GetKeyState() == 1;
             });
             return done && Played(u"startup.wav");
         }));
