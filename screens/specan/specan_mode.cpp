@@ -403,8 +403,7 @@ double CSpecAnMode::GetTracePoint(CDeviceItem* record, int index) {
     double level = std::isfinite(value) ? value : kNoLevel;
     // The data thread's view of the measurement: the one its block began with.
     const uint32_t type = blockMeasurement_ ? blockMeasurement_->GetId() : kGeneralSpectrum;
-    if (type == kSignalStrength && index >= 0 &&
-        static_cast<size_t>(index) < correction_.size())
+    if (type == kSignalStrength && index >= 0 && static_cast<size_t>(index) < correction_.size())
         level += correction_[static_cast<size_t>(index)];
     return level;
 }
