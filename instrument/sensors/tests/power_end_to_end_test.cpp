@@ -22,6 +22,11 @@ namespace {
 using instrument_test::WaitFor;
 namespace sp = sensor_protocol;
 
+// A reading's power in dBm, from its watts by the definition (1 mW is 0 dBm).
+double Dbm(double watts) {
+    return 10 * std::log10(watts / 1e-3);
+}
+
 class RecordingPowerScreen : public IPowerScreen {
   public:
     RecordingPowerScreen() { SetCurrent(this); }
@@ -37,7 +42,7 @@ class RecordingPowerScreen : public IPowerScreen {
         const uint32_t count = from.GetReadingCount();
         if (count == counted_) return;
         counted_ = count;
-        forward_dbm_.push_back(CPowerSensor::WattsToDbm(r[sensor_protocol::key::kForward]));
+        forward_dbm_.push_back(Dbm(r[sp::key::kForward]));
     }
     std::vector<double> ForwardSince(size_t first) const {
         std::lock_guard lock(mutex_);
@@ -80,10 +85,6 @@ class RecordingPowerScreen : public IPowerScreen {
 
 constexpr double kStepTo = 5.0;
 constexpr int kReadingWaitMs = 30000;
-
-double Dbm(float watts) {
-    return CPowerSensor::WattsToDbm(watts);
-}
 
 // The sensor world and one port with its power measurement.
 class PowerRig {
