@@ -20,6 +20,7 @@
 namespace {
 
 using instrument_test::WaitFor;
+using instrument_test::WaitOnClock;
 namespace sp = sensor_protocol;
 
 // A reading's power in dBm, from its watts by the definition (1 mW is 0 dBm).
@@ -328,19 +329,6 @@ TEST(PowerLateScreen, TheSensorIsFoundOnceTheScreenIsThere) {
         EXPECT_TRUE(
             WaitFor([&] { return rig.measurement_->GetSensor() != nullptr; }, kReadingWaitMs));
     }
-}
-
-// True once done() holds, looked at every 10 ms of the program's clock, or
-// false after `ms` of it: the clock waits for each look, so the time read
-// afterwards is when it came, within a step.
-template <typename F>
-bool WaitOnClock(F done, uint32_t ms) {
-    const uint64_t end = plat::now_ms() + ms;
-    while (!done()) {
-        if (plat::now_ms() >= end) return false;
-        plat::sleep_ms(10);
-    }
-    return true;
 }
 
 TEST(PowerUsbPlug, AnUnpluggedSensorIsFoundAgainAfterReplugging) {
