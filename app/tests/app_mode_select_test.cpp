@@ -294,6 +294,17 @@ TEST_F(SystemScreens, TheFirstKeyAfterTheScreenIsDrawnActs) {
     }
 }
 
+// A script whose first line is a key: the key acts on the first screen,
+// run after run, though the script thread reads it while the program is
+// still starting.
+TEST_F(SystemScreens, AScriptsFirstLineActsOnTheFirstScreen) {
+    constexpr int kRuns = 10;
+    for (int run = 0; run < kRuns; ++run) {
+        const ModeSelectLook seen = RunAndLook(root, "key shift+F3\nkey F21\nquit\n");
+        EXPECT_EQ(seen.focus, (ListFocus{3, 0})) << "run " << run + 1;
+    }
+}
+
 // What each hardware id offers: the dialog's template, the single list's
 // title, the help keys of the instruments the unit lacks (blank, and doing
 // nothing when pressed) on the mode selection's help page and the tools

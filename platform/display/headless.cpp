@@ -251,6 +251,11 @@ void HeadlessDisplay::let_woken_threads_work() {
 }
 
 void HeadlessDisplay::run_script(const std::function<bool(std::string&)>& next_line) {
+    // The program's start queues the switch to its first screen: input
+    // queued before it would reach no screen and be lost without a word.
+    // The first line waits until the start has ended and the program is
+    // idle on its first screen (or in the dialog its start opened).
+    settle();
     std::string line;
     int number = 0;
     while (!stopping() && !input_ended() && next_line(line)) {

@@ -2,7 +2,8 @@
 // The headless back end: the screen stays off screen; input comes from a
 // script (see script.h) read by a thread of its own. Each input command
 // waits until the user-interface thread has handled it, so a script's
-// effects follow its order. On the virtual clock (the default) "wait"
+// effects follow its order; the first line waits until the program has
+// started and is idle on its first screen. On the virtual clock (the default) "wait"
 // advances time from one due timer to the next, which makes timing exact and
 // costs no real time; after the script has ended time runs on by itself so
 // that the program can finish. The end of the script counts as "quit"; so
