@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <fstream>
 #include <sstream>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/fs/atomic_save.h"
@@ -301,6 +303,15 @@ uint32_t clamp32(uint64_t v) {
     return v > 0xFFFFFFFFULL ? 0xFFFFFFFFU : static_cast<uint32_t>(v);
 }
 
+// A whole and its part in 32 bits: above 4 GB both shrink by the same
+// factor, so that the part's share of the whole stays the host's.
+std::pair<uint32_t, uint32_t> clamp_share(uint64_t whole, uint64_t part) {
+    part = std::min(part, whole);
+    if (whole <= 0xFFFFFFFFULL) return {clamp32(whole), clamp32(part)};
+    const double scale = static_cast<double>(0xFFFFFFFFU) / static_cast<double>(whole);
+    return {0xFFFFFFFFU, static_cast<uint32_t>(static_cast<double>(part) * scale)};
+}
+
 // "Key:   12345 kB" lines of /proc files, in bytes.
 uint64_t proc_kb(const char* file, std::string_view key) {
     std::ifstream in(file);
@@ -326,10 +337,9 @@ MemoryStatus global_memory_status() {
     uint64_t swap_free = proc_kb("/proc/meminfo", "SwapFree");
     if (total > 0)
         status.memory_load = static_cast<uint32_t>(100 - std::min(avail, total) * 100 / total);
-    status.total_phys = clamp32(total);
-    status.avail_phys = clamp32(avail);
-    status.total_page_file = clamp32(total + swap_total);
-    status.avail_page_file = clamp32(avail + swap_free);
+    std::tie(status.total_phys, status.avail_phys) = clamp_share(total, avail);
+    std::tie(status.total_page_file, status.avail_page_file) =
+        clamp_share(total + swap_total, avail + swap_free);
     // A 32-bit process's address space: 2 GB, less what this process maps.
     constexpr uint64_t kVirtual = 0x7FFE0000ULL;
     uint64_t used = proc_kb("/proc/self/status", "VmRSS");

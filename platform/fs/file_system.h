@@ -92,7 +92,9 @@ struct MemoryStatus {
     uint32_t avail_virtual = 0;
 };
 static_assert(sizeof(MemoryStatus) == 32);
-// Host figures above 4 GB are reported as 4 GB - 1, as a 32-bit caller sees them.
+// Host figures above 4 GB are reported as a 32-bit caller sees them: a total
+// above 4 GB as 4 GB - 1, with its free amount scaled alike, so that the free
+// share stays the host's.
 MemoryStatus global_memory_status();
 
 }  // namespace plat

@@ -3,11 +3,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
-
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <string>
 
 #include "platform/fs/atomic_save.h"
 #include "platform/fs/device_path.h"
@@ -283,6 +284,28 @@ TEST_F(Files, VolumeSpaceAndMemoryStatus) {
     EXPECT_GT(m.total_phys, 0u);
     EXPECT_LE(m.avail_phys, m.total_phys);
     EXPECT_LE(m.avail_virtual, m.total_virtual);
+}
+
+// The free share of physical memory is the host's, read from /proc/meminfo
+// by the test around the call, whatever the size of the host's memory.
+TEST_F(Files, TheFreeMemoryShareIsTheHosts) {
+    const auto host_share = [] {
+        std::ifstream in("/proc/meminfo");
+        double total = 0, avail = 0, value = 0;
+        std::string name, unit;
+        while (in >> name >> value) {
+            if (name == "MemTotal:") total = value;
+            if (name == "MemAvailable:") avail = value;
+            std::getline(in, unit);
+        }
+        return avail / total;
+    };
+    const double first = host_share();
+    const MemoryStatus m = global_memory_status();
+    const double second = host_share();
+    const double share = double(m.avail_phys) / double(m.total_phys);
+    EXPECT_GE(share, std::min(first, second) - 1e-6);
+    EXPECT_LE(share, std::max(first, second) + 1e-6);
 }
 
 TEST_F(Files, AtomicSaveReplacesWholeOrNothing) {
