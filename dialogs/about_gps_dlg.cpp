@@ -145,7 +145,9 @@ void CAboutGpsDlg::UpdateGps() {
     const bool has_gga = receiver && receiver->GetGga(gga);
     const bool has_gsv = receiver && receiver->GetGsv(gsv);
     const bool has_rmc = receiver && receiver->GetRmc(rmc);
-    const bool fix = has_gga && gga.GetFixQuality() >= 1;
+    // A fix that no good sentence has confirmed for a while (a receiver
+    // unplugged, a line bringing noise) is no longer a fix.
+    const bool fix = has_gga && gga.GetFixQuality() >= 1 && receiver->IsFresh();
     SetField(kLatitude,
              has_gga ? FormatCoordinate(gga.GetLatitude(), m_nLatLonDms != 0) : core::Text());
     SetField(kLongitude,

@@ -16,7 +16,10 @@
 #include "core/res_string.h"
 #include "dialogs/about_gps_dlg.h"
 #include "dialogs/system_info_dlg.h"
+#include "platform/serial/serial_port.h"
 #include "platform/text/utf.h"
+#include "sim/gps/nmea_replay.h"
+#include "sim/sensors/line_peer.h"
 
 using namespace system_screens;
 
@@ -189,6 +192,44 @@ TEST_F(SystemBox, TheBatteryLevelFollowsTheDischarge) {
         << fields[CSystemInfoDlg::kBatteryLevel] << " then " << later_level;
 }
 
+// The host's free memory in percent, as /proc/meminfo gives it.
+double MeminfoFreePercent() {
+    std::ifstream in("/proc/meminfo");
+    std::map<std::string, double> kb;
+    std::string name;
+    double value = 0;
+    std::string unit;
+    while (in >> name >> value) {
+        kb[name] = value;
+        std::getline(in, unit);
+    }
+    return kb["MemAvailable:"] * 100.0 / kb["MemTotal:"];
+}
+
+// The RAM share against the host's own figures, however much memory the
+// host has (above 4 GB too): the box refreshed between two readings shows a
+// share between them.
+TEST_F(SystemScreens, TheInternalRamIsTheHostsFreeShare) {
+    double low = 0, high = 0, shown = -1;
+    std::string text;
+    Probe(21, [&] {
+        auto* box = OpenBox<CSystemInfoDlg>(Tools());
+        ASSERT_NE(box, nullptr);
+        const double first = MeminfoFreePercent();
+        box->Refresh();
+        text = Field(box, CSystemInfoDlg::kInternalRam);
+        const double second = MeminfoFreePercent();
+        low = std::min(first, second);
+        high = std::max(first, second);
+        shown = std::strtod(text.c_str(), nullptr);
+    });
+    ASSERT_EQ(Run("wait 1500\nkey F17\nwait 300\nkey F21\nquit\n"), 0);
+    EXPECT_NE(text.find("% free"), std::string::npos) << text;
+    // One decimal shown.
+    EXPECT_GE(shown, low - 0.05) << text;
+    EXPECT_LE(shown, high + 0.05) << text;
+}
+
 // The texts the box forms from its values, at their limits.
 TEST(SystemBoxTexts, LimitsOfStorageTemperatureAndBattery) {
     constexpr uint64_t kGiB = uint64_t(1) << 30;
@@ -287,6 +328,39 @@ TEST_F(SystemScreens, WithoutAReceiverTheGpsBoxShowsNoFix) {
     EXPECT_EQ(shown.fix, "No Fix");
     EXPECT_EQ(shown.place, "");
     EXPECT_TRUE(shown.satellites.empty());
+}
+
+// A fix stands while good sentences confirm it: once the receiver is
+// unplugged, or its line brings only sentences that fail their checksums,
+// the box says the fix is gone within the receiver's five seconds.
+class GpsSilence : public SystemScreens {
+  protected:
+    // From key F22 on, com1 brings what `line` makes of it.
+    void FallSilent(plat::serial::PeerFactory line) {
+        GpsShown before, after;
+        Probe(21, [&] { before = ReadGpsBox(OpenBox<CAboutGpsDlg>(Tools())); });
+        Probe(22, [&] { plat::serial::set_port_peer(u"com1", line); });
+        Probe(23, [&] { after = ReadGpsBox(OpenBox<CAboutGpsDlg>(Tools())); });
+        ASSERT_EQ(Run("wait 1500\nkey F17\nwait 300\nkey F14\nwait 4000\nkey F21\n"
+                      "key F22\nwait 7000\nkey F23\nquit\n"),
+                  0);
+        EXPECT_EQ(before.fix, "GPS Valid");
+        EXPECT_EQ(after.fix, "No Fix");
+        EXPECT_EQ(after.place, "") << "no place without a fix";
+    }
+};
+
+TEST_F(GpsSilence, AnUnpluggedReceiverHasNoFix) {
+    FallSilent(nullptr);
+}
+
+TEST_F(GpsSilence, ALineOfBadChecksumsHasNoFix) {
+    const std::string noise =
+        "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*00\n"
+        "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*00\n";
+    FallSilent([noise](int fd) {
+        return std::make_unique<sim::LinePeer>(fd, std::make_unique<sim::NmeaReplay>(noise, 1));
+    });
 }
 
 // Coordinates round to the digits shown before they carry into minutes and
