@@ -112,7 +112,10 @@ bool CSystemAlertHandler2::ShowAlert(CAppEvent* event, const plat::Event& /*hand
             message = kIdsVoltageHigh;
             RaiseCounter(kind);
             break;
-        default:  // the battery's own alarm and its status: what the battery says
+        case kAlarmBattery:  // the battery's own alarm: its charge is complete
+            message = kIdsBatteryCharged;
+            break;
+        default:  // the battery's status: what the battery says of itself
             message = battery_ ? battery_->GetStatusStringId() : kIdsBatteryUnknown;
             break;
     }

@@ -91,6 +91,9 @@ class CCelvaneApp : public plat::CWinApp,
     // The application object of the process, if it is a CCelvaneApp.
     static CCelvaneApp* GetApp();
 
+    // One instance a device root: false (said in one line) when another
+    // holds it.
+    bool ClaimInstance() override;
     bool InitInstance() override;
     int ExitInstance() override;
     // Hides the soft input panel, then reports as the framework does.
@@ -347,6 +350,7 @@ class CCelvaneApp : public plat::CWinApp,
     void MakeCurrent(CModeBase* screen);
     void ClearAlarmLatches() {
         battery_alarm_posted_ = false;
+        battery_low_posted_ = false;
         memory_alarm_posted_ = false;
     }
     bool BioIoctl(uint32_t sub, int32_t value, uint32_t* reply);
@@ -380,6 +384,7 @@ class CCelvaneApp : public plat::CWinApp,
     uint32_t battery_word_ = 0;
     bool mode_changed_ = true;
     bool battery_alarm_posted_ = false;
+    bool battery_low_posted_ = false;
     bool memory_alarm_posted_ = false;
     int32_t language_id_ = kLanguageEnglish;
     uint32_t saved_layout_ = 0;

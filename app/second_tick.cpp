@@ -86,10 +86,20 @@ void CCelvaneApp::CheckBatteryStatus() {
     battery_status_ = code;
     battery_percent_ = percent;
     battery_word_ = word;
+    // A low charge on battery raises the battery's status alert once, which
+    // shows what the battery says of itself (low, then discharged).
+    const bool low = read && (code == 0 || code == 2) && (flags & plat::battery::kFlagLow);
+    if (!low) {
+        battery_low_posted_ = false;
+    } else if (!battery_low_posted_) {
+        PostAlarm(kAlarmBatteryStatus);
+        battery_low_posted_ = true;
+    }
+    // The battery driver's own alarm: its charge is complete.
     if (!battery_alarm_ || !battery_alarm_.is_set()) {
         battery_alarm_posted_ = false;
     } else if (!battery_alarm_posted_) {
-        PostAlarm(0);
+        PostAlarm(kAlarmBattery);
         battery_alarm_posted_ = true;
     }
 }

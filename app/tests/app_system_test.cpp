@@ -42,7 +42,7 @@ constexpr uint32_t kFanGpio3 = 1u << 3;
 constexpr uint32_t kDioFanOn = 15;
 constexpr uint16_t kControllerAnswered = 257;
 constexpr uint8_t kCommandSleep = 5, kCommandShutdownAck = 6;
-constexpr uint32_t kIdsBatteryAlarm = 437, kIdsLow = 440, kIdsDischarged = 443;
+constexpr uint32_t kIdsBatteryAlarm = 437, kIdsLow = 440, kIdsCharged = 442, kIdsDischarged = 443;
 constexpr uint32_t kIdsTemperatureAlarm = 780, kIdsTemperatureHigh = 781;
 
 std::string Quote(const fs::path& p) {
@@ -305,7 +305,7 @@ TEST_F(SystemApp, TheBatteryIndicatorAndItsBoxesFollowTheCharge) {
         EXPECT_GE(screens[0]->battery.back().second, 11);
         EXPECT_EQ(app.GetAlertThread()->GetShown().count, 0u);
         // The seconds pass here, each with the battery check, until the
-        // charge is low; its alarm's box then shows.
+        // charge is low; the battery's status box then shows.
         const bool low = SleepUntil([&] {
             plat::sleep_ms(1000);
             app.CheckBatteryStatus();
@@ -317,19 +317,19 @@ TEST_F(SystemApp, TheBatteryIndicatorAndItsBoxesFollowTheCharge) {
     });
     Probe(2, [&] {
         const auto shown = app.GetAlertThread()->GetShown();
-        EXPECT_EQ(shown.count, 1u) << "one box while the alarm stands";
+        EXPECT_EQ(shown.count, 1u) << "one box while the charge stays low";
         EXPECT_EQ(shown.caption, kIdsBatteryAlarm);
         EXPECT_EQ(shown.message, kIdsLow) << "the battery's own status text";
         EXPECT_FALSE(app.GetAlertThread()->IsShowing());
         app.SwitchToMode(screens[1]);
         app.CheckBatteryStatus();  // as the next second's services do
-        ShotWithBox(2, "battery.png");
+        AwaitAlerts(2);
     });
     Probe(3, [&] {
         const auto shown = app.GetAlertThread()->GetShown();
         EXPECT_EQ(shown.count, 2u) << "again after a screen switch";
         EXPECT_EQ(shown.message, kIdsLow);
-        box = shown.rect;
+        EXPECT_FALSE(app.GetAlertThread()->IsShowing()) << "a status box closes when idle";
     });
     Probe(4, [&] {
         EXPECT_EQ(app.GetAlertThread()->GetShown().count, 2u);
@@ -342,6 +342,8 @@ TEST_F(SystemApp, TheBatteryIndicatorAndItsBoxesFollowTheCharge) {
         EXPECT_EQ(shown.count, 3u);
         EXPECT_EQ(shown.message, kIdsDischarged) << "at 2 % and below";
         EXPECT_EQ(screens[0]->battery.back().first, 3);
+        // The charge-complete box stays a minute.
+        app.GetSettings()->AlertTimeout = 60000;
         const uint64_t now = plat::now_ms();
         Panel([now](sim::Panel& p) {
             p.external_power = true;
@@ -350,10 +352,26 @@ TEST_F(SystemApp, TheBatteryIndicatorAndItsBoxesFollowTheCharge) {
             p.charge_at_ms = now;
         });
     });
-    Probe(6, [&] { EXPECT_EQ(screens[0]->battery.back(), (Kind{4, 98})); });
+    Probe(6, [&] {
+        EXPECT_EQ(screens[0]->battery.back(), (Kind{4, 98}));
+        // The seconds pass, each with the battery check, until the charge is
+        // complete: the battery driver's alarm shows its box.
+        const bool full = SleepUntil([&] {
+            plat::sleep_ms(1000);
+            app.CheckBatteryStatus();
+            return screens[0]->battery.back() == Kind{1, 100};
+        });
+        ASSERT_TRUE(full);
+        ShotWithBox(4, "battery.png");
+        const auto shown = app.GetAlertThread()->GetShown();
+        EXPECT_EQ(shown.caption, kIdsBatteryAlarm);
+        EXPECT_EQ(shown.message, kIdsCharged);
+        EXPECT_TRUE(app.GetAlertThread()->IsShowing()) << "for its minute";
+        box = shown.rect;
+    });
     Probe(7, [&] {
         EXPECT_EQ(screens[0]->battery.back(), (Kind{1, 100})) << "full";
-        EXPECT_EQ(app.GetAlertThread()->GetShown().count, 3u);
+        EXPECT_EQ(app.GetAlertThread()->GetShown().count, 4u) << "one box while it stays full";
     });
     // 12 % at the first reading, 1 % a minute, read in whole percents rounded
     // down: 10 % from the first minute on, 2 % from the ninth.
@@ -366,7 +384,7 @@ TEST_F(SystemApp, TheBatteryIndicatorAndItsBoxesFollowTheCharge) {
     ASSERT_GT(box.width(), 100);
     EXPECT_GT(DifferingPixels(root.path() / "start.png", root.path() / "battery.png", box),
               box.width() * box.height() / 2)
-        << "the second box shows";
+        << "the charge-complete box shows";
 }
 
 // Each kind of system alarm as its table says, raised through the
@@ -424,12 +442,12 @@ TEST_F(SystemApp, EachAlarmKindShowsPlaysOrNothingAsItsTableSays) {
         EXPECT_EQ(CountWindows(LoadResString(kIdsTemperatureAlarm)), 1);
     });
     Probe(5, [&] {
-        // The battery's own alarm (the one a low charge raises) shows the
-        // battery's alarm box with what the battery says of itself, as the
-        // charge test checks text by text.
+        // The battery driver's own alarm says the charge is complete,
+        // whatever the battery's status (80 % on battery here).
         post(kAlarmBattery);
         AwaitAlerts(6);
         EXPECT_EQ(shown().caption, kIdsBatteryAlarm);
+        EXPECT_EQ(shown().message, kIdsCharged);
     });
     const std::string script =
         "wait 1500\nkey F1\nwait 2500\nkey F2\nwait 2500\nkey F3\nwait 1500\nkey F4\n"

@@ -1,6 +1,6 @@
 #pragma once
 // The battery device "BAT1:" of the platform: its control codes, status
-// word bits and record, and the event it keeps set while the charge is low.
+// word bits and record, and the event it keeps set while the charge is complete.
 #include <cstdint>
 
 namespace plat::battery {

@@ -104,7 +104,8 @@ class BatDevice : public SimDevice<kBatContext> {
             battery::State{});
         if (!state.present) return fail(plat::ERROR_DEV_NOT_EXIST);
         const uint32_t word = battery::status_word(state);
-        if (word & (battery::kLowCharge | battery::kDischarged))
+        // The driver's alarm stands while the charge is complete.
+        if (word & battery::kCharged)
             alarm_.set();
         else
             alarm_.reset();

@@ -127,6 +127,13 @@ TEST_F(SystemServicesTest, BatteryStatusTextsFollowTheCharge) {
     EXPECT_EQ(record[0], 0);
     EXPECT_EQ(record[1], 4);
     EXPECT_EQ(record[2], 5);
+    EXPECT_FALSE(alarm.is_set()) << "a low charge raises no driver alarm";
+    // The driver's alarm stands while the charge is complete.
+    panel([](sim::Panel& p) {
+        p.charge = 100;
+        p.external_power = true;
+    });
+    ASSERT_TRUE(battery.ReadRecord(record));
     EXPECT_TRUE(alarm.is_set());
 
     plat::devices::deactivate_device(devices.back());
