@@ -563,8 +563,9 @@ TEST_F(DspDriverTest, DetachWaitsForCallsInFlight) {
         uint32_t r;
         EXPECT_FALSE(dsp.io_control(IOCTL_DSP_VERSION, nullptr, 0, version.data(), 36, &r));
     });
-    ASSERT_TRUE(board->wait_commands(0));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The call is inside the board before the board detaches (a caller not
+    // yet in the driver would find the device gone, not closing).
+    ASSERT_TRUE(board->wait_entered(1, 120000));
     std::thread detacher([&] { plat::usb::Host::instance().detach(id); });
     bool saw_closing = false;
     Bytes info(12);

@@ -62,6 +62,8 @@ class ScriptedBoard : public plat::usb::AttachedDevice {
 
     uint32_t receive_out(uint8_t, std::span<const uint8_t> data) override {
         std::unique_lock lock(mutex_);
+        ++entered_;
+        changed_.notify_all();
         held_.wait(lock, [&] { return !hold_out_; });
         Command c;
         if (data.size() >= 4) {
@@ -111,6 +113,13 @@ class ScriptedBoard : public plat::usb::AttachedDevice {
         std::lock_guard lock(mutex_);
         return commands_;
     }
+    // Waits until `count` OUT transfers have come into the board (held ones
+    // too; generous bound).
+    bool wait_entered(size_t count, int ms = 3000) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::milliseconds(ms),
+                                 [&] { return entered_ >= count; });
+    }
     // Waits until `count` commands have come (generous bound).
     bool wait_commands(size_t count, int ms = 3000) {
         std::unique_lock lock(mutex_);
@@ -131,6 +140,7 @@ class ScriptedBoard : public plat::usb::AttachedDevice {
     bool echo_stop_ = true;
     bool refuse_out_ = false;
     bool hold_out_ = false;
+    size_t entered_ = 0;  // OUT transfers that came into receive_out
 };
 
 }  // namespace dsp::test
