@@ -81,12 +81,8 @@ bool CCelvaneApp::InitInstance() {
         layout_saved_ = true;
     }
 
-    // 3. One instance only.
-    if (IsAlreadyRunning()) {
-        second_instance_ = true;
-        std::fprintf(stderr, "celvane: the instrument is already running on this device root\n");
-        return false;
-    }
+    // 3. One instance only (app_main claims it before anything starts).
+    if (!ClaimInstance()) return false;
     started_ = true;
     // What saves killed part-way left (a screen image named by its time is
     // never saved again to clear it) goes before anything is saved anew.
@@ -211,6 +207,14 @@ bool CCelvaneApp::InitInstance() {
     HistoryAdd(kHistoryStart, ok ? u"start-up done" : u"start-up failed", kHistoryNoValue);
     start_ok_ = ok;
     return ok;
+}
+
+bool CCelvaneApp::ClaimInstance() {
+    if (instance_mutex_) return true;
+    if (!IsAlreadyRunning()) return true;
+    second_instance_ = true;
+    std::fprintf(stderr, "celvane: the instrument is already running on this device root\n");
+    return false;
 }
 
 bool CCelvaneApp::IsAlreadyRunning() {

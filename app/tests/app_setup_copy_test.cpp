@@ -75,6 +75,18 @@ class SetupCopyProgram : public FileMenuProgram {
 // Copy from USB shows the drive's setup files and brings over only the one
 // picked; picking a setup the flash volume holds asks first: No keeps the
 // flash file, Yes replaces it.
+// A second start of the program in one process (tests, benchmarks) gets the
+// board's sweeps as the first did: the drivers the first start loaded went
+// with its power-off, and the second loads those of its own device root.
+TEST(ProgramInOneProcess, StartsAgainWithTheBoardsSweeps) {
+    for (int run = 1; run <= 2; ++run) {
+        product_test::ProductRun program("second-start", file_menu::kScene);
+        ASSERT_TRUE(program.ImageOk());
+        EXPECT_TRUE(program.Start()) << "start " << run;
+        EXPECT_EQ(program.Finish(), 0) << "start " << run;
+    }
+}
+
 TEST_F(SetupCopyProgram, CopyFromUsbCopiesThePickedFileAndAsksBeforeReplacing) {
     Write(Setups() / "1.tws", NetworkSetup());
     Write(UsbSetups() / "1.tws", SpectrumSetup());

@@ -220,8 +220,25 @@ class Manager {
     }
 
     size_t start() {
-        std::call_once(started_, [this] { started_count_ = load_from_registry(); });
+        std::lock_guard lock(start_mutex_);
+        if (!started_) {
+            started_count_ = load_from_registry();
+            started_ = true;
+        }
         return started_count_;
+    }
+
+    void stop() {
+        std::lock_guard lock(start_mutex_);
+        if (!started_) return;
+        for (auto it = started_devices_.rbegin(); it != started_devices_.rend(); ++it)
+            deactivate(*it);
+        started_devices_.clear();
+        for (const std::u16string& name : started_clients_)
+            usb::Host::instance().remove_client_driver(name);
+        started_clients_.clear();
+        started_count_ = 0;
+        started_ = false;
     }
 
   private:
@@ -245,9 +262,10 @@ class Manager {
             std::stable_sort(keys.begin(), keys.end(),
                              [](const auto& a, const auto& b) { return a.first < b.first; });
             for (const auto& [order, path] : keys) {
-                if (activate(path, nullptr))
+                if (const ActiveDevice device = activate(path, nullptr)) {
+                    started_devices_.push_back(device);
                     ++count;
-                else
+                } else
                     debug_printf("Device manager: %s failed to load (error %u)\n",
                                  to_utf8(path).c_str(), get_last_error());
             }
@@ -275,15 +293,20 @@ class Manager {
             return;
         }
         usb_clients_.push_back(std::move(library));
+        started_clients_.push_back(name);
         usb::Host::instance().add_client_driver({name, key, attach});
     }
 
     std::mutex mutex_;
     std::map<ActiveDevice, std::shared_ptr<ActiveRecord>> devices_;
     ActiveDevice next_handle_ = 0;
-    std::once_flag started_;
+    // What start() loaded, for stop() to take away; all under start_mutex_.
+    std::mutex start_mutex_;
+    bool started_ = false;
     size_t started_count_ = 0;
-    std::vector<Library> usb_clients_;  // stay loaded for the process
+    std::vector<ActiveDevice> started_devices_;    // in activation order
+    std::vector<std::u16string> started_clients_;  // names given to the USB host
+    std::vector<Library> usb_clients_;  // stay loaded for the process (under start_mutex_)
 };
 
 }  // namespace
@@ -335,6 +358,10 @@ bool is_active(std::u16string_view name) {
 
 size_t start() {
     return Manager::instance().start();
+}
+
+void stop() {
+    Manager::instance().stop();
 }
 
 // ---- StreamFile -------------------------------------------------------------

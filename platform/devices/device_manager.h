@@ -55,9 +55,15 @@ std::vector<std::u16string> active_device_names();
 bool is_active(std::u16string_view name);
 
 // Loads the built-in drivers and registers the USB client drivers found in
-// the registry. Runs once per process; later calls do nothing and return
+// the registry. Runs once until stop(); later calls do nothing and return
 // the number of devices the first call activated.
 size_t start();
+// Deactivates the devices start() activated, last first, and takes the USB
+// client drivers it registered off the host, as a power-off does: the next
+// start() loads the registry's drivers again (a later start of a program in
+// the same process, on its own device root). Devices activated otherwise
+// stay. Does nothing before start().
+void stop();
 
 // An open stream device, closed by the destructor.
 class StreamFile {

@@ -103,6 +103,7 @@ std::optional<DisplayOptions> parse_display_options(int argc, const char* const*
             if (value->empty()) return fail("--root needs a folder");
             o.root = *value;
         } else {
+            o.clock_given = true;
             if (*value == "virtual") {
                 o.virtual_clock = true;
             } else if (*value == "real") {
@@ -128,7 +129,8 @@ const char* display_options_help() {
            "                           down F1 | up F1 | wheel -2 | click 120 300 |\n"
            "                           wait 500 | shot out.png | quit\n"
            "  --root DIR               the device root (an existing folder)\n"
-           "  --clock virtual|real     headless time (default virtual)\n"
+           "  --clock virtual|real     headless time (default virtual; real when\n"
+           "                           standard input is read without --script)\n"
            "  --help                   this list\n";
 }
 

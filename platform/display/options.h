@@ -5,7 +5,9 @@
 //                            without --display means headless)
 //   --script FILE|-          headless input script (- reads standard input)
 //   --root DIR               the device root
-//   --clock virtual|real     headless time source (default virtual)
+//   --clock virtual|real     headless time source (default virtual; the
+//                            program reads standard input without --script
+//                            on the real clock)
 // A program started by another shows the way its parent does; headless, it
 // plays the script named by CELVANE_SCRIPT_<PROGRAM> (CELVANE_SCRIPT_TWDIAG)
 // and without one ends at once.
@@ -24,6 +26,7 @@ struct DisplayOptions {
     std::string script;  // empty: none; "-": standard input
     std::string root;    // empty: the default device root
     bool virtual_clock = true;
+    bool clock_given = false;       // --clock was among the options
     bool help = false;              // --help (or -h)
     std::vector<std::string> rest;  // arguments the options did not use
 };

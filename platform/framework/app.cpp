@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/devices/device_manager.h"
 #include "platform/display/backend.h"
 #include "platform/display/options.h"
 #include "platform/display/signal_watcher.h"
@@ -61,6 +62,14 @@ std::optional<int> check_options(const DisplayOptions& o, const std::string& pro
     return std::nullopt;
 }
 
+// A script the user types at the terminal runs on the real clock unless the
+// options chose one: its waits are the user's.
+void read_standard_input(DisplayOptions& o) {
+    if (!o.script.empty()) return;
+    o.script = "-";
+    if (!o.clock_given) o.virtual_clock = false;
+}
+
 std::string quoted(const std::string& text) {
     std::string out = "'";
     for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -69,17 +78,17 @@ std::string quoted(const std::string& text) {
 
 // Without --root (and without a root from the program that started this
 // one) the program uses the device root `make run` lays out, laying it out
-// first when it is missing, and says so in one line. False when the root
-// could not be laid out (said in one line too).
-bool choose_default_root(const DisplayOptions& o, const std::string& program) {
+// first when it is missing; `notice` is the line that says so, for the
+// caller to print once the start goes on. False when the root could not be
+// laid out (said in one line).
+bool choose_default_root(const DisplayOptions& o, const std::string& program, std::string& notice) {
     const char* inherited = std::getenv(kDeviceRootVariable);
     if (!o.root.empty() || (inherited && *inherited)) return true;
     const std::filesystem::path root = CELVANE_DEFAULT_ROOT;
     set_device_root(root);
     std::error_code ec;
     if (std::filesystem::exists(root / "registry.factory", ec)) {
-        std::fprintf(stderr, "%s: device root %s (no --root given)\n", program.c_str(),
-                     root.c_str());
+        notice = program + ": device root " + root.string() + " (no --root given)";
         return true;
     }
     const std::string cmd = quoted(CELVANE_IMAGE_BUILDER) + " " + quoted(CELVANE_PROGRAM_DIR) +
@@ -90,10 +99,19 @@ bool choose_default_root(const DisplayOptions& o, const std::string& program) {
                      program.c_str(), root.c_str());
         return false;
     }
-    std::fprintf(stderr, "%s: device root %s, laid out now (no --root given)\n", program.c_str(),
-                 root.c_str());
+    notice = program + ": device root " + root.string() + ", laid out now (no --root given)";
     return true;
 }
+
+// The drivers a program's start loads unload when it has ended and its
+// hardware is powered off, so that a later start in the same process loads
+// them anew for its own device root.
+struct DriversUnloadAtExit {
+    DriversUnloadAtExit() = default;
+    DriversUnloadAtExit(const DriversUnloadAtExit&) = delete;
+    DriversUnloadAtExit& operator=(const DriversUnloadAtExit&) = delete;
+    ~DriversUnloadAtExit() { devices::stop(); }
+};
 
 bool root_writable() {
     std::error_code ec;
@@ -222,7 +240,8 @@ int app_main(CWinApp& app, int argc, const char* const* argv) {
         if (shown) shown->end_input();
     });
     apply_display_options(*options);
-    if (!choose_default_root(*options, program)) return 1;
+    std::string root_notice;
+    if (!choose_default_root(*options, program, root_notice)) return 1;
     // A file-size limit fails a write with EFBIG, which the program reports,
     // rather than ending the program.
     std::signal(SIGXFSZ, SIG_IGN);
@@ -231,6 +250,10 @@ int app_main(CWinApp& app, int argc, const char* const* argv) {
                      device_root().c_str());
         return 1;
     }
+    // A start the application refuses (a second instance on this root) is
+    // said in its one line before anything is powered or shown.
+    if (!app.ClaimInstance()) return 1;
+    if (!root_notice.empty()) std::fprintf(stderr, "%s\n", root_notice.c_str());
     // A window asked for where no display is reachable would run unseen.
     if (options->display == DisplayKind::Sdl && !display_present()) {
         std::fprintf(stderr,
@@ -238,11 +261,11 @@ int app_main(CWinApp& app, int argc, const char* const* argv) {
                      "are unset); running headless, script on standard input\n",
                      program.c_str());
         options->display = DisplayKind::Headless;
-        if (options->script.empty()) options->script = "-";
+        read_standard_input(*options);
     }
     // Headless without a script: the user types it.
     if (options->display == DisplayKind::Headless && options->script.empty()) {
-        options->script = "-";
+        read_standard_input(*options);
         std::fprintf(stderr,
                      "%s: headless: reading the script from standard input (key F1, wait 500, "
                      "shot FILE, quit)\n",
@@ -256,6 +279,7 @@ int app_main(CWinApp& app, int argc, const char* const* argv) {
     }
     // Power-on: the hardware is plugged in before the program starts (with a
     // simulated world, the simulator's devices), and unplugged after it ended.
+    const DriversUnloadAtExit drivers;  // after the power-off below
     hardware::SimulatedHardware simulated = hardware::SimulatedHardware::power_on();
     ensure_message_queue();
     set_input_thread(current_thread_id());
@@ -286,7 +310,7 @@ int app_main(CWinApp& app, int argc, const char* const* argv) {
                      "standard input\n",
                      program.c_str(), sdl_failure.c_str());
         options->display = DisplayKind::Headless;
-        if (options->script.empty()) options->script = "-";
+        read_standard_input(*options);
         display = start_display();
     }
     if (!display) {

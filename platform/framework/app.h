@@ -22,6 +22,10 @@ class CWinApp {
     // The application object of the process (the most recently made one).
     static CWinApp* Get();
 
+    // Before the program's hardware and display start (app_main): false
+    // refuses this start, having said why in one line; nothing else runs.
+    // The default claims nothing.
+    virtual bool ClaimInstance() { return true; }
     // Start: false ends the program (the exit routine still runs).
     virtual bool InitInstance();
     // Exit: answers the program's exit code.

@@ -38,6 +38,25 @@ class DeviceManager : public ::testing::Test {
     celvane_test::TempRoot root_{"devices"};
 };
 
+// A power-off takes the drivers away; the next start loads them again (a
+// later program started in the same process).
+TEST_F(DeviceManager, StopUnloadsWhatStartLoadedAndTheNextStartLoadsItAgain) {
+    stop();  // what an earlier test of this process started
+    EXPECT_EQ(start(), 1u);
+    StreamFile f = StreamFile::open(u"TST3:");
+    ASSERT_TRUE(f);
+    stop();
+    EXPECT_FALSE(is_active(u"TST3:"));
+    char out[4] = {};
+    uint32_t returned = 0;
+    EXPECT_FALSE(f.io_control(1, "x", 1, out, sizeof out, &returned)) << "a handle of the old one";
+    stop();  // a second stop does nothing
+    EXPECT_EQ(start(), 1u) << "loaded again";
+    EXPECT_EQ(active_device_names(), std::vector<std::u16string>{u"TST3:"});
+    EXPECT_TRUE(StreamFile::open(u"TST3:"));
+    stop();
+}
+
 TEST_F(DeviceManager, BuiltInDriversLoadFromTheRegistryAndServeCalls) {
     EXPECT_EQ(start(), 1u);  // "BRK" has no library
     EXPECT_EQ(start(), 1u);
