@@ -16,9 +16,10 @@ configure: deps
 build: configure
 	@cmake --build --preset $(PRESET)
 
-# Only what the device image holds and `make run` starts.
+# Only what the device image holds and `make run` starts, saying how far the
+# build is.
 device: configure
-	@cmake --build --preset $(PRESET) --target device -- --quiet
+	@scripts/build-progress "the instrument" cmake --build --preset $(PRESET) --target device --
 
 image: device
 	@scripts/make-device-root build/$(PRESET)/bin "$(ROOT)"

@@ -10,6 +10,7 @@ given), and the recipe's last line, the boot, runs as printed.
 
 usage: readme_test.py SOURCE_DIR BIN_DIR [TestClass...]
 environment: CELVANE_DEVICE_IMAGE_DIR, the build's device image"""
+import fcntl
 import glob
 import hashlib
 import json
@@ -20,6 +21,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 from unprivileged import as_ordinary_user
@@ -61,6 +63,12 @@ def table_rows(text):
     rows = [[c.strip() for c in l.strip().strip("|").split("|")]
             for l in text.splitlines() if l.startswith("|")]
     return rows[2:]
+
+
+def english_ids():
+    """The built-in English table: text by string id."""
+    with open(os.path.join(SOURCE, "core", "strings", "strings.tsv"), encoding="utf-8") as f:
+        return dict(l.rstrip("\n").split("\t", 1) for l in f if "\t" in l)
 
 
 def flat(text):
@@ -149,8 +157,9 @@ class ReadmeCase(unittest.TestCase):
         # root laid out, and the boot on that root.
         self.assertEqual(recipe[0], "scripts/install-deps")
         self.assertEqual(recipe[1], "cmake --preset %s >/dev/null" % PRESET)
-        self.assertEqual(shlex.split(recipe[2])[:6],
-                         ["cmake", "--build", "--preset", PRESET, "--target", "device"])
+        self.assertEqual(shlex.split(recipe[2]),
+                         ["scripts/build-progress", "the instrument", "cmake", "--build",
+                          "--preset", PRESET, "--target", "device", "--"])
         self.assertEqual(shlex.split(recipe[3]),
                          ["scripts/make-device-root", "build/%s/bin" % PRESET, root])
         boot = shlex.split(recipe[4])
@@ -222,6 +231,41 @@ class TwoCommands(ReadmeCase):
             steps = len(commands.splitlines())
             self.assertLessEqual(abs(steps - said), said // 20, "%s: %d steps" % (target, steps))
 
+    def test_a_build_says_at_once_what_it_builds_and_then_how_far_it_is(self):
+        # The build step of `make run` on a small ninja tree of three steps:
+        # its first line at once, a line a step as it goes (not on a
+        # terminal), nothing when everything is built.
+        tree = os.path.join(self.work, "tree")
+        os.mkdir(tree)
+        with open(os.path.join(tree, "build.ninja"), "w") as f:
+            f.write("rule cp\n  command = cp $in $out\n  description = copying $out\n"
+                    "build b1: cp a\nbuild b2: cp b1\nbuild b3: cp b2\n")
+        self.write("tree/a", "x\n")
+        progress = os.path.join(SOURCE, "scripts", "build-progress")
+        command = [progress, "the test", "ninja", "-C", tree]
+        run = subprocess.run(command, capture_output=True, text=True)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.stderr.splitlines(),
+                         ["celvane: building the test: 3 build steps (a first build takes "
+                          "minutes)"] + ["celvane: build step %d of 3" % n for n in (1, 2, 3)])
+        self.assertTrue(os.path.isfile(os.path.join(tree, "b3")))
+        again = subprocess.run(command, capture_output=True, text=True)
+        self.assertEqual((again.returncode, again.stdout + again.stderr), (0, ""))
+        # What a failing step says passes through, and the build fails.
+        os.remove(os.path.join(tree, "a"))
+        os.remove(os.path.join(tree, "b1"))
+        failed = subprocess.run(command, capture_output=True, text=True)
+        self.assertNotEqual(failed.returncode, 0)
+        self.assertIn("'a'", failed.stdout + failed.stderr)
+
+    def test_a_device_root_is_about_as_large_as_the_readme_says(self):
+        said = int(re.search(r"a device root about (\d+) MB", flat(section("Two commands")))
+                   .group(1))
+        self.fresh_root()
+        used = int(subprocess.run(["du", "-sk", self.root], capture_output=True, text=True,
+                                  check=True).stdout.split()[0]) / 1024
+        self.assertLessEqual(abs(used - said), said / 4, "%.1f MB" % used)
+
     def test_install_deps_prints_the_one_line_a_user_needs(self):
         text = flat(section("Two commands"))
         self.assertIn("(`scripts/install-deps`: as root it installs them, otherwise it prints "
@@ -265,6 +309,32 @@ class TwoCommands(ReadmeCase):
         # The debug output went to the log; the picture was written.
         self.assertGreater(os.path.getsize(log), 0)
         self.assertTrue(os.path.getsize(os.path.join(self.work, "first.png")) > 0)
+
+
+    def test_without_a_window_standard_input_runs_on_the_real_clock(self):
+        text = flat(section("Two commands"))
+        self.assertIn("without one, or when no window opens, it says so in one line and reads "
+                      "script commands from standard input on the real clock", text)
+        self.fresh_root()
+        recipe = self.make_dry_run("run", "ROOT=" + self.root)
+        boot = shlex.split(recipe[-1])
+        env = {}
+        while "=" in boot[0]:
+            name, value = boot.pop(0).split("=", 1)
+            env[name] = value
+        # No display at all, and a display named that is not there.
+        for display, said in (({}, "headless: reading the script from standard input"),
+                              ({"DISPLAY": ":1999"}, "--display sdl: no window opens")):
+            began = time.monotonic()
+            run = subprocess.run(self.local_command(boot), cwd=self.work, input="wait 3000\nquit\n",
+                                 env=user_env(**env, **display), capture_output=True, text=True)
+            took = time.monotonic() - began
+            self.assertEqual(run.returncode, 0, run.stderr)
+            lines = run.stderr.splitlines()
+            self.assertEqual(len(lines), 2, lines)
+            self.assertIn(said, lines[1])
+            # The wait is on the wall clock: it takes its three seconds.
+            self.assertGreaterEqual(took, 3.0, display)
 
 
 class FirstSession(ReadmeCase):
@@ -383,6 +453,24 @@ class Keys(ReadmeCase):
                              if wrong else [])
 
 
+    def test_the_tools_screens_exit_ends_the_program(self):
+        text = flat(section("Keys"))
+        self.assertIn("Ctrl-C (or SIGTERM)", text)
+        self.assertIn('the tools screen (menu key 5 of the mode selection, Shift+F5), its soft '
+                      'key 8 "Exit", then Yes (Enter)', text)
+        with open(os.path.join(SOURCE, "core", "strings", "strings.tsv"), encoding="utf-8") as f:
+            english = set(l.split("\t", 1)[1].rstrip("\n") for l in f if "\t" in l)
+        self.assertIn("Exit", english)
+        self.fresh_root()
+        shot = os.path.join(self.work, "after.png")
+        run = self.celvane("--display", "headless", "--script", "-",
+                           stdin="wait 1500\nkey shift+F5\nwait 500\nkey F8\nwait 500\n"
+                                 "key RETURN\nwait 1000\nshot %s\nquit\n" % shot)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertFalse(os.path.exists(shot), "the program ended before the picture")
+        self.assertIn("start-up done", self.history())
+
+
 class Scripts(ReadmeCase):
     def commands(self):
         """The commands of the scripts block, with the variants its
@@ -455,6 +543,14 @@ class Language(ReadmeCase):
         self.assertIn("Chinese", quoted)
         self.assertIn("Chinese", english)
         self.assertIn('rows read "English" and "Chinese"', flat(text))
+        # The dialog's key and the row's Mandarin name.
+        self.assertIn('its "Select" key', flat(text))
+        self.assertIn("Select", english)
+        self.assertIn('in Mandarin that row reads "中文"', flat(text))
+        with open(os.path.join(SOURCE, "language", "strings-zh.tsv"), encoding="utf-8") as f:
+            mandarin = dict(l.rstrip("\n").split("\t", 1) for l in f if "\t" in l)
+        self.assertEqual(mandarin.get("64198"), "中文")
+        self.assertEqual(english_ids()["64198"], "Chinese")
 
     def test_the_language_dialog_ends_the_program_on_yes(self):
         text = flat(section("Language"))
@@ -589,6 +685,26 @@ class Options(ReadmeCase):
             # The debug output goes to its log: what the user reads is one line.
             self.assertEqual(len(run.stdout.splitlines() + run.stderr.splitlines()), 1,
                              what + ": " + run.stdout + run.stderr)
+        # A second instance on the same root: its one line and status, before
+        # anything is powered or shown; also when the program is started
+        # directly (its debug output on the terminal) and through the boot.
+        self.assertIn("a second instance on the same root", groups[1][0])
+        self.assertIn("nothing else is printed before it", said + text)
+        lock = self.in_root("run", "SpectrumAnalyzer.lock")
+        os.makedirs(os.path.dirname(lock), exist_ok=True)
+        with open(lock, "w") as held:
+            fcntl.flock(held, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            starts = [
+                [os.path.join(BIN, "celvane"), "--root", self.root, "--display", "headless"],
+                [RUN_INSTRUMENT, BIN, self.root, "--display", "headless"],
+            ]
+            for start in starts:
+                run = subprocess.run(start, cwd=self.work, input="quit\n", capture_output=True,
+                                     text=True, env=user_env())
+                self.assertEqual(run.returncode, groups[1][1], start)
+                self.assertEqual(run.stdout.splitlines() + run.stderr.splitlines(),
+                                 ["celvane: the instrument is already running on this device "
+                                  "root"], start)
         # Script lines that cannot be carried out: each named by its number,
         # the script going on to its picture, one more line at the end.
         status = int(re.search(r"A script line that cannot be carried out is named by its "
