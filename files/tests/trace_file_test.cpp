@@ -489,6 +489,79 @@ TEST_F(TraceFileTest, LegacyListingReadsKindIdAndFrequencies) {
     EXPECT_TRUE(services.messages.empty());
 }
 
+// A network analyzer's legacy body is listed by its short body and recalled
+// whole: measurement, range, cable, both values of every point and the
+// results; files from version 12,090,206 on end in the two-port lines, older
+// ones before them. A body cut short, without "EOF" or with fewer points
+// than it counts leaves setup, buffer and screen as they were.
+TEST_F(TraceFileTest, NetworkAnalyzerLegacyBodiesAreListedAndRecalled) {
+    std::string points;
+    for (int i = 0; i < 177; ++i)
+        points += std::to_string(-20.0 + i / 8.0) + "\n" + std::to_string(-180.0 + 2 * i) + "\n";
+    const std::string head = "2\n500000000\n1500000000\nRG-58\n1\n2.500000\n177\n";
+    struct Case {
+        const char* version;
+        std::string body;
+        bool ok;
+        bool last_lines;
+    } cases[] = {
+        {"1.6.20130314", head + points + "EOF\n-3.250000\n1\nend\n", true, true},
+        {"1.2.20090206", head + points + "EOF\n-3.250000\n0\nend\n", true, true},
+        {"1.2.20090205", head + points + "EOF\nend\n", true, false},
+        {"1.6.20130314", head + points + "EOF\n-3.250000\n", false, false},
+        {"1.6.20130314", head + points + "-3.250000\n1\nend\n", false, false},
+        {"1.6.20130314", head + "EOF\n" + points + "EOF\n-3.25\n1\nend\n", false, false},
+        {"1.6.20130314", "9\n500000000\n1500000000\n" + head.substr(head.find("RG")) + points, false,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.version) + " " + std::to_string(c.body.size()));
+        const std::string text = LegacyFile("0000", c.version, "0001", c.body);
+        CVNAMeasSetup listed(&env);
+        EXPECT_EQ(CTraceFile(&listed, 0, 0, 1).LoadTraceHeaderBytes(text, u"old.twf"),
+                  c.body[0] != '9');
+        if (c.body[0] != '9') {
+            EXPECT_EQ(listed.GetMeasurementClass(), 1);
+            EXPECT_EQ(listed.GetMeasurementId(), 2);
+            EXPECT_EQ(listed.GetFrequencyRange()->GetStart(), 500000000u);
+            EXPECT_EQ(listed.GetFrequencyRange()->GetStop(), 1500000000u);
+        }
+
+        Receiver receiver;
+        services.receiver = &receiver;
+        CVNAMeasSetup setup(&env);
+        setup.SetTitle(u"Mine");
+        buffer.assign(buffer.size(), {7.0f, 7.0f});
+        const bool read =
+            CTraceFile(&setup, 0, 0, 1).ReadLegacyBytes(text, u"old.twf", buffer.data());
+        services.receiver = nullptr;
+        ASSERT_EQ(read, c.ok);
+        if (!c.ok) {
+            EXPECT_EQ(setup.GetTitle(), u"Mine");
+            EXPECT_EQ(buffer[0].first, 7.0f);
+            EXPECT_EQ(receiver.calls, 0);
+            continue;
+        }
+        EXPECT_EQ(setup.GetTitle(), u"Old title");
+        EXPECT_EQ(setup.GetMeasurementId(), 2);
+        EXPECT_EQ(setup.GetDataPoints(), 177);
+        EXPECT_EQ(setup.GetFrequencyRange()->GetStop(), 1500000000u);
+        EXPECT_EQ(setup.GetCableType(), Cable());
+        EXPECT_EQ(setup.GetCableLoss(), 2.5f);
+        for (int i = 0; i < 177; ++i) {
+            const auto k = static_cast<size_t>(i);
+            EXPECT_FLOAT_EQ(buffer[k].first, -20.0f + i / 8.0f) << i;
+            EXPECT_FLOAT_EQ(buffer[k].second, -180.0f + 2 * i) << i;
+        }
+        EXPECT_EQ(buffer[177].first, 0.0f);
+        ASSERT_EQ(receiver.calls, 1);
+        EXPECT_EQ(receiver.vna.calibration_type, 1);
+        EXPECT_EQ(receiver.vna.cable_loss, 2.5f);
+        EXPECT_EQ(receiver.vna.two_port_bias.has_value(), c.last_lines);
+        if (c.last_lines) EXPECT_EQ(setup.GetTwoPortAvgGain(), -3.25f);
+    }
+}
+
 TEST_F(TraceFileTest, AChecksumThatDiffersIsNotedNotEnforced) {
     HistoryInit(0xFFFFFFFF);
     CSAMeasSetup setup(&env);
