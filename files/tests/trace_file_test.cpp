@@ -209,18 +209,38 @@ TEST_F(TraceFileTest, EachSpectrumMeasurementWritesItsResults) {
     }
 }
 
-TEST_F(TraceFileTest, FieldStrengthWithAnAntennaWritesItsBand) {
-    CSAMeasSetup setup(&env);
-    setup.SetMeasurementId(29);
-    TestSource source(705);
-    source.sa.fs_start = 800000000;
-    source.sa.fs_stop = 2500000000u;
-    source.sa.fs_gain = 6.5;
-    std::string text = SaTrace(setup, source);
-    EXPECT_EQ(text.find("fs antenna name"), std::string::npos);
-    EXPECT_NE(text.find("\t<fs start freq = 0800000000>\n\t<fs stop freq = 2500000000>\n"
-                        "\t<fs gain = 6.50000e+000>\n"),
-              std::string::npos);
+// An antenna is written with its band and gain, whatever its gain (a
+// built-in antenna's is 0 dB); without one the name line stands empty and
+// the band and gain are 0, whatever values came with it.
+TEST_F(TraceFileTest, FieldStrengthIsWrittenByTheAntennaNotByItsGain) {
+    struct Case {
+        const char16_t* antenna;
+        double gain;
+        const char* lines;
+    } cases[] = {
+        {u"ANT-2500", 6.5,
+         "\t<fs start freq = 0800000000>\n\t<fs stop freq = 2500000000>\n"
+         "\t<fs gain = 6.50000e+000>\n"},
+        {u"ANT-900", 0.0,
+         "\t<fs start freq = 0800000000>\n\t<fs stop freq = 2500000000>\n"
+         "\t<fs gain = 0.00000e+000>\n"},
+        {u"", 6.5,
+         "\t<fs antenna name = >\n\t<fs start freq = 0000000000>\n"
+         "\t<fs stop freq = 0000000000>\n\t<fs gain = 0.00000e+000>\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gain);
+        CSAMeasSetup setup(&env);
+        setup.SetMeasurementId(29);
+        TestSource source(705);
+        source.sa.fs_antenna = c.antenna;
+        source.sa.fs_start = 800000000;
+        source.sa.fs_stop = 2500000000u;
+        source.sa.fs_gain = c.gain;
+        std::string text = SaTrace(setup, source);
+        EXPECT_EQ(text.find("fs antenna name") != std::string::npos, *c.antenna == 0);
+        EXPECT_NE(text.find(c.lines), std::string::npos) << text;
+    }
 }
 
 TEST_F(TraceFileTest, NetworkAnalyzerGoldenFilesRoundTrip) {
