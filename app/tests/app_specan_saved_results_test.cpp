@@ -13,6 +13,7 @@
 
 #include "app/tests/specan_functions_support.h"
 #include "files/lists/antenna.h"
+#include "widgets/graph_panel.h"
 
 using namespace specan_functions;
 
@@ -110,8 +111,17 @@ TEST_F(SavedResults, EachFunctionsSavedResultsAreWhatItsRowShowed) {
 
     // C/I: the marker to the peak, measured as carrier and as interference.
     SwitchOn("F7", 27);
+    // The marker goes to the peak once a whole sweep has been searched: the
+    // carrier is measured once it stands on the channel.
     Keys({"F2"});
-    ASSERT_TRUE(Until([](CSpecAnMode& s) { return s.GetActiveFunction() == 25; }));
+    ASSERT_TRUE(Until([](CSpecAnMode& s) {
+        int marker = 0;
+        double level = 0;
+        uint64_t hz = 0;
+        return s.GetActiveFunction() == 25 && s.GetGraphPanel()->GetCurrentMarker(marker) &&
+               s.GetGraphPanel()->GetMarkerValues(marker, level, hz) &&
+               std::abs(static_cast<double>(hz) - kSavedCentreHz) <= 300e3;
+    }));
     Keys({"F3"});
     ASSERT_TRUE(Until([](CSpecAnMode& s) { return s.GetCarrierPower() > -999; }));
     Keys({"F4"});
