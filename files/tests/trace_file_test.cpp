@@ -531,8 +531,8 @@ TEST_F(TraceFileTest, NetworkAnalyzerLegacyBodiesAreListedAndRecalled) {
         {"1.6.20130314", head + points + "EOF\n-3.250000\n", false, false},
         {"1.6.20130314", head + points + "-3.250000\n1\nend\n", false, false},
         {"1.6.20130314", head + "EOF\n" + points + "EOF\n-3.25\n1\nend\n", false, false},
-        {"1.6.20130314", "9\n500000000\n1500000000\n" + head.substr(head.find("RG")) + points, false,
-         false},
+        {"1.6.20130314", "9\n500000000\n1500000000\n" + head.substr(head.find("RG")) + points,
+         false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.version) + " " + std::to_string(c.body.size()));
