@@ -423,6 +423,12 @@ void CAcprMeasurement::GetRatios(float& lower, float& upper) const {
     upper = acpr_item_ ? acpr_item_->upper_ratio : 0;
 }
 
+void CAcprMeasurement::GetAdjacentPowers(double& lower, double& upper) const {
+    std::lock_guard lock(result_mutex_);
+    lower = last_lower_;
+    upper = last_upper_;
+}
+
 void CAcprMeasurement::FillSweepRecord(uint8_t* record) {
     CMeasSetup* s = GetSetup();
     if (!record || !s) return;

@@ -183,6 +183,9 @@ class CAcprMeasurement : public CChannelPowerMeasurement {
     // The adjacent channels' ratios of the last reply (0 before one), for
     // any thread.
     void GetRatios(float& lower, float& upper) const;
+    // The adjacent channels' powers of the last reply, kNotMeasured before
+    // one (any thread).
+    void GetAdjacentPowers(double& lower, double& upper) const;
 
   private:
     std::unique_ptr<CAcprItem> acpr_item_;

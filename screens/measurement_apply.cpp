@@ -87,10 +87,12 @@ bool CMeasurementBase::ApplySettings(bool resetDisplay) {
     {
         // Neither a sweep completed before the restart but not yet shown nor
         // the rest of the sweep under way then completes the restarted one:
-        // a single sweep would stop at its first blocks.
+        // a single sweep would stop at its first blocks. Nor is either a
+        // sweep at the settings now applied that a trace file could hold.
         ScopedLock guard(*this);
         m_SweepCompleted = false;
         sweepBegunSinceRestart_ = false;
+        ForgetCompletedSweep();
         singleSweepRun_ = m_SingleSweep;
         singleSweepHeld_ = false;
     }

@@ -57,7 +57,8 @@ std::array<uint8_t, CounterMarkerRecord::kPayloadSize> CounterMarkerRecord::Payl
 }
 
 void CMeasurementBase::TraceSet::Resize(int n) {
-    for (auto* v : {&raw, &display, &sweep, &upper, &lower, &hold, &holdDisplay, &measured})
+    for (auto* v :
+         {&raw, &display, &sweep, &upper, &lower, &hold, &holdDisplay, &measured, &second})
         v->assign(n, 0.0);
     for (auto* v : {&pixels, &upperPixels, &lowerPixels, &holdPixels}) v->assign(n, PixelPair{});
     frequency.assign(n, 0);
@@ -67,7 +68,8 @@ void CMeasurementBase::TraceSet::Resize(int n) {
 }
 
 void CMeasurementBase::TraceSet::Reserve(int n) {
-    for (auto* v : {&raw, &display, &sweep, &upper, &lower, &hold, &holdDisplay, &measured})
+    for (auto* v :
+         {&raw, &display, &sweep, &upper, &lower, &hold, &holdDisplay, &measured, &second})
         v->reserve(n);
     for (auto* v : {&pixels, &upperPixels, &lowerPixels, &holdPixels}) v->reserve(n);
     frequency.reserve(n);

@@ -46,6 +46,7 @@ class CTimeout;
 class CTraceFile;
 class CSetupSelectDlg;
 class ITraceSource;
+class ISetupEnvironment;
 class CWavePlayer;
 class CFreqEntryDlg;
 class CNumberEntryDlg;
@@ -193,6 +194,9 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
     // The level of the global point `index` of the record; NaN for a point
     // the record does not carry, which the intake leaves as it was.
     virtual double GetTracePoint(CDeviceItem* record, int index);
+    // The second value the record carries for the global point `index`
+    // (the network analyzer's); 0 without one.
+    virtual double GetTraceSecondValue(CDeviceItem* record, int index);
     virtual double ConvertLevel(double level);
     // The record's end index (the points of the sweep up to its end).
     virtual int GetBlockPointCount(CDeviceItem* record);
@@ -416,7 +420,17 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
     virtual bool CopyTracesToUsb(int single, int toUsb, const core::Text& name);
     virtual bool DeleteTraceFile(const core::Text& name);
     virtual std::unique_ptr<CTraceFile> BuildTraceFileObject();
-    // Under the lock: 0 until a whole sweep arrived; else the 8-byte entries.
+    // The setup a trace file names: its setup part, else the header of the
+    // old line-per-value format; none when it is neither (the reason of the
+    // setup part's refusal in `reason`).
+    std::unique_ptr<CMeasSetup> LoadTraceSetup(const core::Text& path,
+                                               ISetupEnvironment* environment,
+                                               core::Text* reason) const;
+    // Under the lock: 0 until a whole sweep at the present settings
+    // arrived; else the 8-byte entries (the value and the second value of
+    // each point). The first trace is the one a file's point block holds;
+    // for a distance to fault it is the sweep as measured, and the second
+    // trace the distance-to-fault trace shown.
     virtual int GetTraceForFile(uint8_t* buffer, int* count);
     virtual int GetSecondTraceForFile(uint8_t* buffer, int* count);
     virtual void LoadRecalledTrace(const float* entries, int count);
@@ -664,6 +678,9 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
         // The measured level of each point: while a limit is edited the
         // trace shows that limit, and the limit test takes this level.
         std::vector<double> measured;
+        // The second value of each point as measured (the network
+        // analyzer's); 0 where the board sends none.
+        std::vector<double> second;
         std::vector<PixelPair> pixels, upperPixels, lowerPixels, holdPixels;
         std::vector<uint64_t> frequency;
         std::vector<int32_t> segmentStart, segmentCode;
@@ -963,8 +980,15 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
     int m_RedrawFrom = 0, m_RedrawTo = 0, m_PointsReceived = 0;  // under the lock
     // The raw levels of the last whole sweep, kept while the next one streams
     // in so that a trace saved mid-sweep is one the screen showed whole;
-    // empty until a sweep of the present settings completed (under the lock).
-    std::vector<double> completedRaw_;
+    // empty until a sweep begun after the last (re)start or recall
+    // completed on one axis, so that a saved trace is always one sweep at
+    // the settings its file names (under the lock). Beside them the points'
+    // second values and the levels as measured, before the trace mode.
+    std::vector<double> completedRaw_, completedSecond_, completedMeasured_;
+    // Drops the last whole sweep (under the lock).
+    void ForgetCompletedSweep();
+    // Writes the entries of the last whole sweep, from `levels`.
+    int CopyCompletedSweep(const std::vector<double>& levels, uint8_t* buffer, int* count);
     double m_AxisStartHz = 0, m_AxisStepHz = 0;
     uint64_t m_AxisStartHz64 = 0, m_AxisStopHz64 = 0;
     double m_CurrentPointHz = 0;

@@ -146,7 +146,7 @@ void CMeasurementBase::AllocTraceBuffers(int points) {
     peakListCount = minListCount = 0;
     m_PointCount = n;
     m_PointsReceived = 0;
-    completedRaw_.clear();
+    ForgetCompletedSweep();
     m_SweepCompleted = false;
     m_AverageCount = 0;
 }
@@ -163,10 +163,16 @@ void CMeasurementBase::ReserveTraceBuffers(int points) {
 void CMeasurementBase::ForgetReceivedSweep() {
     ScopedLock guard(*this);
     m_PointsReceived = 0;
-    completedRaw_.clear();
+    ForgetCompletedSweep();
     m_SweepCompleted = false;
     sweepBegunSinceRestart_ = false;
     singleSweepHeld_ = false;
+}
+
+void CMeasurementBase::ForgetCompletedSweep() {
+    completedRaw_.clear();
+    completedSecond_.clear();
+    completedMeasured_.clear();
 }
 
 void CMeasurementBase::FreeTraceBuffers() {
@@ -175,7 +181,7 @@ void CMeasurementBase::FreeTraceBuffers() {
     shown_.Resize(0);
     m_PointCount = 0;
     m_PointsReceived = 0;
-    completedRaw_.clear();
+    ForgetCompletedSweep();
 }
 
 // --- Hooks of the instrument screens ----------------------------------------------------
@@ -185,6 +191,9 @@ int CMeasurementBase::PrepareSweepStart(int, int*) {
 }
 int CMeasurementBase::LoadScaleRange() {
     return 1;
+}
+double CMeasurementBase::GetTraceSecondValue(CDeviceItem*, int) {
+    return 0.0;
 }
 double CMeasurementBase::GetTracePoint(CDeviceItem*, int) {
     return 0.0;
@@ -355,8 +364,10 @@ void CMeasurementBase::ProcessBlockPoints(CDeviceItem* record) {
         const auto k = static_cast<size_t>(i);
         const double value = GetTracePoint(record, i);
         m_CurrentPointHz = m_AxisStartHz + i * m_AxisStepHz;
-        if (i >= m_BlockStart && i < m_BlockEnd && !std::isnan(value))
+        if (i >= m_BlockStart && i < m_BlockEnd && !std::isnan(value)) {
+            work_.second[k] = GetTraceSecondValue(record, i);
             ProcessPoint(i, m_CurrentPointHz, value);
+        }
         m_LevelSum += work_.raw[k];
         if (track) TrackExtremes(i, frozen ? work_.hold[k] : work_.raw[k]);
         if (i < half) {
@@ -513,6 +524,8 @@ bool CMeasurementBase::CommitUnderLock(int points, int layout, int n) {
     };
     shownLimitEditing_ = sweep_.limitEditing;
     copy(work_.raw, shown_.raw);
+    copy(work_.second, shown_.second);
+    copy(work_.measured, shown_.measured);
     copy(work_.display, shown_.display);
     copy(work_.sweep, shown_.sweep);
     copy(work_.pixels, shown_.pixels);
@@ -521,8 +534,14 @@ bool CMeasurementBase::CommitUnderLock(int points, int layout, int n) {
     copy(work_.lower, shown_.lower);
     copy(work_.upperPixels, shown_.upperPixels);
     copy(work_.lowerPixels, shown_.lowerPixels);
-    if (m_SweepComplete && (m_Live || !m_Hold) && m_PointsReceived >= n && n > 0)
+    // Only a sweep begun since the settings last changed, wholly on one
+    // axis, is one a trace file may hold.
+    if (m_SweepComplete && (m_Live || !m_Hold) && m_PointsReceived >= n && n > 0 &&
+        sweepBegunSinceRestart_ && m_SweepOnOneAxis) {
         completedRaw_.assign(shown_.raw.begin(), shown_.raw.begin() + n);
+        completedSecond_.assign(shown_.second.begin(), shown_.second.begin() + n);
+        completedMeasured_.assign(shown_.measured.begin(), shown_.measured.begin() + n);
+    }
     PublishPeakLists();
     // The marker searches step through the peaks of a whole sweep on the
     // present axis: a sweep half done would send a marker to the highest

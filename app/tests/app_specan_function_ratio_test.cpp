@@ -138,14 +138,6 @@ namespace fs = std::filesystem;
 // current: its result lines replaced by the check's.
 class RecalledResults : public MeasureRun {
   protected:
-    fs::path Traces() { return run().root().path() / "FlashFX Disk" / "My Traces"; }
-    std::vector<fs::path> TraceFiles() {
-        std::vector<fs::path> out;
-        if (fs::exists(Traces()))
-            for (const auto& e : fs::directory_iterator(Traces()))
-                if (e.path().extension() == ".twf") out.push_back(e.path());
-        return out;
-    }
     // The saved file's text, the file moved out of the trace folder. A
     // trace is saved whole, after a single sweep (sweep page, key 0), and
     // the file appears under its name once it is written.

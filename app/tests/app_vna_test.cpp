@@ -13,6 +13,7 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -285,6 +286,44 @@ TEST_F(VnaProgram, AQuickSaveDuringAContinuousSweepSavesTheLastWholeSweep) {
                                        "/app/tests/vna_trace_check.py " +
                                        specan_screen::Quote(file) + " 353 -20.0 0.05 0"),
                   0);
+    }
+}
+
+// A 20 m cable with a fault at 8 m into an antenna of 18 dB return loss,
+// behind a reflectometer without error; its velocity factor is the
+// setup's default, so that distances are the scene's.
+const std::string kFaultyCable =
+    Scene(R"(}, "error_terms": {"directivity_db": 300, "source_match_db": 300,)"
+          R"( "reflection_tracking_db": 0, "tracking_delay_ns": 0},)"
+          R"( "dut": {"cable": {"length_m": 20, "velocity_factor": 0.89, "loss_db_per_m": 0.05,)"
+          R"( "impedance_ohm": 50}, "faults": [{"distance_m": 8, "return_loss_db": 20}],)"
+          R"( "termination": "antenna", "antenna": [{"frequency_hz": 1e8, "return_loss_db": 18},)"
+          R"( {"frequency_hz": 6e9, "return_loss_db": 18}]}})");
+
+// Saved by keys, a frequency sweep holds at every point the level and the
+// phase the board measured, and a distance to fault holds in both its
+// blocks the reflections where the scene puts them: Python holds each file
+// against the closed form of the scene's cable.
+TEST_F(VnaProgram, SavedTracesHoldWhatWasMeasuredAtEveryPoint) {
+    struct Case {
+        const char* kind;
+        const char* measurement;
+    } cases[] = {{"sweep", "frequency sweep"}, {"dtf", "distance to fault"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        Start(kFaultyCable, 500000000, 1500000000, 353, [&](std::string text) {
+            return std::regex_replace(text, std::regex("<measurement id = [^>]*>"),
+                                      std::string("<measurement id = ") + c.measurement + ">");
+        });
+        // The start's upload; the distance to fault asks no frequency sweep.
+        ASSERT_TRUE(Await(kUploadFrequencies));
+        ASSERT_TRUE(QuickSaveUntilWritten(500));
+        EXPECT_EQ(
+            specan_screen::Shell(std::string("/usr/bin/python3 ") + CELVANE_SOURCE_DIR +
+                                 "/app/tests/vna_closed_form_check.py " +
+                                 specan_screen::Quote(TraceFiles()[0]) + " " +
+                                 specan_screen::Quote(root_->path() / "scene.json") + " " + c.kind),
+            0);
     }
 }
 

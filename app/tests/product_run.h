@@ -32,16 +32,19 @@ class ProductRun {
 
     // Starts the program; true once it shows the spectrum analyzer with the
     // board's sweeps coming in.
-    bool Start() {
-        // The program starts on the spectrum analyzer.
-        run_.root().Write("FlashFX Disk/System/mode.txt", "2");
+    bool Start() { return StartOn("2"); }
+    // Starts the program on the screen its mode file names ("1" the network
+    // analyzer, "2" the spectrum analyzer); true once that screen has the
+    // board's sweeps coming in.
+    bool StartOn(const std::string& mode) {
+        run_.root().Write("FlashFX Disk/System/mode.txt", mode);
         run_.Start(app_);
         return Eventually([this] {
             // Virtual time passes only while the script waits.
             if (virtual_) Type("wait 20\n");
             bool live = false;
             OnUi([&] {
-                CSpecAnMode* s = Spectrum();
+                auto* s = dynamic_cast<CMeasurementBase*>(app_.GetCurrentMode());
                 live = s && s->GetPointsReceived() > 0;
             });
             return live;

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -155,6 +156,17 @@ class MeasureRun : public ::testing::Test {
         OnScreen(
             [&](CSpecAnMode& s) { t = core::LowBytes(s.soft_key_menu()->Key(key)->GetTitle()); });
         return t;
+    }
+
+    // The trace folder of the flash volume and the trace files in it.
+    std::filesystem::path Traces() { return run().root().path() / "FlashFX Disk" / "My Traces"; }
+    std::vector<std::filesystem::path> TraceFiles() {
+        namespace fs = std::filesystem;
+        std::vector<fs::path> out;
+        if (fs::exists(Traces()))
+            for (const auto& e : fs::directory_iterator(Traces()))
+                if (e.path().extension() == ".twf") out.push_back(e.path());
+        return out;
     }
 
     std::vector<BoardRecord> Records() {

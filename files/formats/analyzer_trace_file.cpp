@@ -253,7 +253,13 @@ void CSATraceFile::WriteResults() {
             WriteDouble("\t<c2i powerdiff = %.5e>\n", ValueOr(v.c2i_difference));
             break;
         case kFieldStrengthId:
-            if (!v.fs_gain) WriteText("\t<fs antenna name = %s>\n", {});
+            // Without an antenna its name is written empty and its band
+            // and gain as 0.
+            if (v.fs_antenna.empty()) {
+                WriteText("\t<fs antenna name = %s>\n", {});
+                v.fs_start = v.fs_stop = 0;
+                v.fs_gain = 0.0;
+            }
             WriteFrequency("\t<fs start freq = %010u>\n", ValueOr(v.fs_start));
             WriteFrequency("\t<fs stop freq = %010u>\n", ValueOr(v.fs_stop));
             WriteDouble("\t<fs gain = %.5e>\n", ValueOr(v.fs_gain));

@@ -5,6 +5,8 @@
 #include "core/res_string.h"
 #include "core/routines.h"
 #include "files/formats/number_format.h"
+#include "files/setup_services.h"
+#include "files/vna_meas_setup.h"
 
 namespace {
 
@@ -13,8 +15,12 @@ constexpr std::u16string_view kVnaKind = u"0001", kSaKind = u"0002";
 // The header lines before the kind line (lines 2 to 12).
 constexpr int kHeaderLines = 11;
 constexpr int kTimeLine = 6, kTitleLine = 7, kSubtitleLine = 8, kLabelLine = 11, kNotesLine = 12;
-// Spectrum analyzer measurement ids a legacy file may name.
-constexpr int32_t kFirstSaId = 20, kLastSaId = 29;
+// The measurement ids a legacy file of each analyzer may name.
+constexpr int32_t kFirstSaId = 20, kLastSaId = 29, kFirstVnaId = 0, kLastVnaId = 7;
+// Network analyzer files of this version and later end in their last
+// lines (the two-port results).
+constexpr uint32_t kLastLinesVersion = 12090206;
+constexpr std::u16string_view kEndOfPoints = u"EOF", kNoCable = u"none";
 // The progress of a legacy recall runs against this total.
 constexpr int kProgressTotal = 10000;
 
@@ -51,15 +57,33 @@ std::optional<uint64_t> ParseHertz(std::u16string_view text) {
 
 }  // namespace
 
+// The legacy bodies, from line 14 on, one value a line:
+//
+// spectrum analyzer ("0002"):
+//   measurement id (20 to 29), start frequency (Hz), stop frequency (Hz),
+//   number of points N, then N levels ("%f"), then the end line.
+//
+// network analyzer ("0001"):
+//   measurement id (0 to 7), start frequency (Hz), stop frequency (Hz),
+//   cable type name ("none" for no cable), calibration type ("%d"), cable
+//   loss (dB, "%f"), number of points N, then for each point its first and
+//   its second value on two lines ("%f"), then "EOF"; from version
+//   12,090,206 on the two-port average gain (dB, "%f") and the DC bias
+//   ("%d", 0 off, 1 on) follow; then the end line.
+//
+// The short body the trace listing reads is the first three lines of
+// either.
 struct CTraceFile::Header {
     std::u16string lines[kHeaderLines + 2];  // index = line number - 1
     size_t characters = 0;
     int32_t measurement_class = 0;
-    // The short spectrum analyzer body.
+    // The short body.
     std::optional<int32_t> measurement_id;
     uint64_t start = 0, stop = 0;
-    // The full spectrum analyzer body: one level a point.
-    std::vector<float> levels;
+    // The full body: the points, and the network analyzer's values.
+    std::vector<TracePoint> points;
+    std::u16string cable;
+    VnaTraceValues vna;
 };
 
 CTraceFile::CTraceFile(CMeasSetup* setup, int32_t a, int32_t b, int32_t c)
@@ -118,7 +142,8 @@ CTraceFile::Outcome CTraceFile::ReadLegacy(const core::Text& path, bool listing,
     if (listing) {
         // The listing learns the kind from the file.
         h.measurement_class = files::ParseStrictInt(kind).value_or(0);
-        if (kind == kSaKind) return ReadShortSaBody(h) ? Outcome::kHeaderOnly : Outcome::kFailed;
+        if (kind == kSaKind || kind == kVnaKind)
+            return ReadShortBody(h) ? Outcome::kHeaderOnly : Outcome::kFailed;
         return Outcome::kHeaderOnly;
     }
     if (!setup_ || setup_->GetMeasurementClass() == 0) return Outcome::kFailed;
@@ -130,12 +155,14 @@ CTraceFile::Outcome CTraceFile::ReadLegacy(const core::Text& path, bool listing,
     return kind == own ? Outcome::kBody : Outcome::kHeaderOnly;
 }
 
-bool CTraceFile::ReadShortSaBody(Header& h) {
+bool CTraceFile::ReadShortBody(Header& h) {
     std::u16string id_line, start_line, stop_line;
     if (!NextLine(id_line) || !NextLine(start_line) || !NextLine(stop_line)) return false;
+    const bool vna = h.measurement_class == CMeasSetup::kClassVna;
     std::optional<int32_t> id = files::ParseStrictInt(id_line);
-    if (!id || *id < kFirstSaId || *id > kLastSaId) return false;
-    if (!FileServices().OffersMeasurement(CMeasSetup::kClassSa, *id)) return false;
+    if (!id || *id < (vna ? kFirstVnaId : kFirstSaId) || *id > (vna ? kLastVnaId : kLastSaId))
+        return false;
+    if (!FileServices().OffersMeasurement(h.measurement_class, *id)) return false;
     std::optional<uint64_t> start = ParseHertz(start_line), stop = ParseHertz(stop_line);
     if (!start || !stop) return false;
     h.measurement_id = *id;
@@ -170,30 +197,82 @@ bool CTraceFile::ReadLegacyBytes(std::string bytes, const core::Text& path, Trac
 // and stop, then the number of points and one level a line, then the end
 // line. "EOF" among the levels, or a line missing, refuses the file.
 bool CTraceFile::ReadSaBody(Header& h) {
-    if (!ReadShortSaBody(h)) return false;
+    if (!ReadShortBody(h)) return false;
     std::u16string line;
     if (!NextLine(line)) return false;
     const std::optional<int32_t> count = files::ParseStrictInt(line);
     if (!count || *count <= 0 || static_cast<uint32_t>(*count) > kTraceBufferPoints) return false;
-    h.levels.reserve(static_cast<size_t>(*count));
+    h.points.reserve(static_cast<size_t>(*count));
     for (int32_t i = 0; i < *count; ++i) {
-        if (!NextLine(line) || line == u"EOF") return false;
+        if (!NextLine(line) || line == kEndOfPoints) return false;
         const std::optional<double> level = files::ParseStrictDouble(line);
         if (!level) return false;
-        h.levels.push_back(static_cast<float>(*level));
+        h.points.push_back({static_cast<float>(*level), 0.0f});
+    }
+    return NextLine(line);
+}
+
+// The network analyzer's full body (its layout above Header). A point
+// count other than the lines before "EOF", a value that is no number or a
+// line missing refuses the file.
+bool CTraceFile::ReadVnaBody(Header& h) {
+    if (!ReadShortBody(h)) return false;
+    std::u16string line, calibration, loss, count_line;
+    if (!NextLine(h.cable) || !NextLine(calibration) || !NextLine(loss) || !NextLine(count_line))
+        return false;
+    const std::optional<int32_t> cal = files::ParseStrictInt(calibration);
+    const std::optional<double> cable_loss = files::ParseStrictDouble(loss);
+    const std::optional<int32_t> count = files::ParseStrictInt(count_line);
+    if (!cal || !cable_loss || !count || *count <= 0 ||
+        static_cast<uint32_t>(*count) > kTraceBufferPoints)
+        return false;
+    h.vna.calibration_type = *cal;
+    h.vna.cable_loss = files::ToFloat(*cable_loss);
+    h.points.reserve(static_cast<size_t>(*count));
+    for (int32_t i = 0; i < *count; ++i) {
+        float value[2] = {};
+        for (float& v : value) {
+            if (!NextLine(line) || line == kEndOfPoints) return false;
+            const std::optional<double> parsed = files::ParseStrictDouble(line);
+            if (!parsed) return false;
+            v = files::ToFloat(*parsed);
+        }
+        h.points.push_back({value[0], value[1]});
+    }
+    if (!NextLine(line) || line != kEndOfPoints) return false;
+    if (file_version_ >= kLastLinesVersion) {
+        std::u16string gain, bias;
+        if (!NextLine(gain) || !NextLine(bias)) return false;
+        const std::optional<double> average = files::ParseStrictDouble(gain);
+        const std::optional<int32_t> on = files::ParseStrictInt(bias);
+        if (!average || !on) return false;
+        h.vna.two_port_avg_gain = files::ToFloat(*average);
+        h.vna.two_port_bias = *on != 0;
     }
     return NextLine(line);
 }
 
 // A recalled body of the screen's own kind: its settings into the setup,
-// its levels into the point buffer. False when the setup cannot take them.
-bool CTraceFile::ApplySaBody(const Header& h, TracePoint* buffer) {
+// its points into the point buffer, the network analyzer's results to the
+// screen. False when the setup cannot take them.
+bool CTraceFile::ApplyBody(const Header& h, TracePoint* buffer) {
     CMeasSetup& s = *setup_;
-    const auto count = static_cast<int32_t>(h.levels.size());
+    const auto count = static_cast<int32_t>(h.points.size());
     if (!buffer || !h.measurement_id || !s.SetDataPoints(count)) return false;
-    ApplyShortSaBody(h);
+    ApplyShortBody(h);
+    if (auto* vna = dynamic_cast<CVNAMeasSetup*>(&s)) {
+        // A cable the instrument does not know is taken as none.
+        if (ISetupEnvironment* environment = vna->GetEnvironment()) {
+            CCableType* cable = h.cable == kNoCable ? nullptr : environment->FindCableType(h.cable);
+            vna->SetCableType(cable ? cable : environment->FindCableType(u"None"));
+        }
+        vna->SetCableLoss(h.vna.cable_loss.value_or(0.0f));
+        if (h.vna.two_port_avg_gain) vna->SetTwoPortAvgGain(*h.vna.two_port_avg_gain);
+        if (ITraceValueReceiver* receiver = FileServices().FindTraceReceiver(CMeasSetup::kClassVna))
+            receiver->ReceiveVnaValues(h.vna);
+    }
     std::fill_n(buffer, kTraceBufferPoints, TracePoint{});
-    for (size_t i = 0; i < h.levels.size(); ++i) buffer[i].first = h.levels[i];
+    std::copy(h.points.begin(), h.points.end(), buffer);
     return true;
 }
 
@@ -206,11 +285,14 @@ bool CTraceFile::RecallLoaded(const core::Text& path, TracePoint* buffer) {
         if (!quiet_) FileServices().ShowMessage(LoadResString(kInvalidFormatId), kExclamation);
         return false;
     }
-    // A body of the screen's own kind: only the spectrum analyzer's layout
-    // is known, so a network analyzer body fails with the setup as it was.
+    // A body of the screen's own kind; one that fails leaves the setup as
+    // it was.
     bool ok = outcome == Outcome::kHeaderOnly;
-    if (outcome == Outcome::kBody)
-        ok = h.measurement_class == CMeasSetup::kClassSa && ReadSaBody(h) && ApplySaBody(h, buffer);
+    if (outcome == Outcome::kBody) {
+        const bool read =
+            h.measurement_class == CMeasSetup::kClassVna ? ReadVnaBody(h) : ReadSaBody(h);
+        ok = read && ApplyBody(h, buffer);
+    }
     if (ok) {
         StepProgress(static_cast<int>(std::min<size_t>(h.characters, kProgressTotal)),
                      kProgressTotal);
@@ -236,13 +318,13 @@ bool CTraceFile::HeaderLoaded(const core::Text& path) {
     if (ReadLegacy(path, true, h) != Outcome::kHeaderOnly) return false;
     CMeasSetup& s = *setup_;
     s.SetMeasurementClass(h.measurement_class);
-    if (h.measurement_id) ApplyShortSaBody(h);
+    if (h.measurement_id) ApplyShortBody(h);
     ApplyHeader(h, path);
     return true;
 }
 
-// The measurement and the range of a spectrum analyzer body.
-void CTraceFile::ApplyShortSaBody(const Header& h) {
+// The measurement and the range of a body.
+void CTraceFile::ApplyShortBody(const Header& h) {
     CMeasSetup& s = *setup_;
     s.SetMeasurementId(*h.measurement_id);
     s.SetStateWord(CMeasSetup::kStateChanged);

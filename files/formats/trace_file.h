@@ -60,10 +60,11 @@ class CTraceFile : public CSetupFile, public ITraceSource {
     struct Header;
     enum class Outcome { kRefusedFirstLine, kFailed, kHeaderOnly, kBody };
     Outcome ReadLegacy(const core::Text& path, bool listing, Header& header);
-    bool ReadShortSaBody(Header& header);
+    bool ReadShortBody(Header& header);
     bool ReadSaBody(Header& header);
-    bool ApplySaBody(const Header& header, TracePoint* buffer);
-    void ApplyShortSaBody(const Header& header);
+    bool ReadVnaBody(Header& header);
+    bool ApplyBody(const Header& header, TracePoint* buffer);
+    void ApplyShortBody(const Header& header);
     void ApplyHeader(const Header& header, const core::Text& path);
     bool NextLine(std::u16string& line);
     bool RecallLoaded(const core::Text& path, TracePoint* buffer);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <ctime>
 #include <optional>
+#include <utility>
 
 #include "core/text.h"
 
@@ -29,7 +30,9 @@ struct SaTraceValues {
     std::optional<double> channel_power;
     std::optional<double> acp_high_power, acp_low_power;
     std::optional<double> c2i_carrier, c2i_interference, c2i_difference;
-    // Field strength: the antenna's band and gain (none: no antenna).
+    // Field strength: the setup's antenna (its name, empty for none) with
+    // its band and gain.
+    core::Text fs_antenna;
     std::optional<uint32_t> fs_start, fs_stop;  // Hz
     std::optional<double> fs_gain;
     core::Text gps_data, gps_location;
@@ -67,6 +70,30 @@ class ITraceSource {
     virtual const TracePoint* GetDtfPoint(uint32_t /*i*/) const { return nullptr; }
     virtual SaTraceValues GetSaValues() const { return {}; }
     virtual VnaTraceValues GetVnaValues() const { return {}; }
+};
+
+// A record's trace and texts with the results of the screen that saves it.
+class CTraceWithResults final : public ITraceSource {
+  public:
+    CTraceWithResults(const ITraceSource* record, SaTraceValues values)
+        : record_(record), values_(std::move(values)) {}
+    core::Text GetTracePath() const override {
+        return record_ ? record_->GetTracePath() : core::Text();
+    }
+    std::optional<TraceHeaderTexts> GetHeaderTexts() const override {
+        return record_ ? record_->GetHeaderTexts() : std::nullopt;
+    }
+    const TracePoint* GetPoint(uint32_t i) const override {
+        return record_ ? record_->GetPoint(i) : nullptr;
+    }
+    const TracePoint* GetDtfPoint(uint32_t i) const override {
+        return record_ ? record_->GetDtfPoint(i) : nullptr;
+    }
+    SaTraceValues GetSaValues() const override { return values_; }
+
+  private:
+    const ITraceSource* record_;  // not owned, may be null
+    SaTraceValues values_;
 };
 
 // The screen that shows a recalled trace's results.

@@ -72,8 +72,10 @@ class TestServices : public IFileServices {
                    : nullptr;
     }
     bool OffersMeasurement(int32_t, int32_t) override { return true; }
+    ITraceValueReceiver* FindTraceReceiver(int32_t) override { return receiver; }
 
     std::vector<std::string> messages;
+    ITraceValueReceiver* receiver = nullptr;  // the screen a recall's results go to
     std::optional<uint64_t> free_bytes = uint64_t{1} << 40;
     core::Text serial = u"TW123456";
     TestBand band;

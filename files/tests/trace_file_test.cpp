@@ -209,18 +209,38 @@ TEST_F(TraceFileTest, EachSpectrumMeasurementWritesItsResults) {
     }
 }
 
-TEST_F(TraceFileTest, FieldStrengthWithAnAntennaWritesItsBand) {
-    CSAMeasSetup setup(&env);
-    setup.SetMeasurementId(29);
-    TestSource source(705);
-    source.sa.fs_start = 800000000;
-    source.sa.fs_stop = 2500000000u;
-    source.sa.fs_gain = 6.5;
-    std::string text = SaTrace(setup, source);
-    EXPECT_EQ(text.find("fs antenna name"), std::string::npos);
-    EXPECT_NE(text.find("\t<fs start freq = 0800000000>\n\t<fs stop freq = 2500000000>\n"
-                        "\t<fs gain = 6.50000e+000>\n"),
-              std::string::npos);
+// An antenna is written with its band and gain, whatever its gain (a
+// built-in antenna's is 0 dB); without one the name line stands empty and
+// the band and gain are 0, whatever values came with it.
+TEST_F(TraceFileTest, FieldStrengthIsWrittenByTheAntennaNotByItsGain) {
+    struct Case {
+        const char16_t* antenna;
+        double gain;
+        const char* lines;
+    } cases[] = {
+        {u"ANT-2500", 6.5,
+         "\t<fs start freq = 0800000000>\n\t<fs stop freq = 2500000000>\n"
+         "\t<fs gain = 6.50000e+000>\n"},
+        {u"ANT-900", 0.0,
+         "\t<fs start freq = 0800000000>\n\t<fs stop freq = 2500000000>\n"
+         "\t<fs gain = 0.00000e+000>\n"},
+        {u"", 6.5,
+         "\t<fs antenna name = >\n\t<fs start freq = 0000000000>\n"
+         "\t<fs stop freq = 0000000000>\n\t<fs gain = 0.00000e+000>\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gain);
+        CSAMeasSetup setup(&env);
+        setup.SetMeasurementId(29);
+        TestSource source(705);
+        source.sa.fs_antenna = c.antenna;
+        source.sa.fs_start = 800000000;
+        source.sa.fs_stop = 2500000000u;
+        source.sa.fs_gain = c.gain;
+        std::string text = SaTrace(setup, source);
+        EXPECT_EQ(text.find("fs antenna name") != std::string::npos, *c.antenna == 0);
+        EXPECT_NE(text.find(c.lines), std::string::npos) << text;
+    }
 }
 
 TEST_F(TraceFileTest, NetworkAnalyzerGoldenFilesRoundTrip) {
@@ -487,6 +507,79 @@ TEST_F(TraceFileTest, LegacyListingReadsKindIdAndFrequencies) {
                          u"old.twf"));
     EXPECT_EQ(bad.GetTitle(), u"Mine");
     EXPECT_TRUE(services.messages.empty());
+}
+
+// A network analyzer's legacy body is listed by its short body and recalled
+// whole: measurement, range, cable, both values of every point and the
+// results; files from version 12,090,206 on end in the two-port lines, older
+// ones before them. A body cut short, without "EOF" or with fewer points
+// than it counts leaves setup, buffer and screen as they were.
+TEST_F(TraceFileTest, NetworkAnalyzerLegacyBodiesAreListedAndRecalled) {
+    std::string points;
+    for (int i = 0; i < 177; ++i)
+        points += std::to_string(-20.0 + i / 8.0) + "\n" + std::to_string(-180.0 + 2 * i) + "\n";
+    const std::string head = "2\n500000000\n1500000000\nRG-58\n1\n2.500000\n177\n";
+    struct Case {
+        const char* version;
+        std::string body;
+        bool ok;
+        bool last_lines;
+    } cases[] = {
+        {"1.6.20130314", head + points + "EOF\n-3.250000\n1\nend\n", true, true},
+        {"1.2.20090206", head + points + "EOF\n-3.250000\n0\nend\n", true, true},
+        {"1.2.20090205", head + points + "EOF\nend\n", true, false},
+        {"1.6.20130314", head + points + "EOF\n-3.250000\n", false, false},
+        {"1.6.20130314", head + points + "-3.250000\n1\nend\n", false, false},
+        {"1.6.20130314", head + "EOF\n" + points + "EOF\n-3.25\n1\nend\n", false, false},
+        {"1.6.20130314", "9\n500000000\n1500000000\n" + head.substr(head.find("RG")) + points,
+         false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.version) + " " + std::to_string(c.body.size()));
+        const std::string text = LegacyFile("0000", c.version, "0001", c.body);
+        CVNAMeasSetup listed(&env);
+        EXPECT_EQ(CTraceFile(&listed, 0, 0, 1).LoadTraceHeaderBytes(text, u"old.twf"),
+                  c.body[0] != '9');
+        if (c.body[0] != '9') {
+            EXPECT_EQ(listed.GetMeasurementClass(), 1);
+            EXPECT_EQ(listed.GetMeasurementId(), 2);
+            EXPECT_EQ(listed.GetFrequencyRange()->GetStart(), 500000000u);
+            EXPECT_EQ(listed.GetFrequencyRange()->GetStop(), 1500000000u);
+        }
+
+        Receiver receiver;
+        services.receiver = &receiver;
+        CVNAMeasSetup setup(&env);
+        setup.SetTitle(u"Mine");
+        buffer.assign(buffer.size(), {7.0f, 7.0f});
+        const bool read =
+            CTraceFile(&setup, 0, 0, 1).ReadLegacyBytes(text, u"old.twf", buffer.data());
+        services.receiver = nullptr;
+        ASSERT_EQ(read, c.ok);
+        if (!c.ok) {
+            EXPECT_EQ(setup.GetTitle(), u"Mine");
+            EXPECT_EQ(buffer[0].first, 7.0f);
+            EXPECT_EQ(receiver.calls, 0);
+            continue;
+        }
+        EXPECT_EQ(setup.GetTitle(), u"Old title");
+        EXPECT_EQ(setup.GetMeasurementId(), 2);
+        EXPECT_EQ(setup.GetDataPoints(), 177);
+        EXPECT_EQ(setup.GetFrequencyRange()->GetStop(), 1500000000u);
+        EXPECT_EQ(setup.GetCableType(), Cable());
+        EXPECT_EQ(setup.GetCableLoss(), 2.5f);
+        for (int i = 0; i < 177; ++i) {
+            const auto k = static_cast<size_t>(i);
+            EXPECT_FLOAT_EQ(buffer[k].first, -20.0f + i / 8.0f) << i;
+            EXPECT_FLOAT_EQ(buffer[k].second, -180.0f + 2 * i) << i;
+        }
+        EXPECT_EQ(buffer[177].first, 0.0f);
+        ASSERT_EQ(receiver.calls, 1);
+        EXPECT_EQ(receiver.vna.calibration_type, 1);
+        EXPECT_EQ(receiver.vna.cable_loss, 2.5f);
+        EXPECT_EQ(receiver.vna.two_port_bias.has_value(), c.last_lines);
+        if (c.last_lines) EXPECT_EQ(setup.GetTwoPortAvgGain(), -3.25f);
+    }
 }
 
 TEST_F(TraceFileTest, AChecksumThatDiffersIsNotedNotEnforced) {

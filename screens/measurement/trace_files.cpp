@@ -53,6 +53,7 @@ constexpr uint32_t kMbOk = 0, kMbIconExclamation = 0x30;
 constexpr int kSavedPanes[] = {10, 15, 6, 1, 9};
 // The setup kinds whose quick-saved traces are named after them.
 constexpr int32_t kClassVna = 1;
+constexpr int32_t kDistanceToFaultId = 2;
 constexpr int64_t kLogStepMs = 1000;
 // Where the file manager lies over the graph, in the view's client area.
 constexpr int kManagerLeft = 0, kManagerTop = 30, kManagerRight = 705, kManagerBottom = 455;
@@ -279,6 +280,14 @@ static std::unique_ptr<CMeasSetup> LoadLegacyTraceHeader(const CMeasSetup* own,
     return setup;
 }
 
+std::unique_ptr<CMeasSetup> CMeasurementBase::LoadTraceSetup(const core::Text& path,
+                                                             ISetupEnvironment* environment,
+                                                             core::Text* reason) const {
+    std::unique_ptr<CMeasSetup> setup = CSetupFile::LoadSetupObject(path, environment, reason);
+    if (!setup) setup = LoadLegacyTraceHeader(setup_, path);
+    return setup;
+}
+
 // Every readable trace of the screen's own class in the folder joins the
 // trace list, in the folder's order (by name).
 int CMeasurementBase::FindTraceFiles(const core::Text& folder) {
@@ -294,8 +303,7 @@ int CMeasurementBase::FindTraceFiles(const core::Text& folder) {
         if (!core::EndsWithIgnoreCase(data.name, kTraceExtension)) continue;
         const core::Text path = folder + u"\\" + data.name;
         core::Text reason;
-        std::unique_ptr<CMeasSetup> setup = CSetupFile::LoadSetupObject(path, environment, &reason);
-        if (!setup) setup = LoadLegacyTraceHeader(setup_, path);
+        std::unique_ptr<CMeasSetup> setup = LoadTraceSetup(path, environment, &reason);
         if (!setup) {
             HistoryAddText(CTaggedFile::kHistoryFiles, reason);
             continue;
@@ -310,28 +318,36 @@ int CMeasurementBase::FindTraceFiles(const core::Text& folder) {
 
 // --- Saving --------------------------------------------------------------------------------
 
-// The trace on the screen when its sweep is whole, else the last whole sweep
-// while the next one streams in; nothing before the first sweep completed.
-int CMeasurementBase::GetTraceForFile(uint8_t* buffer, int* count) {
-    ScopedLock guard(*this);
+// The last whole sweep, also while the next one streams in; nothing before
+// a sweep begun at the present settings completed.
+int CMeasurementBase::CopyCompletedSweep(const std::vector<double>& levels, uint8_t* buffer,
+                                         int* count) {
     const int n = setup_ ? setup_->GetDataPoints() : 0;
-    if (!buffer || !count || n <= 0) return 0;
-    const std::vector<double>* raw = nullptr;
-    if (m_PointsReceived >= n && static_cast<size_t>(n) <= shown_.raw.size())
-        raw = &shown_.raw;
-    else if (completedRaw_.size() == static_cast<size_t>(n))
-        raw = &completedRaw_;
-    if (!raw) return 0;
-    std::memset(buffer, 0, static_cast<size_t>(n) * sizeof(TracePoint));
+    const auto size = static_cast<size_t>(n);
+    if (!buffer || !count || n <= 0 || levels.size() != size || completedSecond_.size() != size)
+        return 0;
+    std::memset(buffer, 0, size * sizeof(TracePoint));
     auto* points = reinterpret_cast<TracePoint*>(buffer);
-    for (int i = 0; i < n; ++i)
-        points[i].first = static_cast<float>((*raw)[static_cast<size_t>(i)]);
+    for (size_t i = 0; i < size; ++i) {
+        points[i].first = static_cast<float>(levels[i]);
+        points[i].second = static_cast<float>(completedSecond_[i]);
+    }
     *count = n;
     return 1;
 }
 
+// A distance-to-fault file holds the sweep as measured beside the trace
+// shown; every other file the trace shown.
+int CMeasurementBase::GetTraceForFile(uint8_t* buffer, int* count) {
+    ScopedLock guard(*this);
+    const bool dtf = setup_ && setup_->GetMeasurementClass() == kClassVna &&
+                     setup_->GetMeasurementId() == kDistanceToFaultId;
+    return CopyCompletedSweep(dtf ? completedMeasured_ : completedRaw_, buffer, count);
+}
+
 int CMeasurementBase::GetSecondTraceForFile(uint8_t* buffer, int* count) {
-    return GetTraceForFile(buffer, count);
+    ScopedLock guard(*this);
+    return CopyCompletedSweep(completedRaw_, buffer, count);
 }
 
 std::unique_ptr<CTraceFile> CMeasurementBase::BuildTraceFileObject() {
@@ -410,6 +426,10 @@ void CMeasurementBase::LoadRecalledTrace(const float* entries, int count) {
         work_.hold[k] = entries[2 * k];
     }
     holdCopyPending = false;
+    // The setup now names the file's settings: no sweep taken before is
+    // one a trace file may hold.
+    sweepBegunSinceRestart_ = false;
+    ForgetCompletedSweep();
 }
 
 // A recalled trace is the held trace: code 0 shows it alone, code 1 beside

@@ -47,7 +47,12 @@ constexpr int kAxisFrequency = 0, kAxisTime = 1;
 
 }  // namespace
 
-CSpecAnMode::CSpecAnMode(CDspInterface* link) : sa_setup_(std::make_unique<CSAMeasSetup>()) {
+// The setup looks its antennas and cables up in the application's lists, so
+// that its files name them and a recalled file finds them again.
+CSpecAnMode::CSpecAnMode(CDspInterface* link)
+    : sa_setup_(std::make_unique<CSAMeasSetup>(
+          IScreenServices::current() ? IScreenServices::current()->GetSetupEnvironment()
+                                     : nullptr)) {
     mode_id_ = kModeId;
     texts[0] = LoadResString(kLongNameId);
     texts[1] = LoadResString(kTitleId);

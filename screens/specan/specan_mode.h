@@ -305,8 +305,11 @@ class CSpecAnMode : public CMeasurementBase, public ITraceValueReceiver {
     // stored block; the result row shows the block while a recalled trace
     // is held alone.
     void ReceiveSaValues(const SaTraceValues& values) override;
-    // What a trace writer stores: the live C/I values and the stored block.
+    // What a trace writer stores: the results the result row shows.
     SaTraceValues GetSaValues() const;
+    // Whether the result row shows a recalled trace's results (a recalled
+    // trace held alone).
+    bool ShowsRecalledResults() const;
     void SetRecalled(bool recalled) { m_Recalled = recalled; }
     bool IsRecalled() const { return m_Recalled; }
     void ShowMeasurementResult(bool detail) override;

@@ -7,7 +7,10 @@
 #include "core/frequency_range.h"
 #include "core/res_string.h"
 #include "core/units.h"
+#include "files/lists/antenna.h"
 #include "files/sa_meas_setup.h"
+#include "instrument/device_item.h"
+#include "instrument/specan_measurements.h"
 #include "screens/measurement/readout_texts.h"
 #include "screens/specan/specan_mode.h"
 #include "screens/specan/specan_settings.h"
@@ -23,7 +26,6 @@ constexpr uint32_t kCarrierName = 1348, kMarkerToPeak = 274, kMeasureCarrierLabe
                    kMeasureInterferenceLabel = 64236;
 constexpr int kKeyPeak = 1, kKeyCarrier = 2, kKeyInterference = 3;
 constexpr double kNotMeasuredRatio = -1000.0;  // a C/I value not measured
-constexpr double kNoPower = -300.0;            // a power shown as "N/A"
 // The result row and the labels of its fields (as the base's result row).
 constexpr int kResultRow = 4;
 constexpr uint32_t kIdMeasurement = 1354, kIdOccupiedBw = 1003, kIdChannelPower = 1357,
@@ -31,6 +33,8 @@ constexpr uint32_t kIdMeasurement = 1354, kIdOccupiedBw = 1003, kIdChannelPower 
                    kIdCarrierRatio = 1348, kIdFieldStrength = 520, kIdAntenna = 1349,
                    kIdAntennaGain = 1350;
 constexpr uint64_t kHertzPerMegahertz = 1000000;
+// The antenna that stands for none.
+constexpr std::u16string_view kNoAntennaName = u"None";
 
 double Ratio(double v) {
     return std::isfinite(v) ? v : kNotMeasuredRatio;
@@ -226,20 +230,49 @@ void CSpecAnMode::ReceiveSaValues(const SaTraceValues& v) {
     if (v.fs_gain) SetFieldStrengthGain(*v.fs_gain);
 }
 
+// What the result row shows: the recalled block while a recalled trace is
+// held alone, else the current measurement's last results. The C/I values
+// are the live ones (a recall fills them too), and the field strength is
+// the setup's antenna.
 SaTraceValues CSpecAnMode::GetSaValues() const {
     SaTraceValues v;
-    const StoredResults& s = m_StoredResults;
-    v.occupied_bandwidth = static_cast<uint32_t>(s.occupiedBandwidth);
-    v.channel_power = s.channelPower;
-    v.acp_high_power = s.acpUpperPower;
-    v.acp_low_power = s.acpLowerPower;
+    if (ShowsRecalledResults()) {
+        const StoredResults& s = m_StoredResults;
+        v.occupied_bandwidth = static_cast<uint32_t>(s.occupiedBandwidth);
+        v.channel_power = s.channelPower;
+        v.acp_high_power = s.acpUpperPower;
+        v.acp_low_power = s.acpLowerPower;
+    } else {
+        v.occupied_bandwidth = 0;
+        v.channel_power = v.acp_high_power = v.acp_low_power = kNoPower;
+        // A power not measured yet is written as the row shows it, "N/A".
+        auto measured = [](double power) { return power == kNotMeasured ? kNoPower : power; };
+        if (const auto* m = dynamic_cast<const COccupiedBwMeasurement*>(currentMeasurement))
+            v.occupied_bandwidth = static_cast<uint32_t>(m->GetBandwidth());
+        if (const auto* m = dynamic_cast<const CChannelPowerMeasurement*>(currentMeasurement))
+            v.channel_power = measured(m->GetLastPower());
+        if (const auto* m = dynamic_cast<const CAcprMeasurement*>(currentMeasurement)) {
+            double lower = kNotMeasured, upper = kNotMeasured;
+            m->GetAdjacentPowers(lower, upper);
+            v.acp_low_power = measured(lower);
+            v.acp_high_power = measured(upper);
+        }
+    }
     v.c2i_carrier = m_CarrierPower;
     v.c2i_interference = m_InterferencePower;
     v.c2i_difference = m_PowerDifference;
-    v.fs_start = static_cast<uint32_t>(s.fieldStrengthStart);
-    v.fs_stop = static_cast<uint32_t>(s.fieldStrengthStop);
-    v.fs_gain = s.fieldStrengthGain;
+    const CAntenna* antenna = sa_setup_ ? sa_setup_->GetAntenna() : nullptr;
+    if (antenna && antenna->GetName() != kNoAntennaName) {
+        v.fs_antenna = antenna->GetName();
+        v.fs_start = static_cast<uint32_t>(antenna->GetStart(0));
+        v.fs_stop = static_cast<uint32_t>(antenna->GetStop(0));
+        v.fs_gain = antenna->GetGain(0);
+    }
     return v;
+}
+
+bool CSpecAnMode::ShowsRecalledResults() const {
+    return m_Recalled && m_Hold && !m_Live;
 }
 
 // While a recalled trace is held alone (hold on, live data off), the result

@@ -22,10 +22,12 @@ constexpr uint32_t kFrequencyFormat = 6;
 constexpr int kFrequencyRow = 3;
 }  // namespace
 
+// The record's points and texts, with the results the screen shows.
 bool CSpecAnMode::SaveTraceFile(const core::Text& path, CMeasSetup* setup,
                                 const ITraceSource* source) {
     if (!setup) return false;
-    CSATraceFile file(setup, path, source);
+    const CTraceWithResults record(source, GetSaValues());
+    CSATraceFile file(setup, path, &record);
     return file.Save();
 }
 

@@ -236,6 +236,7 @@ class CVnaMode : public CMeasurementBase, public ITraceValueReceiver, public ITr
     int GetBlockPointCount(CDeviceItem* record) override;
     int GetBlockEndIndex(CDeviceItem* record) override;
     double GetTracePoint(CDeviceItem* record, int index) override;
+    double GetTraceSecondValue(CDeviceItem* record, int index) override;
     double ConvertLevel(double level) override;
     int PrepareSweepStart(int axisMode, int* out) override;
     int LoadScaleRange() override;

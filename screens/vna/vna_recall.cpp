@@ -148,8 +148,7 @@ bool CVnaMode::RecallTraceFile(int code, const core::Text& path) {
     auto* s = services();
     ISetupEnvironment* environment = s ? s->GetSetupEnvironment() : nullptr;
     core::Text reason;
-    const std::unique_ptr<CMeasSetup> file =
-        CSetupFile::LoadSetupObject(path, environment, &reason);
+    const std::unique_ptr<CMeasSetup> file = LoadTraceSetup(path, environment, &reason);
     if (!file || file->GetMeasurementClass() != kModeId) {
         Messages().Ask(CTraceFile::kInvalidFormatId, 0, false);
         return false;

@@ -282,6 +282,13 @@ double CVnaMode::GetTracePoint(CDeviceItem* record, int index) {
     return type_ == kCableLoss ? OneWayLoss(value) : value;
 }
 
+// Point i's second value (value 2i + 1 of the block), kept as measured.
+double CVnaMode::GetTraceSecondValue(CDeviceItem* record, int index) {
+    if (index < 0) return 0.0;
+    const double value = ValueAt(record, 2 * static_cast<uint32_t>(index) + 1);
+    return std::isnan(value) ? 0.0 : value;
+}
+
 double CVnaMode::ConvertLevel(double level) {
     ScopedLock guard(*this);
     return ToDisplayValue(type_, level, display_offset_, display_scale_);

@@ -162,6 +162,10 @@ TEST_F(SpecAnFunctions, RecalledResultsAreCheckedAndHandedBackUnchanged) {
     EXPECT_EQ(screen_.GetStoredResults().interferencePower, -1000.0);
     EXPECT_EQ(screen_.GetStoredResults().channelPower, -300.0);
     EXPECT_EQ(screen_.GetStoredResults().acpUpperPower, -41.0);
+    // Held alone, as a recall leaves it, the recalled results are what the
+    // screen shows and hands back.
+    screen_.ShowRecalledTrace(0);
+    screen_.SetRecalled(true);
     const SaTraceValues out = screen_.GetSaValues();
     EXPECT_EQ(out.c2i_carrier, -20.5);
     EXPECT_EQ(out.c2i_interference, -1000.0);

@@ -1,0 +1,177 @@
+// The results a saved spectrum trace holds, in the program itself on the
+// simulated board: each measurement function is switched on by keys in
+// continuous sweep, its result row is read off the screen, the trace is
+// quick-saved by keys, and Python reads the file's result lines against
+// what the row showed. A recalled carrier-to-interference trace shows the
+// values it was saved with.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/tests/specan_functions_support.h"
+#include "files/lists/antenna.h"
+#include "widgets/graph_panel.h"
+
+using namespace specan_functions;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A 500 kHz wide channel at 500 MHz between two weaker ones 1 MHz away.
+constexpr double kSavedCentreHz = 500e6;
+
+class SavedResults : public MeasureRun {
+  protected:
+    // Switches the function of menu 17's soft key on and waits for two
+    // whole sweeps of it.
+    void SwitchOn(const char* key, uint32_t id) {
+        Keys({"shift+F4", key, "F1"});
+        ASSERT_TRUE(Until([&](CSpecAnMode& s) {
+            return s.GetCurrentMeasurement() && s.GetCurrentMeasurement()->GetId() == id;
+        }));
+        WholeSweeps(2);
+    }
+    void WholeSweeps(int count) {
+        int sweeps = 0;
+        OnScreen([&](CSpecAnMode& s) { sweeps = s.GetCompletedSweeps(); });
+        ASSERT_TRUE(
+            Until([&](CSpecAnMode& s) { return s.GetCompletedSweeps() >= sweeps + count; }));
+    }
+    // Waits until the result row's field holds a number; that number.
+    double Shown(int column) {
+        std::optional<double> v;
+        EXPECT_TRUE(Eventually([&] { return (v = NumberIn(Cell(4, column))).has_value(); }))
+            << "field " << column << " reads \"" << core::LowBytes(Cell(4, column)) << "\"";
+        return v.value_or(std::nan(""));
+    }
+    // Quick save by keys; the one file written.
+    fs::path QuickSaved() {
+        for (const fs::path& p : TraceFiles()) fs::remove(p);
+        Keys({"shift+F6", "F1"});
+        std::vector<fs::path> files;
+        EXPECT_TRUE(Eventually([&] { return (files = TraceFiles()).size() == 1; }));
+        return files.empty() ? fs::path() : files[0];
+    }
+    // Python's reading of the file against the checks.
+    static int Check(const fs::path& file, const std::vector<std::string>& checks) {
+        std::string cmd = std::string("/usr/bin/python3 ") + CELVANE_SOURCE_DIR +
+                          "/app/tests/trace_results_check.py " + specan_screen::Quote(file);
+        for (const std::string& c : checks) cmd += " '" + c + "'";
+        return specan_screen::Shell(cmd);
+    }
+    static std::string Near(const std::string& name, double value, double tolerance) {
+        char text[160];
+        std::snprintf(text, sizeof text, "%s~%.6f/%.6f", name.c_str(), value, tolerance);
+        return text;
+    }
+    // A frequency field ("13.013 MHz") in hertz.
+    std::optional<double> ShownHertz(int column) {
+        const std::string text = core::LowBytes(Cell(4, column));
+        const std::optional<double> v = NumberIn(Cell(4, column));
+        if (!v) return v;
+        if (text.find("GHz") != std::string::npos) return *v * 1e9;
+        if (text.find("MHz") != std::string::npos) return *v * 1e6;
+        if (text.find("kHz") != std::string::npos) return *v * 1e3;
+        return *v;
+    }
+};
+
+// Occupied bandwidth, channel power, adjacent channel power and
+// carrier-to-interference, one after the other in continuous sweep: each
+// file's results are the row's values to its last shown digit.
+TEST_F(SavedResults, EachFunctionsSavedResultsAreWhatItsRowShowed) {
+    Begin(SceneOf({{kSavedCentreHz, -10, 500e3, ""},
+                   {kSavedCentreHz - 1e6, -25, 500e3, ""},
+                   {kSavedCentreHz + 1e6, -20, 500e3, ""}}));
+    CentreAndSpan("500", "3", 3000000);
+
+    SwitchOn("F1", 21);  // occupied bandwidth
+    std::optional<double> hertz;
+    ASSERT_TRUE(Eventually([&] { return (hertz = ShownHertz(2)) && *hertz > 0; }));
+    fs::path file = QuickSaved();
+    EXPECT_EQ(Check(file, {Near("occ bw", *hertz, 0.0005e6)}), 0);
+
+    SwitchOn("F2", 22);  // channel power
+    const double channel = Shown(2);
+    file = QuickSaved();
+    EXPECT_EQ(Check(file, {Near("cp power", channel, 0.0006)}), 0);
+    EXPECT_LT(channel, -9.0) << "the channel holds the -10 dBm carrier";
+
+    SwitchOn("F3", 23);  // adjacent channel power
+    const double power = Shown(1), lower = Shown(2), upper = Shown(3);
+    file = QuickSaved();
+    EXPECT_EQ(
+        Check(file, {Near("acp power", power, 0.0006), Near("acp lopower - acp power", lower, 0.06),
+                     Near("acp hipower - acp power", upper, 0.06)}),
+        0);
+
+    // C/I: the marker to the peak, measured as carrier and as interference.
+    SwitchOn("F7", 27);
+    // The marker goes to the peak once a whole sweep has been searched: the
+    // carrier is measured once it stands on the channel.
+    Keys({"F2"});
+    ASSERT_TRUE(Until([](CSpecAnMode& s) {
+        int marker = 0;
+        double level = 0;
+        uint64_t hz = 0;
+        return s.GetActiveFunction() == 25 && s.GetGraphPanel()->GetCurrentMarker(marker) &&
+               s.GetGraphPanel()->GetMarkerValues(marker, level, hz) &&
+               std::abs(static_cast<double>(hz) - kSavedCentreHz) <= 300e3;
+    }));
+    Keys({"F3"});
+    ASSERT_TRUE(Until([](CSpecAnMode& s) { return s.GetCarrierPower() > -999; }));
+    Keys({"F4"});
+    ASSERT_TRUE(Until([](CSpecAnMode& s) { return s.GetPowerDifference() > -999; }));
+    const double carrier = Shown(1), interference = Shown(2), difference = Shown(3);
+    file = QuickSaved();
+    EXPECT_EQ(Check(file, {Near("c2i carrier", carrier, 0.0006),
+                           Near("c2i ifpower", interference, 0.0006),
+                           Near("c2i powerdiff", difference, 0.06)}),
+              0);
+
+    // The live values cleared by an arrow on the C/I page, the file recalled
+    // by keys: the row shows the saved values again.
+    Keys({"shift+F4", "F7", "LEFT"});
+    ASSERT_TRUE(Until([](CSpecAnMode& s) { return s.GetCarrierPower() == -1000.0; }));
+    Keys({"shift+F6", "F4", "RETURN"});
+    EXPECT_TRUE(CellNear(4, 1, carrier, 0.0006));
+    EXPECT_TRUE(CellNear(4, 2, interference, 0.0006));
+    EXPECT_TRUE(CellNear(4, 3, difference, 0.06));
+}
+
+// Field strength with ANT-900 (890 to 960 MHz, 0 dB) chosen by keys: the
+// file names the antenna in its setup and writes its band and gain, as the
+// row shows them; with no antenna the name line stands empty.
+TEST_F(SavedResults, FieldStrengthIsSavedWithTheChosenAntenna) {
+    Begin(SceneOf({{925e6, -30, 0, ""}}));
+    SwitchOn("F5", 29);
+    fs::path file = QuickSaved();
+    EXPECT_EQ(
+        Check(file, {"fs antenna name=", "fs start freq=0000000000", "fs stop freq=0000000000"}),
+        0);
+
+    // The field strength page's antenna key, then ANT-900 in the list
+    // (None, ANT-100, ANT-400, ANT-800, ANT-900).
+    Keys({"shift+F4", "F5", "F2", "DOWN", "DOWN", "DOWN", "DOWN", "RETURN"});
+    ASSERT_TRUE(Until([](CSpecAnMode& s) {
+        const CAntenna* a = s.GetSASetup()->GetAntenna();
+        return a && a->GetName() == u"ANT-900";
+    }));
+    WholeSweeps(2);
+    EXPECT_EQ(core::LowBytes(Cell(4, 1)), "ANT-900");
+    const std::string band = core::LowBytes(Cell(4, 2));
+    int low = 0, high = 0;
+    ASSERT_EQ(std::sscanf(band.c_str(), "%d-%d MHz", &low, &high), 2) << band;
+    const double gain = Shown(3);
+    file = QuickSaved();
+    EXPECT_EQ(Check(file, {"antenna name=ANT-900", "!fs antenna name",
+                           Near("fs start freq", low * 1e6, 0.5),
+                           Near("fs stop freq", high * 1e6, 0.5), Near("fs gain", gain, 0.5)}),
+              0);
+}
+
+}  // namespace

@@ -1,0 +1,134 @@
+// A network analyzer trace of the old line-per-value format, in the program
+// itself on the simulated board: the test writes the file, the network
+// analyzer's trace list shows it with its own measurement and range, and a
+// recall by keys takes its setup and its results.
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/message_box.h"
+#include "app/tests/product_run.h"
+#include "core/frequency_range.h"
+#include "files/setup_entry.h"
+#include "files/vna_meas_setup.h"
+#include "platform/text/utf.h"
+#include "screens/vna/vna_mode.h"
+
+namespace {
+
+constexpr uint64_t kOldStart = 600000000, kOldStop = 1100000000;
+constexpr int kOldPoints = 177;
+
+// The old file: header lines, kind "0001", then the network analyzer's body
+// (measurement, range, cable, calibration type, cable loss, the points'
+// two values, "EOF", the two-port lines, the end line).
+std::string OldVnaFile() {
+    std::string text =
+        "0000\r\n1.6.20130314\n\tunit\nmodel\nserial\n09:15:00 06/02/2012\nOld VNA\n"
+        "Mast 4\nx\ny\nOld VNA label\nOld notes\n0001\n1\n" +
+        std::to_string(kOldStart) + "\n" + std::to_string(kOldStop) + "\nnone\n1\n1.750000\n" +
+        std::to_string(kOldPoints) + "\n";
+    for (int i = 0; i < kOldPoints; ++i)
+        text += std::to_string(-12.0 - i * 0.05) + "\n" + std::to_string(-90.0 + i) + "\n";
+    return text + "EOF\n-2.500000\n0\nend\n";
+}
+
+TEST(VnaLegacyTrace, AnOldNetworkAnalyzerTraceIsListedWithItsRangeAndRecalledByKeys) {
+    std::vector<std::u16string> boxes;
+    std::mutex mutex;
+    SetMessageBoxObserver([&](const std::u16string& text, uint32_t) {
+        std::lock_guard lock(mutex);
+        boxes.push_back(text);
+    });
+    product_test::ProductRun run("vna-legacy", R"({"receiver": {"noise_variation": false}})");
+    ASSERT_TRUE(run.ImageOk());
+    run.root().Write("FlashFX Disk/My Traces/old vna.twf", OldVnaFile());
+    ASSERT_TRUE(run.StartOn("1"));
+    auto screen = [&] { return dynamic_cast<CVnaMode*>(run.app().GetCurrentMode()); };
+
+    // The file menu's recall list, once the start's calibration upload (which
+    // holds the keys) has ended.
+    ASSERT_TRUE(product_test::Eventually([&] {
+        bool idle = false;
+        run.OnUi([&] { idle = screen() && !screen()->IsUploadBusy(); });
+        return idle;
+    }));
+    run.Type("key shift+F6\nkey F4\n");
+    struct Listed {
+        std::string name;
+        int32_t measurement_class = 0, id = -1;
+        uint64_t start = 0, stop = 0;
+    };
+    std::vector<Listed> listed;
+    EXPECT_TRUE(product_test::Eventually([&] {
+        listed.clear();
+        run.OnUi([&] {
+            CVnaMode* s = screen();
+            if (!s || !s->GetFileManager()) return;
+            for (ISetupEntry* e = s->GetFirstFileEntry(); e; e = e->GetNextEntry()) {
+                const CMeasSetup* setup = e->GetSetup();
+                listed.push_back({plat::to_utf8(e->GetEntryFileName()),
+                                  setup->GetMeasurementClass(), setup->GetMeasurementId(),
+                                  setup->GetFrequencyRange()->GetStart(),
+                                  setup->GetFrequencyRange()->GetStop()});
+            }
+        });
+        return !listed.empty();
+    })) <<
+        [&] {
+            std::string d;
+            run.OnUi([&] {
+                CVnaMode* s = screen();
+                d = std::string("screen ") + (s ? "vna" : "other") + ", manager " +
+                    (s && s->GetFileManager() ? "open" : "closed") + ", function " +
+                    std::to_string(s ? s->GetActiveFunction() : -1);
+            });
+            return d;
+        }();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].name, "old vna");
+    EXPECT_EQ(listed[0].measurement_class, 1);
+    EXPECT_EQ(listed[0].id, 1);
+    EXPECT_EQ(listed[0].start, kOldStart);
+    EXPECT_EQ(listed[0].stop, kOldStop);
+
+    // Recall (key 0 of the recall page): its range differs from the
+    // screen's, which a question confirms first.
+    run.Type("key F1\n");
+    EXPECT_TRUE(product_test::Eventually([&] {
+        std::lock_guard lock(mutex);
+        return !boxes.empty();
+    }));
+    run.Type("key RETURN\n");
+    bool recalled = product_test::Eventually([&] {
+        bool done = false;
+        run.OnUi([&] {
+            CVnaMode* s = screen();
+            const CVNAMeasSetup* setup = s ? s->GetVnaSetup() : nullptr;
+            done = setup && setup->GetFrequencyRange()->GetStart() == kOldStart &&
+                   setup->GetFrequencyRange()->GetStop() == kOldStop &&
+                   setup->GetDataPoints() == kOldPoints;
+        });
+        return done;
+    });
+    EXPECT_TRUE(recalled);
+    run.OnUi([&] {
+        CVnaMode* s = screen();
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->GetVnaSetup()->GetTitle(), u"Old VNA");
+        EXPECT_EQ(s->GetVnaSetup()->GetCableLoss(), 1.75f);
+        EXPECT_EQ(s->GetRecalledCalibType(), 1);
+        EXPECT_FLOAT_EQ(static_cast<float>(s->GetRecalledCableLoss()), 1.75f);
+        EXPECT_TRUE(s->IsRecalledTraceShown());
+    });
+    {
+        std::lock_guard lock(mutex);
+        ASSERT_EQ(boxes.size(), 1u) << "only the question, no refusal";
+    }
+    run.Finish();
+    SetMessageBoxObserver(nullptr);
+}
+
+}  // namespace
