@@ -40,7 +40,9 @@
 #include "widgets/graph_panel.h"
 #include "widgets/graph_widget.h"
 #include "widgets/readout_box.h"
+#include "widgets/readout_panel.h"
 #include "widgets/soft_key_menu.h"
+#include "widgets/title_bar.h"
 
 using namespace file_menu;
 
@@ -502,6 +504,7 @@ struct RecallCase {
     int points;
     int measurement;  // its id; the tagged format names it
     const char* measurement_name;
+    const char* title;  // the function's name in the title bar
 };
 
 void PrintTo(const RecallCase& c, std::ostream* out) {
@@ -530,7 +533,8 @@ TEST_P(RecalledTraceProgram, ShowsTheFilesOwnPoints) {
     Sync();
     EXPECT_TRUE(Boxes().empty());
     uint32_t measurement = 0;
-    int page = -1, points = 0;
+    int page = -1, points = 0, menu_key = -1;
+    std::string title, help;
     // The scale as the graph's level labels read: the bottom line's level and
     // the next one's.
     double bottom = 0, per_division = 0;
@@ -539,17 +543,26 @@ TEST_P(RecalledTraceProgram, ShowsTheFilesOwnPoints) {
         measurement = screen->GetCurrentMeasurement()->GetId();
         page = screen->GetActiveFunction();
         points = screen->GetSASetup()->GetDataPoints();
+        title = plat::to_utf8(screen->file_label_panel()->GetFileLabel());
+        help = plat::to_utf8(screen->readout_panel()->GetRowCaption(5));
+        menu_key = screen->menu_key_panel()->GetSelectedIndex();
         const CGraphWidget* graph = screen->GetGraphPanel()->GetGraph();
         bottom = std::stod(plat::to_utf8(graph->GetLevelLabel(0)));
         per_division = std::stod(plat::to_utf8(graph->GetLevelLabel(1))) - bottom;
     });
     const double reference = bottom + specan_screen::kDivisions * per_division;
     EXPECT_EQ(measurement, static_cast<uint32_t>(c.measurement));
-    EXPECT_EQ(page, 45);  // the recall page
+    // The recall page under the file menu key, the title naming the file's
+    // function; a recall that changed the function shows the file menu's help.
+    EXPECT_EQ(page, 45);
+    EXPECT_EQ(menu_key, 5);
+    if (c.measurement != 20) EXPECT_EQ(help, "Save and recall traces, screens and help.");
+    EXPECT_NE(title.find(c.title), std::string::npos) << title;
     EXPECT_EQ(points, c.points);
 
-    // Each point whose column lies right of the scale's texts, but the last
-    // one, whose line ends on it without drawing it.
+    // Each point whose column lies right of the scale's texts and left of the
+    // last column, where the trace's line ends without drawing its end; a
+    // level below the scale on its bottom row.
     constexpr int kScaleTextColumns = 70;
     auto misplaced = [&](const specan_screen::Screen& screen, std::string* report) {
         const std::vector<std::vector<int>> rows = ColumnRows(screen, HeldColour());
@@ -587,11 +600,12 @@ TEST_P(RecalledTraceProgram, ShowsTheFilesOwnPoints) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, RecalledTraceProgram,
-    ::testing::Values(RecallCase{"Tagged401General", false, 401, 20, "general"},
-                      RecallCase{"Old401General", true, 401, 20, "general"},
-                      RecallCase{"Tagged705OccupiedBandwidth", false, 705, 21,
-                                 "occupied bandwidth"},
-                      RecallCase{"Old401OccupiedBandwidth", true, 401, 21, ""}),
+    ::testing::Values(RecallCase{"Tagged401General", false, 401, 20, "general", "General SA"},
+                      RecallCase{"Old401General", true, 401, 20, "general", "General SA"},
+                      RecallCase{"Tagged705OccupiedBandwidth", false, 705, 21, "occupied bandwidth",
+                                 "Occupied Bandwidth"},
+                      RecallCase{"Old401OccupiedBandwidth", true, 401, 21, "",
+                                 "Occupied Bandwidth"}),
     [](const ::testing::TestParamInfo<RecallCase>& info) { return info.param.name; });
 
 // Label and save by keys: digits typed into the name give "42.twf" with the
