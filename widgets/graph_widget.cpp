@@ -615,38 +615,49 @@ void CGraphWidget::DrawScaleTextsOver(plat::Dc& dc, int x1, int x2) {
     DrawTextOver(dc, title_[static_cast<size_t>(Clamp(layout_))], x1, x2);
 }
 
+// The box a text needs clear to be read: where its letters' ink lies, and a
+// pixel around it. The text is drawn alone into `box` (which holds it with a
+// margin) to find its ink; empty when it has none.
+static plat::Rect TextInkBox(CTextLabel& label, uint32_t format, const plat::Rect& box) {
+    const COLORREF paper = plat::RGB(255, 255, 255);
+    plat::Bitmap picture = plat::Bitmap::create(box.width(), box.height(), paper);
+    {
+        plat::Dc mem(picture);
+        mem.set_origin({-box.left, -box.top});
+        const COLORREF colour = label.textColor;
+        label.textColor = plat::RGB(0, 0, 0);
+        label.Draw(mem, format);
+        label.textColor = colour;
+    }
+    plat::Rect ink{box.right, box.bottom, box.left, box.top};
+    for (int y = 0; y < box.height(); ++y)
+        for (int x = 0; x < box.width(); ++x)
+            if (picture.pixel(x, y) != paper) {
+                ink.left = std::min(ink.left, box.left + x);
+                ink.top = std::min(ink.top, box.top + y);
+                ink.right = std::max(ink.right, box.left + x + 1);
+                ink.bottom = std::max(ink.bottom, box.top + y + 1);
+            }
+    if (ink.left >= ink.right || ink.top >= ink.bottom) return {};
+    return ink.inflate(1, 1);
+}
+
 void CGraphWidget::DrawTextOver(plat::Dc& dc, CTextLabel& label, int x1, int x2) {
     if (label.Text().empty()) return;
     const Layout& L = Cur();
-    const int right = label.rect.left + font_.text_extent(label.Text()).cx;
-    const plat::Rect part{std::max(label.rect.left, x1), label.rect.top,
-                          std::min({right, label.rect.right, x2 + 1}), label.rect.bottom};
-    if (part.left >= part.right || part.top >= part.bottom) return;
-    plat::Bitmap before = plat::Bitmap::create(part.width(), part.height());
-    {
-        plat::Dc mem(before);
-        mem.bit_blt(0, 0, part.width(), part.height(), dc, part.left, part.top);
-    }
-    const plat::Rect whole_clip = dc.clip();
-    dc.intersect_clip(part);
-    label.Draw(dc, kLeftFormat);
-    dc.set_clip(whole_clip);
-    // What was drawn over the background there (a trace, a flag): where the
-    // letters took all of it in a column, it comes back in that column.
-    for (int x = part.left; x < part.right; ++x) {
-        bool drawn = false, kept = false;
-        for (int y = part.top; y < part.bottom && !kept; ++y) {
-            const COLORREF was = before.pixel(x - part.left, y - part.top);
-            if (was == plotImage_.pixel(x - L.left, y - L.top)) continue;
-            drawn = true;
-            kept = dc.get_pixel({x, y}) == was;
-        }
-        if (!drawn || kept) continue;
-        for (int y = part.top; y < part.bottom; ++y) {
-            const COLORREF was = before.pixel(x - part.left, y - part.top);
-            if (was != plotImage_.pixel(x - L.left, y - L.top)) dc.set_pixel({x, y}, was);
-        }
-    }
+    constexpr int kMargin = 2;
+    const int text_right = label.rect.left + font_.text_extent(label.Text()).cx;
+    const plat::Rect box{label.rect.left - kMargin, label.rect.top - kMargin,
+                         std::max(label.rect.right, text_right) + kMargin,
+                         label.rect.bottom + kMargin};
+    if (std::max(box.left, x1) > std::min(box.right - 1, x2)) return;
+    const plat::Rect ink = TextInkBox(label, kLeftFormat, box);
+    const int from = std::max(ink.left, x1), to = std::min(ink.right - 1, x2);
+    if (from > to) return;
+    // The stripe of the text's box comes back from the background picture,
+    // which holds the letters.
+    dc.bit_blt(from, ink.top, to - from + 1, ink.height(), plotImage_, from - L.left,
+               ink.top - L.top);
 }
 
 int CGraphWidget::DrawTrace() {

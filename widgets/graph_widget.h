@@ -266,12 +266,13 @@ class CGraphWidget : public CScreenWidget {
     void DrawSegmentLines(plat::Dc& dc, int from, int to, int32_t state);
     void DrawSegments(plat::Dc& dc, std::span<const Segment> segments);
     void DrawTraceLabels(plat::Dc& dc);
-    // Draws the level labels and the title again, with a clear background,
-    // over what the stripe from `x1` to `x2` shows: the traces and flags
-    // there stay beside their letters, and the texts read whole.
+    // Brings the level labels and the title back over what the stripe from
+    // `x1` to `x2` shows, so that they read whole over the traces and flags.
     void DrawScaleTextsOver(plat::Dc& dc, int x1, int x2);
-    // Draws `label`'s text over the columns x1..x2 of its text; a column
-    // whose drawing the letters would cover entirely keeps it.
+    // Over the columns x1..x2 of `label`: the box of its letters' ink and a
+    // pixel around it show the background picture again (the letters drawn
+    // on it), so that no trace runs through or along a letter; the traces
+    // keep the rest of the label's box.
     void DrawTextOver(plat::Dc& dc, CTextLabel& label, int x1, int x2);
     void DrawSpanBar(plat::Dc& dc, int x1, int x2);
     void DrawProgressBar(plat::Dc& dc, int x);

@@ -251,8 +251,10 @@ TEST_F(RecalledResults, TheFilesResultsFillTheLiveAndStoredValuesAndAreHandedBac
     }
 
     // A channel power trace: its measurement becomes current, and while its
-    // trace is held the row shows the file's channel power; a menu key lets
-    // the recall go, and the row shows the live measurement again.
+    // trace is held the row shows the file's channel power, also after a menu
+    // key has left the recall page; clearing the recalled trace (the file
+    // page, recall, key 2) lets the recall go, and once a menu key has left
+    // the file list the row shows the live measurement again.
     std::string channel = WithResults(saved, "\t<cp power = -3.72500e+001>\n");
     const std::string id = "<measurement id = carrier to interference>";
     ASSERT_NE(channel.find(id), std::string::npos);
@@ -263,6 +265,8 @@ TEST_F(RecalledResults, TheFilesResultsFillTheLiveAndStoredValuesAndAreHandedBac
     }));
     EXPECT_TRUE(CellNear(4, 2, -37.25, 0.0005));
     Keys({"shift+F1"});
+    EXPECT_TRUE(CellNear(4, 2, -37.25, 0.0005));
+    Keys({"shift+F6", "F4", "F3", "shift+F1"});
     EXPECT_TRUE(Until([](CSpecAnMode& s) {
         const auto v = NumberIn(s.readout_panel()->GetCell(4, 2)->GetValue());
         return !v || std::abs(*v + 37.25) > 0.0005;

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -36,8 +37,12 @@
 #include "platform/kernel/clock.h"
 #include "platform/text/utf.h"
 #include "widgets/color_scheme.h"
+#include "widgets/graph_panel.h"
+#include "widgets/graph_widget.h"
 #include "widgets/readout_box.h"
+#include "widgets/readout_panel.h"
 #include "widgets/soft_key_menu.h"
+#include "widgets/title_bar.h"
 
 using namespace file_menu;
 
@@ -265,6 +270,78 @@ struct TraceLayers : CMeasurementBase {
     }
 };
 
+// A spectrum trace file of the old line-per-value format: its header lines,
+// then the measurement, start and stop, the point count and one level a line.
+std::string OldFormatTrace(int measurement, uint64_t start, uint64_t stop,
+                           const std::vector<double>& levels) {
+    std::string text =
+        "0000\r\n1.6.20130314\n\tunit\nmodel\nserial\n14:30:05 03/15/2009\nOld title\n"
+        "Old subtitle\nx\ny\nOld label\nOld notes\n0002\n" +
+        std::to_string(measurement) + "\n" + std::to_string(start) + "\n" + std::to_string(stop) +
+        "\n" + std::to_string(levels.size()) + "\n";
+    char value[32];
+    for (double v : levels) {
+        std::snprintf(value, sizeof value, "%.6f\n", v);
+        text += value;
+    }
+    return text + "end\n";
+}
+
+// A trace file of the tagged format made from one the program saved: the
+// measurement named, the point count and the levels given, every other line
+// as saved, and the checksum line (the byte sum of all before it) anew.
+std::string RewrittenTrace(const std::string& saved, const std::string& measurement,
+                           const std::vector<double>& levels) {
+    std::string text = std::regex_replace(saved, std::regex("\t<sa data = [^>]*>\n"), "");
+    // The value of the tag line "\t<NAME = value>".
+    auto set = [&text](const std::string& name, const std::string& value) {
+        const std::string head = "\t<" + name + " = ";
+        const size_t at = text.find(head);
+        const size_t end = at == std::string::npos ? at : text.find('>', at);
+        if (end == std::string::npos) return false;
+        text.replace(at + head.size(), end - at - head.size(), value);
+        return true;
+    };
+    if (!set("data points", std::to_string(levels.size())) || !set("measurement id", measurement))
+        return {};
+    std::string block, line;
+    char value[32];
+    for (size_t i = 0; i < levels.size(); ++i) {
+        std::snprintf(value, sizeof value, "%.6f;", levels[i]);
+        line += value;
+        if (line.size() > 100 || i + 1 == levels.size()) {
+            block += "\t<sa data = " + line + ">\n";
+            line.clear();
+        }
+    }
+    const size_t end_block = text.find("\t</end sa data>");
+    if (end_block == std::string::npos) return {};
+    text.insert(end_block, block);
+    const size_t body_end = text.rfind("\r\n", text.size() - 3);
+    if (body_end == std::string::npos) return {};
+    text.resize(body_end + 2);
+    uint32_t sum = 0;
+    for (unsigned char c : text) sum += c;
+    char checksum[16];
+    std::snprintf(checksum, sizeof checksum, "%04u\r\n", sum);
+    return text + checksum;
+}
+
+// The column of point i of n on the graph (the first on the left edge, the
+// last on the right one), and the level rows that each column shows in a
+// colour.
+int PointColumn(int i, int n) {
+    return std::min(static_cast<int>(i * double{specan_screen::kGraphWidth} / (n - 1) + 0.5),
+                    specan_screen::kGraphWidth - 1);
+}
+std::vector<std::vector<int>> ColumnRows(const specan_screen::Screen& s, specan_screen::Rgb c) {
+    std::vector<std::vector<int>> rows(specan_screen::kGraphWidth);
+    for (int x = 0; x < specan_screen::kGraphWidth; ++x)
+        for (int y = specan_screen::kGraphTop; y <= specan_screen::kPlotLastRow; ++y)
+            if (s.At(x, y) == c) rows[static_cast<size_t>(x)].push_back(y);
+    return rows;
+}
+
 // The column of a colour's highest point in the graph, and its row.
 std::pair<int, int> Peak(const std::vector<int>& rows) {
     std::pair<int, int> best{-1, INT32_MAX};
@@ -386,13 +463,11 @@ TEST_F(TraceFilesProgram, ARecalledFileWithoutTracePointsIsRefusedByName) {
 TEST_F(TraceFilesProgram, AnOldFormatSpectrumTraceIsRecalledByKeys) {
     ASSERT_TRUE(SingleSweepDone());
     constexpr int kPeakPoint = 300;
-    std::string body = "20\n800000000\n1000000000\n" + std::to_string(kPoints) + "\n";
-    for (int i = 0; i < kPoints; ++i) body += i == kPeakPoint ? "-20.000000\n" : "-90.000000\n";
+    std::vector<double> levels(kPoints, -90.0);
+    levels[kPeakPoint] = -20.0;
     fs::create_directories(Traces());
     std::ofstream(Traces() / "old.twf", std::ios::binary)
-        << "0000\r\n1.6.20130314\n\tunit\nmodel\nserial\n14:30:05 03/15/2009\nOld title\n"
-           "Old subtitle\nx\ny\nOld label\nOld notes\n0002\n"
-        << body << "end\n";
+        << OldFormatTrace(20, 800000000, 1000000000, levels);
     run.Type("key shift+F6\nkey F4\n");
     Sync();
     std::vector<std::string> listed;
@@ -415,6 +490,123 @@ TEST_F(TraceFilesProgram, AnOldFormatSpectrumTraceIsRecalledByKeys) {
     })) << "the held trace peaks at "
         << held;
 }
+
+// A recalled trace shows the points its file holds, whatever their count and
+// whichever measurement function took them: the test writes the file (in
+// the tagged format from one the program saved, or in the old format) with
+// levels of its own, recalls it by keys, and finds each level on its row in
+// its point's column, in the held trace's colour, also after the sweeps
+// that run under it. A file of another function makes that function current
+// and shows its trace on the recall page.
+struct RecallCase {
+    const char* name;
+    bool old_format;
+    int points;
+    int measurement;  // its id; the tagged format names it
+    const char* measurement_name;
+    const char* title;  // the function's name in the title bar
+};
+
+void PrintTo(const RecallCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class RecalledTraceProgram : public TraceFilesProgram,
+                             public ::testing::WithParamInterface<RecallCase> {};
+
+TEST_P(RecalledTraceProgram, ShowsTheFilesOwnPoints) {
+    const RecallCase& c = GetParam();
+    const fs::path saved = QuickSaved();
+    ASSERT_FALSE(saved.empty());
+    // A ramp from -85 to -40 dBm with a 6 dB step every 7 points.
+    std::vector<double> levels;
+    for (int i = 0; i < c.points; ++i)
+        levels.push_back(-85.0 + 45.0 * i / (c.points - 1) + ((i / 7) % 2 ? 6.0 : 0.0));
+    const std::string text = c.old_format
+                                 ? OldFormatTrace(c.measurement, 800000000, 1000000000, levels)
+                                 : RewrittenTrace(Bytes(saved), c.measurement_name, levels);
+    ASSERT_FALSE(text.empty());
+    fs::remove(saved);
+    std::ofstream(Traces() / "recalled.twf", std::ios::binary) << text;
+
+    run.Type("key shift+F6\nkey F4\nkey F1\n");  // the file menu, recall, recall trace
+    Sync();
+    EXPECT_TRUE(Boxes().empty());
+    uint32_t measurement = 0;
+    int page = -1, points = 0, menu_key = -1;
+    std::string title, help;
+    // The scale as the graph's level labels read: the bottom line's level and
+    // the next one's.
+    double bottom = 0, per_division = 0;
+    run.OnUi([&] {
+        CSpecAnMode* screen = run.Spectrum();
+        measurement = screen->GetCurrentMeasurement()->GetId();
+        page = screen->GetActiveFunction();
+        points = screen->GetSASetup()->GetDataPoints();
+        title = plat::to_utf8(screen->file_label_panel()->GetFileLabel());
+        help = plat::to_utf8(screen->readout_panel()->GetRowCaption(5));
+        menu_key = screen->menu_key_panel()->GetSelectedIndex();
+        const CGraphWidget* graph = screen->GetGraphPanel()->GetGraph();
+        bottom = std::stod(plat::to_utf8(graph->GetLevelLabel(0)));
+        per_division = std::stod(plat::to_utf8(graph->GetLevelLabel(1))) - bottom;
+    });
+    const double reference = bottom + specan_screen::kDivisions * per_division;
+    EXPECT_EQ(measurement, static_cast<uint32_t>(c.measurement));
+    // The recall page under the file menu key, the title naming the file's
+    // function; a recall that changed the function shows the file menu's help.
+    EXPECT_EQ(page, 45);
+    EXPECT_EQ(menu_key, 5);
+    if (c.measurement != 20) EXPECT_EQ(help, "Save and recall traces, screens and help.");
+    EXPECT_NE(title.find(c.title), std::string::npos) << title;
+    EXPECT_EQ(points, c.points);
+
+    // Each point whose column lies right of the scale's texts and left of the
+    // last column, where the trace's line ends without drawing its end; a
+    // level below the scale on its bottom row.
+    constexpr int kScaleTextColumns = 70;
+    auto misplaced = [&](const specan_screen::Screen& screen, std::string* report) {
+        const std::vector<std::vector<int>> rows = ColumnRows(screen, HeldColour());
+        int wrong = 0;
+        for (int i = 0; i < c.points; ++i) {
+            const int x = PointColumn(i, c.points);
+            if (x < kScaleTextColumns || x >= specan_screen::kGraphWidth - 1) continue;
+            const int y = std::clamp(
+                specan_screen::Row(levels[static_cast<size_t>(i)], reference, per_division),
+                specan_screen::kGraphTop, specan_screen::kPlotLastRow);
+            const std::vector<int>& column = rows[static_cast<size_t>(x)];
+            if (std::any_of(column.begin(), column.end(),
+                            [y](int r) { return std::abs(r - y) <= 1; }))
+                continue;
+            if (report && ++wrong <= 5)
+                *report += " point " + std::to_string(i) + " column " + std::to_string(x) +
+                           " row " + std::to_string(y) + " (" +
+                           (column.empty() ? std::string("none") : std::to_string(column[0])) + ")";
+            else if (!report)
+                ++wrong;
+        }
+        return wrong;
+    };
+    std::string report;
+    EXPECT_TRUE(product_test::Eventually([&] { return misplaced(Sync(), nullptr) == 0; }))
+        << misplaced(Sync(), &report) << " points off their rows:" << report;
+    // It stays held alone: a display refresh after the sweep under it
+    // leaves it as it is.
+    std::pair<bool, bool> layers;
+    run.OnUi([&] { layers = TraceLayers::HoldAndLive(*run.Spectrum()); });
+    EXPECT_EQ(layers, std::make_pair(true, false));
+    report.clear();
+    EXPECT_EQ(misplaced(AfterLateResult(), &report), 0) << report;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RecalledTraceProgram,
+    ::testing::Values(RecallCase{"Tagged401General", false, 401, 20, "general", "General SA"},
+                      RecallCase{"Old401General", true, 401, 20, "general", "General SA"},
+                      RecallCase{"Tagged705OccupiedBandwidth", false, 705, 21, "occupied bandwidth",
+                                 "Occupied Bandwidth"},
+                      RecallCase{"Old401OccupiedBandwidth", true, 401, 21, "",
+                                 "Occupied Bandwidth"}),
+    [](const ::testing::TestParamInfo<RecallCase>& info) { return info.param.name; });
 
 // Label and save by keys: digits typed into the name give "42.twf" with the
 // spectrum analyzer's preset title; the same name again asks before the

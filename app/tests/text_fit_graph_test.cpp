@@ -26,10 +26,19 @@ namespace {
 
 // The pens of the traces: live (plain, passed, failed) and reference.
 constexpr ColorSchemeIndex kTracePens[] = {28, 24, 25, 36};
-// A text reads whole when at most one letter pixel in this many is covered
-// (a trace keeps its pixels in the columns whose letters would take them
-// all).
-constexpr int kReadable = 10;
+// A text reads whole over a trace when no trace pixel stands on a letter or
+// beside one (its eight neighbours): a trace that runs through or along the
+// letters blurs them into another number.
+constexpr int kRing = 1;
+// How far beside a text a trace counts as running across it.
+constexpr int kBeside = 4;
+
+// The start's upload holds the keys back until the board has answered it.
+std::string Waits(int seconds) {
+    std::string out;
+    for (int i = 0; i < seconds; ++i) out += "wait 1000\n";
+    return out;
+}
 
 class GraphTexts : public SystemScreens, public ::testing::WithParamInterface<int> {
   protected:
@@ -50,17 +59,26 @@ class GraphTexts : public SystemScreens, public ::testing::WithParamInterface<in
 
     // The level labels and the title as the screen shows them: each text is
     // drawn alone, black on white, in its font and box; its letter pixels
-    // are those it covers more than half. A letter pixel that the screen
-    // shows in a trace's pen is covered by the trace.
-    void LookAtScaleTexts(const std::string& state) {
+    // are those it covers more than half. A letter pixel, or a pixel beside
+    // one, that the screen shows in a trace's pen is covered by the trace.
+    // The count of texts that a trace runs across: a trace's pixels in the
+    // rows of the letters, just beside them.
+    int LookAtScaleTexts(const std::string& state) {
         CGraphWidget* graph = Graph();
-        ASSERT_NE(graph, nullptr) << state << ": no graph";
+        if (!graph) {
+            ADD_FAILURE() << state << ": no graph";
+            return 0;
+        }
         std::set<COLORREF> pens;
         for (ColorSchemeIndex pen : kTracePens) pens.insert(graph->GetScheme()->GetColor(pen));
         const plat::Bitmap screen = plat::screen_snapshot();
+        auto is_trace = [&](int x, int y) {
+            return x >= 0 && y >= 0 && x < screen.width() && y < screen.height() &&
+                   pens.count(screen.pixel(x, y)) > 0;
+        };
         DrawnTexts texts;
         graph->CollectTexts(texts);
-        int looked = 0;
+        int looked = 0, crossed = 0;
         for (const DrawnText& t : texts) {
             if (t.text.empty() || (t.where != "title" && t.where.rfind("level label", 0) != 0))
                 continue;
@@ -74,19 +92,48 @@ class GraphTexts : public SystemScreens, public ::testing::WithParamInterface<in
             plat::Rect box = t.box;
             dc.draw_text(t.text, box, t.format);
             const plat::Rect ink = text_overlap::InkRect(t);
+            auto is_letter = [&](int x, int y) {
+                return x >= 0 && y >= 0 && x < alone.width() && y < alone.height() &&
+                       plat::GetRValue(alone.pixel(x, y)) < 128;
+            };
             int letters = 0, covered = 0;
-            for (int y = ink.top; y < ink.bottom; ++y)
-                for (int x = ink.left; x < ink.right; ++x) {
-                    if (plat::GetRValue(alone.pixel(x, y)) >= 128) continue;
-                    ++letters;
-                    if (pens.count(screen.pixel(x, y)) > 0) ++covered;
+            for (int y = ink.top - kRing; y < ink.bottom + kRing; ++y)
+                for (int x = ink.left - kRing; x < ink.right + kRing; ++x) {
+                    bool near = false;
+                    for (int dy = -kRing; dy <= kRing; ++dy)
+                        for (int dx = -kRing; dx <= kRing; ++dx) near |= is_letter(x + dx, y + dy);
+                    if (!near) continue;
+                    letters += is_letter(x, y);
+                    covered += is_trace(x, y);
                 }
-            if (covered * kReadable > letters)
+            if (covered > 0)
                 failures.push_back(state + ": " + t.where + " " + text_overlap::Quoted(t.text) +
-                                   ": " + std::to_string(covered) + " of its " +
-                                   std::to_string(letters) + " letter pixels covered");
+                                   ": a trace on " + std::to_string(covered) +
+                                   " pixels of its letters or beside them (" +
+                                   std::to_string(letters) + " letter pixels)");
+            bool across = false;
+            for (int y = ink.top; y < ink.bottom && !across; ++y)
+                for (int x = ink.left - kBeside; x < ink.right + kBeside && !across; ++x)
+                    across = is_trace(x, y);
+            crossed += across;
         }
         EXPECT_GT(looked, 5) << state << ": the scale's texts are not shown";
+        return crossed;
+    }
+
+    // The screen the program starts on (`mode`) after its first sweeps: a
+    // trace runs across its scale, whose texts read whole.
+    void ScaleOverFirstSweep(const char* mode, const std::string& state) {
+        StartOn(mode);
+        int looked = 0, crossed = 0;
+        Probe(21, [&] {
+            ++looked;
+            crossed = LookAtScaleTexts(state);
+        });
+        ASSERT_EQ(Run(Waits(10) + "shot " + Shot(1) + "\nkey F21\nquit\n"), 0);
+        EXPECT_EQ(looked, 1);
+        EXPECT_GT(crossed, 0) << state << ": no trace runs across the scale";
+        EXPECT_TRUE(failures.empty()) << failures.size() << " texts covered:\n" << Report();
     }
 
     // The graph's texts, the markers' number boxes among them, cover no
@@ -118,13 +165,6 @@ class GraphTexts : public SystemScreens, public ::testing::WithParamInterface<in
 
     std::vector<std::string> failures;
 };
-
-// The start's upload holds the keys back until the board has answered it.
-std::string Waits(int seconds) {
-    std::string out;
-    for (int i = 0; i < seconds; ++i) out += "wait 1000\n";
-    return out;
-}
 
 // Adjacent channel power at its defaults puts the adjacent channels' inner
 // markers on the channel's own; channel power over 3 GHz of the 3.6 GHz
@@ -174,30 +214,29 @@ TEST_P(GraphTexts, AMarkerAtTheLeftEdgeCoversNoText) {
 // In zero span the trace fills the middle of the scale with its noise.
 TEST_P(GraphTexts, ZeroSpanScaleReadsWholeOverItsTrace) {
     StartOn("2");
-    int looked = 0;
+    int looked = 0, crossed = 0;
     Probe(21, [&] {
         ++looked;
-        LookAtScaleTexts("zero span");
+        crossed = LookAtScaleTexts("zero span");
     });
     // The frequency page, span 0 MHz.
     ASSERT_EQ(Run(Waits(10) + "key F13\nkey F4\nkey 0\nkey F3\n" + Waits(8) + "shot " + Shot(1) +
                   "\nkey F21\nquit\n"),
               0);
     EXPECT_EQ(looked, 1);
+    EXPECT_GT(crossed, 0) << "no trace runs across the scale";
     EXPECT_TRUE(failures.empty()) << failures.size() << " texts covered:\n" << Report();
 }
 
-// The network analyzer's factory sweep runs along the top of its scale.
+// The first screens a user meets: the network analyzer's factory sweep runs
+// along the top of its scale ("-10.00"), the spectrum analyzer's noise floor
+// across its lower labels ("-60.0").
 TEST_P(GraphTexts, NetworkAnalyzerScaleReadsWholeOverItsSweep) {
-    StartOn("1");
-    int looked = 0;
-    Probe(21, [&] {
-        ++looked;
-        LookAtScaleTexts("network analyzer sweep");
-    });
-    ASSERT_EQ(Run(Waits(10) + "shot " + Shot(1) + "\nkey F21\nquit\n"), 0);
-    EXPECT_EQ(looked, 1);
-    EXPECT_TRUE(failures.empty()) << failures.size() << " texts covered:\n" << Report();
+    ScaleOverFirstSweep("1", "network analyzer sweep");
+}
+
+TEST_P(GraphTexts, SpectrumAnalyzerScaleReadsWholeOverItsSweep) {
+    ScaleOverFirstSweep("2", "spectrum analyzer sweep");
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, GraphTexts,

@@ -417,6 +417,15 @@ bool CMeasurementBase::SaveTraceFile(const core::Text&, CMeasSetup*, const ITrac
 
 void CMeasurementBase::LoadRecalledTrace(const float* entries, int count) {
     if (!entries) return;
+    // A trace of another point count than the screen's brings its count:
+    // the buffers take it first, and the sweep settings with them, so that
+    // no sweep block sizes them anew (and empties the held trace) after the
+    // points are in.
+    const int points = setup_ ? setup_->GetDataPoints() : 0;
+    if (points >= kMinPoints && points != GetPointCount()) {
+        AllocTraceBuffers(points);
+        TakeSweepSettings();
+    }
     ScopedLock guard(*this);
     const int n = std::min(
         {count, setup_ ? setup_->GetDataPoints() : 0, static_cast<int>(work_.hold.size())});

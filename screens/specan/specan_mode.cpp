@@ -19,6 +19,7 @@
 #include "instrument/status_text_line.h"
 #include "instrument/wave_player.h"
 #include "platform/framework/wnd.h"
+#include "platform/kernel/clock.h"
 #include "screens/screen_services.h"
 #include "screens/specan/specan_entries.h"
 #include "screens/specan/specan_settings.h"
@@ -41,6 +42,9 @@ constexpr uint32_t kBlankCaption = 184;
 constexpr int kReadoutColour = 39;
 constexpr int kSweepSubKind = 96;  // a spectrum record that carries the run state
 constexpr int kRecallPage = 45;
+constexpr int kFileMenuKey = 5;  // the menu key of the file menu, and its help group
+constexpr int kFrequencyRow = 3, kFrequencyRowFormat = 3, kHelpRow = 5;
+constexpr uint32_t kRecallSettleMs = 1000;
 constexpr int kSegmentLength = 60;
 constexpr double kNoLevel = -300.0;  // dBm
 constexpr int kAxisFrequency = 0, kAxisTime = 1;
@@ -214,12 +218,7 @@ void CSpecAnMode::OnActivate() {
         if (readout_panel_) readout_panel_->RedrawRows(0, true, kReadoutColour);
         if (status_indicator_) status_indicator_->Redraw();
     }
-    // A recalled setup's frequency counter is the screen's too; its channel
-    // width is checked against the span as a typed one is.
-    if (!freqCounterOn) freqCounterOn = sa_setup_->GetFreqCounter();
-    sa_setup_->SetChannelWidth(sa_setup_->GetChannelWidth());
-    sa_setup_->FitAdjWidthToSpan();
-    if (!IsSingleMode(sa_setup_->GetTriggerMode())) m_SingleSweep = false;
+    TakeSetupSweepState();
 
     CMeasurementBase::OnActivate();
     ResetCarrierInterference();
@@ -233,6 +232,16 @@ void CSpecAnMode::OnActivate() {
     // this screen's marker table where the screen left it.
     dspLink->EnableGpsPolling();
     if (graphPanel) graphPanel->SetMarkerTablePosition(markerTablePosition);
+}
+
+// A recalled setup's frequency counter is the screen's too; its channel
+// width is checked against the span as a typed one is; a continuous trigger
+// ends the single sweep.
+void CSpecAnMode::TakeSetupSweepState() {
+    if (!freqCounterOn) freqCounterOn = sa_setup_->GetFreqCounter();
+    sa_setup_->SetChannelWidth(sa_setup_->GetChannelWidth());
+    sa_setup_->FitAdjWidthToSpan();
+    if (!IsSingleMode(sa_setup_->GetTriggerMode())) m_SingleSweep = false;
 }
 
 void CSpecAnMode::ShowTitle() {
@@ -281,20 +290,60 @@ void CSpecAnMode::PrepareFunctionDisplay() {
     }
 }
 
-// A recalled trace is shown with the recall page; the sweep stays stopped.
+// The screen entered with a trace that a recall made current together with
+// its measurement function: the recalled trace is shown with the recall page.
+void CSpecAnMode::OnEnterFromList() {
+    ProcessSweep();
+}
+
+// A recalled trace is shown with the recall page, on the file's setup: its
+// function's graph, range and scale, the readout rows blank but for the file
+// menu's help. The sweep that starts again runs under the held trace and
+// never replaces it; the buffers already have the file's point count.
 void CSpecAnMode::ProcessSweep() {
+    if (main_frame()) main_frame()->UpdateWindow();
     sa_setup_->SetWaterfallMode(0);
     if (graphPanel) graphPanel->SetWaterfallMode(0);
     active_function_ = kRecallPage;
+    ShowTitle();
+    if (file_label_panel_) file_label_panel_->SetSetupName(sa_setup_->GetSetupLabel());
     ShowSoftKeys(kRecallPage, -1);
+    PrepareFunctionDisplay();
+
+    if (readout_panel_)
+        readout_panel_->ShowFrequencyRow(sa_setup_->GetFrequencyRange(), kFrequencyRowFormat,
+                                         kFrequencyRow);
     AutoScaleUnit();
     PushScaleToGraph();
     if (!panes_frozen_) {
+        if (file_label_panel_) file_label_panel_->Redraw();
+        if (readout_panel_) {
+            for (int row = 0; row < kFrequencyRow + 1; ++row)
+                readout_panel_->SetCellIds(kBlankCaption, kBlankCaption, row, 0);
+            readout_panel_->SetRowCaptionById(
+                static_cast<uint32_t>(page_help_[static_cast<size_t>(kFileMenuKey)]), kHelpRow);
+        }
         UpdateSweepReadout(true);
+        if (readout_panel_) readout_panel_->RedrawRows(0, true, kReadoutColour);
         ShowMenuKeyLabels(current_menu_key_);
-        if (menu_key_panel_) menu_key_panel_->Select(0, 5, true);
+        if (menu_key_panel_) menu_key_panel_->Select(0, kFileMenuKey, true);
     }
+
+    TakeSetupSweepState();
+    if (dspLink) dspLink->EnableGpsPolling();
     CMeasurementBase::StartMeasurement();
+    redraw_request_ = 0;
+    LoadScaleRange();
+    upperOn = sa_setup_->GetUpperLimitState();
+    lowerOn = sa_setup_->GetLowerLimitState();
+    DrawUpperLimit();
+    DrawLowerLimit();
+    if (graphPanel) graphPanel->SetMarkerTablePosition(markerTablePosition);
+
+    // The board settles on the file's sweep before the graph is drawn anew.
+    plat::sleep_ms(kRecallSettleMs);
+    redrawState = 2;
+    if (graphPanel) graphPanel->RedrawBackground(true, 0);
 }
 
 // ------------------------------------------------------------ measurement functions

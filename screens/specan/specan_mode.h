@@ -95,6 +95,7 @@ class CSpecAnMode : public CMeasurementBase, public ITraceValueReceiver {
     void OnActivate() override;
     void StartMeasurement() override;
     void ProcessSweep() override;
+    void OnEnterFromList() override;
     void SetCurrentMeasurement(CMeasurement* measurement, CMeasSetup* setup) override;
     void OnScreenHook() override;
     void ReloadTexts() override;
@@ -460,6 +461,7 @@ class CSpecAnMode : public CMeasurementBase, public ITraceValueReceiver {
     uint64_t DemodStep() const;
     void ResetAudioRing();
     void PrepareFunctionDisplay();
+    void TakeSetupSweepState();
 
   private:
     std::unique_ptr<CSAMeasSetup> sa_setup_;

@@ -614,8 +614,10 @@ TEST_F(PublishedSweep, ARecalledTraceHeldAloneIsDrawnWhole) {
             rig.screen.Feed(live, end);
             rig.screen.PublishToGraph();
         }
+        // Right of the level labels, which stand clear over any trace.
+        constexpr int kRightOfScaleTexts = 70;
         int bare = 0;
-        for (int x = 2; x < 700; ++x)
+        for (int x = kRightOfScaleTexts; x < 700; ++x)
             bare += !AnyPixel({x, kGraphArea.top, x + 1, kGraphArea.bottom}, held);
         EXPECT_EQ(bare, 0) << "columns without the held trace, recalled at " << reached;
         return GraphPixels();

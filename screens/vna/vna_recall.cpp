@@ -172,11 +172,9 @@ bool CVnaMode::RecallTraceFile(int code, const core::Text& path) {
         Messages().Ask(CTraceFile::kInvalidFormatId, 0, false);
         return false;
     }
-    const int points = vna_setup_->GetDataPoints();
-    if (currentMeasurement) {
-        if (points != m_PointCount) AllocTraceBuffers(points);
-        LoadRecalledTrace(reinterpret_cast<const float*>(buffer.get()), points);
-    }
+    if (currentMeasurement)
+        LoadRecalledTrace(reinterpret_cast<const float*>(buffer.get()),
+                          vna_setup_->GetDataPoints());
     // The application makes the screen current again with the file's
     // measurement; the activation that follows shows the recalled trace
     // once more.

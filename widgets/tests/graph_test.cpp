@@ -6,9 +6,13 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <vector>
 
 #include "core/res_string.h"
+#include "platform/gfx/dc.h"
+#include "platform/window/paint.h"
 #include "widgets/tests/graph_test_support.h"
+#include "widgets/text_fit.h"
 
 using namespace graph_test;
 using widget_test::kPoison;
@@ -138,8 +142,63 @@ TEST_F(GraphPanelTest, ReferenceLevelSetsTheLevelLabelsAndTitle) {
 // the pen the state rule picks; the reference trace is in entry 36.
 class GraphSchemeProbe : public GraphFixture, public ::testing::WithParamInterface<int> {};
 
+// The scale's texts (the level labels and the title), each drawn alone in
+// black on white: its letter pixels are those it darkens more than half.
+struct ScaleText {
+    plat::Rect box;
+    plat::Bitmap alone;
+    // Where the text's ink lies, with a margin of two pixels.
+    plat::Rect Ink() const {
+        plat::Rect ink{box.right, box.bottom, box.left, box.top};
+        for (int y = box.top; y < box.bottom; ++y)
+            for (int x = box.left; x < box.right; ++x)
+                if (alone.pixel(x, y) != plat::RGB(255, 255, 255))
+                    ink = {std::min(ink.left, x), std::min(ink.top, y), std::max(ink.right, x + 1),
+                           std::max(ink.bottom, y + 1)};
+        return ink.inflate(2, 2);
+    }
+    bool IsLetter(int x, int y) const {
+        return box.contains({x, y}) && plat::GetRValue(alone.pixel(x, y)) < 128;
+    }
+    // A letter pixel, or one beside it.
+    bool IsNear(int x, int y) const {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (IsLetter(x + dx, y + dy)) return true;
+        return false;
+    }
+};
+
+std::vector<ScaleText> ScaleTexts(CGraphWidget& graph) {
+    DrawnTexts texts;
+    graph.CollectTexts(texts);
+    std::vector<ScaleText> out;
+    for (const DrawnText& t : texts) {
+        if (t.text.empty() || (t.where != "title" && t.where.rfind("level label", 0) != 0))
+            continue;
+        ScaleText s{t.box.inflate(1, 1), plat::Bitmap::create(800, 600, plat::RGB(255, 255, 255))};
+        plat::Dc dc(s.alone);
+        dc.select_font(t.font);
+        dc.set_bk_mode(plat::TRANSPARENT);
+        dc.set_text_color(plat::RGB(0, 0, 0));
+        plat::Rect box = t.box;
+        dc.draw_text(t.text, box, t.format);
+        out.push_back(std::move(s));
+    }
+    return out;
+}
+
+// Every column holds the trace in its state's pen, but where the trace would
+// stand on a text of the scale: the scale's texts read whole.
 TEST_P(GraphSchemeProbe, LiveTraceHasAPixelInEveryColumnInThePenOfItsState) {
     CreatePanel(GetParam());
+    std::vector<plat::Rect> scale;
+    for (const ScaleText& t : ScaleTexts(graph())) scale.push_back(t.Ink());
+    auto on_scale_text = [&](int x, int y) {
+        return std::any_of(scale.begin(), scale.end(), [&](const plat::Rect& r) {
+            return r.contains({x, y});
+        });
+    };
     for (const int32_t state : {kSegmentNone, kSegmentPass, kSegmentFail}) {
         const ColorSchemeIndex pen = state == kSegmentPass ? 24 : state == kSegmentFail ? 25 : 28;
         ASSERT_NE(Color(pen), Color(18)) << "pen and plot share a colour";
@@ -150,6 +209,7 @@ TEST_P(GraphSchemeProbe, LiveTraceHasAPixelInEveryColumnInThePenOfItsState) {
         int missing = 0;
         for (int x = 0; x < kSweepPoints - 1; ++x) {
             const int y = ExpectedY(Level(x));
+            if (on_scale_text(x, y)) continue;
             bool found = false;
             for (int dy = -1; dy <= 1; ++dy) found |= shot.pixel(x, y + dy) == Color(pen);
             if (!found) {
@@ -170,6 +230,33 @@ TEST_P(GraphSchemeProbe, LiveTraceHasAPixelInEveryColumnInThePenOfItsState) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemes, GraphSchemeProbe, ::testing::Range(0, 6));
+
+// A sweep across the level labels (its noise runs through "-70.0") leaves
+// their letters and a pixel around them as the graticule drew them, and the
+// trace on either side of the texts.
+TEST_F(GraphPanelTest, ScaleTextsReadWholeOverATraceRunningThroughThem) {
+    panel->DrawGraph(nullptr, false);
+    const plat::Bitmap graticule = plat::screen_snapshot();
+    FillSweep(graph());
+    ASSERT_EQ(panel->DrawTrace(), 1);
+    const plat::Bitmap shot = plat::screen_snapshot();
+    const std::vector<ScaleText> scale = ScaleTexts(graph());
+    ASSERT_GT(scale.size(), 5u);
+    int crossed = 0;
+    for (const ScaleText& t : scale) {
+        int changed = 0, trace_beside = 0;
+        for (int y = t.box.top; y < t.box.bottom; ++y)
+            for (int x = std::max(0, t.box.left - 4); x < t.box.right + 4; ++x) {
+                if (t.IsNear(x, y))
+                    changed += shot.pixel(x, y) != graticule.pixel(x, y);
+                else
+                    trace_beside += shot.pixel(x, y) == Color(28);
+            }
+        EXPECT_EQ(changed, 0) << "text at " << t.box.left << "," << t.box.top;
+        crossed += trace_beside > 0;
+    }
+    EXPECT_GT(crossed, 0) << "the sweep runs across no text";
+}
 
 TEST_F(GraphPanelTest, CountersOutsideTheBuffersAreClamped) {
     FillSweep(graph());
