@@ -98,8 +98,13 @@ int CCommPort::Start() {
 
 void CCommPort::Stop() {
     if (stop_event_) stop_event_.set();
-    // The reader sees the stop within a read slice; it must have left before
-    // the line closes under it.
+    // The reader's read in progress ends now rather than at the end of its
+    // slice, and the reader sees the stop; it must have left before the
+    // line closes under it.
+    {
+        std::lock_guard lock(line_mutex_);
+        if (line_) line_.purge(plat::serial::PURGE_RXABORT);
+    }
     if (thread_ && !thread_.join(kStopWaitMs)) thread_.join();
     Close();
 }
