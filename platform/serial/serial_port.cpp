@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -70,6 +71,40 @@ struct Line {
         if (for_instrument) unread = 0;
         refresh_hold();
     }
+
+    // Bytes taken from the host descriptor in one call and not yet handed
+    // to a read (rx_mutex). The host is asked for all it holds at once: a
+    // reader that asks for a byte at a time costs no host call a byte. Until
+    // a read hands them on they count as unread, as in the host's buffer.
+    std::mutex rx_mutex;
+    std::vector<uint8_t> rx;  // guarded by rx_mutex
+    size_t rx_taken = 0;      // guarded by rx_mutex
+    void forget_received() {
+        std::lock_guard lock(rx_mutex);
+        rx.clear();
+        rx_taken = 0;
+    }
+    // Up to `size` received bytes into `out`: those taken already, else what
+    // the host holds now. As read(2): the count, or -1 with errno set.
+    ssize_t receive(int fd, uint8_t* out, size_t size) {
+        std::lock_guard lock(rx_mutex);
+        if (rx_taken == rx.size()) {
+            rx.resize(kReceiveChunk);
+            const ssize_t n = ::read(fd, rx.data(), rx.size());
+            const int error = errno;
+            rx.resize(n > 0 ? size_t(n) : 0);
+            rx_taken = 0;
+            if (n <= 0) {
+                errno = error;
+                return n;
+            }
+        }
+        const size_t n = std::min(size, rx.size() - rx_taken);
+        std::memcpy(out, rx.data() + rx_taken, n);
+        rx_taken += n;
+        return static_cast<ssize_t>(n);
+    }
+    static constexpr size_t kReceiveChunk = 4096;
 
     ~Line();
 };
@@ -381,6 +416,7 @@ CommFile CommFile::open(std::u16string_view device_name) {
             return {};
         }
         line->is_open = true;
+        line->forget_received();
         CommFile file;
         file.fd_ = fd;
         file.abort_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -405,6 +441,7 @@ void CommFile::close() {
             std::lock_guard lock(line_->flow_mutex);
             line_->reading = false;
         }
+        line_->forget_received();
         line_->forget_flow(false, true);
         std::lock_guard lock(line_->mutex);
         line_->is_open = false;
@@ -555,7 +592,8 @@ bool CommFile::read(void* buffer, uint32_t size, uint32_t* bytes_read) {
     uint64_t last_byte = start;
     auto* out = static_cast<uint8_t*>(buffer);
     while (got < size) {
-        const ssize_t n = ::read(fd_, out + got, size - got);
+        const ssize_t n =
+            line_ ? line_->receive(fd_, out + got, size - got) : ::read(fd_, out + got, size - got);
         if (n > 0) {
             flow.took(static_cast<uint32_t>(n));
             got += static_cast<uint32_t>(n);
@@ -696,6 +734,7 @@ bool CommFile::purge(uint32_t flags) {
     if (!usable()) return false;
     if (flags & PURGE_RXCLEAR) {
         ::tcflush(fd_, TCIFLUSH);
+        if (line_) line_->forget_received();
         if (line_) line_->forget_flow(false, true);
     }
     if (flags & PURGE_TXCLEAR) ::tcflush(fd_, TCOFLUSH);
