@@ -233,7 +233,16 @@ void BM_IdleVirtualSecondCpu(benchmark::State& state) {
     state.counters["idle_second_switches"] = runs > 0 ? switches_all / runs / kSeconds : 0;
     state.counters["goal_ms"] = 0.5;
 }
-BENCHMARK(BM_IdleVirtualSecondCpu)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(3);
+// One idle run and one bare start a repetition: the processor time of runs
+// on a loaded machine varies widely, so the least and the median say more
+// than the mean.
+BENCHMARK(BM_IdleVirtualSecondCpu)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(7)
+    ->ComputeStatistics("min", Least)
+    ->ComputeStatistics("max", Most);
 
 // Peak resident memory of five minutes of sweeping on the spectrum
 // analyzer with max hold and the waterfall on (goal: under 30 MB, no higher
