@@ -1,5 +1,18 @@
 // The main program of the instrument.
 #include "app/celvane_app.h"
+#include "platform/display/signal_watcher.h"
+
+namespace {
+// Runs before the libraries' and the program's own initialisation: an
+// interrupt or termination signal that comes while the program starts waits
+// for the watcher app_main sets up, and ends the program through its normal
+// exit rather than by the signal.
+void HoldEndSignals(int, char**, char**) {
+    plat::hold_end_signals();
+}
+[[gnu::section(".preinit_array"),
+  gnu::used]] void (*const kHoldEndSignals)(int, char**, char**) = HoldEndSignals;
+}  // namespace
 
 int main(int argc, char** argv) {
     // The application lives in main's frame, so that its frame, windows and

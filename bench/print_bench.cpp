@@ -2,8 +2,8 @@
 // printing system and the Pagejet driver, in mono and colour at 300 and
 // 600 dpi. Reports the time per page and the bytes of the job, beside a
 // plain copy of a page's 24-bit pixels at each resolution (the least a page
-// can cost) and beside ghostscript's colour inkjet device printing the same
-// screen on the same page (when `gs` is on the PATH).
+// can cost) and beside ghostscript's colour and mono inkjet devices printing
+// the same screen on the same page (when `gs` is on the PATH).
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
@@ -168,15 +168,17 @@ void WritePostScript(const fs::path& path, int pages) {
 }
 
 // CPU seconds (user and system) of one ghostscript run printing `file`
-// with the colour inkjet device; negative when it cannot run.
-double GhostscriptCpu(const fs::path& file, int dpi) {
+// with the inkjet device `device` (cdj550 colour, cdjmono mono); negative
+// when it cannot run.
+double GhostscriptCpu(const fs::path& file, int dpi, const char* device) {
     const std::string res = "-r" + std::to_string(dpi), in = file.string();
+    const std::string device_option = std::string("-sDEVICE=") + device;
     const char* argv[] = {"gs",
                           "-q",
                           "-dNOPAUSE",
                           "-dBATCH",
                           "-dSAFER",
-                          "-sDEVICE=cdj550",
+                          device_option.c_str(),
                           "-sPAPERSIZE=letter",
                           res.c_str(),
                           "-sOutputFile=/dev/null",
@@ -193,10 +195,10 @@ double GhostscriptCpu(const fs::path& file, int dpi) {
            double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) * 1e-6;
 }
 
-// Ghostscript's CPU per colour page: a run of five pages less a run of
-// one, over four (the program's start-up left out). The whole one-page
-// run is reported beside it.
-void BM_GhostscriptColourPage(benchmark::State& state) {
+// Ghostscript's CPU per page on `device`: a run of five pages less a run of
+// one, over four (the program's start-up left out). The whole one-page run
+// is reported beside it.
+void GhostscriptPage(benchmark::State& state, const char* device) {
     const int dpi = int(state.range(0));
     const fs::path dir = fs::temp_directory_path() / ("print-bench-gs-" + std::to_string(getpid()));
     fs::create_directories(dir);
@@ -204,8 +206,8 @@ void BM_GhostscriptColourPage(benchmark::State& state) {
     WritePostScript(dir / "five.ps", 5);
     double one = 0;
     for (auto _ : state) {
-        one = GhostscriptCpu(dir / "one.ps", dpi);
-        const double five = GhostscriptCpu(dir / "five.ps", dpi);
+        one = GhostscriptCpu(dir / "one.ps", dpi, device);
+        const double five = GhostscriptCpu(dir / "five.ps", dpi, device);
         if (one < 0 || five < 0) {
             state.SkipWithError("gs (ghostscript) does not run");
             break;
@@ -215,14 +217,26 @@ void BM_GhostscriptColourPage(benchmark::State& state) {
     state.counters["one_page_run_s"] = one;
     fs::remove_all(dir);
 }
-BENCHMARK(BM_GhostscriptColourPage)
-    ->Arg(300)
-    ->Arg(600)
-    ->ArgName("dpi")
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly(true);
+
+// Beside the colour pages and the mono pages (goal for a mono page: within
+// three times ghostscript's mono inkjet device).
+void BM_GhostscriptColourPage(benchmark::State& state) {
+    GhostscriptPage(state, "cdj550");
+}
+void BM_GhostscriptMonoPage(benchmark::State& state) {
+    GhostscriptPage(state, "cdjmono");
+}
+void GhostscriptRuns(benchmark::internal::Benchmark* b) {
+    b->Arg(300)
+        ->Arg(600)
+        ->ArgName("dpi")
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(3)
+        ->ReportAggregatesOnly(true);
+}
+BENCHMARK(BM_GhostscriptColourPage)->Apply(GhostscriptRuns);
+BENCHMARK(BM_GhostscriptMonoPage)->Apply(GhostscriptRuns);
 
 }  // namespace

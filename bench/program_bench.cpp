@@ -116,6 +116,7 @@ void RunScript(benchmark::State& state, const char* script) {
 void BM_HeadlessWaitTenMinutesThenQuit(benchmark::State& state) {
     RunScript(state, "wait 600000\nquit\n");
 }
+
 BENCHMARK(BM_HeadlessWaitTenMinutesThenQuit)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
@@ -183,6 +184,66 @@ class StartScreen {
     std::string saved_;
 };
 
+// The processor time (user and system) of a child that has ended, in ms.
+double ChildCpuMs(const rusage& usage) {
+    return (double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-3);
+}
+
+// A virtual second of the idle mode selection screen: the processor time of
+// ten idle minutes less that of a bare start (start to quit), over the 600
+// seconds (goal: under 0.5 ms). Runs alternate, so that a machine's load
+// falls on both alike; the time reported is the idle second's, the bare
+// start's processor time and the context switches of an idle second beside.
+void BM_IdleVirtualSecondCpu(benchmark::State& state) {
+    if (!Root().ok()) {
+        state.SkipWithError("the main program does not start on the bench root");
+        return;
+    }
+    const StartScreen selection("0");
+    const auto run = [](const char* script, double* cpu_ms, long* switches) {
+        const pid_t pid = Root().StartCelvane(script);
+        int status = 0;
+        rusage usage{};
+        if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
+            WEXITSTATUS(status) != 0)
+            return false;
+        *cpu_ms = ChildCpuMs(usage);
+        *switches = usage.ru_nvcsw + usage.ru_nivcsw;
+        return true;
+    };
+    constexpr double kSeconds = 600;
+    double idle_all = 0, bare_all = 0, switches_all = 0;
+    for (auto _ : state) {
+        double idle = 0, bare = 0;
+        long idle_switches = 0, bare_switches = 0;
+        if (!run("wait 600000\nquit\n", &idle, &idle_switches) ||
+            !run("quit\n", &bare, &bare_switches)) {
+            state.SkipWithError("the main program failed");
+            break;
+        }
+        state.SetIterationTime(std::max(idle - bare, 0.0) / kSeconds / 1e3);
+        idle_all += idle - bare;
+        bare_all += bare;
+        switches_all += double(idle_switches - bare_switches);
+    }
+    const double runs = double(state.iterations());
+    state.counters["idle_second_cpu_ms"] = runs > 0 ? idle_all / runs / kSeconds : 0;
+    state.counters["bare_start_cpu_ms"] = runs > 0 ? bare_all / runs : 0;
+    state.counters["idle_second_switches"] = runs > 0 ? switches_all / runs / kSeconds : 0;
+    state.counters["goal_ms"] = 0.5;
+}
+// One idle run and one bare start a repetition: the processor time of runs
+// on a loaded machine varies widely, so the least and the median say more
+// than the mean.
+BENCHMARK(BM_IdleVirtualSecondCpu)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(7)
+    ->ComputeStatistics("min", Least)
+    ->ComputeStatistics("max", Most);
+
 // Peak resident memory of five minutes of sweeping on the spectrum
 // analyzer with max hold and the waterfall on (goal: under 30 MB, no higher
 // than a short run), beside a bare process's.
@@ -210,10 +271,11 @@ BENCHMARK(BM_HeadlessSweepingPeakMemory)
     ->Iterations(1);
 
 // SIGTERM to the program's exit, sent once the script's keys are taken and
-// the program is in the middle of a long wait on the virtual clock: `mode`
-// is the start screen, `keys` what the script does before the wait. Each
-// run's time is SIGTERM to the parent's seeing the exit (goal: 100 ms).
-void SigtermToExit(benchmark::State& state, const char* mode, const char* keys) {
+// the program is in the middle of a long wait on `clock` ("virtual" or
+// "real"): `mode` is the start screen, `keys` what the script does before
+// the wait. Each run's time is SIGTERM to the parent's seeing the exit
+// (goal: 100 ms, on a loaded machine too).
+void SigtermToExit(benchmark::State& state, const char* mode, const char* keys, const char* clock) {
     if (!Root().ok()) {
         state.SkipWithError("the main program does not start on the bench root");
         return;
@@ -222,8 +284,8 @@ void SigtermToExit(benchmark::State& state, const char* mode, const char* keys) 
     const fs::path marker = Root().path() / "bench-waiting.png";
     for (auto _ : state) {
         fs::remove(marker);
-        const pid_t pid = Root().StartCelvane(std::string(keys) + "shot " + marker.string() +
-                                              "\nwait 6000000\nquit\n");
+        const pid_t pid = Root().StartCelvane(
+            std::string(keys) + "shot " + marker.string() + "\nwait 6000000\nquit\n", clock);
         if (pid < 0) {
             state.SkipWithError("the main program could not be started");
             break;
@@ -255,10 +317,12 @@ void SigtermRuns(benchmark::internal::Benchmark* b) {
         ->ComputeStatistics("max", Most);
 }
 // The mode selection screen, nothing sweeping.
-BENCHMARK_CAPTURE(SigtermToExit, InAVirtualWait, "0", "wait 200\n")->Apply(SigtermRuns);
-// The spectrum analyzer sweeping continuously with a limit line on.
-BENCHMARK_CAPTURE(SigtermToExit, WhileSweeping, "2",
-                  "wait 300\nkey shift+F5\nkey F8\nkey F1\nkey F2\nwait 300\n")
+BENCHMARK_CAPTURE(SigtermToExit, InAVirtualWait, "0", "wait 200\n", "virtual")->Apply(SigtermRuns);
+// The spectrum analyzer sweeping continuously with a limit line on, on each
+// clock.
+constexpr const char* kSweepingKeys = "wait 300\nkey shift+F5\nkey F8\nkey F1\nkey F2\nwait 300\n";
+BENCHMARK_CAPTURE(SigtermToExit, WhileSweeping, "2", kSweepingKeys, "virtual")->Apply(SigtermRuns);
+BENCHMARK_CAPTURE(SigtermToExit, WhileSweepingOnTheRealClock, "2", kSweepingKeys, "real")
     ->Apply(SigtermRuns);
 
 }  // namespace

@@ -278,12 +278,16 @@ void CDeviceItemManager::FindSlopes(double level) {
 void CDeviceItemManager::RecomputeMinMax() {
     double mx = kNotMeasured, mn = kNotMeasured;
     uint64_t fmx = 0, fmn = 0;
-    for (uint32_t p = 0; p < total_points_; ++p) {
-        const double v = GetValueOfPoint(p);
-        if (mx == kNotMeasured || v > mx) mx = v, fmx = GetFrequencyOfPoint(p);
-        if (mn == kNotMeasured || v < mn) mn = v, fmn = GetFrequencyOfPoint(p);
-    }
+    // One lock for the whole pass: a sweep's points are many, and a lock
+    // taken for each costs more than the point's own work.
     std::lock_guard lock(mutex_);
+    for (uint32_t p = 0; p < total_points_; ++p) {
+        CDeviceItem* item = FindByPointLocked(p);
+        const uint32_t local = item ? item->GetLocalPoint(p) : 0;
+        const double v = item ? item->GetValue(local) : 0;
+        if (mx == kNotMeasured || v > mx) mx = v, fmx = item ? item->GetFrequencyOfPoint(local) : 0;
+        if (mn == kNotMeasured || v < mn) mn = v, fmn = item ? item->GetFrequencyOfPoint(local) : 0;
+    }
     maximum_ = mx, f_max_ = fmx, minimum_ = mn, f_min_ = fmn;
 }
 

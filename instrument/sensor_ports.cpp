@@ -9,7 +9,6 @@
 namespace {
 
 constexpr uint32_t kReadWaitMs = 1000;       // a read waits this long for one byte
-constexpr uint32_t kReadSliceMs = 100;       // ... in slices, so a stop is seen at once
 constexpr uint32_t kSerialPassWaitMs = 100;  // the readers' waits between passes
 constexpr uint32_t kUsbPassWaitMs = 250;
 constexpr uint32_t kStopWaitMs = 1000;
@@ -48,7 +47,7 @@ void CCommPort::ApplyReaderTimeouts() {
     plat::serial::CommTimeouts t;
     t.read_interval = plat::serial::MAXDWORD;
     t.read_total_multiplier = plat::serial::MAXDWORD;
-    t.read_total_constant = kReadSliceMs;
+    t.read_total_constant = kReadWaitMs;
     line_.set_timeouts(t);
 }
 
@@ -70,15 +69,17 @@ int CCommPort::Write(const void* bytes, uint32_t size) {
 }
 
 int CCommPort::ReadByte(uint8_t& byte) {
+    // A stop ends the read in progress (Stop aborts it); one that came
+    // before it starts is seen here.
     const uint64_t start = plat::now_ms();
-    do {
+    while (!stop_event_.is_set() && plat::now_ms() - start < kReadWaitMs) {
         uint32_t got = 0;
         if (!line_.read(&byte, 1, &got)) {
             if (plat::get_last_error() == plat::ERROR_DEVICE_NOT_CONNECTED) Close();
             return -1;
         }
         if (got == 1) return 1;
-    } while (!stop_event_.is_set() && plat::now_ms() - start < kReadWaitMs);
+    }
     return 0;
 }
 
@@ -98,8 +99,13 @@ int CCommPort::Start() {
 
 void CCommPort::Stop() {
     if (stop_event_) stop_event_.set();
-    // The reader sees the stop within a read slice; it must have left before
-    // the line closes under it.
+    // The reader's read in progress ends now rather than at the end of its
+    // slice, and the reader sees the stop; it must have left before the
+    // line closes under it.
+    {
+        std::lock_guard lock(line_mutex_);
+        if (line_) line_.purge(plat::serial::PURGE_RXABORT);
+    }
     if (thread_ && !thread_.join(kStopWaitMs)) thread_.join();
     Close();
 }

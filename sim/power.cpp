@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 
@@ -44,9 +45,17 @@ extern "C" __attribute__((visibility("default"))) int32_t SimulatorPowerOn() {
     return devices.board ? 1 : 0;
 }
 
-extern "C" __attribute__((visibility("default"))) int32_t SimulatorCheckWorld(char* line,
-                                                                              uint32_t size) {
-    const sim::SceneLoad load = sim::load_scene(sim::scene_path(plat::device_root()));
+extern "C" __attribute__((visibility("default"))) int32_t SimulatorCheckWorld(
+    char* line, uint32_t size, int32_t virtual_clock) {
+    const std::filesystem::path file = sim::scene_path(plat::device_root());
+    sim::SceneLoad load = sim::load_scene(file);
+    // The virtual clock moves only while every thread waits; a board that
+    // streams with no time of its own never lets it.
+    if (load.problems.empty() && virtual_clock && load.scene.time_scale == 0)
+        load.problems.push_back(file.string() +
+                                ": time_scale: 0 (as fast as the host reads) cannot run on the "
+                                "virtual clock, whose time would never move; give a scale above "
+                                "0, or run with --clock real");
     if (load.problems.empty()) return 0;
     if (line && size > 0) std::snprintf(line, size, "%s", load.problems.front().c_str());
     return static_cast<int32_t>(std::min<size_t>(load.problems.size(), INT32_MAX));

@@ -265,6 +265,26 @@ class Child {
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     bool Started() const { return pid_ > 0 && input_ >= 0; }
+    // Waits until the child runs `program` and holds `sig` back (its first
+    // act); false when it ended before.
+    bool HoldsSignal(const fs::path& program, int sig) const {
+        const fs::path proc = "/proc/" + std::to_string(pid_);
+        for (;;) {
+            std::error_code ec;
+            const bool runs_it = fs::read_symlink(proc / "exe", ec) == program;
+            std::ifstream status(proc / "status");
+            std::string line;
+            while (std::getline(status, line)) {
+                // A child that ended stays a zombie until it is waited for.
+                if (line.starts_with("State:") && line.find('Z') != std::string::npos) return false;
+                if (!runs_it || !line.starts_with("SigBlk:")) continue;
+                const unsigned long long blocked = std::stoull(line.substr(7), nullptr, 16);
+                if (blocked >> (sig - 1) & 1) return true;
+            }
+            if (!status.is_open()) return false;
+            ::usleep(50);
+        }
+    }
 
   private:
     pid_t pid_ = -1;
@@ -313,6 +333,29 @@ TEST_F(NewUser, ASignalEndsALongWaitThroughTheNormalExit) {
         // Far inside the wait the script asked for.
         EXPECT_LT(seconds, 30.0) << c.what;
         std::printf("%s: ended %.3f s after the signal\n", c.what, seconds);
+    }
+}
+
+// A termination signal the moment the program has begun, long before its
+// screens exist, still ends it through its normal exit: status 0, not the
+// signal, and mode.txt written.
+TEST_F(NewUser, ASignalAtTheStartEndsTheProgramThroughTheNormalExit) {
+    sigset_t ours;
+    ASSERT_EQ(pthread_sigmask(SIG_SETMASK, nullptr, &ours), 0);
+    ASSERT_FALSE(sigismember(&ours, SIGTERM)) << "the child must not inherit a held SIGTERM";
+    const fs::path mode = root_.system() / "mode.txt";
+    const fs::path script = root_.path() / "long-wait.txt";
+    std::ofstream(script) << "wait 6000000\nquit\n";
+    for (const char* clock : {"virtual", "real"}) {
+        fs::remove(mode);
+        const fs::path program = fs::canonical(BinDir() / "celvane");
+        Child child({program.string(), "--root", root_.path().string(), "--display", "headless",
+                     "--clock", clock, "--script", script.string()});
+        ASSERT_TRUE(child.Started()) << clock;
+        ASSERT_TRUE(child.HoldsSignal(program, SIGTERM)) << clock;
+        child.Signal(SIGTERM);
+        EXPECT_EQ(child.Wait(), 0) << clock << ": ended by the signal, not by the normal exit";
+        EXPECT_TRUE(fs::exists(mode)) << clock;
     }
 }
 

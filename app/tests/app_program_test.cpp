@@ -204,6 +204,35 @@ TEST_F(Program, ASceneWithABadValueIsRefusedInOneLine) {
     }
 }
 
+// A scene streaming as fast as the host reads (time_scale 0) gives the
+// virtual clock no time to move on: the program refuses it there in one
+// line that says why and what to do, and runs it on the real clock.
+TEST_F(Program, AnAsFastAsTheHostReadsSceneIsRefusedOnlyOnTheVirtualClock) {
+    root_.Write("scene.json", "{\"time_scale\": 0}");
+    const fs::path shot = root_.path() / "real.png";
+    struct Case {
+        const char* clock;
+        int status;
+    };
+    for (const Case c : {Case{"virtual", 2}, Case{"real", 0}}) {
+        SCOPED_TRACE(c.clock);
+        const std::string run = Quote(BinDir() / "celvane") + " --root " + Quote(root_.path()) +
+                                " --display headless --clock " + c.clock + " --script " +
+                                Script("s.txt", "shot " + shot.string() + "\nquit\n") +
+                                " >/dev/null 2>" + Quote(root_.path() / "said.txt");
+        EXPECT_EQ(Shell(run), c.status);
+        const std::string said = root_.Read("said.txt");
+        const bool refused = c.status != 0;
+        EXPECT_EQ(said.find((root_.path() / "scene.json").string() +
+                            ": time_scale: 0 (as fast as the host reads) cannot run on the "
+                            "virtual clock") != std::string::npos,
+                  refused)
+            << said;
+        if (refused) EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_EQ(fs::exists(shot), !refused);
+    }
+}
+
 // A file-size limit below a screenshot's size: the shot fails with its
 // message and the script's status, never a signal, and leaves no temporary
 // file beside the picture.

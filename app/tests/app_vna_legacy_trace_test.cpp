@@ -45,7 +45,7 @@ TEST(VnaLegacyTrace, AnOldNetworkAnalyzerTraceIsListedWithItsRangeAndRecalledByK
     product_test::ProductRun run("vna-legacy", R"({"receiver": {"noise_variation": false}})");
     ASSERT_TRUE(run.ImageOk());
     run.root().Write("FlashFX Disk/My Traces/old vna.twf", OldVnaFile());
-    ASSERT_TRUE(run.StartOn("1"));
+    ASSERT_TRUE(run.Start(1));
     auto screen = [&] { return dynamic_cast<CVnaMode*>(run.app().GetCurrentMode()); };
 
     // The file menu's recall list, once the start's calibration upload (which

@@ -30,21 +30,18 @@ class ProductRun {
     CCelvaneApp& app() { return app_; }
     const app_test::DeviceRoot& root() const { return run_.root(); }
 
-    // Starts the program; true once it shows the spectrum analyzer with the
-    // board's sweeps coming in.
-    bool Start() { return StartOn("2"); }
-    // Starts the program on the screen its mode file names ("1" the network
-    // analyzer, "2" the spectrum analyzer); true once that screen has the
-    // board's sweeps coming in.
-    bool StartOn(const std::string& mode) {
-        run_.root().Write("FlashFX Disk/System/mode.txt", mode);
+    // Starts the program; true once it shows the measurement screen `mode`
+    // (the spectrum analyzer, 2, unless said) with the board's sweeps coming
+    // in.
+    bool Start(int mode = 2) {
+        run_.root().Write("FlashFX Disk/System/mode.txt", std::to_string(mode));
         run_.Start(app_);
         return Eventually([this] {
             // Virtual time passes only while the script waits.
             if (virtual_) Type("wait 20\n");
             bool live = false;
             OnUi([&] {
-                auto* s = dynamic_cast<CMeasurementBase*>(app_.GetCurrentMode());
+                CMeasurementBase* s = Measurement();
                 live = s && s->GetPointsReceived() > 0;
             });
             return live;
@@ -78,6 +75,11 @@ class ProductRun {
     // The current screen when it is the spectrum analyzer (user-interface
     // thread).
     CSpecAnMode* Spectrum() { return dynamic_cast<CSpecAnMode*>(app_.GetCurrentMode()); }
+    // The current screen when it is a measurement screen (user-interface
+    // thread).
+    CMeasurementBase* Measurement() {
+        return dynamic_cast<CMeasurementBase*>(app_.GetCurrentMode());
+    }
 
   private:
     static constexpr uint32_t kUiWaitMs = 120000;

@@ -12,11 +12,23 @@
 
 namespace plat {
 
-SignalWatcher::SignalWatcher(std::function<void()> on_signal) : on_signal_(std::move(on_signal)) {
+namespace {
+sigset_t end_signals() {
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
+    return signals;
+}
+}  // namespace
+
+void hold_end_signals() {
+    const sigset_t signals = end_signals();
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+}
+
+SignalWatcher::SignalWatcher(std::function<void()> on_signal) : on_signal_(std::move(on_signal)) {
+    const sigset_t signals = end_signals();
     pthread_sigmask(SIG_BLOCK, &signals, &previous_mask_);
     signal_fd_ = ::signalfd(-1, &signals, SFD_CLOEXEC);
     stop_fd_ = ::eventfd(0, EFD_CLOEXEC);

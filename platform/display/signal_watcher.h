@@ -10,6 +10,12 @@
 
 namespace plat {
 
+// Blocks the two signals for the calling thread and every thread it starts
+// later. A program calls it first of all (before the libraries' and its own
+// initialisation): a signal that comes while it starts then waits for the
+// watcher, which ends the program through its normal exit.
+void hold_end_signals();
+
 class SignalWatcher {
   public:
     // Blocks the two signals for the calling thread and every thread it

@@ -273,7 +273,9 @@ int app_main(CWinApp& app, int argc, const char* const* argv) {
     }
     // A simulated world described with a mistake is refused before anything
     // starts: the user's edits would otherwise give way to the default world.
-    if (const std::string problem = hardware::simulated_world_problem(); !problem.empty()) {
+    const bool virtual_clock = options->display == DisplayKind::Headless && options->virtual_clock;
+    if (const std::string problem = hardware::simulated_world_problem(virtual_clock);
+        !problem.empty()) {
         std::fprintf(stderr, "%s: %s\n", program.c_str(), problem.c_str());
         return 2;
     }

@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <charconv>
 #include <fstream>
 #include <sstream>
 #include <tuple>
@@ -312,29 +314,48 @@ std::pair<uint32_t, uint32_t> clamp_share(uint64_t whole, uint64_t part) {
     return {0xFFFFFFFFU, static_cast<uint32_t>(static_cast<double>(part) * scale)};
 }
 
-// "Key:   12345 kB" lines of /proc files, in bytes.
-uint64_t proc_kb(const char* file, std::string_view key) {
-    std::ifstream in(file);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.starts_with(key) && line.size() > key.size() && line[key.size()] == ':') {
-            std::istringstream fields(line.substr(key.size() + 1));
+// "Key:   12345 kB" lines of a /proc file, in bytes, one for each key (0
+// for a key it lacks): the file is read once, whatever the number of keys.
+template <size_t N>
+std::array<uint64_t, N> proc_kb(const char* file, const std::array<std::string_view, N>& keys) {
+    std::array<uint64_t, N> values{};
+    std::string text;
+    const int fd = ::open(file, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return values;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        text.append(buf, size_t(n));
+    }
+    ::close(fd);
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        const size_t eol = std::min(rest.find('\n'), rest.size());
+        const std::string_view line = rest.substr(0, eol);
+        rest.remove_prefix(std::min(eol + 1, rest.size()));
+        for (size_t i = 0; i < N; ++i) {
+            const std::string_view key = keys[i];
+            if (!line.starts_with(key) || line.size() <= key.size() || line[key.size()] != ':')
+                continue;
+            std::string_view number = line.substr(key.size() + 1);
+            while (!number.empty() && (number.front() == ' ' || number.front() == '\t'))
+                number.remove_prefix(1);
             uint64_t kb = 0;
-            fields >> kb;
-            return kb * 1024;
+            std::from_chars(number.data(), number.data() + number.size(), kb);
+            values[i] = kb * 1024;
         }
     }
-    return 0;
+    return values;
 }
 
 }  // namespace
 
 MemoryStatus global_memory_status() {
     MemoryStatus status;
-    uint64_t total = proc_kb("/proc/meminfo", "MemTotal");
-    uint64_t avail = proc_kb("/proc/meminfo", "MemAvailable");
-    uint64_t swap_total = proc_kb("/proc/meminfo", "SwapTotal");
-    uint64_t swap_free = proc_kb("/proc/meminfo", "SwapFree");
+    const auto [total, avail, swap_total, swap_free] =
+        proc_kb<4>("/proc/meminfo", {"MemTotal", "MemAvailable", "SwapTotal", "SwapFree"});
     if (total > 0)
         status.memory_load = static_cast<uint32_t>(100 - std::min(avail, total) * 100 / total);
     std::tie(status.total_phys, status.avail_phys) = clamp_share(total, avail);
@@ -342,7 +363,7 @@ MemoryStatus global_memory_status() {
         clamp_share(total + swap_total, avail + swap_free);
     // A 32-bit process's address space: 2 GB, less what this process maps.
     constexpr uint64_t kVirtual = 0x7FFE0000ULL;
-    uint64_t used = proc_kb("/proc/self/status", "VmRSS");
+    const uint64_t used = proc_kb<1>("/proc/self/status", {"VmRSS"})[0];
     status.total_virtual = static_cast<uint32_t>(kVirtual);
     status.avail_virtual = static_cast<uint32_t>(kVirtual - std::min(used, kVirtual));
     return status;

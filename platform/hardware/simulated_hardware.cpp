@@ -56,14 +56,14 @@ Library load_simulator(std::u16string& path) {
 
 }  // namespace
 
-std::string simulated_world_problem() {
+std::string simulated_world_problem(bool virtual_clock) {
     if (!simulated_world()) return {};
     std::u16string path;
     Library library = load_simulator(path);
     auto* check = library ? library.bind<CheckWorldFn>(kCheckWorldEntry) : nullptr;
     if (!check) return {};  // power-on says what is missing
     char line[1024] = {};
-    const int32_t problems = check(line, sizeof line);
+    const int32_t problems = check(line, sizeof line, virtual_clock ? 1 : 0);
     keep_loaded(std::move(library));
     if (problems <= 0) return {};
     std::string out(line);

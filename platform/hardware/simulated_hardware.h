@@ -24,18 +24,20 @@ inline constexpr char kPowerOnEntry[] = "SimulatorPowerOn";
 inline constexpr char kPowerOffEntry[] = "SimulatorPowerOff";
 using PowerOnFn = int32_t();
 using PowerOffFn = void();
-// The world the simulator would power on, checked: 0 when it can be read,
-// else the number of things wrong, the first of them (file, place, value) in
-// `line` (`size` bytes with the terminating zero).
+// The world the simulator would power on, checked for a program on the
+// virtual clock (`virtual_clock` not 0) or on the real one: 0 when it can
+// run, else the number of things wrong, the first of them (file, place,
+// value) in `line` (`size` bytes with the terminating zero).
 inline constexpr char kCheckWorldEntry[] = "SimulatorCheckWorld";
-using CheckWorldFn = int32_t(char* line, uint32_t size);
+using CheckWorldFn = int32_t(char* line, uint32_t size, int32_t virtual_clock);
 
 // Whether the registry says the world is simulated (a missing value: no).
 bool simulated_world();
 
 // For a simulated world whose description cannot be read (an edited scene
-// with a mistake), the one line that says what is wrong; empty otherwise.
-std::string simulated_world_problem();
+// with a mistake) or cannot run on the program's clock, the one line that
+// says what is wrong; empty otherwise.
+std::string simulated_world_problem(bool virtual_clock);
 
 // The simulated hardware from power-on to power-off (move-only).
 class SimulatedHardware {

@@ -403,8 +403,11 @@ void ClockAlarm::arm(uint64_t deadline_ms) {
     // The owner looks at the clock now: an alarm that came no longer holds
     // time, and whoever moves it may look again at once.
     if (fired_.exchange(false, std::memory_order_seq_cst)) announce_state_change();
+    // Emptied only when the clock wrote it: an owner that arms and disarms
+    // for every byte it reads costs no read of its own for it.
     uint64_t drained = 0;
-    if (fd_ >= 0) (void)!::read(fd_, &drained, sizeof drained);
+    if (written_.exchange(false, std::memory_order_seq_cst))
+        (void)!::read(fd_, &drained, sizeof drained);
 }
 
 void wake_due_waiters(bool all) {
@@ -423,6 +426,8 @@ void wake_due_waiters(bool all) {
         a->fired_.store(true, std::memory_order_seq_cst);
         const uint64_t one = 1;
         (void)!::write(a->fd_, &one, sizeof one);
+        // After the write: an owner that sees the flag finds the count.
+        a->written_.store(true, std::memory_order_seq_cst);
     }
 }
 
@@ -464,21 +469,74 @@ bool thread_is_asleep(uint32_t tid) {
     return asleep;
 }
 
+namespace {
+// Descriptors of the threads' stat files, kept open: a thread's state is
+// read again many times a second while virtual time moves, and a read of an
+// open file costs one call where opening it anew costs three. A descriptor
+// of a thread that has ended reads nothing, and is opened again for a later
+// thread that got its id.
+class ThreadStatFiles {
+  public:
+    // The state letter of thread `tid`; 0 when it cannot be read.
+    char state(uint32_t tid) {
+        std::lock_guard lock(lock_);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const int fd = open_for(tid, attempt > 0);
+            if (fd < 0) return 0;
+            char buf[512];
+            const ssize_t n = ::pread(fd, buf, sizeof buf - 1, 0);
+            if (n <= 0) continue;
+            buf[n] = 0;
+            // The state follows the name, which is in parentheses and may
+            // hold any character: look after the last ')'.
+            const char* end = std::strrchr(buf, ')');
+            if (!end || end[1] != ' ') return 0;
+            return end[2];
+        }
+        return 0;
+    }
+
+  private:
+    int open_for(uint32_t tid, bool anew) {
+        auto it = std::find_if(files_.begin(), files_.end(),
+                               [tid](const File& f) { return f.tid == tid; });
+        if (it != files_.end() && !anew) return it->fd;
+        if (it != files_.end()) {
+            ::close(it->fd);
+            files_.erase(it);
+        }
+        char path[64];
+        std::snprintf(path, sizeof path, "/proc/self/task/%u/stat", tid);
+        const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return -1;
+        // Threads come and go: the oldest descriptor makes room.
+        if (files_.size() >= kMaxFiles) {
+            ::close(files_.front().fd);
+            files_.erase(files_.begin());
+        }
+        files_.push_back({tid, fd});
+        return fd;
+    }
+
+    struct File {
+        uint32_t tid;
+        int fd;
+    };
+    static constexpr size_t kMaxFiles = 64;
+    std::mutex lock_;
+    std::vector<File> files_;  // guarded by lock_
+};
+
+ThreadStatFiles& thread_stat_files() {
+    // Never destroyed: the clock may look at a thread while the process exits.
+    static auto* files = new ThreadStatFiles;
+    return *files;
+}
+}  // namespace
+
 bool thread_runs(uint32_t tid) {
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/self/task/%u/stat", tid);
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    char buf[512];
-    const ssize_t n = ::read(fd, buf, sizeof buf - 1);
-    ::close(fd);
-    if (n <= 0) return false;
-    buf[n] = 0;
-    // The state follows the name, which is in parentheses and may hold any
-    // character: look after the last ')'.
-    const char* end = std::strrchr(buf, ')');
-    if (!end || end[1] != ' ') return false;
-    return end[2] == 'R' || end[2] == 'D';
+    const char state = thread_stat_files().state(tid);
+    return state == 'R' || state == 'D';
 }
 
 bool woken_thread_at_work(uint32_t tid) {

@@ -137,6 +137,9 @@ class ClockAlarm {
     // The deadline came and the owner has not looked since; written by the
     // clock, cleared by the owner.
     std::atomic<bool> fired_{false};
+    // The clock wrote the descriptor and the owner has not emptied it since;
+    // set by the clock after its write, cleared by the owner.
+    std::atomic<bool> written_{false};
 };
 
 // Disarms the alarm when the wait that armed it ends, however it ends.

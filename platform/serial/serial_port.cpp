@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -11,10 +12,12 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -68,6 +71,40 @@ struct Line {
         if (for_instrument) unread = 0;
         refresh_hold();
     }
+
+    // Bytes taken from the host descriptor in one call and not yet handed
+    // to a read (rx_mutex). The host is asked for all it holds at once: a
+    // reader that asks for a byte at a time costs no host call a byte. Until
+    // a read hands them on they count as unread, as in the host's buffer.
+    std::mutex rx_mutex;
+    std::vector<uint8_t> rx;  // guarded by rx_mutex
+    size_t rx_taken = 0;      // guarded by rx_mutex
+    void forget_received() {
+        std::lock_guard lock(rx_mutex);
+        rx.clear();
+        rx_taken = 0;
+    }
+    // Up to `size` received bytes into `out`: those taken already, else what
+    // the host holds now. As read(2): the count, or -1 with errno set.
+    ssize_t receive(int fd, uint8_t* out, size_t size) {
+        std::lock_guard lock(rx_mutex);
+        if (rx_taken == rx.size()) {
+            rx.resize(kReceiveChunk);
+            const ssize_t n = ::read(fd, rx.data(), rx.size());
+            const int error = errno;
+            rx.resize(n > 0 ? size_t(n) : 0);
+            rx_taken = 0;
+            if (n <= 0) {
+                errno = error;
+                return n;
+            }
+        }
+        const size_t n = std::min(size, rx.size() - rx_taken);
+        std::memcpy(out, rx.data() + rx_taken, n);
+        rx_taken += n;
+        return static_cast<ssize_t>(n);
+    }
+    static constexpr size_t kReceiveChunk = 4096;
 
     ~Line();
 };
@@ -312,6 +349,7 @@ CommFile& CommFile::operator=(CommFile&& other) noexcept {
         close();
         line_ = std::move(other.line_);
         fd_ = std::exchange(other.fd_, -1);
+        abort_fd_ = std::exchange(other.abort_fd_, -1);
         timeouts_ = other.timeouts_;
         state_ = other.state_;
         mask_ = other.mask_;
@@ -378,8 +416,10 @@ CommFile CommFile::open(std::u16string_view device_name) {
             return {};
         }
         line->is_open = true;
+        line->forget_received();
         CommFile file;
         file.fd_ = fd;
+        file.abort_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         file.line_ = line;
         termios tio{};
         if (::tcgetattr(fd, &tio) == 0) {
@@ -393,6 +433,7 @@ CommFile CommFile::open(std::u16string_view device_name) {
 }
 
 void CommFile::close() {
+    if (abort_fd_ >= 0) ::close(std::exchange(abort_fd_, -1));
     if (fd_ < 0) return;
     ::close(std::exchange(fd_, -1));
     if (line_) {
@@ -400,6 +441,7 @@ void CommFile::close() {
             std::lock_guard lock(line_->flow_mutex);
             line_->reading = false;
         }
+        line_->forget_received();
         line_->forget_flow(false, true);
         std::lock_guard lock(line_->mutex);
         line_->is_open = false;
@@ -499,15 +541,16 @@ class ReadFlow {
     // (false). The read's deadline counts as a waiter's: virtual time moves
     // on to it when nothing else is due, and the slice ends once it has.
     // Bytes counted on their way that stay away for long are lost.
-    bool wait_slice(pollfd& p, uint64_t deadline_ms) {
+    bool wait_slice(std::span<pollfd, 2> fds, uint64_t deadline_ms) {
         if (!line_ || !detail::clock_state().is_virtual()) return false;
         detail::ClockAlarm& alarm = thread_alarm();
         alarm.arm(deadline_ms);
         if (now_ms() >= deadline_ms) return true;
-        pollfd both[2] = {p, {alarm.fd(), POLLIN, 0}};
-        const nfds_t count = alarm.fd() >= 0 ? 2 : 1;
-        if (::poll(both, count, kPollSliceMs) != 0) {
-            p.revents = both[0].revents;
+        pollfd all[3] = {fds[0], fds[1], {alarm.fd(), POLLIN, 0}};
+        const nfds_t count = alarm.fd() >= 0 ? 3 : 2;
+        if (::poll(all, count, kPollSliceMs) != 0) {
+            fds[0].revents = all[0].revents;
+            fds[1].revents = all[1].revents;
             empty_slices_ = 0;
             return true;
         }
@@ -549,7 +592,8 @@ bool CommFile::read(void* buffer, uint32_t size, uint32_t* bytes_read) {
     uint64_t last_byte = start;
     auto* out = static_cast<uint8_t*>(buffer);
     while (got < size) {
-        const ssize_t n = ::read(fd_, out + got, size - got);
+        const ssize_t n =
+            line_ ? line_->receive(fd_, out + got, size - got) : ::read(fd_, out + got, size - got);
         if (n > 0) {
             flow.took(static_cast<uint32_t>(n));
             got += static_cast<uint32_t>(n);
@@ -574,8 +618,16 @@ bool CommFile::read(void* buffer, uint32_t size, uint32_t* bytes_read) {
         uint64_t deadline = now + kUnplugCheckMs;
         if (total) deadline = std::min(deadline, start + total);
         if (gap_ends) deadline = std::min(deadline, last_byte + t.read_interval + 1);
-        pollfd p{fd_, POLLIN, 0};
-        if (!flow.wait_slice(p, deadline)) wait_for_fds({&p, 1}, deadline);
+        // The line and the abort: another thread's PURGE_RXABORT ends the
+        // wait at once.
+        pollfd fds[2] = {{fd_, POLLIN, 0}, {abort_fd_, POLLIN, 0}};
+        if (!flow.wait_slice(fds, deadline)) wait_for_fds(fds, deadline);
+        if (fds[1].revents & POLLIN) {
+            uint64_t drained = 0;
+            (void)!::read(abort_fd_, &drained, sizeof drained);
+            break;
+        }
+        const pollfd& p = fds[0];
         if (p.revents & (POLLHUP | POLLERR) && !(p.revents & POLLIN))
             ::usleep(kPollSliceMs * 1000);  // a hung-up pty polls ready
     }
@@ -682,9 +734,14 @@ bool CommFile::purge(uint32_t flags) {
     if (!usable()) return false;
     if (flags & PURGE_RXCLEAR) {
         ::tcflush(fd_, TCIFLUSH);
+        if (line_) line_->forget_received();
         if (line_) line_->forget_flow(false, true);
     }
     if (flags & PURGE_TXCLEAR) ::tcflush(fd_, TCOFLUSH);
+    if (flags & PURGE_RXABORT && abort_fd_ >= 0) {
+        const uint64_t one = 1;
+        (void)!::write(abort_fd_, &one, sizeof one);
+    }
     return true;
 }
 

@@ -161,6 +161,8 @@ class CommFile {
     bool set_state(const CommState& state);
     bool get_timeouts(CommTimeouts& timeouts) const;
     bool set_timeouts(const CommTimeouts& timeouts);
+    // PURGE_RXABORT ends the read in progress on another thread (or, when
+    // none is, the next read) at once, with the bytes it took so far.
     bool purge(uint32_t flags);
     bool get_mask(uint32_t* mask) const;
     bool set_mask(uint32_t mask);
@@ -172,6 +174,8 @@ class CommFile {
     std::shared_ptr<Line> line_;
     uint64_t generation_ = 0;
     int fd_ = -1;
+    // Written by PURGE_RXABORT, emptied by the read it ends.
+    int abort_fd_ = -1;
     CommTimeouts timeouts_;
     CommState state_;
     uint32_t mask_ = 0;

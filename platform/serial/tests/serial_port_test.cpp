@@ -266,4 +266,38 @@ TEST_F(SerialLines, AHostWaitsDeadlineIsOneVirtualTimeMovesTo) {
     set_port_peer(u"com1", nullptr);
 }
 
+// A read waiting for a device that says nothing, on another thread, ends at
+// once with no byte when the line's owner aborts it (as a program that stops
+// its reader does), on the host clock and on a virtual one that never moves.
+TEST_F(SerialLines, AnAbortEndsAReadInProgressAtOnce) {
+    std::promise<void> never;
+    std::shared_future<void> silent = never.get_future().share();
+    set_port_peer(u"com1", [silent](int fd) { return std::make_unique<EchoPlusOne>(fd, silent); });
+    for (const bool on_virtual : {false, true}) {
+        SCOPED_TRACE(on_virtual ? "virtual clock" : "host clock");
+        auto clock = on_virtual ? std::make_unique<VirtualClock>(/*auto_advance=*/false) : nullptr;
+        CommFile line = CommFile::open(u"com1:");
+        ASSERT_TRUE(line);
+        // A day for its first byte: only the abort ends the read.
+        ASSERT_TRUE(line.set_timeouts(FirstByte(24u * 3600 * 1000)));
+        std::promise<uint32_t> ended;
+        std::thread reader([&] {
+            char c = 0;
+            uint32_t got = 1;
+            EXPECT_TRUE(line.read(&c, 1, &got));
+            ended.set_value(got);
+        });
+        EXPECT_TRUE(line.purge(PURGE_RXABORT));
+        auto got = ended.get_future();
+        // Real time bounds only the failure: an abort that the read never
+        // sees would otherwise hang the test.
+        const bool done = got.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+        EXPECT_TRUE(done) << "the abort did not end the read";
+        if (!done) line.close();
+        reader.join();
+        if (done) EXPECT_EQ(got.get(), 0u);
+    }
+    set_port_peer(u"com1", nullptr);
+}
+
 }  // namespace
