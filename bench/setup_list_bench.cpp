@@ -1,11 +1,16 @@
-// The setup key's cost: 500 stored spectrum setups read into the setup
-// list and its rows filled, beside a bare read of the same files (the
-// folder listing and every file's bytes). Reported per round; the ratio is
-// the first over the second.
+// The setup key's cost as the folder grows: 500, 2,000 and 10,000 stored
+// spectrum setups read into the setup list, sorted by name and the rows
+// filled, each beside a bare read of the same files (the folder listing and
+// every file's bytes). The bare read's time and the ratio are counters of
+// the list's benchmark; the ratio stays flat when the list grows as its
+// files do.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -22,7 +27,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-constexpr int kSetups = 500;
 
 // A unit with a spectrum analyzer screen and the application's setup list.
 class BenchServices : public StubScreenServices {
@@ -39,60 +43,100 @@ class BenchServices : public StubScreenServices {
     }
 };
 
-// A device root with 500 spectrum setups in the setup folder, made once.
-const fs::path& Root() {
-    static const fs::path root = [] {
-        fs::path r = fs::temp_directory_path() / ("setup-list-bench-" + std::to_string(getpid()));
+// A device root with `count` spectrum setups in the setup folder, made once
+// for each count and removed at exit.
+class SetupRoots {
+  public:
+    ~SetupRoots() {
+        for (const auto& [count, root] : roots_) fs::remove_all(root);
+    }
+    const fs::path& Root(int count) {
+        auto it = roots_.find(count);
+        if (it != roots_.end()) return it->second;
+        const fs::path r =
+            fs::temp_directory_path() /
+            ("setup-list-bench-" + std::to_string(getpid()) + "-" + std::to_string(count));
         fs::create_directories(r / "FlashFX Disk" / "My Setups" / "Backup");
         plat::set_device_root(r);
         CSAMeasSetup setup;
-        for (int i = 0; i < kSetups; ++i) {
-            const std::u16string name =
-                u"Site " + std::u16string(1, u'A' + i % 26) + core::FormatText("%03d", i);
-            setup.SetSetupLabel(name);
-            setup.SetFilePath(u"\\FlashFX Disk\\My Setups\\" + name + u".tws");
-            setup.Save();
+        setup.SetSetupLabel(u"Site A0000");
+        setup.SetFilePath(u"\\FlashFX Disk\\My Setups\\Site A0000.tws");
+        setup.Save();
+        const fs::path folder = r / "FlashFX Disk" / "My Setups";
+        for (int i = 1; i < count; ++i) {
+            const std::string name = "Site " + std::string(1, static_cast<char>('A' + i % 26)) +
+                                     std::to_string(10000 + i).substr(1) + ".tws";
+            fs::copy_file(folder / "Site A0000.tws", folder / name);
         }
-        return r;
-    }();
-    return root;
+        return roots_.emplace(count, r).first->second;
+    }
+
+  private:
+    std::map<int, fs::path> roots_;
+};
+
+SetupRoots& Roots() {
+    static SetupRoots roots;
+    return roots;
 }
 
-}  // namespace
+// The folder listing and every file's bytes; the bytes read.
+size_t BareRead(const fs::path& folder) {
+    size_t bytes = 0;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        if (!e.is_regular_file()) continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        bytes += std::string(std::istreambuf_iterator<char>(in), {}).size();
+    }
+    return bytes;
+}
 
-static void BM_SetupKeyToFilledList(benchmark::State& state) {
-    Root();
+using Clock = std::chrono::steady_clock;
+
+void BM_SetupKeyToFilledList(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const fs::path root = Roots().Root(count);
+    plat::set_device_root(root);
     BenchServices services;
     IScreenServices::set_current(&services);
     CSetupMode screen;
     auto* dlg = new CSetupSelectDlg(nullptr, nullptr, false);
+    double list_seconds = 0, bare_seconds = 0;
+    int64_t rounds = 0;
     for (auto _ : state) {
+        const auto start = Clock::now();
         screen.ReloadSetupList();
-        dlg->SetFirstEntry(CListedSetup::EntryOf(services.list.SetSortMode(6)));
+        services.list.SortChain();
+        dlg->SetFirstEntry(CListedSetup::EntryOf(services.list.GetHead()));
         dlg->FillList();
-        benchmark::DoNotOptimize(dlg->GetRowCount());
+        list_seconds += std::chrono::duration<double>(Clock::now() - start).count();
+        state.PauseTiming();
+        if (dlg->GetRowCount() != count) {
+            state.SkipWithError("the list does not hold every setup");
+            break;
+        }
+        const auto bare_start = Clock::now();
+        benchmark::DoNotOptimize(BareRead(root / "FlashFX Disk" / "My Setups"));
+        bare_seconds += std::chrono::duration<double>(Clock::now() - bare_start).count();
+        ++rounds;
+        state.ResumeTiming();
     }
     state.counters["rows"] = dlg->GetRowCount();
+    if (rounds > 0 && bare_seconds > 0) {
+        state.counters["bare_read_ms"] = bare_seconds * 1000 / static_cast<double>(rounds);
+        state.counters["list_to_bare"] = list_seconds / bare_seconds;
+    }
     delete dlg;
     services.DeleteSetupList();
     IScreenServices::set_current(nullptr);
 }
-BENCHMARK(BM_SetupKeyToFilledList)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_SetupKeyToFilledList)
+    ->Arg(500)
+    ->Arg(2000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly();
 
-static void BM_BareReadOfTheSameFiles(benchmark::State& state) {
-    const fs::path folder = Root() / "FlashFX Disk" / "My Setups";
-    size_t bytes = 0;
-    for (auto _ : state) {
-        bytes = 0;
-        for (const auto& e : fs::directory_iterator(folder)) {
-            if (!e.is_regular_file()) continue;
-            std::ifstream in(e.path(), std::ios::binary);
-            std::string text((std::istreambuf_iterator<char>(in)),
-                             std::istreambuf_iterator<char>());
-            bytes += text.size();
-        }
-        benchmark::DoNotOptimize(bytes);
-    }
-    state.counters["bytes"] = static_cast<double>(bytes);
-}
-BENCHMARK(BM_BareReadOfTheSameFiles)->Unit(benchmark::kMillisecond)->Repetitions(5);
+}  // namespace

@@ -1,8 +1,8 @@
 // Trace files of the spectrum analyzer screen on a device root of its own:
-// the scan of a folder of 1,000 spectrum traces into the screen's trace
-// list, beside a plain read of the same files' bytes (its time and the
-// ratio are counters of the scan), and a quick save from the file menu's key
-// until the file is written and closed.
+// the scan of a folder of 500, 2,000 and 10,000 spectrum traces into the
+// screen's trace list, beside a plain read of the same files' bytes (its
+// time and the ratio are counters of the scan), and a quick save from the
+// file menu's key until the file is written and closed.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -31,7 +31,6 @@ namespace fs = std::filesystem;
 
 constexpr int kBlockPoints = 64;
 constexpr int kSweepPoints = 705;
-constexpr int kTraces = 1000;
 
 // A spectrum screen on a fresh device root, with a graph to draw on.
 class TraceBench {
@@ -100,6 +99,7 @@ std::string Bytes(const fs::path& p) {
 }
 
 void BM_ScanOfTracesBesidePlainRead(benchmark::State& state) {
+    const int traces = static_cast<int>(state.range(0));
     TraceBench bench;
     bench.FeedSweep();
     if (!bench.screen().QuickSaveTrace() || bench.Files().size() != 1) {
@@ -107,8 +107,8 @@ void BM_ScanOfTracesBesidePlainRead(benchmark::State& state) {
         return;
     }
     const fs::path first = bench.Files()[0];
-    for (int i = 0; i < kTraces; ++i)
-        fs::copy_file(first, bench.Traces() / ("sa" + std::to_string(1000 + i) + ".twf"));
+    for (int i = 0; i < traces; ++i)
+        fs::copy_file(first, bench.Traces() / ("sa" + std::to_string(100000 + i) + ".twf"));
     fs::remove(first);
 
     double plain_seconds = 0, scan_seconds = 0;
@@ -122,7 +122,7 @@ void BM_ScanOfTracesBesidePlainRead(benchmark::State& state) {
         int listed = 0;
         for (ISetupEntry* e = bench.screen().GetFirstFileEntry(); e; e = e->GetNextEntry())
             ++listed;
-        if (listed != kTraces) {
+        if (listed != traces) {
             state.SkipWithError("the scan did not list every trace");
             break;
         }
@@ -141,9 +141,12 @@ void BM_ScanOfTracesBesidePlainRead(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ScanOfTracesBesidePlainRead)
+    ->Arg(500)
+    ->Arg(2000)
+    ->Arg(10000)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
-    ->Repetitions(5)
+    ->Iterations(2)
+    ->Repetitions(3)
     ->ReportAggregatesOnly();
 
 // Key 0 of the file menu after a whole sweep until the quick-saved file is

@@ -25,6 +25,23 @@ void AddToChain(T*& head, T* item) {
         head = item;
 }
 
+// Appends `item` behind `tail`, a remembered object at or near the end of
+// the chain (null: not known, the walk starts at the head), and remembers
+// `item` as the new end. Appending many objects one after the other so costs
+// each only a step, where AddToChain walks the whole chain every time.
+template <typename T>
+void AddToChainAt(T*& head, T*& tail, T* item) {
+    if (!head) {
+        head = item;
+    } else {
+        if (!tail) tail = head;
+        while (NextIn(tail)) tail = NextIn(tail);
+        tail->SetNext(item);
+    }
+    tail = item;
+    while (NextIn(tail)) tail = NextIn(tail);
+}
+
 // Takes `item` out of the chain that starts at `head` and clears its link;
 // false when it is not in the chain.
 template <typename T>

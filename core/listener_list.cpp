@@ -18,16 +18,17 @@ void CListenerList::Add(CChainLink* item) {
     if (!item) return;
     std::lock_guard lock(mutex_);
     item->SetNext(nullptr);
-    core::AddToChain(head_, item);
+    core::AddToChainAt(head_, tail_, item);
 }
 
 bool CListenerList::Remove(CChainLink* item) {
     std::lock_guard lock(mutex_);
+    if (item == tail_) tail_ = nullptr;
     return core::RemoveFromChain(head_, item);
 }
 
 void CListenerList::DeleteAll() {
     std::lock_guard lock(mutex_);
     core::DeleteChain(head_);
-    head_ = nullptr;
+    head_ = tail_ = nullptr;
 }

@@ -25,5 +25,8 @@ class CListenerList {
 
   private:
     mutable std::recursive_mutex mutex_;
-    CChainLink* head_ = nullptr;
+    CChainLink* head_ = nullptr;  // guarded by mutex_
+    // The last item, so that adding does not walk the chain; null when not
+    // known (the next Add finds it). Guarded by mutex_.
+    CChainLink* tail_ = nullptr;
 };

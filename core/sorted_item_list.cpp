@@ -1,5 +1,8 @@
 #include "core/sorted_item_list.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "core/chain.h"
 
 namespace {
@@ -36,34 +39,48 @@ class ChainBuilder {
     CSortedItem* tail_ = nullptr;
 };
 
-// One step of the selection sort: takes the smallest (ascending) or largest
-// (descending) item out of the chain. For text keys the candidate starts at
-// the first item whose key is not empty; a chain of only empty keys gives
-// null and stays as it is.
-CSortedItem* SelectOne(CSortedItem*& chain, SortKey key, bool ascending) {
-    CSortedItem* candidate = chain;
-    core::Text best;
-    if (key != SortKey::Date) {
-        while (candidate && (best = TextKey(candidate, key)).empty())
-            candidate = candidate->NextItem();
-        if (!candidate) return nullptr;
-    }
-    for (CSortedItem* i = candidate->NextItem(); i; i = i->NextItem()) {
-        bool smaller;
+// The order a selection sort of the chain gives, one pass at a time taking
+// out the smallest (ascending) or largest (descending) item, found in
+// O(n log n) by a stable sort of the keys. Such a pass keeps the first of
+// equal keys ascending and the last descending. For text keys a pass starts
+// at the first item whose key is not empty and any later item with a smaller
+// key replaces its candidate, so ascending an empty key behind a filled one
+// is taken first; the empty keys before the first filled one, and every
+// empty key descending, are never taken and stay at the end in their order.
+std::vector<CSortedItem*> SelectionOrder(std::vector<CSortedItem*> items, SortKey key,
+                                         bool ascending) {
+    struct Keyed {
+        CSortedItem* item;
         core::Text text;
+        uint32_t date;
+    };
+    std::vector<CSortedItem*> front, back;
+    std::vector<Keyed> keyed;
+    bool filled_seen = false;
+    for (CSortedItem* item : items) {
         if (key == SortKey::Date) {
-            smaller = i->GetDate() < candidate->GetDate();
-        } else {
-            text = TextKey(i, key);
-            smaller = core::CompareUnits(text, best) < 0;
+            keyed.push_back({item, {}, item->GetDate()});
+            continue;
         }
-        if (ascending ? smaller : !smaller) {
-            candidate = i;
-            best = std::move(text);
+        core::Text text = TextKey(item, key);
+        if (!text.empty()) {
+            filled_seen = true;
+            keyed.push_back({item, std::move(text), 0});
+        } else if (ascending && filled_seen) {
+            front.push_back(item);
+        } else {
+            back.push_back(item);
         }
     }
-    core::RemoveFromChain(chain, candidate);
-    return candidate;
+    std::stable_sort(keyed.begin(), keyed.end(), [key](const Keyed& a, const Keyed& b) {
+        return key == SortKey::Date ? a.date < b.date : core::CompareUnits(a.text, b.text) < 0;
+    });
+    if (!ascending) std::reverse(keyed.begin(), keyed.end());
+    std::vector<CSortedItem*> out = std::move(front);
+    out.reserve(items.size());
+    for (const Keyed& k : keyed) out.push_back(k.item);
+    out.insert(out.end(), back.begin(), back.end());
+    return out;
 }
 
 }  // namespace
@@ -99,15 +116,12 @@ CSortedItem* CSortedItemList::SortByMode(CSortedItem* chain, uint32_t mode) {
     }
     static constexpr SortKey kKeys[4] = {SortKey::Operator, SortKey::Name, SortKey::Location,
                                          SortKey::Date};
-    SortKey key = kKeys[(mode - 4) / 2];
-    bool ascending = mode % 2 == 0;
-    while (chain) {
-        CSortedItem* chosen = SelectOne(chain, key, ascending);
-        if (!chosen) {
-            sorted.Append(chain);
-            break;
-        }
-        sorted.Append(chosen);
+    std::vector<CSortedItem*> items;
+    for (CSortedItem* i = chain; i; i = i->NextItem()) items.push_back(i);
+    for (CSortedItem* item :
+         SelectionOrder(std::move(items), kKeys[(mode - 4) / 2], mode % 2 == 0)) {
+        item->SetNext(nullptr);
+        sorted.Append(item);
     }
     return sorted.Head();
 }
@@ -117,6 +131,7 @@ CSortedItem* CSortedItemList::SetSortMode(uint32_t mode) {
     if (mode != 0 && mode != mode_) {
         mode_ = mode;
         head_ = SortByMode(head_, mode_);
+        tail_ = nullptr;
         sorted_ = true;
         if (on_mode_stored_) on_mode_stored_(mode_);
     }
@@ -142,7 +157,7 @@ void CSortedItemList::Add(CSortedItem* item) {
     if (!item) return;
     std::lock_guard lock(mutex_);
     item->SetNext(nullptr);
-    core::AddToChain(head_, item);
+    core::AddToChainAt(head_, tail_, item);
     sorted_ = false;
 }
 
@@ -156,6 +171,7 @@ CSortedItem* CSortedItemList::FindByName(std::u16string_view name) const {
 
 bool CSortedItemList::Remove(CSortedItem* item) {
     std::lock_guard lock(mutex_);
+    if (item == tail_) tail_ = nullptr;
     return core::RemoveFromChain(head_, item);
 }
 
@@ -192,13 +208,14 @@ CSortedItem* CSortedItemList::NthFlagA(uint32_t n) const {
 void CSortedItemList::SortChain() {
     std::lock_guard lock(mutex_);
     head_ = SortByMode(head_, mode_);
+    tail_ = nullptr;
     sorted_ = true;
 }
 
 void CSortedItemList::Merge(CSortedItem* chain) {
     if (!chain) return;
     std::lock_guard lock(mutex_);
-    core::AddToChain(head_, chain);
+    core::AddToChainAt(head_, tail_, chain);
     sorted_ = false;
 }
 

@@ -71,9 +71,13 @@ class CSortedItemList {
   private:
     static CSortedItem* SortByMode(CSortedItem* chain, uint32_t mode);
 
+    // Guards every field below.
     mutable std::recursive_mutex mutex_;
     uint32_t mode_;
     bool sorted_ = false;
     CSortedItem* head_ = nullptr;
+    // The last item, so that adding does not walk the chain; null when not
+    // known (the next add finds it).
+    CSortedItem* tail_ = nullptr;
     ModeStored on_mode_stored_;
 };

@@ -1,5 +1,6 @@
 #include "dialogs/message_dlg.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "core/res_string.h"
@@ -7,6 +8,7 @@
 #include "platform/framework/controls.h"
 #include "platform/framework/edit.h"
 #include "platform/framework/message_box.h"
+#include "platform/framework/system_services.h"
 #include "platform/gfx/artwork.h"
 #include "platform/sound/sound.h"
 
@@ -85,6 +87,7 @@ bool CMessageDlg::OnInitDialog() {
         }
         if (yes) yes->SetFocus();
     }
+    KeepClearOfInputPanel();
     const int shown = IconFor(m_Type);
     for (int id : {kStopIcon, kWarningIcon, kQuestionIcon, kInformationIcon})
         if (auto* icon = GetDlgItem(id))
@@ -92,6 +95,20 @@ bool CMessageDlg::OnInitDialog() {
     // The box shows once its sound has ended.
     plat::play_sound(SoundFor(m_Type), plat::SND_FILENAME | plat::SND_SYNC);
     return false;
+}
+
+// The on-screen character panel stays on top of every window: a box that
+// would reach under it moves up into the part of the screen it leaves free,
+// so that the text and the buttons show.
+void CMessageDlg::KeepClearOfInputPanel() {
+    constexpr uint32_t kPanelShown = 1;
+    plat::SipInfo info;
+    if (!plat::sip_get_info(&info) || !(info.flags & kPanelShown)) return;
+    const plat::Rect free = info.visible_desktop;
+    const plat::Rect box = GetWindowRect();
+    if (box.bottom <= free.bottom) return;
+    const int top = std::max(free.top, free.bottom - box.height());
+    MoveWindow({box.left, top, box.right, top + box.height()});
 }
 
 bool CMessageDlg::PreTranslateMessage(const plat::Message& msg) {

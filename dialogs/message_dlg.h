@@ -48,6 +48,7 @@ class CMessageDlg : public plat::CDialog {
 
   private:
     bool yes_no() const;
+    void KeepClearOfInputPanel();
     std::u16string m_Text;
     uint32_t m_Type;
     std::u16string m_Caption;

@@ -14,6 +14,7 @@
 #include "platform/framework/controls.h"
 #include "platform/framework/list_ctrl.h"
 #include "platform/framework/message_box.h"
+#include "widgets/text_fit.h"
 
 namespace {
 
@@ -84,7 +85,6 @@ bool CSetupSelectDlg::OnInitDialog() {
     m_List.SetFont(m_RowFont, false);
     m_List.SetColumns(LoadResString(m_bFileManager ? kFileManagerColumns : kSetupListColumns));
     m_List.LoadColumnWidths();
-    m_RowsPerPage = m_List.GetCountPerPage();
     if (m_bFileManager) FillList();
     return true;
 }
@@ -122,6 +122,7 @@ void CSetupSelectDlg::FillList() {
         }
     }
     FitNameColumn();
+    ShortenLongTexts();
     EnsureRowVisible(m_CurrentRow);
     ShowSetupInfo(m_pFirst);
 }
@@ -158,6 +159,25 @@ void CSetupSelectDlg::FitNameColumn() {
     }
 }
 
+// A text wider than its column loses characters from its middle for an
+// ellipsis, so that its start and its end still read (a name's date or
+// number at its end tells setups apart).
+void CSetupSelectDlg::ShortenLongTexts() {
+    plat::CHeaderCtrl* header = m_List.GetHeaderCtrl();
+    if (!header) return;
+    for (int c = 0; c < header->GetItemCount(); ++c) {
+        plat::HDITEM item;
+        item.mask = plat::HDI_WIDTH;
+        header->GetItem(c, &item);
+        const int room = item.cxy - 2 * plat::CListCtrl::kTextInset;
+        for (int row = 0; row < m_List.GetItemCount(); ++row) {
+            const core::Text text = m_List.GetItemText(row, c);
+            if (m_RowFont.text_extent(text).cx <= room) continue;
+            m_List.SetItemText(row, c, ShortenInMiddle(m_RowFont, text, room));
+        }
+    }
+}
+
 int CSetupSelectDlg::MarkedRow() const {
     return m_List.GetNextItem(-1, plat::LVNI_FOCUSED);
 }
@@ -183,6 +203,7 @@ void CSetupSelectDlg::MarkRow(int row) {
     const int marked = MarkedRow();
     if (marked >= 0) m_List.SetItemState(marked, 0, kSelected | kMark);
     m_List.SetItemState(row, kSelected | kMark, kSelected | kMark);
+    EnsureRowVisible(row);
     ShowSetupInfo(EntryAt(row));
 }
 
@@ -193,7 +214,6 @@ void CSetupSelectDlg::MoveHighlight(bool down) {
     const int row = down ? (marked + 1) % count : (marked + count - 1) % count;
     MarkRow(row);
     m_CurrentRow = row;
-    EnsureRowVisible(row);
 }
 
 void CSetupSelectDlg::GoToRow(int row) {
@@ -203,10 +223,10 @@ void CSetupSelectDlg::GoToRow(int row) {
     MarkRow(row);
 }
 
+// The row scrolls wholly into sight: a row only partly inside the list
+// (its last line of pixels) counts as out of sight.
 void CSetupSelectDlg::EnsureRowVisible(int row) {
-    const int count = m_List.GetItemCount();
-    if (count <= m_RowsPerPage) return;
-    if (row >= m_RowsPerPage || row < count - m_RowsPerPage) m_List.EnsureVisible(row, true);
+    if (row >= 0 && row < m_List.GetItemCount()) m_List.EnsureVisible(row, false);
 }
 
 void CSetupSelectDlg::ShowSetupInfo(ISetupEntry* entry) {

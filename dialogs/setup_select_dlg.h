@@ -85,6 +85,7 @@ class CSetupSelectDlg : public CListDlg {
     // Widens the file name column to its longest name with the room the
     // columns right of it can spare beyond their own longest texts.
     void FitNameColumn();
+    void ShortenLongTexts();
     int MarkedRow() const;
     ISetupEntry* EntryAt(int row) const;
     // Unmarks the marked row; marks and selects `row` and shows its entry.
@@ -97,7 +98,6 @@ class CSetupSelectDlg : public CListDlg {
     ISetupEntry* m_pChosen = nullptr;
     plat::Font m_RowFont;  // owned
     bool m_bActedOn = false;
-    int m_RowsPerPage = 0;
     CReportList m_List;
     bool m_bFileManager;
     uint32_t m_SortMode = kDefaultSortMode;

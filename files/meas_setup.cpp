@@ -236,12 +236,23 @@ bool CMeasSetup::Load(const core::Text& path) {
 }
 
 bool CMeasSetup::LoadSilently(const core::Text& path, core::Text* reason) {
+    return LoadQuietly(path, reason, std::nullopt);
+}
+
+bool CMeasSetup::LoadSilentlyFrom(std::string bytes, const core::Text& path, core::Text* reason) {
+    return LoadQuietly(path, reason, std::move(bytes));
+}
+
+bool CMeasSetup::LoadQuietly(const core::Text& path, core::Text* reason,
+                             std::optional<std::string> bytes) {
     std::unique_ptr<ISetupFile> file = CreateSetupFile();
     if (!file) {
         if (reason) *reason = u"No reader: " + path;
         return false;
     }
-    if (!file->ReadSilently(path, reason)) return false;
+    const bool read = bytes ? file->ReadBytesSilently(std::move(*bytes), path, reason)
+                            : file->ReadSilently(path, reason);
+    if (!read) return false;
     file_path_ = path;
     return true;
 }

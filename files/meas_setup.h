@@ -8,6 +8,8 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "core/frequency_range.h"
 #include "core/params.h"
@@ -62,6 +64,8 @@ class CMeasSetup : public IChoiceOwner {
     // Load without a message or history entry; a refusal's reason goes to
     // `reason`.
     bool LoadSilently(const core::Text& path, core::Text* reason);
+    // The same from the file's bytes already read (`path` names them).
+    bool LoadSilentlyFrom(std::string bytes, const core::Text& path, core::Text* reason);
     virtual bool LoadBackup() { return false; }
     virtual bool LoadFactory() { return false; }
     // The file SaveBackup writes; empty for a form without one.
@@ -447,6 +451,8 @@ class CMeasSetup : public IChoiceOwner {
     friend class ChangeBatch;
     void InstallRange(std::unique_ptr<CFrequencyRange> range);
     void StampSave(const char* label_stem, bool quick);
+    // A quiet read of the file, or of its bytes when they are given.
+    bool LoadQuietly(const core::Text& path, core::Text* reason, std::optional<std::string> bytes);
     bool RaiseWidthsAndCheckFit();
     bool ClampReferenceLevel();
     double ClampedReference(double watts) const;

@@ -60,6 +60,11 @@ class ISetupFile {
         if (!ok && reason) *reason = u"unreadable";
         return ok;
     }
+    // The same read from the file's bytes already in memory.
+    virtual bool ReadBytesSilently(std::string /*bytes*/, const core::Text& path,
+                                   core::Text* reason) {
+        return ReadSilently(path, reason);
+    }
     // Network analyzer setups: the calibration that belongs to the setup.
     virtual bool LoadCalibration() { return false; }
 };

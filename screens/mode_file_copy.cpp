@@ -18,7 +18,9 @@
 namespace {
 
 constexpr uint32_t kCopyFileText = 1215, kNoSpace = 749, kCopyFailed = 64256;
+constexpr uint32_t kOverwriteSame = 64488;
 constexpr uint32_t kMbOk = 0, kMbIconExclamation = 0x30;
+constexpr uint32_t kQuestion = plat::MB_YESNO | plat::MB_ICONQUESTION;
 // The progress of a single copy runs to this position.
 constexpr int kCopyRange = 10000;
 // A target volume needs at least this much room for any copy.
@@ -88,6 +90,15 @@ void CModeBase::CopyFolderFiles(CMeasSetup*, const core::Text& sourceFolder,
         return;
     }
     if (!HasRoomFor(targetFolder, total)) return;
+    // Files of the same name in the target are replaced only when the user
+    // says so; on No the others are still copied.
+    const auto taken = [&](const core::Text& name) {
+        const uint32_t a = plat::file_attributes(targetFolder + u"\\" + name);
+        return a != plat::INVALID_FILE_ATTRIBUTES && !(a & plat::FILE_ATTRIBUTE_DIRECTORY);
+    };
+    if (std::any_of(names.begin(), names.end(), taken) &&
+        ShowFileMessage(LoadResString(kOverwriteSame), kQuestion) != plat::IDYES)
+        names.erase(std::remove_if(names.begin(), names.end(), taken), names.end());
     OpenProgress(0, need,
                  LoadResString(kCopyFileText) + sourceFolder + u"\\*" + u" to " + targetFolder);
     UpdateProgress(0, need);

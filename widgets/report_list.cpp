@@ -185,6 +185,12 @@ int CReportList::AddRow(const std::vector<core::Text>& texts) {
     return row;
 }
 
+core::Text CReportList::GetRowText(int row, int column) const {
+    const RowRecord* record = Record(row);
+    if (!record || column < 0 || static_cast<size_t>(column) >= record->texts.size()) return {};
+    return record->texts[static_cast<size_t>(column)];
+}
+
 void CReportList::DeleteRow(int row) {
     RowRecord* record = Record(row);
     if (!record) return;

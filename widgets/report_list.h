@@ -49,6 +49,9 @@ class CReportList : public plat::CListCtrl {
     bool SetRowValue(int row, int32_t value);
     // 0 outside the rows.
     int32_t GetRowValue(int row) const;
+    // A cell's text as the row was given it (the list may show it
+    // shortened); empty outside the rows.
+    core::Text GetRowText(int row, int column) const;
     void Sort();
     // The widths of all header items from and to the profile. Stored widths
     // are used only when they are exactly as many as the header's items.

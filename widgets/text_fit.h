@@ -31,3 +31,9 @@ struct TextOverflow {
 // Lays the text out as draw_text does with the text's font and format. A
 // single line is measured across only: its box is the row it is centred in.
 TextOverflow MeasureOverflow(const DrawnText& text);
+
+// The text shortened to `width` pixels in `font` by taking characters out of
+// its middle and putting an ellipsis in their place, so that both the start
+// and the end of a name still read; the text itself when it fits. A width
+// too small for anything but the ellipsis gives the ellipsis.
+core::Text ShortenInMiddle(const plat::Font& font, const core::Text& text, int width);

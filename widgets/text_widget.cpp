@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "core/res_string.h"
+#include "widgets/text_fit.h"
+#include "widgets/widget_services.h"
 
 namespace {
 constexpr double kHalf = 0.5;
@@ -44,6 +46,10 @@ int CTextWidget::Create(plat::Window* owner, int left, int top, int right, int b
     }
     label_->font = &bold_;
     value_->font = &font_;
+    fitFonts_.clear();
+    if (fitsValue_)
+        for (int smaller : {5, 10, 15, 20})
+            fitFonts_.push_back(plat::Font::create_point(pt10 - smaller, WidgetFontFace()));
     return 1;
 }
 
@@ -53,8 +59,9 @@ int CTextWidget::SetTexts(const core::Text& label, const core::Text& value) {
         label_->SetText(label);
         // A label longer than its share takes the room it needs from the
         // value, which starts after it.
+        const int least = fitsValue_ ? label_->rect.left : split_;
         label_->rect.right =
-            std::clamp(label_->rect.left + bold_.text_extent(label).cx + 2, split_, rect_.right);
+            std::clamp(label_->rect.left + bold_.text_extent(label).cx + 2, least, rect_.right);
         changed = true;
     }
     if (value_ && value != value_->Text()) {
@@ -114,17 +121,39 @@ void CTextWidget::Paint(plat::Dc& dc, Part part) {
     if (part != Part::kValue) label_->Draw(dc, kItemFormat);
     if (part != Part::kLabel) {
         value_->rect.left = ValueLeft();
-        value_->Draw(dc, kItemFormat);
+        if (fitsValue_) {
+            // Drawn fitted; the value keeps its own text and font.
+            const ValueLook look = FittedValue();
+            CTextLabel fitted = *value_;
+            fitted.SetText(look.text);
+            fitted.font = look.font;
+            fitted.Draw(dc, kItemFormat);
+        } else {
+            value_->Draw(dc, kItemFormat);
+        }
     }
     dc.set_clip(old_clip);
 }
 
 void CTextWidget::CollectTexts(DrawnTexts& out) const {
     if (!label_ || !value_) return;
-    const plat::Font& value_font = value_->font ? *value_->font : font_;
+    const ValueLook look = FittedValue();
     out.push_back({"label", label_->Text(), bold_, label_->rect, kItemFormat});
     const plat::Rect value_box{ValueLeft(), rect_.top, rect_.right, rect_.bottom};
-    out.push_back({"value", value_->Text(), value_font, value_box, kItemFormat, false});
+    out.push_back({"value", look.text, *look.font, value_box, kItemFormat, false});
+}
+
+CTextWidget::ValueLook CTextWidget::FittedValue() const {
+    const plat::Font* font = value_->font ? value_->font : &font_;
+    const core::Text& text = value_->Text();
+    if (!fitsValue_) return {font, text};
+    const int room = rect_.right - ValueLeft();
+    if (font->text_extent(text).cx <= room) return {font, text};
+    for (const plat::Font& smaller : fitFonts_) {
+        font = &smaller;
+        if (font->text_extent(text).cx <= room) return {font, text};
+    }
+    return {font, ShortenInMiddle(*font, text, room)};
 }
 
 int CTextWidget::ValueLeft() const {

@@ -5,6 +5,7 @@
 // needs; in measured mode the label is a
 // fixed string id exactly as wide as its text.
 #include <memory>
+#include <vector>
 
 #include "widgets/screen_widget.h"
 #include "widgets/text_label.h"
@@ -38,6 +39,11 @@ class CTextWidget : public CScreenWidget {
     int SetLabelIdValueColor(uint32_t id, const core::Text& value, COLORREF color);
     int SetTextOnly(const core::Text& value) { return SetTexts(u"", value); }
     void RedrawAll();
+    // A value too wide for its room is drawn in a smaller font, at most two
+    // points smaller, and only when even that is too wide does it lose
+    // characters from its middle for an ellipsis; the label is then only
+    // as wide as its text. Set before Create.
+    void SetFitsValue(bool on) { fitsValue_ = on; }
     // Widens the widget to `right`; the label keeps its place and the
     // value takes the room gained.
     void Widen(int right);
@@ -59,6 +65,12 @@ class CTextWidget : public CScreenWidget {
     void Paint(plat::Dc& dc, Part part);
     // Where the value starts (label and value present).
     int ValueLeft() const;
+    // The font and text the value is drawn with.
+    struct ValueLook {
+        const plat::Font* font;
+        core::Text text;
+    };
+    ValueLook FittedValue() const;
 
     std::unique_ptr<CTextLabel> label_;
     std::unique_ptr<CTextLabel> value_;
@@ -67,6 +79,9 @@ class CTextWidget : public CScreenWidget {
     bool measured_ = false;
     bool valueColorSet_ = false;  // the value keeps the colour it was given
     int splitCode_ = kSplitNarrow;
+    bool fitsValue_ = false;
+    // The smaller fonts a fitted value may take, largest first.
+    std::vector<plat::Font> fitFonts_;
     int split_ = 0;  // where the label's share of the width ends
     int style1_ = 38;
     int style2_ = 0;

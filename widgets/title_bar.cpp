@@ -86,6 +86,9 @@ int CFileLabelPanel::Create(plat::Window* owner, int left, int top, int right, i
     }
     if (setupFlag_) {
         setup_ = std::make_unique<CTextWidget>(CTextWidget::kSplitNarrow);
+        // Setup names the program makes (a quick save's date and time)
+        // read whole.
+        setup_->SetFitsValue(true);
         setup_->Create(owner, left + kRightPartLeft, top + kSetupTop, right, bottom, ci::kPane,
                        kSetupPt10, scheme);
         traceLabel_ = kTestTraceLabel;

@@ -10,13 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/tests/file_menu_run.h"
-#include "core/res_string.h"
-#include "dialogs/dir_browser_dlg.h"
-#include "dialogs/setup_select_dlg.h"
-#include "files/setup_entry.h"
-#include "platform/text/utf.h"
-#include "screens/system/setup_mode.h"
+#include "app/tests/setup_manager_run.h"
 
 using namespace file_menu;
 
@@ -24,52 +18,9 @@ namespace {
 
 constexpr uint32_t kOverwrite = 64488, kCopyFailed = 64256;
 
-class SetupCopyProgram : public FileMenuProgram {
+class SetupCopyProgram : public setup_manager::SetupManagerProgram {
   protected:
-    SetupCopyProgram() : FileMenuProgram("setup-copy") {}
-
-    fs::path Setups() const { return Flash() / "My Setups"; }
-    fs::path UsbSetups() const { return Usb() / "My Setups"; }
-    // Two setup files that differ: the factory setups of the two analyzers.
-    std::string SpectrumSetup() const { return Bytes(Setups() / "Backup" / "Factory SA.tws"); }
-    std::string NetworkSetup() const { return Bytes(Setups() / "Backup" / "Factory VNA.tws"); }
-    static void Write(const fs::path& path, const std::string& bytes) {
-        fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << bytes;
-    }
-    // Waits until the n-th message box holds the keyboard.
-    bool BoxOpen(size_t n) {
-        return product_test::Eventually([&] {
-            bool open = false;
-            run.OnUi([&] { open = FocusedDialog<CMessageDlg>() != nullptr; });
-            return open && Boxes().size() == n;
-        });
-    }
-    // Waits until the copy-file dialog holds the keyboard.
-    bool CopyDialogOpen() {
-        return product_test::Eventually([&] {
-            bool open = false;
-            run.OnUi([&] { open = FocusedDialog<CCopyFileDlg>() != nullptr; });
-            return open;
-        });
-    }
-    // The setup list's highlighted file name (user-interface thread).
-    std::string Highlighted() {
-        std::string name;
-        run.OnUi([&] {
-            auto* screen = dynamic_cast<CSetupMode*>(run.app().GetCurrentMode());
-            CSetupSelectDlg* list = screen ? screen->GetSelectDialog() : nullptr;
-            ISetupEntry* entry = list ? list->GetSelectedSetup() : nullptr;
-            if (entry) name = plat::to_utf8(entry->GetEntryFileName());
-        });
-        return name;
-    }
-    static std::string Text(uint32_t id) { return plat::to_utf8(LoadResString(id)); }
-    std::vector<std::string> BoxTexts() {
-        std::vector<std::string> out;
-        for (const std::u16string& b : Boxes()) out.push_back(plat::to_utf8(b));
-        return out;
-    }
+    SetupCopyProgram() : SetupManagerProgram("setup-copy") {}
 };
 
 // Copy from USB shows the drive's setup files and brings over only the one
@@ -183,6 +134,52 @@ TEST_F(SetupCopyProgram, TheBackupSetupCopiesToUsbFromWhereItLives) {
     EXPECT_EQ(Names(UsbSetups()), std::vector<std::string>{"Backup SA.tws"});
     EXPECT_EQ(Bytes(UsbSetups() / "Backup SA.tws"), Bytes(backup));
     EXPECT_TRUE(Boxes().empty());
+}
+
+// Copy All to USB over a drive that holds a setup of the same name asks
+// once: No copies the others and keeps the drive's file, Yes replaces it.
+TEST_F(SetupCopyProgram, CopyAllToUsbAsksBeforeReplacing) {
+    Write(Setups() / "1.tws", SpectrumSetup());
+    Write(Setups() / "2.tws", SpectrumSetup());
+    Write(UsbSetups() / "1.tws", NetworkSetup());
+    run.Type("key F20\nkey F5\nkey F2\n");  // setup, manage, copy all to USB
+    ASSERT_TRUE(BoxOpen(1));
+    EXPECT_EQ(BoxTexts().back(), Text(kOverwrite));
+    run.Type("key RIGHT\nkey RETURN\n");  // No
+    Sync();
+    EXPECT_EQ(Bytes(UsbSetups() / "1.tws"), NetworkSetup());
+    EXPECT_EQ(Bytes(UsbSetups() / "2.tws"), SpectrumSetup());
+    EXPECT_EQ(Names(UsbSetups()), (std::vector<std::string>{"1.tws", "2.tws"}));
+
+    run.Type("key F2\n");
+    ASSERT_TRUE(BoxOpen(2));
+    EXPECT_EQ(BoxTexts().back(), Text(kOverwrite));
+    run.Type("key RETURN\n");  // Yes
+    Sync();
+    EXPECT_EQ(Bytes(UsbSetups() / "1.tws"), SpectrumSetup());
+    EXPECT_EQ(Boxes().size(), 2u);
+
+    // Nothing of the same name on the drive: nothing to ask.
+    fs::remove_all(UsbSetups());
+    run.Type("key F2\n");
+    Sync();
+    EXPECT_EQ(Names(UsbSetups()), (std::vector<std::string>{"1.tws", "2.tws"}));
+    EXPECT_EQ(Boxes().size(), 2u);
+}
+
+// A ".tws" file on the drive that is no setup is named and not copied; the
+// list and the flash volume stay as they were.
+TEST_F(SetupCopyProgram, CopyFromUsbRefusesAFileThatIsNoSetup) {
+    Write(UsbSetups() / "junk.tws", "not a setup at all");
+    run.Type("key F20\nkey F5\nkey F3\n");
+    ASSERT_TRUE(CopyDialogOpen());
+    run.Type("key DOWN\nkey F6\n");  // junk.tws, copy file
+    ASSERT_TRUE(BoxOpen(1));
+    EXPECT_EQ(BoxTexts().back(), plat::to_utf8(core::FormatText(Text(64614).c_str(), "junk.tws")));
+    run.Type("key RETURN\n");
+    Sync();
+    EXPECT_FALSE(fs::exists(Setups() / "junk.tws"));
+    EXPECT_EQ(Names(Setups()), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -267,7 +267,8 @@ TEST_F(SetupProgram, TheManageKeysCopyAndDeleteOnlyWhatTheyName) {
     EXPECT_EQ(files(), (std::vector<std::string>{"1.tws", "2.tws"}));
     EXPECT_TRUE(fs::exists(SetupPath("Backup/Factory SA.tws")));
 
-    Send("key F2");  // copy all to the drive
+    Send("key F2");      // copy all to the drive, which holds "1" already:
+    Send("key RETURN");  // the question before replacing it, Yes
     Settle();
     ASSERT_EQ(usb_files(), (std::vector<std::string>{"1.tws", "2.tws"}));
     EXPECT_EQ(FileBytes(usb_setups / "2.tws"), Bytes("2.tws"));

@@ -16,6 +16,7 @@
 #include "dialogs/about_gps_dlg.h"
 #include "dialogs/instrument_dlg.h"
 #include "dialogs/quick_help_dlg.h"
+#include "dialogs/setup_select_dlg.h"
 #include "dialogs/system_info_dlg.h"
 #include "platform/framework/list_box.h"
 #include "platform/gfx/artwork.h"
@@ -23,7 +24,10 @@
 #include "platform/window/window.h"
 #include "screens/power/power_meter_mode.h"
 #include "screens/power/power_meter_readout.h"
+#include "screens/system/setup_mode.h"
 #include "widgets/text_fit.h"
+#include "widgets/text_widget.h"
+#include "widgets/title_bar.h"
 
 using namespace system_screens;
 
@@ -77,6 +81,50 @@ TEST_P(SystemTextFit, SetupCopyDialogs) {
               0);
     EXPECT_EQ(checked, 3);
     EXPECT_GT(measured, 12);
+    EXPECT_TRUE(failures.empty()) << failures.size() << " texts do not fit:\n" << Report();
+}
+
+// The setup list with the longest names a user meets: a long name the user
+// typed, shown shortened in its middle, and the name quick save gives, which
+// reads whole in the list and in the spectrum analyzer's title bar once
+// recalled.
+TEST_P(SystemTextFit, SetupListAndSetupNames) {
+    root.Write("FlashFX Disk/System/language.txt", std::to_string(GetParam()));
+    root.Write("FlashFX Disk/System/mode.txt", "2");
+    const std::string setup = root.Read("FlashFX Disk/My Setups/Backup/Factory SA.tws");
+    root.Write("FlashFX Disk/My Setups/Site 7 antenna feed north tower sector three west.tws",
+               setup);
+    std::string quick;
+    Probe(21, [&] {
+        auto* screen = dynamic_cast<CSetupMode*>(Current());
+        CSetupSelectDlg* list = screen ? screen->GetSelectDialog() : nullptr;
+        ASSERT_NE(list, nullptr);
+        Check(list, "setup list");
+        for (int row = 0; row < list->List().GetItemCount(); ++row) {
+            const core::Text name = list->List().GetRowText(row, 0);
+            if (name.rfind(u"General SA(", 0) != 0) continue;
+            quick = plat::to_utf8(name);
+            EXPECT_EQ(list->List().GetItemText(row, 0), name) << "the quick save's name is cut";
+        }
+    });
+    Probe(22, [&] {
+        CFileLabelPanel* bar = Current() ? Current()->file_label_panel() : nullptr;
+        ASSERT_NE(bar, nullptr);
+        ASSERT_NE(bar->GetSetupWidget(), nullptr);
+        DrawnTexts texts;
+        bar->GetSetupWidget()->CollectTexts(texts);
+        ASSERT_EQ(texts.size(), 2u);
+        EXPECT_EQ(plat::to_utf8(texts[1].text), quick) << "the title bar shows the name whole";
+        for (const DrawnText& t : texts) Measure("title bar setup " + t.where, t);
+        ++checked;
+    });
+    // Setup, quick save; the list; the quick-saved setup (third row) recalled.
+    ASSERT_EQ(Run("wait 1500\nkey F20\nkey F1\nkey F21\nkey DOWN\nkey DOWN\nkey F3\n"
+                  "wait 1500\nkey F22\nquit\n"),
+              0);
+    EXPECT_EQ(checked, 2);
+    EXPECT_NE(quick, "");
+    EXPECT_GE(measured, 18);  // four rows of four columns, label and name
     EXPECT_TRUE(failures.empty()) << failures.size() << " texts do not fit:\n" << Report();
 }
 

@@ -98,6 +98,7 @@ constexpr char kScene[] = R"({"receiver": {"noise_variation": false}})";
 constexpr size_t kBigBytes = 2 << 20;  // copied
 constexpr rlim_t kAllowed = 1 << 20;   // the largest file the program may write
 constexpr char kOldTarget[] = "an older copy of big.twf";
+constexpr uint32_t kReplaceSame = 64488;
 
 std::string BigTrace() {
     std::string s(kBigBytes, '\0');
@@ -251,8 +252,11 @@ TEST(TraceCopy, AVolumeThatCannotTakeTheFileFailsThatFileAlone) {
     ASSERT_FALSE(root.empty()) << report;
     const std::string failed = plat::to_utf8(LoadResString(kCopyFailed));
     EXPECT_EQ(copied, "0");
+    // The copy of the folder asks before it replaces the older big.twf (the
+    // harness answers Yes), then names the one file it could not copy.
     EXPECT_EQ(boxes, (std::vector<std::string>{
                          failed + "\\n\\FlashFX Disk\\My Traces\\big.twf",
+                         plat::to_utf8(LoadResString(kReplaceSame)),
                          failed + "\\nbig.twf",
                      }));
     // Files compared by their bytes, shown by their sizes.

@@ -10,6 +10,7 @@
 #include "platform/framework/dialog.h"
 #include "platform/framework/edit.h"
 #include "platform/framework/list_box.h"
+#include "platform/framework/list_ctrl.h"
 #include "platform/framework/wnd.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/dc.h"
@@ -107,6 +108,21 @@ class DialogFit {
                         r.inflate(-kInnerMargin, 0),
                         plat::DT_LEFT | plat::DT_NOPREFIX |
                             (lines ? plat::DT_WORDBREAK : plat::DT_SINGLELINE));
+            } else if (kind == "SysListView32") {
+                // Each cell of a report list against its column.
+                auto* list = dynamic_cast<plat::CListCtrl*>(control);
+                ASSERT_NE(list, nullptr) << where;
+                plat::CHeaderCtrl* header = list->GetHeaderCtrl();
+                for (int i = 0; header && i < list->GetItemCount(); ++i)
+                    for (int c = 0; c < header->GetItemCount(); ++c) {
+                        const plat::Rect cell = header->GetItemRect(c);
+                        Measure(
+                            where + " row " + std::to_string(i) + " column " + std::to_string(c),
+                            list->GetItemText(i, c), control->GetFont(),
+                            {cell.left + plat::CListCtrl::kTextInset, 0,
+                             cell.right - plat::CListCtrl::kTextInset, 20},
+                            plat::DT_LEFT | plat::DT_SINGLELINE | plat::DT_NOPREFIX);
+                    }
             } else if (kind == "LISTBOX") {
                 auto* list = dynamic_cast<plat::CListBox*>(control);
                 ASSERT_NE(list, nullptr) << where;

@@ -213,4 +213,60 @@ TEST(CSortedItemList, ShortListsAndEmptyKeysKeepTheirOrder) {
     EXPECT_EQ(Names(blanks), u"x y ");
 }
 
+// The documented order is that of a selection sort; the list must give the
+// same order for every mode on a list with ties and empty keys anywhere,
+// including a leading run of them.
+TEST(CSortedItemList, EveryModeGivesTheSelectionSortOrder) {
+    const char16_t* texts[] = {u"", u"b", u"a", u"", u"b", u"c", u"a", u""};
+    for (uint32_t mode = 4; mode <= 11; ++mode) {
+        CSortedItemList list;
+        std::vector<const SetupItem*> chain;
+        uint32_t seed = 7 + mode;
+        for (int i = 0; i < 40; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            const char16_t* t = texts[(seed >> 16) % 8];
+            const std::u16string name = u"n" + std::u16string(1, char16_t(u'A' + i % 26)) +
+                                        std::u16string(1, char16_t(u'0' + i / 26));
+            // The first three keys empty: a leading run of them.
+            const core::Text text = i < 3 ? core::Text() : core::Text(t);
+            // Names unique, so that the order reads back.
+            auto* item = new SetupItem(2, u"", text.c_str(), text.c_str(), (seed >> 20) % 4);
+            item->name = text + name;
+            list.Add(item);
+            chain.push_back(item);
+        }
+        // Selection passes, as the rule says: for texts the candidate starts
+        // at the first filled key; a later smaller (ascending) or not smaller
+        // (descending) key replaces it.
+        const bool ascending = mode % 2 == 0;
+        const auto key = [mode](const SetupItem* i) -> core::Text {
+            if (mode <= 5) return i->op;
+            if (mode <= 7) return i->name;
+            return i->loc;
+        };
+        std::u16string expected;
+        while (!chain.empty()) {
+            size_t c = 0;
+            if (mode < 10) {
+                while (c < chain.size() && key(chain[c]).empty()) ++c;
+                if (c == chain.size()) break;
+            }
+            for (size_t i = c + 1; i < chain.size(); ++i) {
+                const bool smaller = mode >= 10
+                                         ? chain[i]->date < chain[c]->date
+                                         : core::CompareUnits(key(chain[i]), key(chain[c])) < 0;
+                if (ascending ? smaller : !smaller) c = i;
+            }
+            expected += chain[c]->GetName() + u" ";
+            chain.erase(chain.begin() + static_cast<std::ptrdiff_t>(c));
+        }
+        for (const SetupItem* i : chain) expected += i->GetName() + u" ";
+        list.SetSortMode(mode);
+        EXPECT_EQ(Names(list), expected) << "mode " << mode;
+        // Added after the sort, an item goes at the end.
+        list.Add(new SetupItem(2, u"last", u"", u"", 0));
+        EXPECT_EQ(Names(list), expected + u"last ") << "mode " << mode;
+    }
+}
+
 }  // namespace

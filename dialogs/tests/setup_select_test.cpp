@@ -138,7 +138,9 @@ class SetupSelect : public DialogFixture {
         drain();
         return dlg_;
     }
-    core::Text Cell(int row, int column) const { return dlg_->List().GetItemText(row, column); }
+    // A cell's text as the row holds it (a text too wide for its column is
+    // shown shortened).
+    core::Text Cell(int row, int column) const { return dlg_->List().GetRowText(row, column); }
     int Marked() const { return dlg_->List().GetNextItem(-1, plat::LVNI_FOCUSED); }
     // The file column of the marked row.
     core::Text MarkedName() const { return Marked() < 0 ? u"" : Cell(Marked(), 0); }

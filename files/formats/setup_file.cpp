@@ -355,6 +355,14 @@ bool CSetupFile::ReadSilently(const core::Text& path, core::Text* reason) {
     return ok;
 }
 
+bool CSetupFile::ReadBytesSilently(std::string bytes, const core::Text& path, core::Text* reason) {
+    silent_ = true;
+    const bool ok = ReadBytes(std::move(bytes), path, false);
+    silent_ = false;
+    if (!ok && reason) *reason = reason_.empty() ? kReadError + path : reason_;
+    return ok;
+}
+
 bool CSetupFile::ReadExpectingClass(const core::Text& path, int32_t measurement_class) {
     measurement_class_ = measurement_class;
     if (LoadFile(path) == 0) {
@@ -501,6 +509,10 @@ std::unique_ptr<CMeasSetup> CSetupFile::LoadSetupObject(const core::Text& path,
         if (reason) *reason = u"No measurement class: " + path;
         return nullptr;
     }
-    if (!(reason ? setup->LoadSilently(path, reason) : setup->Load(path))) return nullptr;
+    // A quiet read takes the bytes already read rather than opening the file
+    // again: a list of many setups reads each file once.
+    if (!(reason ? setup->LoadSilentlyFrom(header.TakeLoadedBytes(), path, reason)
+                 : setup->Load(path)))
+        return nullptr;
     return setup;
 }

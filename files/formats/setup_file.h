@@ -32,6 +32,7 @@ class CSetupFile : public CTaggedFile, public ISetupFile {
     // A full read with progress; the file's class must be the setup's.
     bool Read(const core::Text& path) override { return ReadWithProgress(path, 0); }
     bool ReadSilently(const core::Text& path, core::Text* reason) override;
+    bool ReadBytesSilently(std::string bytes, const core::Text& path, core::Text* reason) override;
 
     // --- saving
     // The save procedure: space check (749), progress, the body, commit.

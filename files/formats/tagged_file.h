@@ -92,6 +92,11 @@ class CTaggedFile {
     size_t LoadFile(const core::Text& path);
     // Takes the bytes of a file already in memory.
     size_t LoadBytes(std::string bytes);
+    // The bytes loaded, handed over; the file then reads as empty.
+    std::string TakeLoadedBytes() {
+        position_ = 0;
+        return std::move(data_);
+    }
     // The next line without its LF and with every CR removed, decoded from
     // UTF-8 (invalid bytes one character each); false at the end.
     bool ReadLine(core::Text& line);

@@ -218,7 +218,7 @@ int CSetupMode::ShowPage(int page) {
         m_PopupId = kSelectPopup;
         ShowPopup(dlg);
         if (!m_pViewedSetup) ReloadSetupList();
-        dlg->Reload();
+        RefillList();
         return 1;
     }
     if (page == kSequencePopup) {

@@ -112,8 +112,9 @@ class CSetupMode : public CModeBase {
     CListedSetup* GetFactorySA() const { return m_pFactorySA; }
     CListedSetup* GetFactoryVNA() const { return m_pFactoryVNA; }
     int GetPopupId() const { return m_PopupId; }
-    // The status line's text after the last load: the first file left out
-    // and how many were; empty when every file loaded.
+    // The report of the last load, shown in a message box over the list:
+    // the first file left out and how many were; empty when every file
+    // loaded.
     const core::Text& GetLoadReport() const { return m_LoadReport; }
 
     // Shows a page's soft-key labels and menu-key captions; the page becomes
@@ -137,7 +138,11 @@ class CSetupMode : public CModeBase {
     void DeleteAll();
     void ReturnToPreviousScreen();
     void PostPaneRedraw(int pane) const;
+    // Refills the open list; then names the files the last listing left
+    // out, when they have not been named yet.
     void RefillList();
+    void ReportLeftOut();
+    bool IsSetupFile(const core::Text& path);
     bool MakeUsbFolder();
     core::Text SetupFileNamed(const core::Text& name) const;
     void CopySetupToUsb(const core::Text& name);
@@ -160,5 +165,6 @@ class CSetupMode : public CModeBase {
     bool m_bBusy = false;
     int m_PopupId = 0;
     core::Text m_LoadReport;
+    core::Text m_ReportShown;  // the load report last named in a message box
     int m_LeftOut = 0;
 };

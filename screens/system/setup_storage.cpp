@@ -32,7 +32,7 @@ constexpr uint32_t kNoPowerSetup = 64268;
 constexpr uint32_t kInvalidName = 64252, kOverwrite = 1340;
 constexpr uint32_t kFactoryRefused = 1202, kDeleteAll = 1210;
 constexpr uint32_t kNoUsb = 64255, kNoUsbFolder = 64256, kOverwriteUsb = 64488;
-constexpr uint32_t kLeftOut = 64600;
+constexpr uint32_t kLeftOut = 64600, kNotASetup = 64614;
 constexpr char16_t kSaveFailed[] = u"Error: Could not create a new setup.";
 constexpr uint32_t kSaveLabels[] = {1338, 1339, 1331, 1332, 1333, 1330, 1334, 138};
 constexpr int kIdYes = 6;
@@ -148,7 +148,14 @@ void CSetupMode::AddCopiedSetup(const core::Text& name) {
     const core::Text path = core::Text(kSetupFolder) + u"\\" + name;
     core::Text reason;
     std::unique_ptr<CListedSetup> listed = ReadListed(path, &reason);
-    if (!listed) return;
+    if (!listed) {
+        // A setup of a kind this unit has no screen for stays on the flash
+        // volume unlisted, and the user is told.
+        ShowFileMessage(core::FormatText(plat::to_utf8(LoadResString(kLeftOut)).c_str(),
+                                         plat::to_utf8(name).c_str(), 1),
+                        kInformation);
+        return;
+    }
     // A copy over a listed file replaces that file's entry.
     for (CSortedItem* item = list->GetHead(); item; item = item->NextItem()) {
         if (!SamePath(item->GetFilePath(), path)) continue;
@@ -162,7 +169,21 @@ void CSetupMode::AddCopiedSetup(const core::Text& name) {
 }
 
 void CSetupMode::RefillList() {
-    if (m_pSelectDlg) m_pSelectDlg->Reload();
+    if (!m_pSelectDlg) return;
+    m_pSelectDlg->Reload();
+    ReportLeftOut();
+}
+
+// Files left out of the listing are named in a message box over the filled
+// list, once: the same files left out again at the next listing say
+// nothing new.
+void CSetupMode::ReportLeftOut() {
+    if (m_LoadReport == m_ReportShown) return;
+    m_ReportShown = m_LoadReport;
+    if (m_LoadReport.empty()) return;
+    ShowFileMessage(m_LoadReport, kInformation);
+    // The keys go on moving the list's highlight.
+    if (m_pSelectDlg && m_pSelectDlg->List().exists()) m_pSelectDlg->List().SetFocus();
 }
 
 CMeasSetup* CSetupMode::GetCurrentSetup() const {
@@ -399,6 +420,21 @@ core::Text CSetupMode::SetupFileNamed(const core::Text& name) const {
     return core::Text(kSetupFolder) + u"\\" + name + core::Text(kExtension);
 }
 
+// Whether the file reads as a setup; a file that does not is named and
+// nothing is copied.
+bool CSetupMode::IsSetupFile(const core::Text& path) {
+    auto* s = services();
+    core::Text reason;
+    if (CSetupFile::LoadSetupObject(path, s ? s->GetSetupEnvironment() : nullptr, &reason))
+        return true;
+    const size_t cut = path.find_last_of(u'\\');
+    const core::Text name = cut == core::Text::npos ? path : path.substr(cut + 1);
+    ShowFileMessage(core::FormatText(plat::to_utf8(LoadResString(kNotASetup)).c_str(),
+                                     plat::to_utf8(name).c_str()),
+                    kStop);
+    return false;
+}
+
 // One setup onto the USB drive; a file of that name there is replaced only
 // when the user says so.
 void CSetupMode::CopySetupToUsb(const core::Text& name) {
@@ -422,8 +458,10 @@ void CSetupMode::CopySetupsWithUsbDisk(bool single, bool to_usb, const core::Tex
         // drive has none, from its top; the dialog asks before a setup of
         // the same name is replaced.
         const core::Text source = IsFolder(kUsbFolder) ? kUsbFolder : kUsbVolume;
-        const core::Text copied = CopyPickedFile(source, kSetupFolder, u"tws");
-        if (!copied.empty()) AddCopiedSetup(copied);
+        core::Text folder, name;
+        if (PickFileToCopy(source, kSetupFolder, u"tws", folder, name) &&
+            IsSetupFile(folder + u"\\" + name) && CopyFileWithProgress(folder, name, kSetupFolder))
+            AddCopiedSetup(name);
         RefillList();
     } else if (!single) {
         if (MakeUsbFolder()) CopyFolderFiles(nullptr, kSetupFolder, kUsbFolder, 1);
