@@ -339,12 +339,17 @@ INSTANTIATE_TEST_SUITE_P(Sensors, EachSensor, ::testing::ValuesIn(kSensors),
 
 // ------------------------------------------------------------ match
 
+std::string Text(uint32_t id) {
+    return Utf8(LoadResString(id));
+}
+
 struct MatchCase {
     const char* name;
     const char* com1;
     const char* usb;
     int type;
     const char* match_offset_keys;  // the match offset entry from page 56
+    int match_offset_key;           // its soft key on page 57
 };
 
 // The match of a load with a return loss of 20 dB in each unit (page 56 S4
@@ -389,6 +394,12 @@ TEST_P(PowerMatch, FollowsTheLoadsReturnLossAndTheMatchOffset) {
             return stored != 0;
         }));
         EXPECT_FLOAT_EQ(stored, -3.0f);
+        // The key reads the offset as the readout does: the 3.0 dB typed.
+        EXPECT_EQ(run.CaptionBecomes(57, c.match_offset_key, Text(2639) + "3.0 dB"),
+                  Text(2639) + "3.0 dB");
+        const Texts shown = run.ReadoutTexts();
+        EXPECT_NE(Utf8(shown.columns[2]).find("\n\r3.0 dB"), std::string::npos)
+            << Utf8(shown.columns[2]);
         const double q = 0.01 * std::pow(10.0, 0.6);
         check(figures(q));
         EXPECT_EQ(figures(q), (std::vector<std::string>{"1.50", "-14.0", "0.20", "96.0", "4.0"}));
@@ -396,15 +407,11 @@ TEST_P(PowerMatch, FollowsTheLoadsReturnLossAndTheMatchOffset) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sensors, PowerMatch,
-                         ::testing::Values(MatchCase{"K640", "none", "K640", 18, "F15 F2"},
-                                           MatchCase{"K610", "K610", "none", 1, "F15 F6"}),
+                         ::testing::Values(MatchCase{"K640", "none", "K640", 18, "F15 F2", 1},
+                                           MatchCase{"K610", "K610", "none", 1, "F15 F6", 5}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------ entries and ranges
-
-std::string Text(uint32_t id) {
-    return Utf8(LoadResString(id));
-}
 
 size_t Beeps() {
     return plat::system_service_calls().beeps.size();
@@ -1105,6 +1112,37 @@ TEST(PowerFiles, UnderSixteenKiBFreeTheLogEndsAndReadingsGoOn) {
         });
         run.Finish();
     }
+}
+
+// ------------------------------------------------------------ discovery
+
+// The discovery runs from one reply of the sensor to the next and never
+// sits out a silence it did not ask for: on the program's clock a plugged
+// sensor is shown less than 2.5 s after the power meter is entered from
+// the mode selection, and again less than 2.5 s after a visit to the Setup
+// Manager, which stops the sensor's output but unplugs nothing.
+TEST(PowerDiscovery, APluggedSensorIsShownSoonOnEntryAndAfterTheSetupManager) {
+    PowerRun run("power-discovery", Scene("none", "K640", 10), "virtual");
+    ASSERT_TRUE(run.Start());
+    ASSERT_TRUE(run.Attached(18));
+    // MODE, a second on the mode selection, the power meter again.
+    run.Type("130");
+    ASSERT_TRUE(run.Await([&] { return !run.PowerMeterShown(); }));
+    run.Wait(1000);
+    ASSERT_TRUE(run.ShowPowerMeter());
+    uint64_t entered = plat::now_ms();
+    ASSERT_TRUE(run.Attached(18));
+    EXPECT_LT(plat::now_ms() - entered, 2500u);
+
+    run.Type("shift+F8");
+    ASSERT_TRUE(run.Await([&] { return !run.PowerMeterShown(); }));
+    run.Wait(1000);
+    run.Type("ESCAPE");
+    ASSERT_TRUE(run.Await([&] { return run.PowerMeterShown(); }));
+    entered = plat::now_ms();
+    ASSERT_TRUE(run.Attached(18));
+    EXPECT_LT(plat::now_ms() - entered, 2500u);
+    run.ReadsWatts(1e-2, "K640");
 }
 
 // ------------------------------------------------------------ mode key

@@ -504,9 +504,7 @@ void CPowerMeterReadout::ComposeReflected(Texts& t, Work& w) {
     w.ur = w.dbm ? core::Text(u" dBm ") : UnitText(w.fr);
     w.rw = ScaleText(w.fr, reflected_power_) + UnitText(w.fr) + u"\n\r";
     w.rd = WattsToDbmText(reflected_power_, false);
-    // The offset is shown as the loss it stands for (0 without a sign).
-    const float loss = values_.coupling_offset == 0 ? 0.0f : -values_.coupling_offset;
-    w.mo = core::FormatText("%0.1f dB\n\r", double(loss));
+    w.mo = MatchOffsetText(values_.coupling_offset) + u"\n\r";
     w.match = ComputeReflection(forward_power_, reflected_power_, values_.coupling_offset);
     const Reflection& m = w.match;
     if (m.valid) {
