@@ -1174,6 +1174,53 @@ TEST(PowerModeKey, TheSensorIsAttachedAnewOnReturn) {
 // The bar on row 223 of a K610's screenshot: green (102, 255, 56) from x 15
 // to 17 + 668 V / 1 W at 27 dBm, V the watts the same frame prints; at 33
 // dBm, above the 1 W range, red to its end at 685 with the caption in white.
+// Units W to dBm: the reading in dBm is drawn over the one in watts with
+// nothing of the old one left. The rows of the big value then hold what
+// they hold after the readout's periodic redraw of its whole face (every
+// hundred and one readings), once the reading is the same.
+TEST(PowerPixels, AUnitChangeLeavesNoPixelOfTheOldReading) {
+    ASSERT_EQ(specan_screen::Shell("command -v convert >/dev/null 2>&1"), 0)
+        << "ImageMagick is missing: scripts/install-deps installs it";
+    PowerRun run("power-unit-pixels", Scene("none", "K640", 10), "virtual");
+    ASSERT_TRUE(run.Start());
+    ASSERT_TRUE(run.Attached(18));
+    auto unit_is = [&](const char* unit) {
+        return Utf8(run.Until([&](const Texts& t) {
+                           return Utf8(t.unit).find(unit) != std::string::npos;
+                       })
+                        .unit)
+                   .find(unit) != std::string::npos;
+    };
+    // A screenshot while the big value reads `value` (the reading varies a
+    // little from one to the next).
+    int shots = 0;
+    auto shot_of = [&](const std::string& value) {
+        for (int i = 0; i < 40; ++i) {
+            const uint32_t n = run.Readings();
+            const std::string before = Utf8(run.ReadoutTexts().value);
+            const fs::path png = run.Shot("reading" + std::to_string(++shots));
+            if (before == value && Utf8(run.ReadoutTexts().value) == value && run.Readings() == n)
+                return specan_screen::ReadPng(png);
+            run.Await([&] { return run.Readings() > n; });
+        }
+        return specan_screen::Screen{};
+    };
+    ASSERT_TRUE(unit_is("mW"));
+    run.Type("F14 F2");
+    ASSERT_TRUE(unit_is("dBm"));
+    const uint32_t after_change = run.Readings();
+    const std::string value = Utf8(run.ReadoutTexts().value);
+    const specan_screen::Screen changed = shot_of(value);
+    ASSERT_FALSE(changed.bytes.empty());
+    ASSERT_TRUE(run.Await([&] { return run.Readings() > after_change + 110; }));
+    const specan_screen::Screen redrawn = shot_of(value);
+    ASSERT_FALSE(redrawn.bytes.empty()) << "the reading never came back to " << value;
+    int differing = 0;
+    for (int y = 36; y < 180; ++y)
+        for (int x = 12; x < 694; ++x) differing += changed.At(x, y) == redrawn.At(x, y) ? 0 : 1;
+    EXPECT_EQ(differing, 0) << "pixels of the watts reading left in the big value's rows";
+}
+
 TEST(PowerPixels, TheBarFollowsTheReadingAndTurnsRedAboveItsRange) {
     ASSERT_EQ(specan_screen::Shell("command -v convert >/dev/null 2>&1"), 0)
         << "ImageMagick is missing: scripts/install-deps installs it";

@@ -378,6 +378,9 @@ void CPowerMeterReadout::Paint(plat::Dc& dc) {
 }
 
 void CPowerMeterReadout::PaintReadings(plat::Dc& dc, const Texts& t, bool headings) {
+    // The value's and the unit's boxes reach above their shadows' fills: the
+    // whole band is cleared, so no pixel of the last reading stays there.
+    dc.fill_rect(kCentredRect, kWhite);
     if (t.centred_value) {
         DrawTextBox(dc, t.value, kCentredShadow, kCentred, kValueShadowColour, kWhite, kValuePt,
                     true);
