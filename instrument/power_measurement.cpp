@@ -334,7 +334,10 @@ void CExtPowerMeasurement::RunPhase(Cycle& c, IPowerScreen* screen) {
 }
 
 int CExtPowerMeasurement::WaitPass(Cycle& c) {
-    if (std::exchange(c.at_once, false)) {
+    // A serial line at 9600 baud may still carry the end of the last reply,
+    // or of another sensor's: there each step waits its pass as before, and
+    // the line settles before the next command.
+    if (std::exchange(c.at_once, false) && port_kind_ != kSerial) {
         if (plat::wait_any({&stop_event_}, 0) == plat::WAIT_OBJECT_0) return 0;
         if (link_->GetCount() > 0) return 1;
         return 3;
