@@ -104,6 +104,7 @@ bool CChannelEditorDlg::OnInitDialog() {
     static constexpr uint32_t kLabels[] = {kSelectLabel, kFirstLabel,     kLastLabel,  kBlankLabel,
                                            kBlankLabel,  kBackSpaceLabel, kClearLabel, kBackLabel};
     ShowSoftKeyLabels(m_pSoftKeys, kLabels);
+    SetWindowText(LoadResString(kCaptionText));
 
     m_ValueFont = dialog_services::UiFont(kValueTenths);
     m_TitleFont = dialog_services::UiFont(kTitleTenths);

@@ -35,6 +35,8 @@ class CChannelEditorDlg : public CSoftKeyDlg {
     static constexpr int kChannelStart = 1359, kChannelSpacing = 1361, kChannelStop = 1360,
                          kChannelCentre = 1362;
     static constexpr uint32_t kInvalidChannelText = 1168;
+    // The window title in the language shown ("Channel Editor").
+    static constexpr uint32_t kCaptionText = 64690;
     static constexpr int32_t kNoChannel = -1;
     static constexpr const char16_t* kNoChannelsText = u"No channel supported!";
 

@@ -41,6 +41,7 @@ CLanguageDlg::CLanguageDlg(plat::CWnd* parent, int32_t current)
 
 bool CLanguageDlg::OnInitDialog() {
     CListBoxDlg::OnInitDialog();
+    SetWindowText(LoadResString(kTitleText));
     if (m_LargeFont) m_List.SetFont(m_LargeFont, true);
     struct Row {
         const char16_t* library;

@@ -18,6 +18,8 @@ class CLanguageDlg : public CListBoxDlg {
     static constexpr int32_t kMandarin = 4;
     static constexpr uint32_t kEnglishText = 64197;
     static constexpr uint32_t kMandarinText = 64198;
+    // The window title in the language shown ("Language Selection").
+    static constexpr uint32_t kTitleText = 64691;
     static constexpr const char16_t* kEnglishLibrary = u"\\FlashFX Disk\\System\\QXEnglishDll.dll";
     static constexpr const char16_t* kMandarinLibrary =
         u"\\FlashFX Disk\\System\\QXMandarinDll.dll";

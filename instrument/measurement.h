@@ -69,6 +69,11 @@ class CMeasurement {
     virtual uint32_t GetWord1() const { return word1_; }
     virtual uint32_t GetChainLength() const;
     virtual void SetState(uint32_t state) { state_ = state; }
+    // Sets `desired` only while the state is `expected` (a state another
+    // thread sets meanwhile stays); true when it did.
+    bool ReplaceState(uint32_t expected, uint32_t desired) {
+        return state_.compare_exchange_strong(expected, desired);
+    }
     virtual void ShowStatusText(const core::Text& text, int flag);
     virtual uint32_t GetState() const { return state_; }
     virtual void Stop();

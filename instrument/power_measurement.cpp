@@ -1,6 +1,7 @@
 #include "instrument/power_measurement.h"
 
 #include <atomic>
+#include <utility>
 
 #include "files/meas_setup.h"
 #include "instrument/sensor_ports.h"
@@ -166,6 +167,11 @@ struct CExtPowerMeasurement::Cycle {
     int retry = 0;
     int zero_wait = 0;
     bool new_data = false;
+    // The last step awaits no reply (a phase change, or a send the sensor's
+    // poll machine has due): the next pass runs without waiting for one.
+    bool at_once = false;
+    // A start came (the screen shown again).
+    bool started = false;
 };
 
 CExtPowerMeasurement::CExtPowerMeasurement(CDevicePort* port, uint8_t port_kind)
@@ -186,6 +192,7 @@ int CExtPowerMeasurement::Init(IMeasurementScreen* screen) {
     CPowerMeasurement::Init(screen);
     CreateSensorChain(kListSensors, port_kind_);
     stop_event_ = plat::Event(true, false);
+    start_event_ = plat::Event(false, false);
     plat::ThreadOptions options;
     options.priority = kSensorThreadPriority;
     thread_ = plat::Thread::start([this] { return SensorThread(); }, options);
@@ -203,6 +210,7 @@ void CExtPowerMeasurement::Start(uint32_t a, uint32_t b) {
     CMeasurement::Start(a, b);
     link_->SetPortMode(-1);
     SetState(kAcquiring);
+    if (start_event_) start_event_.set();
 }
 
 void CExtPowerMeasurement::Stop() {
@@ -245,11 +253,13 @@ void CExtPowerMeasurement::RunPhase(Cycle& c, IPowerScreen* screen) {
         case 0:
             c.sensor = GetSensorChain();
             if (c.sensor) c.phase = 1;
+            c.at_once = c.sensor != nullptr;
             return;
         case 1:
             if (GetState() != kAcquiring) return;
             screen->UpdateReadout(*this);
             c.phase = 2;
+            c.at_once = true;
             CountIdle(c, screen);
             return;
         case 2:
@@ -267,6 +277,7 @@ void CExtPowerMeasurement::RunPhase(Cycle& c, IPowerScreen* screen) {
             if (c.new_data) {
                 if (CPowerSensor* found = GetSensorChain()->Identify()) {
                     c.phase = 4;
+                    c.at_once = true;
                     found->Drain();
                     found->ResetPoll();
                     c.sensor = found;
@@ -288,16 +299,21 @@ void CExtPowerMeasurement::RunPhase(Cycle& c, IPowerScreen* screen) {
             return;
         }
         case 4:
-            if (GetState() == kAcquiring) c.phase = 5;
+            if (GetState() == kAcquiring) {
+                c.phase = 5;
+                c.at_once = true;
+            }
             return;
         case 5:
             if (c.new_data) {
                 const bool answered = c.sensor->PollReceive();
                 if (f.zero_refused.exchange(false)) ZeroFailed(c, screen, false);
-                if (answered)
+                if (answered) {
                     c.retry = c.idle = c.zero_wait = 0;
-                else
+                    c.at_once = c.sensor->SendDue();
+                } else {
                     LoseSensor(c, screen);
+                }
                 return;
             }
             if (!c.sensor->PollSend()) {
@@ -318,9 +334,21 @@ void CExtPowerMeasurement::RunPhase(Cycle& c, IPowerScreen* screen) {
 }
 
 int CExtPowerMeasurement::WaitPass(Cycle& c) {
+    // A serial line at 9600 baud may still carry the end of the last reply,
+    // or of another sensor's: there each step waits its pass as before, and
+    // the line settles before the next command.
+    if (std::exchange(c.at_once, false) && port_kind_ != kSerial) {
+        if (plat::wait_any({&stop_event_}, 0) == plat::WAIT_OBJECT_0) return 0;
+        if (link_->GetCount() > 0) return 1;
+        return 3;
+    }
     for (int i = 0; i < kCycleWaits; ++i) {
-        const uint32_t r = plat::wait_any({&stop_event_, &c.data}, kCycleWaitMs);
+        const uint32_t r = plat::wait_any({&stop_event_, &c.data, &start_event_}, kCycleWaitMs);
         if (r == plat::WAIT_OBJECT_0) return 0;
+        if (r == plat::WAIT_OBJECT_0 + 2) {
+            c.started = true;
+            return 3;
+        }
         if (r == plat::WAIT_OBJECT_0 + 1) {
             // A reply that completed while the last ones were read was read
             // with them: its wake-up finds the ring empty and brings nothing.
@@ -350,6 +378,8 @@ uint32_t CExtPowerMeasurement::SensorThread() {
             c.new_data = true;
             c.countdown = kNoDataCountdown;
             if (c.phase == kIdleMark && screen && !screen->Fields().stopped) c.phase = 1;
+        } else if (r == 3) {
+            c.new_data = false;
         } else {
             c.new_data = false;
             if (c.phase != 5 && --c.countdown <= 0) {
@@ -362,10 +392,17 @@ uint32_t CExtPowerMeasurement::SensorThread() {
                 }
             }
         }
-        if (GetState() == kDetach) {
+        // A start that follows the stop at once keeps its state.
+        if (ReplaceState(kDetach, kIdle)) {
             c.new_data = false;
             c.phase = 1;
-            SetState(kIdle);
+        }
+        // A start while a sensor is attached (the screen shown again after
+        // it stopped the sensor's output) finds the sensor anew at once, not
+        // after its silence has timed out.
+        if (std::exchange(c.started, false) && c.phase >= 4) {
+            c.new_data = false;
+            c.phase = 1;
         }
         if (!screen) continue;
         if (screen->Fields().stopped) {
@@ -376,6 +413,7 @@ uint32_t CExtPowerMeasurement::SensorThread() {
         RunPhase(c, screen);
         if (GetState() == kStartRequested) {
             c.phase = 2;
+            c.at_once = true;
             SetState(kAcquiring);
             if (c.sensor) {
                 c.sensor->Drain();

@@ -107,10 +107,15 @@ class CExtPowerMeasurement : public CPowerMeasurement {
     void ZeroFailed(Cycle& c, IPowerScreen* screen, bool timed_out);
     void CountIdle(Cycle& c, IPowerScreen* screen);
     void LoseSensor(Cycle& c, IPowerScreen* screen);
-    // Waits for the stop event or a reply: 0 stop, 1 reply, 2 time-out.
+    // Waits for the stop event or a reply: 0 stop, 1 reply, 2 time-out;
+    // 3 when a start came, or, after a step that awaits no reply (it then
+    // only looks), when nothing came.
     int WaitPass(Cycle& c);
 
     uint8_t port_kind_;
     plat::Event stop_event_;
+    // Set by Start (any thread) so that the sensor thread takes the start at
+    // once instead of at the end of its wait; made by Init before the thread.
+    plat::Event start_event_;
     plat::Thread thread_;
 };

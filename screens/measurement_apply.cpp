@@ -150,7 +150,8 @@ bool CMeasurementBase::ToggleFrequencyCounter() {
     if (!currentMeasurement) return true;
     const uint32_t id = currentMeasurement->GetId();
     if (id != kGeneralSpectrum && id != kSignalStrength) return true;
-    if (!IsMarkerOn() && graphPanel) graphPanel->ToggleCurrentMarker();
+    // The counter counts at the markers: one is on.
+    EstablishMarker();
     freqCounterOn = true;
     if (setup_) setup_->SetFreqCounter(true);
     return true;

@@ -291,8 +291,15 @@ void CMeasurementBase::RedrawWholeScreen() {
 }
 
 void CMeasurementBase::ResumeAfterWake() {
-    if (currentMeasurement && currentMeasurement->TakeStoppedBySleep()) StartMeasurement();
+    if (currentMeasurement && currentMeasurement->TakeStoppedBySleep()) ContinueAfterSleep();
     RedrawWholeScreen();
+}
+
+// The page, the menu key and the key being entered stay as the user left
+// them: a start of the measurement would choose its own.
+void CMeasurementBase::ContinueAfterSleep() {
+    BeginMeasurement();
+    ApplySettings(true);
 }
 
 void CMeasurementBase::RefreshPane(int pane) {

@@ -168,6 +168,9 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
     // After the board's I/O controller woke: a measurement the sleep stopped
     // starts again, and every pane is drawn anew (user-interface thread).
     void ResumeAfterWake();
+    // Starts the measurement a sleep stopped again with the settings in
+    // force, the pages and keys left as they are.
+    virtual void ContinueAfterSleep();
 
     // --- Activation and the measurement chain ----------------------------
     void ActivateMeasurement() override;

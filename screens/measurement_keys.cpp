@@ -520,6 +520,11 @@ int CMeasurementBase::FrequencyDigit(int digit) {
     uint64_t entered = EnterFrequency(digit, current, limits.low, limits.high, 1, limits.title,
                                       UnitIndex(values[k]), k == kKeySpan, &entryValue2);
     if (zeroSpan && entered != 0) entered = std::max(entered, MinimumSpan());
+    // A span of 0 typed while the screen sweeps one goes to the screen's
+    // hook all the same, which shows that span's page again.
+    if (zeroSpan && entered == 0 && current == 0) {
+        if (const int handled = HandleZeroSpan(kKeySpan, 0, 0)) return handled;
+    }
     if (entered == current) {
         ShowSoftKeys(active_function_, -1);
         if (soft_key_menu_) soft_key_menu_->Select(0, k, true);

@@ -276,7 +276,10 @@ class CModeBase : public IMeasurementScreen {
     virtual uint32_t ShowModeHelp(int kind);
     // The help viewer for a kind (above 2: the custom help), unchecked.
     virtual void OpenHelp(int kind);
-    const std::u16string& help_path(int kind) const;
+    // The help file of a kind in the language the interface shows: the
+    // language's own under the Help folder's language folder when it is
+    // there ("\FlashFX Disk\Help\Mandarin\vna.txt"), else the English one.
+    std::u16string help_path(int kind) const;
     virtual PaneLayout GetTitleLayout() const { return {0, 0, 800, 30, 1, 160}; }
     virtual PaneLayout GetSoftKeyLayout() const { return {705, 30, 800, 566, 1, 100}; }
     virtual PaneLayout GetBottomLayout() const { return {0, 563, 705, 600, 1, 100}; }

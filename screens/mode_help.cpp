@@ -1,6 +1,7 @@
 // CModeBase: the help texts of the instruments and the quick-help notice.
 #include "core/res_string.h"
 #include "platform/framework/system_services.h"
+#include "platform/fs/file_system.h"
 #include "screens/mode_base.h"
 #include "screens/screen_services.h"
 
@@ -13,12 +14,21 @@ constexpr uint32_t kHardwareVna = 0x205, kHardwareSpecAn = 6;
 // help; the custom help has none.
 constexpr uint32_t kHelpTitles[] = {64184, 64185, 64186};
 constexpr uint32_t kQuickHelpText = 64260;
+// The language id of Mandarin and the folder of its help texts beside the
+// English ones.
+constexpr int32_t kMandarinLanguage = 4;
+constexpr char16_t kMandarinFolder[] = u"\\Mandarin";
 
 }  // namespace
 
-const std::u16string& CModeBase::help_path(int kind) const {
+std::u16string CModeBase::help_path(int kind) const {
     const size_t i = kind < kHelpVna ? kHelpCustom : kind > kHelpCustom ? kHelpCustom : kind;
-    return help_paths_[i];
+    const std::u16string& english = help_paths_[i];
+    auto* s = services();
+    if (!s || s->GetLanguageId() != kMandarinLanguage) return english;
+    const size_t name = english.rfind(u'\\');
+    std::u16string own = english.substr(0, name) + kMandarinFolder + english.substr(name);
+    return plat::file_exists(own) ? own : english;
 }
 
 uint32_t CModeBase::ShowModeHelp(int kind) {

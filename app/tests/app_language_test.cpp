@@ -7,6 +7,9 @@
 #include "app/message_box.h"
 #include "app/tests/app_test_support.h"
 #include "core/res_string.h"
+#include "language/tests/language_test_support.h"
+#include "screens/specan/tests/screen_services_stub.h"
+#include "screens/system/tools_mode.h"
 
 using namespace app_test;
 
@@ -155,6 +158,37 @@ TEST(Language, NamesOfTheLanguages) {
     EXPECT_EQ(app.GetLanguageName(4), u"\u4e2d\u6587");
     EXPECT_EQ(app.GetLanguageName(9), LoadResString(64371)) << "English without its library";
     EXPECT_EQ(app.GetLanguageName(7), u"") << "no German library";
+}
+
+// The help a screen opens follows the language shown: each instrument's and
+// the custom help in Mandarin from the Help folder's "Mandarin" folder of
+// the device image, the English one in English, and the English one again
+// when the Mandarin file is gone.
+TEST(Language, TheHelpFilesFollowTheLanguageShown) {
+    DeviceRoot root("celvane-help-language");
+    ASSERT_TRUE(lang_test::LayOutImage(root.path()));
+    class Services : public StubScreenServices {
+      public:
+        int32_t language = 9;
+        int32_t GetLanguageId() const override { return language; }
+    } services;
+    IScreenServices::set_current(&services);
+    CToolsMode screen;
+    const std::pair<int, std::u16string> kinds[] = {{CModeBase::kHelpVna, u"vna.txt"},
+                                                    {CModeBase::kHelpSpecAn, u"specan.txt"},
+                                                    {CModeBase::kHelpPowerMeter, u"powermeter.txt"},
+                                                    {CModeBase::kHelpCustom, u"custom.txt"}};
+    const std::u16string help = u"\\FlashFX Disk\\Help\\";
+    for (const auto& [kind, file] : kinds) {
+        services.language = 9;
+        EXPECT_EQ(screen.help_path(kind), help + file);
+        services.language = 4;
+        EXPECT_EQ(screen.help_path(kind), help + u"Mandarin\\" + file);
+        ASSERT_TRUE(fs::exists(root.path() / "FlashFX Disk/Help/Mandarin" / fs::path(file)));
+    }
+    fs::remove(root.path() / "FlashFX Disk/Help/Mandarin/specan.txt");
+    EXPECT_EQ(screen.help_path(CModeBase::kHelpSpecAn), help + u"specan.txt");
+    IScreenServices::set_current(nullptr);
 }
 
 }  // namespace

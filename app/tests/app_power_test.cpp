@@ -339,12 +339,17 @@ INSTANTIATE_TEST_SUITE_P(Sensors, EachSensor, ::testing::ValuesIn(kSensors),
 
 // ------------------------------------------------------------ match
 
+std::string Text(uint32_t id) {
+    return Utf8(LoadResString(id));
+}
+
 struct MatchCase {
     const char* name;
     const char* com1;
     const char* usb;
     int type;
     const char* match_offset_keys;  // the match offset entry from page 56
+    int match_offset_key;           // its soft key on page 57
 };
 
 // The match of a load with a return loss of 20 dB in each unit (page 56 S4
@@ -389,6 +394,12 @@ TEST_P(PowerMatch, FollowsTheLoadsReturnLossAndTheMatchOffset) {
             return stored != 0;
         }));
         EXPECT_FLOAT_EQ(stored, -3.0f);
+        // The key reads the offset as the readout does: the 3.0 dB typed.
+        EXPECT_EQ(run.CaptionBecomes(57, c.match_offset_key, Text(2639) + "3.0 dB"),
+                  Text(2639) + "3.0 dB");
+        const Texts shown = run.ReadoutTexts();
+        EXPECT_NE(Utf8(shown.columns[2]).find("\n\r3.0 dB"), std::string::npos)
+            << Utf8(shown.columns[2]);
         const double q = 0.01 * std::pow(10.0, 0.6);
         check(figures(q));
         EXPECT_EQ(figures(q), (std::vector<std::string>{"1.50", "-14.0", "0.20", "96.0", "4.0"}));
@@ -396,15 +407,11 @@ TEST_P(PowerMatch, FollowsTheLoadsReturnLossAndTheMatchOffset) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sensors, PowerMatch,
-                         ::testing::Values(MatchCase{"K640", "none", "K640", 18, "F15 F2"},
-                                           MatchCase{"K610", "K610", "none", 1, "F15 F6"}),
+                         ::testing::Values(MatchCase{"K640", "none", "K640", 18, "F15 F2", 1},
+                                           MatchCase{"K610", "K610", "none", 1, "F15 F6", 5}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------ entries and ranges
-
-std::string Text(uint32_t id) {
-    return Utf8(LoadResString(id));
-}
 
 size_t Beeps() {
     return plat::system_service_calls().beeps.size();
@@ -1107,6 +1114,37 @@ TEST(PowerFiles, UnderSixteenKiBFreeTheLogEndsAndReadingsGoOn) {
     }
 }
 
+// ------------------------------------------------------------ discovery
+
+// The discovery runs from one reply of the sensor to the next and never
+// sits out a silence it did not ask for: on the program's clock a plugged
+// sensor is shown less than 2.5 s after the power meter is entered from
+// the mode selection, and again less than 2.5 s after a visit to the Setup
+// Manager, which stops the sensor's output but unplugs nothing.
+TEST(PowerDiscovery, APluggedSensorIsShownSoonOnEntryAndAfterTheSetupManager) {
+    PowerRun run("power-discovery", Scene("none", "K640", 10), "virtual");
+    ASSERT_TRUE(run.Start());
+    ASSERT_TRUE(run.Attached(18));
+    // MODE, a second on the mode selection, the power meter again.
+    run.Type("130");
+    ASSERT_TRUE(run.Await([&] { return !run.PowerMeterShown(); }));
+    run.Wait(1000);
+    ASSERT_TRUE(run.ShowPowerMeter());
+    uint64_t entered = plat::now_ms();
+    ASSERT_TRUE(run.Attached(18));
+    EXPECT_LT(plat::now_ms() - entered, 2500u);
+
+    run.Type("shift+F8");
+    ASSERT_TRUE(run.Await([&] { return !run.PowerMeterShown(); }));
+    run.Wait(1000);
+    run.Type("ESCAPE");
+    ASSERT_TRUE(run.Await([&] { return run.PowerMeterShown(); }));
+    entered = plat::now_ms();
+    ASSERT_TRUE(run.Attached(18));
+    EXPECT_LT(plat::now_ms() - entered, 2500u);
+    run.ReadsWatts(1e-2, "K640");
+}
+
 // ------------------------------------------------------------ mode key
 
 // MODE stops the sensor and goes to the mode selection; back on the power
@@ -1136,6 +1174,53 @@ TEST(PowerModeKey, TheSensorIsAttachedAnewOnReturn) {
 // The bar on row 223 of a K610's screenshot: green (102, 255, 56) from x 15
 // to 17 + 668 V / 1 W at 27 dBm, V the watts the same frame prints; at 33
 // dBm, above the 1 W range, red to its end at 685 with the caption in white.
+// Units W to dBm: the reading in dBm is drawn over the one in watts with
+// nothing of the old one left. The rows of the big value then hold what
+// they hold after the readout's periodic redraw of its whole face (every
+// hundred and one readings), once the reading is the same.
+TEST(PowerPixels, AUnitChangeLeavesNoPixelOfTheOldReading) {
+    ASSERT_EQ(specan_screen::Shell("command -v convert >/dev/null 2>&1"), 0)
+        << "ImageMagick is missing: scripts/install-deps installs it";
+    PowerRun run("power-unit-pixels", Scene("none", "K640", 10), "virtual");
+    ASSERT_TRUE(run.Start());
+    ASSERT_TRUE(run.Attached(18));
+    auto unit_is = [&](const char* unit) {
+        return Utf8(run.Until([&](const Texts& t) {
+                           return Utf8(t.unit).find(unit) != std::string::npos;
+                       })
+                        .unit)
+                   .find(unit) != std::string::npos;
+    };
+    // A screenshot while the big value reads `value` (the reading varies a
+    // little from one to the next).
+    int shots = 0;
+    auto shot_of = [&](const std::string& value) {
+        for (int i = 0; i < 40; ++i) {
+            const uint32_t n = run.Readings();
+            const std::string before = Utf8(run.ReadoutTexts().value);
+            const fs::path png = run.Shot("reading" + std::to_string(++shots));
+            if (before == value && Utf8(run.ReadoutTexts().value) == value && run.Readings() == n)
+                return specan_screen::ReadPng(png);
+            run.Await([&] { return run.Readings() > n; });
+        }
+        return specan_screen::Screen{};
+    };
+    ASSERT_TRUE(unit_is("mW"));
+    run.Type("F14 F2");
+    ASSERT_TRUE(unit_is("dBm"));
+    const uint32_t after_change = run.Readings();
+    const std::string value = Utf8(run.ReadoutTexts().value);
+    const specan_screen::Screen changed = shot_of(value);
+    ASSERT_FALSE(changed.bytes.empty());
+    ASSERT_TRUE(run.Await([&] { return run.Readings() > after_change + 110; }));
+    const specan_screen::Screen redrawn = shot_of(value);
+    ASSERT_FALSE(redrawn.bytes.empty()) << "the reading never came back to " << value;
+    int differing = 0;
+    for (int y = 36; y < 180; ++y)
+        for (int x = 12; x < 694; ++x) differing += changed.At(x, y) == redrawn.At(x, y) ? 0 : 1;
+    EXPECT_EQ(differing, 0) << "pixels of the watts reading left in the big value's rows";
+}
+
 TEST(PowerPixels, TheBarFollowsTheReadingAndTurnsRedAboveItsRange) {
     ASSERT_EQ(specan_screen::Shell("command -v convert >/dev/null 2>&1"), 0)
         << "ImageMagick is missing: scripts/install-deps installs it";

@@ -116,6 +116,26 @@ TEST_F(TimeDomain, ASpanOfZeroDrawsTheBurstAgainstTimeAndTheMarkerTakesATypedTim
         return point == 328;
     })) << "the marker stands on point "
         << point;
+    // Span 0 typed again in the time domain shows the time domain's page
+    // again, so that its sweep-time key takes the next entry; the range
+    // stays as it was.
+    uint64_t stop = 0;
+    OnScreen([&](CSpecAnMode& s) { stop = s.GetSASetup()->GetFrequencyRange()->GetStop(); });
+    Keys({"shift+F1", "F4", "0", "RETURN"});
+    EXPECT_TRUE(Until([](CSpecAnMode& s) {
+        return s.GetActiveFunction() == 21 && s.GetCurrentMeasurement() &&
+               s.GetCurrentMeasurement()->GetId() == 28;
+    }));
+    from = RecordCount();
+    Keys({"F2", "7", "0", "0", "F1"});
+    ASSERT_TRUE(NextRecord(from, kZeroSpan, [](const BoardRecord& r) {
+        return r.payload.size() >= 44 && r.Get<uint32_t>(40) == 700u;
+    }));
+    OnScreen([&](CSpecAnMode& s) {
+        EXPECT_EQ(s.GetCurrentMeasurement()->GetId(), 28u);
+        EXPECT_EQ(s.GetSASetup()->GetFrequencyRange()->GetStop(), stop);
+        EXPECT_EQ(s.GetSASetup()->GetFrequencyRange()->GetSpan(), 10000000u);
+    });
     // A span other than 0, even the one kept, leaves the time domain for the
     // frequency page, its span key selected, and sweeps the spectrum again.
     from = RecordCount();

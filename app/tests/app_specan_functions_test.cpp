@@ -151,4 +151,65 @@ TEST_F(ChannelPower, CarrierToInterferenceAfterChannelPowerLeavesNoChannelLabels
     EXPECT_TRUE(Until([&](CSpecAnMode& s) { return labels(s) == u"ChanStart|ChanStop"; }));
 }
 
+// ---------------------------------------------------------------- markers a function needs
+
+// C/I measures at a marker and the counter counts at one. Each switched on
+// after another function (whose start turned every marker off) has a
+// marker on: C/I's "Measure Carrier" takes the carrier at once, and the
+// counter's first record to the board names a marker.
+class FunctionMarker : public MeasureRun {
+  protected:
+    static constexpr uint16_t kCounterMarkers = 0x300B;
+    int MarkersOn() {
+        int on = 0;
+        OnScreen([&](CSpecAnMode& s) {
+            for (int i = 0; i < 6; ++i) on += s.GetGraphPanel()->GetMarkerState(i) == 1 ? 1 : 0;
+        });
+        return on;
+    }
+    bool Current(uint32_t id) {
+        return Until([&](CSpecAnMode& s) {
+            return s.GetCurrentMeasurement() && s.GetCurrentMeasurement()->GetId() == id;
+        });
+    }
+    // Channel power on (menu 17's key 1, its On/Off key): a start of a
+    // function that keeps no markers turns them off.
+    void ChannelPowerFirst() {
+        Begin(SceneOf({{kCentre, kLevel, 0, ""}}));
+        Keys({"shift+F4", "F2", "F1"});
+        ASSERT_TRUE(Current(22));
+    }
+};
+
+TEST_F(FunctionMarker, CarrierToInterferenceAfterAnotherFunctionMeasuresTheCarrierAtOnce) {
+    ChannelPowerFirst();
+    Keys({"F8", "F7", "F1"});
+    ASSERT_TRUE(Current(27));
+    EXPECT_TRUE(Until([&](CSpecAnMode&) { return MarkersOn() == 1; })) << MarkersOn();
+    // "Measure Carrier" with no peak search before it.
+    Keys({"F3"});
+    EXPECT_TRUE(Until([](CSpecAnMode& s) { return s.GetCarrierPower() > -1000.0; }));
+}
+
+TEST_F(FunctionMarker, TheCounterAfterAnotherFunctionCountsAtAMarker) {
+    ChannelPowerFirst();
+    // Channel power off again: the general spectrum, no marker on.
+    Keys({"F1"});
+    ASSERT_TRUE(Current(20));
+    ASSERT_TRUE(Until([&](CSpecAnMode&) { return MarkersOn() == 0; }));
+    // The marker page, its signal tools, the counter.
+    const size_t from = RecordCount();
+    Keys({"shift+F5", "F7", "F6"});
+    const auto record = NextRecord(from, kCounterMarkers, [](const BoardRecord& r) {
+        for (size_t i = 0; i < 6 && i < r.payload.size(); ++i)
+            if (r.payload[i] == 1) return true;
+        return false;
+    });
+    EXPECT_TRUE(record) << "no counter record names a marker";
+    EXPECT_EQ(MarkersOn(), 1);
+    bool on = false;
+    OnScreen([&](CSpecAnMode& s) { on = s.GetSASetup()->GetFreqCounter(); });
+    EXPECT_TRUE(on);
+}
+
 }  // namespace

@@ -217,12 +217,26 @@ TEST_F(SpecAnProgram, StartsOnTheSpectrumWithALiveTrace) {
 
 // After the board's I/O controller slept and woke, the graph pane shows
 // the trace again without any key: the sleep stops the sweep at the board,
-// and the wake asks for it again.
+// and the wake asks for it again. The soft keys and the menu keys read as
+// the user left them: the frequency page with no key being entered, its
+// menu key chosen.
 TEST_F(SpecAnProgram, AfterSleepAndWakeTheGraphShowsItsTrace) {
     constexpr uint16_t kStop = 0x0041;
     const int x = Column(kCarrierHz, 0, 3.6e9);
     const int y = Row(kCarrierDbm, 20.0, 10.0);
     ASSERT_TRUE(TraceAt(x, y));
+    Send("key shift+F1");
+    // The soft keys inside the graph's right edge and above the corner, and
+    // the menu-key row.
+    auto keys = [](const Screen& s) {
+        std::vector<Rgb> pixels;
+        for (int py = 32; py < 563; ++py)
+            for (int px = 708; px < 800; ++px) pixels.push_back(s.At(px, py));
+        for (int py = 563; py < 600; ++py)
+            for (int px = 0; px < 705; ++px) pixels.push_back(s.At(px, py));
+        return pixels;
+    };
+    const std::vector<Rgb> left = keys(Shot());
     const size_t before = RecordCount();
     Send("power sleep");
     ASSERT_TRUE(NextRecord(before, kStop, [](const Record&) { return true; }))
@@ -231,7 +245,12 @@ TEST_F(SpecAnProgram, AfterSleepAndWakeTheGraphShowsItsTrace) {
     Send("power wake");
     EXPECT_TRUE(NextSweep(stopped, [](const Record&) { return true; }))
         << "the wake asks for the sweep again";
-    EXPECT_TRUE(TraceAt(x, y)) << "carrier expected at " << x << "," << y;
+    Screen woke;
+    EXPECT_TRUE(TraceAt(x, y, &woke)) << "carrier expected at " << x << "," << y;
+    const std::vector<Rgb> after = keys(woke);
+    size_t changed = 0;
+    for (size_t i = 0; i < left.size(); ++i) changed += left[i] == after[i] ? 0 : 1;
+    EXPECT_EQ(changed, 0u) << "key pixels changed by the sleep and the wake";
 }
 
 // A reference-level step of one division moves the carrier by one

@@ -193,6 +193,8 @@ TEST_P(SystemTextFit, HelpViewer) {
 // 72, 174 of the screen.
 TEST_P(SystemTextFit, PowerMeterIdleCaptionsStayClearOfTheMeterPicture) {
     root.Write("FlashFX Disk/System/language.txt", std::to_string(GetParam()));
+    // No sensor on either port: the screen keeps its idle face.
+    root.Write("scene.json", R"({"peripherals": {"com1": "none", "usb": "none"}})");
     constexpr plat::Point kPicture{72, 174};
     constexpr COLORREF kWhite = 0xFFFFFF;
     int captions = 0;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -419,6 +420,62 @@ class TextFit : public ::testing::Test {
         IScreenServices::set_current(nullptr);
     }
 
+    // The power meter with its offsets at their longest values, typed into
+    // the offset entries of page 57 as a user types them: the input offset
+    // at -100.0 and at 100.0 dB, the match offset at 100 dB (shown as the
+    // loss it stands for), on the keys and in each sensor family's readout.
+    void WalkPowerOffsets() {
+        screen_name_ = "power meter";
+        whole_ = true;
+        own_pane_ = [](const CModeBase& s) -> const CScreenWidget* {
+            return static_cast<const CPowerMeterMode&>(s).GetReadout();
+        };
+        graph_.reset();
+        FitScreenServices services(nullptr);
+        IScreenServices::set_current(&services);
+        CPowerMeterMode screen(nullptr, nullptr);
+        screen.OnCreate(nullptr, nullptr, 0, scheme_.get());
+        auto typed = std::make_shared<float>(0.0f);
+        screen.SetEntries(std::make_unique<TypedEntry>(typed));
+        const core::Text labels[] = {LoadResString(61276), LoadResString(61277),
+                                     LoadResString(2638), LoadResString(2639)};
+        for (int type : {1, 2, 3, 5, 15, 6, 18, 19, 20, 21}) {
+            screen.AttachSensor(type);
+            screen.PostKeyEvent(power_events::kSensorFound, 0);
+            for (float input : {-100.0f, 100.0f}) {
+                // Menu key 3: page 57; then each offset key with the value.
+                screen.OnKeyEvent(VK_F13 + 2, 1);
+                screen.OnKeyEvent(VK_F13 + 2, 0);
+                for (int key = 0; key < CModeBase::kKeysPerPage; ++key) {
+                    const core::Text caption = screen.Caption(57, key).text;
+                    const bool input_key =
+                        caption.starts_with(labels[0]) || caption.starts_with(labels[2]);
+                    const bool match_key =
+                        caption.starts_with(labels[1]) || caption.starts_with(labels[3]);
+                    if (!input_key && !match_key) continue;
+                    *typed = input_key ? input : 100.0f;
+                    screen.OnKeyEvent(VK_F1 + static_cast<uint32_t>(key), 1);
+                    screen.OnKeyEvent(VK_F1 + static_cast<uint32_t>(key), 0);
+                }
+                Look(screen, "sensor type " + std::to_string(type) + ", input offset " +
+                                 std::to_string(int(input)) + ", page 57");
+            }
+        }
+        EXPECT_FLOAT_EQ(screen.GetReadout()->GetValues().coupling_offset, -100.0f);
+        whole_ = false;
+        own_pane_ = nullptr;
+        IScreenServices::set_current(nullptr);
+    }
+    // The number entry answering what the walk types.
+    class TypedEntry : public IPowerEntries {
+      public:
+        explicit TypedEntry(std::shared_ptr<float> value) : value_(std::move(value)) {}
+        std::optional<float> Number(uint32_t, float, float, float) override { return *value_; }
+
+      private:
+        std::shared_ptr<float> value_;
+    };
+
     std::string Report() const {
         std::string out;
         for (const auto& f : failures_) out += f + "\n";
@@ -455,6 +512,14 @@ TEST_F(TextFit, SpectrumAnalyzerShowsItsLongestValuesWholeInEnglishAndMandarin) 
     for (int32_t language : {kLanguageEnglish, kLanguageMandarin}) {
         BindLanguage(language);
         WalkWithLongestValues();
+    }
+    EXPECT_TRUE(failures_.empty()) << failures_.size() << " texts do not show whole:\n" << Report();
+}
+
+TEST_F(TextFit, PowerMeterShowsItsLongestOffsetsWholeInEnglishAndMandarin) {
+    for (int32_t language : {kLanguageEnglish, kLanguageMandarin}) {
+        BindLanguage(language);
+        WalkPowerOffsets();
     }
     EXPECT_TRUE(failures_.empty()) << failures_.size() << " texts do not show whole:\n" << Report();
 }

@@ -40,7 +40,22 @@ inline plat::Rect InkRect(const DrawnText& t) {
         else if (t.format & plat::DT_BOTTOM)
             top = t.box.bottom - h;
     }
-    const plat::Rect ink{left, top, left + w, top + h};
+    plat::Rect ink{left, top, left + w, top + h};
+    // Blanks at the ends of a line take room but draw nothing.
+    if (t.text.find_first_of(u"\r\n") == core::Text::npos) {
+        auto width = [&](const core::Text& part) {
+            if (part.empty()) return 0;
+            plat::Rect r{0, 0, t.box.width(), t.box.height()};
+            dc.draw_text(
+                part, r,
+                (t.format & ~plat::DT_WORDBREAK) | plat::DT_CALCRECT | plat::DT_SINGLELINE);
+            return r.width();
+        };
+        const size_t first = t.text.find_first_not_of(u' ');
+        const size_t last = t.text.find_last_not_of(u' ');
+        ink.left += width(t.text.substr(0, first));
+        ink.right -= width(t.text.substr(last + 1));
+    }
     return t.format & plat::DT_NOCLIP ? ink : ink.intersect(t.box);
 }
 

@@ -339,6 +339,12 @@ bool CPowerSensorC::PollSend() {
     }
 }
 
+bool CPowerSensorC::SendDue() const {
+    // The identification and the G answer end their steps without a send:
+    // the G and the first D go out at the next send step.
+    return state_ == kStop || state_ == kConfigure || state_ == kStartReading;
+}
+
 bool CPowerSensorC::PollReceive() {
     PowerScreenFields* fields = Fields();
     switch (state_) {

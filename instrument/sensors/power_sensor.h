@@ -68,6 +68,9 @@ class CPowerSensor {
     int GetPollState() const { return state_; }
     virtual bool PollSend() = 0;
     virtual bool PollReceive() = 0;
+    // True when the poll machine's next step is a send that waits for no
+    // reply first (after ResetPoll, and after a reply that ends a step).
+    virtual bool SendDue() const { return state_ == kPollStart; }
     virtual void StopOutput() = 0;
     // True when the identification text names one of this class's models
     // (the model code is then set).
@@ -156,6 +159,7 @@ class CPowerSensorC : public CPowerSensor {
     bool SendsSettings() const override { return true; }
     bool PollSend() override;
     bool PollReceive() override;
+    bool SendDue() const override;
     void StopOutput() override;
     bool AcceptModel(std::string_view reply) override;
     bool IsSerialFraming() const { return serial_framing_; }

@@ -279,6 +279,9 @@ void Window::move(const Rect& r, bool repaint) {
         old_screen = screen_rect();
         vis = is_visible();
         rect_ = r;
+        // A window not shown yet paints itself whole when it shows: a paint
+        // it has pending from before the move covers its new size.
+        if (!vis && !update_.empty()) update_ = client_rect();
     }
     send_message(this, WM_SIZE, 0, make_lparam(client_rect().width(), client_rect().height()));
     if (vis && repaint) {

@@ -6,6 +6,7 @@
 #include "platform/framework/message_box.h"
 #include "platform/kernel/clock.h"
 #include "screens/power/power_meter_mode.h"
+#include "screens/power/readout_math.h"
 #include "screens/screen_services.h"
 #include "widgets/soft_key_menu.h"
 
@@ -176,10 +177,10 @@ bool CPowerMeterMode::RunAction(int code, int key) {
             break;
         case 23:
             EditMatchOffset();
-            caption(page_, key).text =
-                LoadResString(kMatchOffsetLabel) +
-                core::FormatText("%3.1f dB",
-                                 double(readout_ ? readout_->GetValues().coupling_offset : 0));
+            // The key reads the offset as the readout shows it.
+            caption(page_, key).text = LoadResString(kMatchOffsetLabel) +
+                                       power_readout::MatchOffsetText(
+                                           readout_ ? readout_->GetValues().coupling_offset : 0.0f);
             break;
         case 39: {
             size_t i = 0;

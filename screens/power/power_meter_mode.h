@@ -66,6 +66,8 @@ class CPowerMeterMode : public CMeasurementBase,
     int OnCreate(plat::CWnd* view, plat::CWnd* frame, int third, CColorScheme* createArg) override;
     void OnActivate() override;
     void StartMeasurement() override { OnActivate(); }
+    // Both sensor ports start again as on activation.
+    void ContinueAfterSleep() override { OnActivate(); }
     void CancelEntry() override;
     void OnClose() override;
     void OnSoftKey(uint32_t key, int repeat) override;

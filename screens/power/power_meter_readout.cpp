@@ -378,6 +378,9 @@ void CPowerMeterReadout::Paint(plat::Dc& dc) {
 }
 
 void CPowerMeterReadout::PaintReadings(plat::Dc& dc, const Texts& t, bool headings) {
+    // The value's and the unit's boxes reach above their shadows' fills: the
+    // whole band is cleared, so no pixel of the last reading stays there.
+    dc.fill_rect(kCentredRect, kWhite);
     if (t.centred_value) {
         DrawTextBox(dc, t.value, kCentredShadow, kCentred, kValueShadowColour, kWhite, kValuePt,
                     true);
@@ -504,9 +507,7 @@ void CPowerMeterReadout::ComposeReflected(Texts& t, Work& w) {
     w.ur = w.dbm ? core::Text(u" dBm ") : UnitText(w.fr);
     w.rw = ScaleText(w.fr, reflected_power_) + UnitText(w.fr) + u"\n\r";
     w.rd = WattsToDbmText(reflected_power_, false);
-    // The offset is shown as the loss it stands for (0 without a sign).
-    const float loss = values_.coupling_offset == 0 ? 0.0f : -values_.coupling_offset;
-    w.mo = core::FormatText("%0.1f dB\n\r", double(loss));
+    w.mo = MatchOffsetText(values_.coupling_offset) + u"\n\r";
     w.match = ComputeReflection(forward_power_, reflected_power_, values_.coupling_offset);
     const Reflection& m = w.match;
     if (m.valid) {

@@ -74,6 +74,11 @@ core::Text RangeCaption(float p) {
            band.text + u"\n";
 }
 
+core::Text MatchOffsetText(float coupling_offset_db) {
+    const float loss = coupling_offset_db == 0 ? 0.0f : -coupling_offset_db;
+    return core::FormatText("%0.1f dB", double(loss));
+}
+
 Reflection ComputeReflection(double forward_w, double reflected_w, double offset_db) {
     Reflection r;
     if (!(forward_w > 0) || !(reflected_w > 0)) return r;

@@ -51,6 +51,9 @@ struct Reflection {
     double reflected_pct = 0;  // percent, 100 - efficiency
 };
 Reflection ComputeReflection(double forward_w, double reflected_w, double coupling_offset_db);
+// The match offset as the user reads it, with its dB unit: the loss the
+// stored (negative) coupling offset stands for, "%0.1f", 0 without a sign.
+core::Text MatchOffsetText(float coupling_offset_db);
 
 // The duty-cycle text: "100" for 100.0, else "%0.1f", then " % (M)" or " % (A)".
 core::Text DutyText(float percent, bool manual);

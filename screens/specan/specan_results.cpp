@@ -144,7 +144,8 @@ int CSpecAnMode::MeasureInterference() {
 
 int CSpecAnMode::ResetCarrierInterference() {
     if (CurrentType() != kCarrierInterference) return 0;
-    if (!IsMarkerOn() && graphPanel) graphPanel->ToggleCurrentMarker();
+    // The carrier and the interference are read at a marker: one is on.
+    EstablishMarker();
     m_WaitingForCarrier = true;
     redrawState = 2;
     return 1;

@@ -142,7 +142,9 @@ void CSpecAnMode::EnterTimeDomain(bool on) {
         SwitchMeasurement(kGeneralSpectrum);
         return;
     }
-    SwitchMeasurement(kTimeDomain);
+    // Already in the time domain (a span of 0 typed again) the sweep goes
+    // on: only its page is shown again.
+    if (CurrentType() != kTimeDomain) SwitchMeasurement(kTimeDomain);
     active_function_ = kMenuTimeDomain;
     LastKey(kMenuTimeDomain) = kNoKey;
     ShowSoftKeys(kMenuTimeDomain, 0);

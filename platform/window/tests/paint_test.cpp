@@ -122,6 +122,31 @@ TEST(ScratchSurface, IsLentAgainAndOnlyGrows) {
     EXPECT_FALSE(detail::ScratchSurface::borrow(0, 10));
 }
 
+// A control that its dialog moves and widens before the dialog shows (a
+// list laid out beside a caption) paints its whole new size when it shows.
+TEST(Paint, AControlMovedBeforeItShowsPaintsItsNewSizeWhole) {
+    register_window_class({"MovedParent", 0, RGB(200, 200, 200)});
+    Window dialog;
+    CreateParams hidden = params("MovedParent", {100, 100, 500, 400});
+    hidden.style = 0;
+    ASSERT_TRUE(dialog.create(hidden));
+    Filler list;
+    list.color = RGB(0, 0, 250);
+    CreateParams inside = params("PaintTest", {150, 20, 250, 200});
+    inside.parent = &dialog;
+    inside.style |= WS_CHILD;
+    ASSERT_TRUE(list.create(inside));
+    list.move({50, 20, 350, 200});
+    dialog.show(SW_SHOW);
+    drain();
+    // The list's client area in screen coordinates, its old part and its new.
+    for (int x : {151, 250, 340, 449})
+        EXPECT_EQ(screen_surface().pixel(x, 200), RGB(0, 0, 250)) << "column " << x;
+    EXPECT_EQ(screen_surface().pixel(145, 200), RGB(200, 200, 200)) << "the dialog beside it";
+    dialog.destroy();
+    drain();
+}
+
 TEST(Paint, EraseUsesTheClassBackgroundOnly) {
     register_window_class({"WithBrush", 0, RGB(1, 2, 3)});
     register_window_class({"NoBrush", 0, std::nullopt});
