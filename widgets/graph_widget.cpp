@@ -9,6 +9,7 @@
 #include "platform/gfx/artwork.h"
 #include "platform/kernel/clock.h"
 #include "platform/window/paint.h"
+#include "widgets/text_shorten.h"
 
 namespace {
 
@@ -246,6 +247,10 @@ void CGraphWidget::SetAxisLabels(double first, double second, double step, uint3
         label = FormatLevel(v, unit_, false, false, true, false);
         v += step;
     }
+    // A level with more digits than its place (megawatts in kW) loses its
+    // finest ones.
+    for (const auto& [k, place] : LevelLabelPlaces())
+        levelLabels_[k] = ShortenToFit(levelLabels_[k], font_, place.width());
 }
 
 double CGraphWidget::LevelOffset(double reference, double per_division, uint32_t unit) {
@@ -302,8 +307,11 @@ void PlaceRightLabel(CTextLabel& l, const CTextLabel& other, const CGraphWidget:
     constexpr int kMinGap = 20;
     constexpr int kAbove = 21;
     int top = std::clamp(y, L.top + 4, std::max(L.top + 4, L.PlotBottom() - 44));
-    if (avoid && other.rect.top - top < kMinGap && other.rect.top >= top)
+    if (avoid && other.rect.top - top < kMinGap && other.rect.top >= top) {
         top = other.rect.top - kAbove;
+        // No room above the other label inside the plot: below it.
+        if (top < L.top) top = other.rect.top + kAbove;
+    }
     const int h = l.rect.height();
     l.rect.top = top;
     l.rect.bottom = top + h;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/res_string.h"
+#include "widgets/text_shorten.h"
 
 namespace {
 constexpr double kHalf = 0.5;
@@ -114,7 +115,9 @@ void CTextWidget::Paint(plat::Dc& dc, Part part) {
     if (part != Part::kValue) label_->Draw(dc, kItemFormat);
     if (part != Part::kLabel) {
         value_->rect.left = ValueLeft();
-        value_->Draw(dc, kItemFormat);
+        CTextLabel shown = *value_;
+        shown.SetText(ShownValue());
+        shown.Draw(dc, kItemFormat);
     }
     dc.set_clip(old_clip);
 }
@@ -124,7 +127,12 @@ void CTextWidget::CollectTexts(DrawnTexts& out) const {
     const plat::Font& value_font = value_->font ? *value_->font : font_;
     out.push_back({"label", label_->Text(), bold_, label_->rect, kItemFormat});
     const plat::Rect value_box{ValueLeft(), rect_.top, rect_.right, rect_.bottom};
-    out.push_back({"value", value_->Text(), value_font, value_box, kItemFormat, false});
+    out.push_back({"value", ShownValue(), value_font, value_box, kItemFormat, false});
+}
+
+core::Text CTextWidget::ShownValue() const {
+    const plat::Font& value_font = value_->font ? *value_->font : font_;
+    return ShortenToFit(value_->Text(), value_font, rect_.right - ValueLeft());
 }
 
 int CTextWidget::ValueLeft() const {

@@ -59,6 +59,8 @@ class CTextWidget : public CScreenWidget {
     void Paint(plat::Dc& dc, Part part);
     // Where the value starts (label and value present).
     int ValueLeft() const;
+    // The value as drawn: shortened to the room right of the label.
+    core::Text ShownValue() const;
 
     std::unique_ptr<CTextLabel> label_;
     std::unique_ptr<CTextLabel> value_;
