@@ -523,6 +523,9 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
     virtual core::Text FormatElapsedTime(uint32_t ms) const;
     virtual void ShowSweepTime(uint32_t ms);
     virtual core::Text GetSweepTimeSuffix() const;
+    // Whether the sweep cell names the sweeps continuous ("C") rather than
+    // single ("S"): by the setup's sweep flag here.
+    virtual bool SweepsContinuously() const;
     virtual void AppendAudioSamples(const int16_t* samples, uint32_t count);
     virtual void CommitSweepBlock(int points, int layout);
     virtual void OnMarkerResults(CDeviceItem* record);

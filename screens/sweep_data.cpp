@@ -214,6 +214,10 @@ int CMeasurementBase::SweepHook() {
 core::Text CMeasurementBase::GetSweepTimeSuffix() const {
     return {};
 }
+bool CMeasurementBase::SweepsContinuously() const {
+    const int mode = setup_ ? setup_->GetSweepFlag() : 0;
+    return mode != 0 && mode != 1;
+}
 double CMeasurementBase::ReadStoredPoint(int, int) {
     return 0.0;
 }
@@ -878,7 +882,8 @@ int CMeasurementBase::MeasureSweepTime(int endIndex, bool sweepComplete) {
     const uint32_t shown = m_SweepDone           ? m_LastSweepTime
                            : m_EstimateCount > 0 ? m_EstimateSum / m_EstimateCount
                                                  : m_EstimateSum;
-    ShowSweepTime(shown);
+    // Nothing timed yet is no sweep time of 0.
+    if (shown > 0) ShowSweepTime(shown);
     m_EstimateSum = m_EstimateCount = m_AccumulatedMs = 0;
     m_SweepDone = false;
     m_LastCallTick = now;
@@ -917,8 +922,7 @@ void CMeasurementBase::ShowSweepTime(uint32_t ms) {
 
 void CMeasurementBase::ShowSweepTimeText(uint32_t ms) {
     if (screenLayout == kScreenLayout || !readout_panel_) return;
-    const int mode = setup_ ? setup_->GetSweepFlag() : 0;
-    core::Text text = (mode == 0 || mode == 1) ? u"S" : u"C";
+    core::Text text = SweepsContinuously() ? u"C" : u"S";
     text += u",";
     text += FormatElapsedTime(ms);
     text += GetSweepTimeSuffix();
