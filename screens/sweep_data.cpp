@@ -270,6 +270,7 @@ void CMeasurementBase::ProcessSweepBlock(CDeviceItem* record) {
         PrepareSweepStart(axisMode, nullptr);
         if (m_PointsInBlock < n / 2) {
             m_AccumulatedMs = m_EstimateSum = m_EstimateCount = 0;
+            m_SweepsTimed = m_TimedMs = 0;
             m_LastCallTick = 0;
             m_SweepDone = false;
             m_SweepStartTick = plat::tick_count();
@@ -862,6 +863,8 @@ int CMeasurementBase::MeasureSweepTime(int endIndex, bool sweepComplete) {
         m_LastSweepTime = now - m_SweepStartTick;
         m_SweepStartTick = now;
         m_SweepDone = true;
+        ++m_SweepsTimed;
+        m_TimedMs += m_LastSweepTime;
     }
     if (m_LastCallTick == 0) {
         m_AccumulatedMs = 0;
@@ -879,12 +882,13 @@ int CMeasurementBase::MeasureSweepTime(int endIndex, bool sweepComplete) {
         m_LastCallTick = now;
         return 0;
     }
-    const uint32_t shown = m_SweepDone           ? m_LastSweepTime
+    const uint32_t shown = m_SweepDone           ? m_TimedMs / std::max(m_SweepsTimed, 1u)
                            : m_EstimateCount > 0 ? m_EstimateSum / m_EstimateCount
                                                  : m_EstimateSum;
     // Nothing timed yet is no sweep time of 0.
     if (shown > 0) ShowSweepTime(shown);
     m_EstimateSum = m_EstimateCount = m_AccumulatedMs = 0;
+    m_SweepsTimed = m_TimedMs = 0;
     m_SweepDone = false;
     m_LastCallTick = now;
     return 1;

@@ -690,7 +690,9 @@ void CGraphWidget::DrawMarkerLines(plat::Dc& dc, int i, int x_from, int x_to) {
     int top = L.top;
     if (d.liveShown) top = std::min(top, r->GetLiveY());
     if (d.referenceShown) top = std::min(top, r->GetReferenceY());
-    const int x = std::max(w->x, 3);
+    // Kept off the plot's frame at both edges, so that a marker on the first
+    // or last point shows.
+    const int x = std::clamp(w->x, 3, std::max(3, L.right - 3));
     dc.select_pen(plat::Pen::solid(1, r->IsCurrent() ? SchemeColor(kCurrentLine) : kDarkBlue));
     dc.move_to({x, bottom});
     dc.line_to({x, top});
@@ -817,7 +819,16 @@ void CGraphWidget::DrawMarkerTableText(plat::Dc& dc, int x_from, int x_to) {
     for (int i = 0; i < kMarkers; ++i) {
         CValueRecord* r = Record(i);
         // A marker whose point has not arrived yet is not drawn on this sweep.
-        if (!r || r->GetState() == 0 || MarkerWaits(i)) continue;
+        if (!r || r->GetState() == 0) continue;
+        if (MarkerWaits(i)) {
+            // Its point has not come in this sweep (a sweep's last block may
+            // stop one point short of the right edge), but the stripe just
+            // drawn covers its place: it stands there with its last reading.
+            const CMarkerWidget* w = markers_[static_cast<size_t>(i)].get();
+            if (w && read_[static_cast<size_t>(i)] && w->x >= x_from && w->x <= x_to)
+                DrawMarkerLines(dc, i, x_from, x_to);
+            continue;
+        }
         UpdateMarker(i, x_from, x_to);
         DrawMarkerLines(dc, i, x_from, x_to);
         CTextLabel& line = markerLines_[li][static_cast<size_t>(i)];
