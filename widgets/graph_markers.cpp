@@ -127,6 +127,8 @@ MarkerTextStyle CGraphWidget::TextStyle() const {
 
 void CGraphWidget::SetLevelUnit(uint32_t unit) {
     Guard g(mutex_);
+    // A reading in the old unit is none in the new one.
+    if (unit != unit_) read_.fill(false);
     unit_ = unit;
 }
 

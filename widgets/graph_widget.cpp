@@ -232,6 +232,7 @@ void CGraphWidget::SetScale(const IGraphScale* scale) {
         for (auto& t : title_) t.SetText(u"");
         return;
     }
+    if (scale->GetUnit() != unit_) read_.fill(false);  // readings of the old unit
     unit_ = scale->GetUnit();
     SetAxisLabels(scale->GetFirst(), scale->GetSecond(), scale->GetStep(), unit_);
     for (auto& t : title_) t.SetText(UnitName(unit_));
@@ -263,6 +264,7 @@ void CGraphWidget::SetReferenceLevel(double reference, uint32_t unit, double per
     Guard g(mutex_);
     displayReady_ = false;
     referenceLevel_ = reference;
+    if (unit != unit_) read_.fill(false);  // readings of the old unit
     unit_ = unit;
     const double x = ConvertPowerUnit(reference, unit, kDefaultUnit);
     const double bottom = LevelOffset(reference, per_division, unit);

@@ -66,7 +66,7 @@ class MarkerUnits : public ::testing::Test {
 
     // The active marker field once it reads the marker at `hz` in `unit`
     // ("W" or "V").
-    Reading MarkerReading(const std::string& unit, double hz) {
+    Reading MarkerReading(const std::string& unit, double hz, double want) {
         Reading r;
         const std::string at = hz == kWeakHz ? "/1.8" : "/900";
         product_test::Eventually([&] {
@@ -76,7 +76,13 @@ class MarkerUnits : public ::testing::Test {
                 const CTextWidget* cell = s->readout_panel()->GetCell(3, 2);
                 if (cell) r = ParseMarkerField(plat::to_utf8(cell->GetValue()));
             });
-            return r.ok && r.unit == unit && r.text.find(at) != std::string::npos;
+            // For a sweep after a unit change the marker may still carry a
+            // level of the old unit: the reading that settles is the one
+            // looked at (a wrong one never settles and fails below).
+            if (!(r.ok && r.unit == unit && r.base > 0 && r.text.find(at) != std::string::npos))
+                return false;
+            const double per_db = unit == "W" ? 10.0 : 20.0;
+            return std::abs(per_db * std::log10(r.base / want)) <= kMarkerToleranceDb;
         });
         return r;
     }
@@ -115,9 +121,9 @@ TEST_F(MarkerUnits, AMarkerFarBelowTheReferenceReadsItsLevelWithItsOwnPrefix) {
     for (const Step& s : steps) {
         SCOPED_TRACE(s.keys);
         run.Type(s.keys);
-        const Reading r = MarkerReading(s.unit, s.hz);
-        ASSERT_TRUE(r.ok) << "the marker field reads \"" << r.text << "\"";
         const double want = std::string(s.unit) == "W" ? WattsOf(s.dbm) : VoltsOf(s.dbm);
+        const Reading r = MarkerReading(s.unit, s.hz, want);
+        ASSERT_TRUE(r.ok) << "the marker field reads \"" << r.text << "\"";
         // Watts are a tenth of a decibel per 2.3 %, volts per 1.2 %.
         const double per_db = std::string(s.unit) == "W" ? 10.0 : 20.0;
         EXPECT_NEAR(per_db * std::log10(r.base / want), 0.0, kMarkerToleranceDb)
