@@ -406,3 +406,29 @@ core::Text FormatLevel(double value, uint32_t unit, bool with_unit, bool newline
     }
     return trim ? core::TrimLeadingBlanks(text) : text;
 }
+
+bool IsLinearLevelUnit(uint32_t unit) {
+    return IsPowerDecade(unit) || IsVoltDecade(unit);
+}
+
+double ToOwnDecade(double value, uint32_t& unit) {
+    const bool power = IsPowerDecade(unit);
+    if ((!power && !IsVoltDecade(unit)) || !(value > 0.0) || !std::isfinite(value)) return value;
+    const double watts = ConvertPowerUnit(value, UNIT_W, unit);
+    if (!(watts > kPowerFloor)) return value;
+    const uint32_t own = AutoScaleUnit(watts, power ? UNIT_W : UNIT_V);
+    const double shown = ConvertPowerUnit(watts, own, UNIT_W);
+    unit = own;
+    return shown;
+}
+
+core::Text FormatLevelInOwnDecade(double value, uint32_t unit, bool with_unit,
+                                  bool blank_before_unit) {
+    if (!IsPowerDecade(unit) && !IsVoltDecade(unit))
+        return FormatLevel(value, unit, with_unit, false, true, blank_before_unit);
+    const bool negative = value < 0.0;
+    uint32_t own = unit;
+    const double shown = ToOwnDecade(negative ? -value : value, own);
+    core::Text text = FormatLevel(shown, own, with_unit, false, true, blank_before_unit);
+    return negative && shown > kPowerFloor ? u"-" + text : text;
+}

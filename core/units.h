@@ -94,3 +94,16 @@ core::Text FormatMsAsSeconds(uint64_t milliseconds, bool newline, bool with_unit
 core::Text FormatDistance(double thousandths, bool metric, bool newline, bool with_unit);
 core::Text FormatLevel(double value, uint32_t unit, bool with_unit, bool newline, bool trim,
                        bool blank_before_unit);
+// A level given in a power or voltage decade (fW..kW, fV..kV) moved into the
+// decade of its own size: `unit` becomes that decade, the result is the value
+// in it. A level far below the decade it came in keeps its digits (-57 dBm in
+// a screen's mW reads in nW). Levels of other units, and nothing, stay as
+// they are.
+double ToOwnDecade(double value, uint32_t& unit);
+// A power or voltage decade: fW..kW, fV..kV.
+bool IsLinearLevelUnit(uint32_t unit);
+// FormatLevel (trimmed, without a line break) of the level in its own decade
+// (ToOwnDecade); a negative value, the difference of two linear levels, is
+// shown as its sign and the magnitude in the magnitude's decade.
+core::Text FormatLevelInOwnDecade(double value, uint32_t unit, bool with_unit,
+                                  bool blank_before_unit);

@@ -540,6 +540,9 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
     virtual core::Text FormatElapsedTime(uint32_t ms) const;
     virtual void ShowSweepTime(uint32_t ms);
     virtual core::Text GetSweepTimeSuffix() const;
+    // Whether the sweep cell names the sweeps continuous ("C") rather than
+    // single ("S"): by the setup's sweep flag here.
+    virtual bool SweepsContinuously() const;
     virtual void AppendAudioSamples(const int16_t* samples, uint32_t count);
     virtual void CommitSweepBlock(int points, int layout);
     virtual void OnMarkerResults(CDeviceItem* record);
@@ -1041,6 +1044,10 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
     // Sweep timing.
     uint32_t m_SweepStartTick = 0, m_LastSweepTime = 0, m_LastCallTick = 0;
     uint32_t m_AccumulatedMs = 0, m_EstimateSum = 0, m_EstimateCount = 0;
+    // The sweeps completed since the last report and the time they took
+    // together: their mean is shown, so that blocks taken in a burst after a
+    // wait do not show one sweep shorter than the board's own.
+    uint32_t m_SweepsTimed = 0, m_TimedMs = 0;
     bool m_SweepDone = false;
     uint32_t m_ShownSweepTime = 0;
     // The message text of ShowRecordText with its length.

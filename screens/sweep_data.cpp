@@ -223,6 +223,10 @@ int CMeasurementBase::SweepHook() {
 core::Text CMeasurementBase::GetSweepTimeSuffix() const {
     return {};
 }
+bool CMeasurementBase::SweepsContinuously() const {
+    const int mode = setup_ ? setup_->GetSweepFlag() : 0;
+    return mode != 0 && mode != 1;
+}
 double CMeasurementBase::ReadStoredPoint(int, int) {
     return 0.0;
 }
@@ -275,6 +279,7 @@ void CMeasurementBase::ProcessSweepBlock(CDeviceItem* record) {
         PrepareSweepStart(axisMode, nullptr);
         if (m_PointsInBlock < n / 2) {
             m_AccumulatedMs = m_EstimateSum = m_EstimateCount = 0;
+            m_SweepsTimed = m_TimedMs = 0;
             m_LastCallTick = 0;
             m_SweepDone = false;
             m_SweepStartTick = plat::tick_count();
@@ -877,6 +882,8 @@ int CMeasurementBase::MeasureSweepTime(int endIndex, bool sweepComplete) {
         m_LastSweepTime = now - m_SweepStartTick;
         m_SweepStartTick = now;
         m_SweepDone = true;
+        ++m_SweepsTimed;
+        m_TimedMs += m_LastSweepTime;
     }
     if (m_LastCallTick == 0) {
         m_AccumulatedMs = 0;
@@ -894,11 +901,13 @@ int CMeasurementBase::MeasureSweepTime(int endIndex, bool sweepComplete) {
         m_LastCallTick = now;
         return 0;
     }
-    const uint32_t shown = m_SweepDone           ? m_LastSweepTime
+    const uint32_t shown = m_SweepDone           ? m_TimedMs / std::max(m_SweepsTimed, 1u)
                            : m_EstimateCount > 0 ? m_EstimateSum / m_EstimateCount
                                                  : m_EstimateSum;
-    ShowSweepTime(shown);
+    // Nothing timed yet is no sweep time of 0.
+    if (shown > 0) ShowSweepTime(shown);
     m_EstimateSum = m_EstimateCount = m_AccumulatedMs = 0;
+    m_SweepsTimed = m_TimedMs = 0;
     m_SweepDone = false;
     m_LastCallTick = now;
     return 1;
@@ -936,8 +945,7 @@ void CMeasurementBase::ShowSweepTime(uint32_t ms) {
 
 void CMeasurementBase::ShowSweepTimeText(uint32_t ms) {
     if (screenLayout == kScreenLayout || !readout_panel_) return;
-    const int mode = setup_ ? setup_->GetSweepFlag() : 0;
-    core::Text text = (mode == 0 || mode == 1) ? u"S" : u"C";
+    core::Text text = SweepsContinuously() ? u"C" : u"S";
     text += u",";
     text += FormatElapsedTime(ms);
     text += GetSweepTimeSuffix();

@@ -127,6 +127,8 @@ MarkerTextStyle CGraphWidget::TextStyle() const {
 
 void CGraphWidget::SetLevelUnit(uint32_t unit) {
     Guard g(mutex_);
+    // A reading in the old unit is none in the new one.
+    if (unit != unit_) read_.fill(false);
     unit_ = unit;
 }
 
@@ -143,6 +145,7 @@ void CGraphWidget::CreateMarkers(CValueRecord* record, int i, double start, doub
     const double pos = std::trunc(start + record->GetPixelIndex() * step + 0.5);
     StoreMarkerPosition(i, pos > 0 ? static_cast<uint64_t>(pos) : 0);
     ClearRequests(*record);
+    read_[static_cast<size_t>(i)] = false;
     if (record->GetState() != 0) {
         anyMarkerOn_ = true;
         ++markersOn_;
@@ -193,6 +196,7 @@ void CGraphWidget::TurnOn(int i) {
     r->SetState(1);
     r->Requests().index = data_.total / 2;
     r->Requests().flags[kRequestIndex] = 1;
+    read_[static_cast<size_t>(i)] = false;
 }
 
 void CGraphWidget::ToggleCurrentMarker() {
@@ -378,6 +382,7 @@ int CGraphWidget::PlaceAllMarkers(bool from_list_a) {
         r->SetPixelIndex(data_.total / 2);
         r->Requests().flags[from_list_a ? kRequestListA : kRequestListB] = 1;
         r->SetCurrent(false);
+        read_[static_cast<size_t>(i)] = false;
     }
     if (CValueRecord* r = Record(0)) r->SetCurrent(true);
     markersOn_ = kMarkers;
@@ -517,6 +522,8 @@ double CGraphWidget::GetDeltaAmplitude(int i) const {
 
 void CGraphWidget::SetXAxisKind(int kind) {
     Guard g(mutex_);
+    // A reading on another axis is none on this one.
+    if (kind != xAxisKind_) read_.fill(false);
     xAxisKind_ = kind;
 }
 
@@ -529,7 +536,10 @@ core::Text CGraphWidget::GetCurrentMarkerText() const {
     Guard g(mutex_);
     const int c = CurrentIndex();
     if (c < 0) return {};
-    return markers_[static_cast<size_t>(c)]->FormatMarkerText(nullptr, true, TextStyle(), false);
+    const CMarkerWidget& w = *markers_[static_cast<size_t>(c)];
+    // Its name alone until a trace point has been read.
+    if (!read_[static_cast<size_t>(c)]) return u"M" + core::FormatText("%d", w.GetNumber() + 1);
+    return w.FormatMarkerText(nullptr, true, TextStyle(), false);
 }
 
 void CGraphWidget::SetMarkerFcValues(std::span<const std::pair<uint64_t, double>> values) {
@@ -626,6 +636,7 @@ void CGraphWidget::MeasureMarker(int i, bool found, bool changed) {
         r->SetLiveY(d.livePoints[p].y);
         if (!d.referenceShown) r->SetReferenceY(d.livePoints[p].y);
         measured_[static_cast<size_t>(i)] = true;
+        read_[static_cast<size_t>(i)] = true;
     }
     if (d.referenceShown) {
         r->SetReferenceY(d.referencePoints[p].y);
@@ -634,6 +645,7 @@ void CGraphWidget::MeasureMarker(int i, bool found, bool changed) {
             r->SetReferenceAmplitude(d.referenceLevels[p]);
             r->SetLiveY(d.referencePoints[p].y);
             measured_[static_cast<size_t>(i)] = true;
+            read_[static_cast<size_t>(i)] = true;
         }
     }
     if (r->GetDelta() == 1) {
@@ -680,7 +692,9 @@ void CGraphWidget::DrawMarkerLines(plat::Dc& dc, int i, int x_from, int x_to) {
     int top = L.top;
     if (d.liveShown) top = std::min(top, r->GetLiveY());
     if (d.referenceShown) top = std::min(top, r->GetReferenceY());
-    const int x = std::max(w->x, 3);
+    // Kept off the plot's frame at both edges, so that a marker on the first
+    // or last point shows.
+    const int x = std::clamp(w->x, 3, std::max(3, L.right - 3));
     dc.select_pen(plat::Pen::solid(1, r->IsCurrent() ? SchemeColor(kCurrentLine) : kDarkBlue));
     dc.move_to({x, bottom});
     dc.line_to({x, top});
@@ -807,13 +821,22 @@ void CGraphWidget::DrawMarkerTableText(plat::Dc& dc, int x_from, int x_to) {
     for (int i = 0; i < kMarkers; ++i) {
         CValueRecord* r = Record(i);
         // A marker whose point has not arrived yet is not drawn on this sweep.
-        if (!r || r->GetState() == 0 || MarkerWaits(i)) continue;
+        if (!r || r->GetState() == 0) continue;
+        if (MarkerWaits(i)) {
+            // Its point has not come in this sweep (a sweep's last block may
+            // stop one point short of the right edge), but the stripe just
+            // drawn covers its place: it stands there with its last reading.
+            const CMarkerWidget* w = markers_[static_cast<size_t>(i)].get();
+            if (w && read_[static_cast<size_t>(i)] && w->x >= x_from && w->x <= x_to)
+                DrawMarkerLines(dc, i, x_from, x_to);
+            continue;
+        }
         UpdateMarker(i, x_from, x_to);
         DrawMarkerLines(dc, i, x_from, x_to);
         CTextLabel& line = markerLines_[li][static_cast<size_t>(i)];
         const bool due =
             measured_[static_cast<size_t>(i)] || line.rect.left < x_to + markerLineMargin_;
-        if (!due || !tableShown_) continue;
+        if (!due || !tableShown_ || !read_[static_cast<size_t>(i)]) continue;
         line.SetText(markers_[static_cast<size_t>(i)]->FormatMarkerTableLine(TextStyle(), 0, 0));
         line.textColor = r->IsCurrent() ? kTableCurrent : kDarkBlue;
         // Only the text's own part of the line is renewed, together with what

@@ -9,6 +9,7 @@
 #include "platform/gfx/artwork.h"
 #include "platform/kernel/clock.h"
 #include "platform/window/paint.h"
+#include "widgets/text_shorten.h"
 
 namespace {
 
@@ -231,6 +232,7 @@ void CGraphWidget::SetScale(const IGraphScale* scale) {
         for (auto& t : title_) t.SetText(u"");
         return;
     }
+    if (scale->GetUnit() != unit_) read_.fill(false);  // readings of the old unit
     unit_ = scale->GetUnit();
     SetAxisLabels(scale->GetFirst(), scale->GetSecond(), scale->GetStep(), unit_);
     for (auto& t : title_) t.SetText(UnitName(unit_));
@@ -246,6 +248,10 @@ void CGraphWidget::SetAxisLabels(double first, double second, double step, uint3
         label = FormatLevel(v, unit_, false, false, true, false);
         v += step;
     }
+    // A level with more digits than its place (megawatts in kW) loses its
+    // finest ones.
+    for (const auto& [k, place] : LevelLabelPlaces())
+        levelLabels_[k] = ShortenToFit(levelLabels_[k], font_, place.width());
 }
 
 double CGraphWidget::LevelOffset(double reference, double per_division, uint32_t unit) {
@@ -258,6 +264,7 @@ void CGraphWidget::SetReferenceLevel(double reference, uint32_t unit, double per
     Guard g(mutex_);
     displayReady_ = false;
     referenceLevel_ = reference;
+    if (unit != unit_) read_.fill(false);  // readings of the old unit
     unit_ = unit;
     const double x = ConvertPowerUnit(reference, unit, kDefaultUnit);
     const double bottom = LevelOffset(reference, per_division, unit);
@@ -302,8 +309,11 @@ void PlaceRightLabel(CTextLabel& l, const CTextLabel& other, const CGraphWidget:
     constexpr int kMinGap = 20;
     constexpr int kAbove = 21;
     int top = std::clamp(y, L.top + 4, std::max(L.top + 4, L.PlotBottom() - 44));
-    if (avoid && other.rect.top - top < kMinGap && other.rect.top >= top)
+    if (avoid && other.rect.top - top < kMinGap && other.rect.top >= top) {
         top = other.rect.top - kAbove;
+        // No room above the other label inside the plot: below it.
+        if (top < L.top) top = other.rect.top + kAbove;
+    }
     const int h = l.rect.height();
     l.rect.top = top;
     l.rect.bottom = top + h;

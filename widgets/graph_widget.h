@@ -366,6 +366,9 @@ class CGraphWidget : public CScreenWidget {
     // Markers.
     std::array<std::unique_ptr<CMarkerWidget>, kMarkers> markers_;
     std::array<bool, kMarkers> measured_{};
+    // Read from a trace since the marker was placed (or the x axis changed):
+    // until then it has no reading to show.
+    std::array<bool, kMarkers> read_{};
     int tablePosition_ = 0;
     int tableDrawnPosition_ = -1;
     bool tableShown_ = false;

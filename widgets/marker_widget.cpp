@@ -29,8 +29,10 @@ constexpr double kReadoutLimit = 999.9;
 constexpr ColorSchemeIndex kLabelFill = 18;
 constexpr ColorSchemeIndex kLabelFillCurrent = 21;
 
+// Each marker's level in its own decade in watts and volts: a marker far
+// below the reference keeps its digits.
 core::Text Level(double value, uint32_t unit) {
-    return FormatLevel(value, unit, true, false, true, false);
+    return FormatLevelInOwnDecade(value, unit, true, false);
 }
 
 core::Text Digit(int number) {
@@ -145,7 +147,9 @@ core::Text CMarkerWidget::FormatReadout(const MarkerTextStyle& s, bool delta) co
     if (delta) style.fcMode = true;
     double a = style.fcMode ? record_->GetFcAmplitude() : record_->GetAmplitude();
     core::Text sign;
-    if (a > kReadoutLimit) {
+    if (IsLinearLevelUnit(s.levelUnit)) {
+        // Its own decade keeps a linear level's digits few.
+    } else if (a > kReadoutLimit) {
         sign = u">";
         a = kReadoutLimit;
     } else if (a < -kReadoutLimit) {

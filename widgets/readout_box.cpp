@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/res_string.h"
+#include "widgets/text_shorten.h"
 #include "widgets/widget_services.h"
 
 namespace {
@@ -221,14 +222,14 @@ std::pair<core::Text, core::Text> CReadoutBox::ChoiceTexts() const {
 
 void CReadoutBox::CollectTexts(DrawnTexts& out) const {
     if (choice1_.empty()) {
-        out.push_back({"caption", title_, font_, textRect_, kLabelFormat});
+        out.push_back({"caption", ShownTitle(), font_, textRect_, kLabelFormat});
         return;
     }
     // The caption keeps clear of the choices' third of the box.
     const auto [left, right] = ChoiceRects();
     const auto [left_text, right_text] = ChoiceTexts();
     const plat::Rect caption{textRect_.left, textRect_.top, textRect_.right, left.top};
-    out.push_back({"caption", title_, font_, caption, kLabelFormat});
+    out.push_back({"caption", ShownTitle(), font_, caption, kLabelFormat});
     out.push_back({"first choice", left_text, font_, left, kLabelFormat});
     out.push_back({"second choice", right_text, font_, right, kLabelFormat});
 }
@@ -238,7 +239,7 @@ void CReadoutBox::DrawLabel(plat::Dc& dc) {
     const int old_mode = dc.set_bk_mode(plat::TRANSPARENT);
     const plat::Font old_font = dc.select_font(font_);
     plat::Rect r = textRect_;
-    dc.draw_text(title_, r, kLabelFormat);
+    dc.draw_text(ShownTitle(), r, kLabelFormat);
     if (!choice1_.empty()) {
         auto [left, right] = ChoiceRects();
         const plat::Font& left_font = choiceIndex_ == 0 ? underlineFont_ : font_;
@@ -252,6 +253,10 @@ void CReadoutBox::DrawLabel(plat::Dc& dc) {
     dc.select_font(old_font);
     dc.set_bk_mode(old_mode);
     textDirty_ = false;
+}
+
+core::Text CReadoutBox::ShownTitle() const {
+    return ShortenLinesToFit(title_, font_, textRect_.width());
 }
 
 CReadoutBox* GroupBox(const CWidgetGroup& group, int i) {

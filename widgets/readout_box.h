@@ -59,6 +59,8 @@ class CReadoutBox : public CScreenWidget, public IGroupChild {
     // underlined, the other with the slash between them.
     std::pair<plat::Rect, plat::Rect> ChoiceRects() const;
     std::pair<core::Text, core::Text> ChoiceTexts() const;
+    // The caption as drawn: each line shortened to the box's width.
+    core::Text ShownTitle() const;
     const plat::Brush& StateBrush() const;
     COLORREF TextColor() const;
 

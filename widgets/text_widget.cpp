@@ -4,6 +4,7 @@
 
 #include "core/res_string.h"
 #include "widgets/text_fit.h"
+#include "widgets/text_shorten.h"
 #include "widgets/widget_services.h"
 
 namespace {
@@ -121,16 +122,12 @@ void CTextWidget::Paint(plat::Dc& dc, Part part) {
     if (part != Part::kValue) label_->Draw(dc, kItemFormat);
     if (part != Part::kLabel) {
         value_->rect.left = ValueLeft();
-        if (fitsValue_) {
-            // Drawn fitted; the value keeps its own text and font.
-            const ValueLook look = FittedValue();
-            CTextLabel fitted = *value_;
-            fitted.SetText(look.text);
-            fitted.font = look.font;
-            fitted.Draw(dc, kItemFormat);
-        } else {
-            value_->Draw(dc, kItemFormat);
-        }
+        // Drawn fitted; the value keeps its own text and font.
+        const ValueLook look = FittedValue();
+        CTextLabel fitted = *value_;
+        fitted.SetText(look.text);
+        fitted.font = look.font;
+        fitted.Draw(dc, kItemFormat);
     }
     dc.set_clip(old_clip);
 }
@@ -146,8 +143,8 @@ void CTextWidget::CollectTexts(DrawnTexts& out) const {
 CTextWidget::ValueLook CTextWidget::FittedValue() const {
     const plat::Font* font = value_->font ? value_->font : &font_;
     const core::Text& text = value_->Text();
-    if (!fitsValue_) return {font, text};
     const int room = rect_.right - ValueLeft();
+    if (!fitsValue_) return {font, ShortenToFit(text, *font, room)};
     if (font->text_extent(text).cx <= room) return {font, text};
     for (const plat::Font& smaller : fitFonts_) {
         font = &smaller;

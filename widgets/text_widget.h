@@ -65,7 +65,8 @@ class CTextWidget : public CScreenWidget {
     void Paint(plat::Dc& dc, Part part);
     // Where the value starts (label and value present).
     int ValueLeft() const;
-    // The font and text the value is drawn with.
+    // The font and text the value is drawn with: shortened to the room right
+    // of the label, in a smaller font first where the widget may take one.
     struct ValueLook {
         const plat::Font* font;
         core::Text text;

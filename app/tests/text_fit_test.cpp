@@ -6,6 +6,7 @@
 // values included, fits its box and no two texts cover one another.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -28,6 +29,7 @@
 #include "screens/measurement_base.h"
 #include "screens/power/power_meter_mode.h"
 #include "screens/specan/specan_mode.h"
+#include "screens/specan/specan_settings.h"
 #include "screens/specan/tests/screen_services_stub.h"
 #include "screens/system/mode_select_mode.h"
 #include "screens/system/setup_mode.h"
@@ -416,6 +418,8 @@ class TextFit : public ::testing::Test {
                 pages(result + "function " + std::to_string(++function) + ", ");
             }
         }
+        screen.SetCurrentMeasurement(screen.GetFirstMeasurement(), screen.GetSetup());
+        LookAtLevelsAndFrequencies(screen);
         whole_ = false;
         IScreenServices::set_current(nullptr);
     }
@@ -475,6 +479,42 @@ class TextFit : public ::testing::Test {
       private:
         std::shared_ptr<float> value_;
     };
+    // Every level unit, chosen by its key, with the offset at both ends and
+    // between, the reference at the highest and lowest level the offset
+    // allows: the amplitude page's keys and the readout rows. Then the
+    // frequencies with the most digits: a GHz centre and stop, a centre an
+    // up arrow moved off its round value.
+    void LookAtLevelsAndFrequencies(CSpecAnMode& screen) {
+        CSAMeasSetup* setup = screen.GetSASetup();
+        constexpr int kAmplitudePage = 9;
+        for (int key = 0; key < 6; ++key)
+            for (double offset :
+                 {-CMeasSetup::kMaxAmplitudeOffset, -23.4, CMeasSetup::kMaxAmplitudeOffset})
+                for (double dbm : {specan::MinReferenceDbm(offset) + 0.01,
+                                   specan::MaxReferenceDbm(offset) - 0.01, -70.01, 19.99}) {
+                    screen.OnUnitsMenuKey(key);
+                    setup->SetAmplitudeOffset(offset);
+                    setup->SetReferenceLevel(ConvertPowerUnit(dbm, UNIT_W, UNIT_DBM));
+                    screen.OnReferenceChanged();
+                    screen.ShowSoftKeys(kAmplitudePage, -1);
+                    Look(screen, "unit key " + std::to_string(key + 1) + ", offset " +
+                                     std::to_string(offset) + " dB, reference " +
+                                     std::to_string(dbm) + " dBm");
+                }
+        setup->SetAmplitudeOffset(0);
+        CFrequencyRange* range = setup->GetFrequencyRange();
+        ASSERT_NE(range, nullptr);
+        for (uint64_t centre : {2'999'999'999ull, 940'028'368ull, 3'333'333'333ull}) {
+            for (uint64_t span : {1'000ull, 20'000'000ull, 600'000'000ull}) {
+                range->SetCentre(centre, true);
+                range->SetSpan(span, true);
+                screen.UpdateSweepReadout(true);
+                screen.ShowSoftKeys(0, -1);
+                Look(screen, "centre " + std::to_string(centre) + " Hz, span " +
+                                 std::to_string(span) + " Hz");
+            }
+        }
+    }
 
     std::string Report() const {
         std::string out;
@@ -524,19 +564,28 @@ TEST_F(TextFit, PowerMeterShowsItsLongestOffsetsWholeInEnglishAndMandarin) {
     EXPECT_TRUE(failures_.empty()) << failures_.size() << " texts do not show whole:\n" << Report();
 }
 
-// The check sees an overflow: a text of its own, longer than any key.
+// The check sees an overflow: a text of its own, longer than any key,
+// measured in the key's box. The key itself shows the caption shortened to
+// its width, with an ellipsis.
 TEST_F(TextFit, ALongCaptionIsReportedWithItsOverflow) {
     BindLanguage(kLanguageEnglish);
     StubScreenServices services;
     IScreenServices::set_current(&services);
     CSpecAnMode screen(nullptr);
     screen.OnCreate(nullptr, nullptr, 0, scheme_.get());
-    screen.soft_key_menu()->SetKeyText(u"Frequency Frequency", 2, false, false);
-    screen_name_ = "spectrum analyzer";
-    Look(screen, "made long");
-    ASSERT_EQ(failures_.size(), 1u) << Report();
-    EXPECT_NE(failures_[0].find("soft keys box 3 caption"), std::string::npos) << failures_[0];
-    EXPECT_NE(failures_[0].find("px too wide"), std::string::npos) << failures_[0];
+    const core::Text caption = u"Frequency Frequency";
+    screen.soft_key_menu()->SetKeyText(caption, 2, false, false);
+    DrawnTexts texts;
+    screen.soft_key_menu()->CollectTexts(texts);
+    const auto key = std::find_if(texts.begin(), texts.end(),
+                                  [](const DrawnText& t) { return t.where == "box 3 caption"; });
+    ASSERT_NE(key, texts.end());
+    EXPECT_EQ(key->text.back(), u'\u2026') << plat::to_utf8(key->text);
+    EXPECT_TRUE(MeasureOverflow(*key).Fits()) << plat::to_utf8(key->text);
+    DrawnText whole = *key;
+    whole.text = caption;
+    const TextOverflow o = MeasureOverflow(whole);
+    EXPECT_GT(o.width, 0) << "the whole caption is wider than the key";
 }
 
 // The check sees texts over one another: a key's caption drawn again a few

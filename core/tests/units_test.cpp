@@ -120,6 +120,47 @@ TEST(Units, ValueTexts) {
     for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
 }
 
+// A linear level shows its digits in the decade of its own size, whatever
+// decade the screen's reference is in: the levels of a +20 dBm reference and
+// of noise far below it, given in the reference's mW (or the matching mV),
+// are written from the definitions (P = 1 mW x 10^(dBm/10), U = sqrt(P x
+// 50 ohm)) with four digits and the prefix they call for.
+TEST(Units, ALinearLevelReadsInItsOwnDecade) {
+    struct Case {
+        double dbm;
+        uint32_t given;  // the reference's decade
+        const char16_t* want;
+    };
+    const Case cases[] = {
+        {20.0, UNIT_MW, u"100.0mW"},   {-57.0, UNIT_MW, u"1.995nW"}, {-30.0, UNIT_MW, u"1.000µW"},
+        {-117.0, UNIT_MW, u"1.995fW"}, {43.0, UNIT_MW, u"19.95W"},   {20.0, UNIT_MV, u"2.236V"},
+        {-57.0, UNIT_MV, u"315.9µV"},  {-100.0, UNIT_V, u"2.236µV"}, {-3.0, UNIT_UW, u"501.2µW"},
+    };
+    for (const Case& c : cases) {
+        const double watts = 1e-3 * std::pow(10.0, c.dbm / 10.0);
+        const bool volts = c.given >= UNIT_FV && c.given <= UNIT_KV;
+        const double base = volts ? std::sqrt(watts * 50.0) : watts;
+        // The value as the screen holds it: in the given decade.
+        const int exponent[] = {-15, -12, -9, -6, -3, 0, 3};
+        const int given_exponent = exponent[c.given - (volts ? UNIT_FV : UNIT_FW)];
+        const double held = base / std::pow(10.0, given_exponent);
+        EXPECT_EQ(FormatLevelInOwnDecade(held, c.given, true, false), c.want)
+            << c.dbm << " dBm in unit " << c.given;
+        uint32_t unit = c.given;
+        const double own = ToOwnDecade(held, unit);
+        EXPECT_GE(own, 1.0) << c.dbm;
+        EXPECT_LT(own, 1000.0) << c.dbm;
+    }
+    // The difference of two linear levels keeps its sign; logarithmic units
+    // and nothing stay as they are.
+    EXPECT_EQ(FormatLevelInOwnDecade(-0.0005, UNIT_MW, true, false), u"-500.0nW");
+    EXPECT_EQ(FormatLevelInOwnDecade(-57.04, UNIT_DBM, true, false), u"-57.0dBm");
+    EXPECT_EQ(FormatLevelInOwnDecade(0.0, UNIT_MW, true, false), u"0.0mW");
+    uint32_t unit = UNIT_DBUV;
+    EXPECT_EQ(ToOwnDecade(50.0, unit), 50.0);
+    EXPECT_EQ(unit, UNIT_DBUV);
+}
+
 // A frequency shows the digits its point spacing resolves: the last one is
 // the finest digit that changes from one point to the next.
 TEST(Units, FrequencyDigitsFollowThePointSpacing) {

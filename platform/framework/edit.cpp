@@ -99,7 +99,8 @@ int CEdit::GetTextOrigin() const {
         case ES_RIGHT:
             return std::max(kMargin, width - kMargin - full);
         default:
-            return kMargin - scroll_x_;
+            // A text shorter than the last one never stays scrolled off.
+            return kMargin - std::min(scroll_x_, std::max(0, full - text_room()));
     }
 }
 
@@ -117,9 +118,16 @@ void CEdit::scroll_to_caret() {
     const std::u16string text = GetWindowText();
     const int caret = std::clamp(sel_end_, 0, static_cast<int>(text.size()));
     const int x = text_width(std::u16string_view(text).substr(0, static_cast<size_t>(caret)));
-    const int room = std::max(1, client_rect().width() - 2 * kMargin - kCaretWidth);
+    const int room = text_room();
     if (x - scroll_x_ > room) scroll_x_ = x - room;
     if (x < scroll_x_) scroll_x_ = x;
+    // Scrolled no further than the text's end needs: a text that fits
+    // starts at the margin.
+    scroll_x_ = std::clamp(scroll_x_, 0, std::max(0, text_width(text) - room));
+}
+
+int CEdit::text_room() const {
+    return std::max(1, client_rect().width() - 2 * kMargin - kCaretWidth);
 }
 
 std::vector<std::u16string> CEdit::GetDisplayLines() const {

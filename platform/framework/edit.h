@@ -89,6 +89,8 @@ class CEdit : public CWnd {
     void clamp_selection();
     void replace_selection(std::u16string_view text, bool notify_change);
     void scroll_to_caret();
+    // The width a single line shows, less the caret.
+    int text_room() const;
     int text_width(std::u16string_view text) const;
     void paint_single_line(Dc& dc, const Rect& r, COLORREF text_color);
     void paint_multi_line(Dc& dc, const Rect& r);

@@ -30,7 +30,7 @@ constexpr ColorSchemeIndex kStatusGoneColour = 39;
 constexpr uint32_t kStatusMessageMs = 3000;
 constexpr const char16_t* kBeepSound = u"menusel.wav";
 constexpr uint32_t kTraceCaption = 61243;
-constexpr int kTraceCaptionRow = 3;
+constexpr int kTraceCaptionRow = 1;
 constexpr int kTraceCaptionColumn = 3;
 // A location name gives the tag at most this many characters.
 constexpr size_t kTagNameChars = 10;
@@ -265,6 +265,9 @@ void CMeasurementBase::RefreshGraphMarkers() {
     RequestMarkerRedraw();
 }
 
+// The averaging progress goes to the one trace cell the sweep row shows, so
+// that no second caption with an older count stands beside it (the status
+// row's last cell is the limit test's).
 void CMeasurementBase::ShowTraceCaption() {
     if (readout_panel_)
         readout_panel_->SetCellText(kTraceCaption, u": " + GetTraceModeText(), kTraceCaptionRow,

@@ -207,6 +207,9 @@ void CMeasurementBase::ShowMeasurementResult(bool detail) {
                              LoadResString(kIdDbc),
                          kResultRow, 1, 0);
             SetField(kIdOccupiedBw, Frequency3(bandwidth), kResultRow, 2, 0);
+            // The function has no fourth value: what another function left
+            // there goes.
+            SetField(kBlankLabel, LoadResString(kBlankLabel), kResultRow, 3, 0);
             LabelMarkers({u"BW", u"BW"});
             PlaceMarkerPair(0, 1, static_cast<int64_t>(bandwidth), 0);
             return;

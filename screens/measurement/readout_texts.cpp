@@ -6,6 +6,7 @@
 
 #include "core/res_string.h"
 #include "core/units.h"
+#include "widgets/text_shorten.h"
 
 namespace readout_texts {
 
@@ -92,8 +93,8 @@ core::Text CarrierRatioText(double ratio_db) {
 
 core::Text ActiveMarkerText(const core::Text& readout) {
     core::Text text = !readout.empty() && readout.front() == u'M' ? readout : u"M" + readout;
-    if (text.size() > kActiveMarkerChars) text.resize(kActiveMarkerChars);
-    return text;
+    // Shortened as it is read: the finest digits go first, the unit stays.
+    return ShortenToLength(text, kActiveMarkerChars);
 }
 
 LimitField LimitTestField(bool upper_on, bool lower_on, bool failed) {

@@ -401,6 +401,10 @@ void CSpecAnMode::UpdateStatusRows() {
     CMeasurementBase::UpdateStatusRows();
 }
 
+bool CSpecAnMode::SweepsContinuously() const {
+    return sa_setup_ && !specan::IsSingleMode(sa_setup_->GetTriggerMode());
+}
+
 int CSpecAnMode::PrepareSweepStart(int axisMode, int* out) {
     const int result = CMeasurementBase::PrepareSweepStart(axisMode, out);
     m_SweepMax = -500.0;

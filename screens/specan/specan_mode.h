@@ -123,6 +123,9 @@ class CSpecAnMode : public CMeasurementBase, public ITraceValueReceiver {
     void ProcessNewData(CDeviceItem* record, int flag) override;
     void UpdateStatusRows() override;
     int PrepareSweepStart(int axisMode, int* out) override;
+    // Continuous by the trigger mode: the sweep cell reads "C" in the
+    // continuous modes and "S" in the single ones.
+    bool SweepsContinuously() const override;
     int LoadScaleRange() override;
     double GetTracePoint(CDeviceItem* record, int index) override;
     int GetBlockPointCount(CDeviceItem* record) override;

@@ -6,6 +6,7 @@
 
 #include "core/app_commands.h"
 #include "core/posted_records.h"
+#include "platform/text/utf.h"
 #include "widget_test_support.h"
 #include "widgets/draw_panel.h"
 #include "widgets/readout_panel.h"
@@ -13,6 +14,7 @@
 #include "widgets/soft_key_menu.h"
 #include "widgets/text_fit.h"
 #include "widgets/text_label.h"
+#include "widgets/text_shorten.h"
 #include "widgets/title_bar.h"
 
 namespace {
@@ -189,6 +191,46 @@ TEST_F(Behaviour, AValueWithoutALabelHasTheWholeCell) {
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_GT(texts[1].box.left, cell.LabelItem()->rect.right)
         << "the value starts after its label";
+}
+
+// A value too wide for its box is rounded to fewer digits, the number with
+// the most decimals first, and keeps its sign and unit whole; a name ends in
+// an ellipsis. Each result is the widest of its kind that fits.
+TEST_F(Behaviour, TooWideValuesLoseTheirFinestDigitsAndKeepTheirUnits) {
+    const plat::Font font = plat::Font::create_point(100, u"Tahoma");
+    const auto width = [&](const core::Text& t) { return font.text_extent(t).cx; };
+    struct Case {
+        const char16_t* text;
+        const char16_t* room;  // as wide as this text
+        const char16_t* want;
+    };
+    const Case cases[] = {
+        {u"2.999999999 GHz", u"2.999999999 GHz", u"2.999999999 GHz"},
+        {u"2.999999999 GHz", u"2.9999999 GHz", u"3.0000000 GHz"},
+        {u"940.028368 MHz", u"940.0283 MHz", u"940.0284 MHz"},
+        {u"126.990 dBµV", u"126.99 dBµV", u"126.99 dBµV"},
+        {u"-23.010 dBmV", u"-23.0 dBmV", u"-23.0 dBmV"},
+        {u"-23.010 dBmV", u"-23 dBmV", u"-23 dBmV"},
+        {u"M2:-57.0dBm/3599.9 MHz", u"M2:-57.0dBm/3600 MHz", u"M2:-57.0dBm/3600 MHz"},
+        {u"WWWWWWWWWWWW", u"WWWWWW\u2026", u"WWWWWW\u2026"},
+    };
+    for (const Case& c : cases) {
+        const core::Text got = ShortenToFit(c.text, font, width(c.room));
+        EXPECT_EQ(got, c.want) << plat::to_utf8(c.text);
+        EXPECT_LE(width(got), width(c.room));
+    }
+    EXPECT_EQ(ShortenLinesToFit(u"Ref Level\n126.990 dBµV", font, width(u"126.99 dBµV")),
+              u"Ref Level\n126.99 dBµV");
+
+    // A cell draws and reports the shortened value; a key its shortened line.
+    CTextWidget cell(CTextWidget::kSplitNarrow);
+    cell.Create(&view, 352, 100, 527, 116, 1, 100, scheme.get());
+    cell.SetTexts(u"Centre", u"2.999999999 GHz");
+    DrawnTexts texts;
+    cell.CollectTexts(texts);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_TRUE(MeasureOverflow(texts[1]).Fits()) << plat::to_utf8(texts[1].text);
+    EXPECT_NE(texts[1].text.find(u" GHz"), core::Text::npos) << plat::to_utf8(texts[1].text);
 }
 
 TEST_F(Behaviour, TextLabelsGrowAndAlign) {

@@ -232,6 +232,38 @@ TEST_F(Controls, EditPixelsStandWhereTheTextExtentsPutThem) {
         EXPECT_EQ(shot.pixel(o.x + caret_x, o.y + y + dy), kInk) << dy;
 }
 
+// A value longer than the edit scrolls it; the next, short value typed
+// after the text is cleared (as a value entry opens again, or after
+// backspaces) starts at the margin with its first digit whole.
+TEST_F(Controls, AShortValueAfterALongOneStartsAtTheMargin) {
+    auto* edit = item<CEdit>(kEdit);
+    const Font font = edit->GetFont();
+    for (bool by_backspace : {false, true}) {
+        edit->SetWindowText(u"");
+        edit->SetSel(0, 0);
+        edit->SetFocus();
+        const std::u16string long_value = u"3600000000.1234567890123456789012345678";
+        for (char16_t c : long_value) press(c == u'.' ? VK_DECIMAL : uint32_t(c));
+        drain();
+        ASSERT_GT(font.text_extent(long_value).cx, edit->client_rect().width());
+        EXPECT_LT(edit->GetTextOrigin(), CEdit::kMargin) << "a long value scrolls";
+        if (by_backspace) {
+            for (size_t i = 0; i < long_value.size(); ++i) press(VK_BACK);
+        } else {
+            edit->SetWindowText(u"");
+            edit->SetSel(0, 0);
+        }
+        for (uint32_t k : {uint32_t('1'), uint32_t(VK_DECIMAL), uint32_t('5')}) press(k);
+        drain();
+        EXPECT_EQ(edit->GetWindowText(), u"1.5");
+        EXPECT_EQ(edit->GetTextOrigin(), CEdit::kMargin) << by_backspace;
+        const std::vector<int> ink = ink_columns(edit, 2, edit->client_rect().height() - 2);
+        ASSERT_FALSE(ink.empty());
+        EXPECT_GE(ink.front(), CEdit::kMargin) << "the 1 stands whole after the margin";
+        EXPECT_LE(ink.front(), CEdit::kMargin + font.text_extent(u"1").cx);
+    }
+}
+
 TEST_F(Controls, LimitTextStopsTyping) {
     auto* edit = item<CEdit>(kEdit);
     edit->SendMessage(EM_LIMITTEXT, 3, 0);

@@ -7,7 +7,10 @@
 #include <limits>
 
 #include "core/frequency_range.h"
+#include "instrument/measurement.h"
 #include "screens/specan/tests/specan_rig.h"
+#include "widgets/readout_panel.h"
+#include "widgets/text_widget.h"
 
 namespace {
 using namespace specan_rig;
@@ -177,3 +180,21 @@ TEST_F(SpecAnFunctions, RecalledResultsAreCheckedAndHandedBackUnchanged) {
 }
 
 }  // namespace
+
+// Each function's result row shows its own values only: occupied bandwidth
+// after adjacent channel power leaves nothing of the upper ratio in the
+// fourth column, which it does not use.
+TEST_F(SpecAnFunctions, OccupiedBandwidthAfterAdjacentChannelPowerKeepsNoOldResult) {
+    const auto show = [&](uint32_t kind) {
+        for (CMeasurement* m = screen_.GetFirstMeasurement(); m; m = m->GetNext())
+            if (m->GetId() == kind) screen_.SetCurrentMeasurement(m, screen_.GetSetup());
+        screen_.UpdateSweepReadout(true);
+        CTextWidget* cell = screen_.readout_panel()->GetCell(4, 3);
+        return std::make_pair(core::LowBytes(cell->GetLabel()), core::LowBytes(cell->GetValue()));
+    };
+    const auto acpr = show(23);
+    EXPECT_NE(acpr.first.find("Up"), std::string::npos) << acpr.first;
+    const auto occupied = show(21);
+    EXPECT_EQ(occupied.first.find_first_not_of(' '), std::string::npos) << occupied.first;
+    EXPECT_EQ(occupied.second.find_first_not_of(' '), std::string::npos) << occupied.second;
+}
