@@ -371,6 +371,9 @@ void CVnaMode::OnDtfPageKey(int key) {
             return;
         case kUnitKey:
             vna_setup_->SetDistanceUnit(!vna_setup_->IsDistanceInMeters());
+            // The markers' distances read in the new unit too.
+            if (graphPanel) graphPanel->SetDistanceInMetres(vna_setup_->IsDistanceInMeters());
+            RequestMarkerRedraw();
             ShowSoftKeys(kPageDtf, lastKey[kPageDtf]);
             AfterDtfChange();
             return;
