@@ -292,6 +292,9 @@ class CVnaMode : public CMeasurementBase, public ITraceValueReceiver, public ITr
     void ShowCalibrationAnnotation();
     void ShowDataPointsAnnotation();
     void ShowDtfReadouts();
+    // Cell (3, 0) in distance to fault: the greatest distance.
+    void ShowMaxDistance();
+    void ShowFrequencyListName() override;
     void ShowCableLossReadouts();
     void ShowCableLoss(double loss);
     void ShowGainReadouts();
