@@ -131,6 +131,21 @@ TEST(ReadoutTexts, ActiveMarkerLimitAndTrace) {
     EXPECT_EQ(ActiveMarkerText(thirty).size(), kActiveMarkerChars);
     EXPECT_EQ(ActiveMarkerText(thirty).front(), u'M');
     EXPECT_EQ(ActiveMarkerText(u"M1:-20.0dBm/900MHz"), u"M1:-20.0dBm/900MHz");
+    // Too long, a readout keeps its unit and its position whole: the blank
+    // before the unit goes, then the level's last decimals, rounded.
+    const struct {
+        const char16_t* readout;
+        const char16_t* shown;
+    } kShortened[] = {
+        {u"M2-M1:-47.26dB/7.858 ft", u"M2-M1:-47.26dB/7.858ft"},
+        {u"M2-M1:-47.26dB/17.858 ft", u"M2-M1:-47.3dB/17.858ft"},
+        {u"M2-M1:-47.26dB/-107.858 ft", u"M2-M1:-47dB/-107.858ft"},
+        {u"M1:-14.36dB/2.982 m", u"M1:-14.36dB/2.982 m"},
+    };
+    for (const auto& c : kShortened) {
+        EXPECT_EQ(ActiveMarkerText(c.readout), c.shown);
+        EXPECT_LE(ActiveMarkerText(c.readout).size(), kActiveMarkerChars);
+    }
 
     EXPECT_EQ(LimitTestField(false, false, true).label, kBlankLabel) << "both limits off";
     const LimitField pass = LimitTestField(true, false, false);
