@@ -93,6 +93,8 @@ core::Text CarrierRatioText(double ratio_db) {
 }
 
 namespace {
+// The longest unit of a level the active marker field keeps as it is.
+constexpr size_t kShortUnitChars = 3;
 // The first number of `text` from `from` on that has decimals: where it
 // starts and how long it is; npos when there is none.
 std::pair<size_t, size_t> DecimalNumberAt(const core::Text& text, size_t from) {
@@ -120,6 +122,14 @@ core::Text ActiveMarkerText(const core::Text& readout) {
     // last decimals (rounded); the position keeps all its digits.
     if (text.size() > kActiveMarkerChars) std::erase(text, u' ');
     const size_t colon = text.find(u':');
+    // A long unit of the level (a reflection unit) gives way to its short
+    // form, "%" or none: the graph's scale names it.
+    if (const auto [at, length] = DecimalNumberAt(text, colon == core::Text::npos ? 0 : colon + 1);
+        text.size() > kActiveMarkerChars && colon != core::Text::npos && at != core::Text::npos) {
+        const size_t unit = at + length, slash = text.find(u'/', unit);
+        if (slash != core::Text::npos && slash - unit > kShortUnitChars)
+            text.replace(unit, slash - unit, text[slash - 1] == u'%' ? u"%" : u"");
+    }
     while (text.size() > kActiveMarkerChars && colon != core::Text::npos) {
         const auto [at, length] = DecimalNumberAt(text, colon + 1);
         if (at == core::Text::npos || at > text.find(u'/', colon)) break;

@@ -131,8 +131,9 @@ TEST(ReadoutTexts, ActiveMarkerLimitAndTrace) {
     EXPECT_EQ(ActiveMarkerText(thirty).size(), kActiveMarkerChars);
     EXPECT_EQ(ActiveMarkerText(thirty).front(), u'M');
     EXPECT_EQ(ActiveMarkerText(u"M1:-20.0dBm/900MHz"), u"M1:-20.0dBm/900MHz");
-    // Too long, a readout keeps its unit and its position whole: the blank
-    // before the unit goes, then the level's last decimals, rounded.
+    // Too long, a readout keeps its position whole: the blanks before the
+    // units go, then a long level unit, then the level's last decimals,
+    // rounded.
     const struct {
         const char16_t* readout;
         const char16_t* shown;
@@ -141,6 +142,10 @@ TEST(ReadoutTexts, ActiveMarkerLimitAndTrace) {
         {u"M2-M1:-47.26dB/17.858 ft", u"M2-M1:-47.3dB/17.858ft"},
         {u"M2-M1:-47.26dB/-107.858 ft", u"M2-M1:-47dB/-107.858ft"},
         {u"M1:-14.36dB/2.982 m", u"M1:-14.36dB/2.982 m"},
+        // A long reflection unit gives way to its short form.
+        {u"M2-M1:-0.113Refl. Coeff./186 MHz", u"M2-M1:-0.113/186MHz"},
+        {u"M1:89.5Match Eff. %/1.963 GHz", u"M1:89.5%/1.963GHz"},
+        {u"M2-M1:-3.0Reflected %/1.963000 GHz", u"M2-M1:-3%/1.963000GHz"},
     };
     for (const auto& c : kShortened) {
         EXPECT_EQ(ActiveMarkerText(c.readout), c.shown);
