@@ -317,11 +317,30 @@ bool CVNAMeasSetup::SetDcBiasType(int32_t type) {
 // --- distance to fault
 // -------------------------------------------------------------------------------
 
+// A setup file keeps the distances in the distance unit to six decimals. A
+// distance is stored as the file will give it back, so that it reads the
+// same before and after a restart, also where it lies on a half of the
+// resolution shown.
+float CVNAMeasSetup::AsWritten(float metres) const {
+    constexpr double kPerUnit = 1e6;
+    const bool feet = distance_unit_ == UNIT_FOOT;
+    const double shown = feet ? MetresToFeet(metres) : static_cast<double>(metres);
+    const double written = std::round(shown * kPerUnit) / kPerUnit;
+    return static_cast<float>(feet ? FeetToMetres(written) : written);
+}
+
 float CVNAMeasSetup::ToMetres(float display) const {
     return distance_unit_ == UNIT_FOOT ? static_cast<float>(FeetToMetres(display)) : display;
 }
 float CVNAMeasSetup::FromMetres(float metres) const {
     return distance_unit_ == UNIT_FOOT ? static_cast<float>(MetresToFeet(metres)) : metres;
+}
+
+void CVNAMeasSetup::SetDistanceUnit(bool metres) {
+    distance_unit_ = metres ? UNIT_METRE : UNIT_FOOT;
+    ChangeBatch batch(*this);
+    Update(dtf_start_, AsWritten(dtf_start_));
+    Update(dtf_stop_, AsWritten(dtf_stop_));
 }
 
 void CVNAMeasSetup::SetDtfVp(float vp) {
@@ -372,7 +391,7 @@ void CVNAMeasSetup::SetDtfStop(float display) {
 }
 
 void CVNAMeasSetup::StoreDtf(float& field, float value) {
-    if (!std::isnan(value)) Update(field, value);
+    if (!std::isnan(value)) Update(field, AsWritten(value));
 }
 
 void CVNAMeasSetup::SetDtfStartMetres(float metres) {
@@ -406,27 +425,30 @@ float CVNAMeasSetup::EffectiveMaxDistance() const {
 void CVNAMeasSetup::CheckDtfStart() {
     ChangeBatch batch(*this);
     float max = EffectiveMaxDistance();
-    if (dtf_start_ < kMinDistanceSpan) Update(dtf_start_, kMinDistanceSpan);
+    if (dtf_start_ < kMinDistanceSpan) Update(dtf_start_, AsWritten(kMinDistanceSpan));
     if (dtf_start_ > max - kMinDistanceSpan) {
-        Update(dtf_start_, max - kMinDistanceSpan);
-        Update(dtf_stop_, max);
+        Update(dtf_start_, AsWritten(max - kMinDistanceSpan));
+        Update(dtf_stop_, AsWritten(max));
     }
-    if (dtf_stop_ < dtf_start_ + kMinDistanceSpan) Update(dtf_stop_, dtf_start_ + kMinDistanceSpan);
+    if (dtf_stop_ < dtf_start_ + kMinDistanceSpan)
+        Update(dtf_stop_, AsWritten(dtf_start_ + kMinDistanceSpan));
 }
 
 void CVNAMeasSetup::CheckDtfStop() {
     ChangeBatch batch(*this);
     float max = EffectiveMaxDistance();
-    if (dtf_stop_ < 2 * kMinDistanceSpan) Update(dtf_stop_, 2 * kMinDistanceSpan);
-    if (dtf_stop_ > max) Update(dtf_stop_, max);
-    if (dtf_start_ > dtf_stop_ - kMinDistanceSpan) Update(dtf_start_, dtf_stop_ - kMinDistanceSpan);
+    if (dtf_stop_ < 2 * kMinDistanceSpan) Update(dtf_stop_, AsWritten(2 * kMinDistanceSpan));
+    if (dtf_stop_ > max) Update(dtf_stop_, AsWritten(max));
+    if (dtf_start_ > dtf_stop_ - kMinDistanceSpan)
+        Update(dtf_start_, AsWritten(dtf_stop_ - kMinDistanceSpan));
 }
 
 void CVNAMeasSetup::ValidateDtfStop() {
     ChangeBatch batch(*this);
     float max = EffectiveMaxDistance();
-    if (dtf_stop_ > max) Update(dtf_stop_, max);
-    if (dtf_start_ > dtf_stop_ - kMinDistanceSpan) Update(dtf_start_, dtf_stop_ - kMinDistanceSpan);
+    if (dtf_stop_ > max) Update(dtf_stop_, AsWritten(max));
+    if (dtf_start_ > dtf_stop_ - kMinDistanceSpan)
+        Update(dtf_start_, AsWritten(dtf_stop_ - kMinDistanceSpan));
 }
 
 // --- calibration

@@ -123,7 +123,9 @@ class CVNAMeasSetup : public CMeasSetup {
     int32_t GetDtfLossUnit() const { return dtf_loss_unit_; }
     void SetDtfLossUnit(int32_t unit) { dtf_loss_unit_ = unit; }
     bool IsDistanceInMeters() const { return distance_unit_ == 27; }
-    void SetDistanceUnit(bool metres) { distance_unit_ = metres ? 27 : 28; }
+    // The distances are kept as the file will give them back in the new
+    // unit.
+    void SetDistanceUnit(bool metres);
     int32_t GetDistanceUnit() const { return distance_unit_; }
     int32_t GetDtfSmoothing() const { return dtf_smoothing_; }
     // 0..3; other values are refused.
@@ -193,6 +195,8 @@ class CVNAMeasSetup : public CMeasSetup {
     void ResetVnaDefaults();
     bool IsTwoPort() const { return GetMeasurementId() == kTwoPortId; }
     float ToMetres(float display) const;
+    // The distance as the setup file gives it back.
+    float AsWritten(float metres) const;
     float FromMetres(float metres) const;
     // The furthest stop, never closer than start and stop allow.
     float EffectiveMaxDistance() const;

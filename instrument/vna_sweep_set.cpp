@@ -14,11 +14,21 @@ std::optional<CVnaSweepSet::Extreme> Measured(double value, uint64_t frequency) 
 CVnaSweepSet::CVnaSweepSet()
     : values_(kMaxPoints), pairs_a_(size_t{2} * kMaxPoints), pairs_b_(size_t{2} * kMaxPoints) {}
 
-void CVnaSweepSet::Begin(uint32_t points, uint64_t start, uint64_t step) {
+void CVnaSweepSet::Begin(uint32_t points, uint64_t start, uint64_t step, int kind) {
     // The areas stay the set's: the clear only lets go of the segment.
     manager_.ClearAll(false);
     item_ = nullptr;
     points = std::min(points, kMaxPoints);
+    points_ = points;
+    start_ = start;
+    step_ = step;
+    {
+        std::lock_guard<std::mutex> guard(whole_lock_);
+        kind_ = kind;
+        if (whole_ && (whole_->kind != kind || whole_->points != points || whole_->start != start ||
+                       whole_->step != step))
+            whole_.reset();
+    }
     if (points == 0) return;
     auto* item = new CVnaSweepItem;
     // The segment's step is (stop - start) / count.
@@ -47,7 +57,26 @@ void CVnaSweepSet::Put(uint32_t index, const Point& p) {
 }
 
 void CVnaSweepSet::Complete() {
-    if (item_) manager_.RecomputeMinMax();
+    if (!item_) return;
+    manager_.RecomputeMinMax();
+    const auto high = Maximum(), low = Minimum();
+    std::lock_guard<std::mutex> guard(whole_lock_);
+    if (high && low)
+        whole_ = Whole{*high, *low, kind_, points_, start_, step_};
+    else
+        whole_.reset();
+}
+
+std::optional<std::pair<CVnaSweepSet::Extreme, CVnaSweepSet::Extreme>> CVnaSweepSet::TraceExtremes(
+    int kind) {
+    {
+        std::lock_guard<std::mutex> guard(whole_lock_);
+        if (whole_ && whole_->kind == kind) return std::pair{whole_->high, whole_->low};
+        if (kind_ != kind) return std::nullopt;
+    }
+    const auto high = Maximum(), low = Minimum();
+    if (!high || !low) return std::nullopt;
+    return std::pair{*high, *low};
 }
 
 std::optional<CVnaSweepSet::Extreme> CVnaSweepSet::Maximum() {

@@ -5,7 +5,9 @@
 // and completes it; readers on other threads ask the manager (under its
 // mutex) for the extremes and for the value at a point or a frequency.
 #include <cstdint>
+#include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "instrument/device_item.h"
@@ -32,8 +34,10 @@ class CVnaSweepSet {
     CVnaSweepSet& operator=(const CVnaSweepSet&) = delete;
 
     // Filling thread. Ends the last set and begins one of `points` points
-    // (at most kMaxPoints), point i at start + i * step.
-    void Begin(uint32_t points, uint64_t start, uint64_t step);
+    // (at most kMaxPoints), point i at start + i * step, of the trace of
+    // measurement `kind`. The extremes of the last whole set are kept
+    // while the new one fills, unless the points stand elsewhere now.
+    void Begin(uint32_t points, uint64_t start, uint64_t step, int kind = 0);
     // Filling thread. A point of the set begun; ignored outside it.
     void Put(uint32_t index, const Point& point);
     // Filling thread, after the set's last point: the extremes walked again
@@ -46,6 +50,10 @@ class CVnaSweepSet {
     std::optional<Extreme> Minimum();
     // Any thread. The trace value at frequency f; nothing outside the set.
     std::optional<double> ValueAt(uint64_t f);
+    // Any thread. The highest and lowest trace value of the last whole set
+    // of measurement `kind`; while none is whole, those of the set begun,
+    // when it is of that kind. Nothing when no point of that kind is held.
+    std::optional<std::pair<Extreme, Extreme>> TraceExtremes(int kind);
     // Any thread. The number of points of the set begun (0 before the first).
     uint32_t PointCount();
 
@@ -60,4 +68,21 @@ class CVnaSweepSet {
     std::vector<float> pairs_a_, pairs_b_;
     // The segment of the set begun, owned by the manager; filling thread.
     CVnaSweepItem* item_ = nullptr;
+
+    // The extremes of the last whole set, with where its points stood.
+    struct Whole {
+        Extreme high, low;
+        int kind;
+        uint32_t points;
+        uint64_t start, step;
+    };
+    // Guards whole_ and kind_: the filling thread writes them, any thread
+    // reads them.
+    std::mutex whole_lock_;
+    std::optional<Whole> whole_;
+    // The measurement kind of the set begun.
+    int kind_ = 0;
+    // Where the points of the set begun stand; filling thread.
+    uint32_t points_ = 0;
+    uint64_t start_ = 0, step_ = 0;
 };

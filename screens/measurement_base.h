@@ -127,6 +127,10 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
     int ClosePopup() override;
     void OnTraceFilesChanged(intptr_t lparam) override;
     void ShowStatusMessage(const std::u16string& text, int flag) override;
+    // Shown in the status line at once, without the pause of a status
+    // message: the user-interface thread goes on with the transfer that
+    // holds the keys, whose end writes the line anew.
+    void ShowKeyLockedMessage(const std::u16string& text) override;
     void CancelEntry() override;
     void OnActivate() override;
     void StartMeasurement() override;

@@ -143,6 +143,9 @@ class CModeBase : public IMeasurementScreen {
     virtual void OnTraceFilesChanged(intptr_t lparam);
     // Flag 1 shows the text in the status line; "" with 0 removes it.
     void ShowStatusMessage(const std::u16string& text, int flag) override;
+    // Why a key was refused while the key lock holds, shown until the
+    // transfer that holds it ends; the keys meanwhile stay answered.
+    virtual void ShowKeyLockedMessage(const std::u16string& text) { ShowStatusMessage(text, 1); }
     // Once a second on the current screen: the title bar's clock moves on.
     virtual void OnIdle();
     // The screen stops being current.

@@ -49,7 +49,7 @@ void CModeBase::OnKeyEvent(uint32_t key, int pressed) {
     if (key_lock_ || key_lock2_) {
         if ((key & 0xFFFF) == VK_RETURN) return;
         plat::message_beep(kQuestionBeep);
-        ShowStatusMessage(LoadResString(kKeyLockedText), 1);
+        ShowKeyLockedMessage(LoadResString(kKeyLockedText));
         return;
     }
     if (pressed) {

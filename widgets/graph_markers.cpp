@@ -118,6 +118,7 @@ MarkerTextStyle CGraphWidget::TextStyle() const {
     MarkerTextStyle s;
     s.xAxisKind = xAxisKind_;
     s.levelUnit = unit_;
+    s.metric = distanceInMetres_;
     const GraphData& d = data_;
     const int points = std::min(d.total, kGraphPoints);
     if (xAxisKind_ == 0 && points > 1 && d.stopFrequency > d.startFrequency)
@@ -522,9 +523,24 @@ double CGraphWidget::GetDeltaAmplitude(int i) const {
 
 void CGraphWidget::SetXAxisKind(int kind) {
     Guard g(mutex_);
+    if (kind == xAxisKind_) return;
     // A reading on another axis is none on this one.
-    if (kind != xAxisKind_) read_.fill(false);
+    read_.fill(false);
     xAxisKind_ = kind;
+    // The positions kept are those of the old axis: each marker on takes
+    // the position of its point on the new one.
+    for (int i = 0; i < kMarkers; ++i) {
+        CValueRecord* r = Record(i);
+        if (!r || r->GetState() == 0) continue;
+        ClearRequests(*r);
+        r->Requests().index = r->GetPixelIndex();
+        r->Requests().flags[kRequestIndex] = 1;
+    }
+}
+
+void CGraphWidget::SetDistanceInMetres(bool metres) {
+    Guard g(mutex_);
+    distanceInMetres_ = metres;
 }
 
 int CGraphWidget::GetXAxisKind() const {

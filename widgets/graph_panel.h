@@ -119,6 +119,9 @@ class CGraphPanel : public CScreenWidget {
     }
     int SetXAxisKind(int kind);
     int GetXAxisKind() const { return graph_ ? graph_->GetXAxisKind() : 0; }
+    void SetDistanceInMetres(bool metres) {
+        if (graph_) graph_->SetDistanceInMetres(metres);
+    }
     core::Text GetCurrentMarkerText() const {
         return graph_ ? graph_->GetCurrentMarkerText() : core::Text(u" ");
     }

@@ -191,8 +191,12 @@ class CGraphWidget : public CScreenWidget {
         return FindFrequencyIndex(target, index);
     }
     double GetDeltaAmplitude(int i) const;
+    // A new axis kind re-places every marker that is on at its point, so
+    // that it reads its position on the new axis once that point arrives.
     void SetXAxisKind(int kind);
     int GetXAxisKind() const;
+    // Marker distances in metres (true) or feet.
+    void SetDistanceInMetres(bool metres);
     core::Text GetCurrentMarkerText() const;
     void SetMarkerFcValues(std::span<const std::pair<uint64_t, double>> values);
     void RescaleMarkers(int old_points, int new_points);
@@ -357,6 +361,7 @@ class CGraphWidget : public CScreenWidget {
     // kept to spare an allocation per block.
     std::vector<Segment> segments_;
     int xAxisKind_ = 0;
+    bool distanceInMetres_ = true;
     int waterfallMode_ = 0;
 
     plat::Bitmap background_;  // made by Background()

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <random>
 
+#include "core/units.h"
 #include "files/formats/line_reader_file.h"
 #include "files_test_support.h"
 
@@ -184,6 +185,90 @@ TEST(SetupFileProperty, RandomNetworkSetupsRoundTrip) {
         CheckRoundTrips<CVNAMeasSetup, CVNASetupFile>(s, &env);
         if (HasFatalFailure()) return;
     }
+    EXPECT_TRUE(services.messages.empty());
+}
+
+// A stop distance the sweep's reach sets (an arrow or an entry above it)
+// reads the same after the setup file is read again: at every point count,
+// over frequency ranges, in metres and in feet.
+TEST(SetupFileProperty, AStopAtTheSweepsReachReadsTheSameAfterReading) {
+    TestServices services;
+    ListEnvironment env;
+    Random r(28677);
+    int differed = 0, cases = 0;
+    for (uint32_t step = 0; step < CVNAMeasSetup::kStepCount; ++step) {
+        for (int i = 0; i < 40; ++i) {
+            CVNAMeasSetup s(&env);
+            s.SetDataPoints(CVNAMeasSetup::GetStepValue(step));
+            const uint64_t start = r.U64(325000000, 1000000000);
+            const uint64_t stop = start + r.U64(5000000, 2500000000);
+            s.GetFrequencyRange()->Set(start, start + (stop - start) / 2, stop, stop - start, 0);
+            const bool metres = r.Flip();
+            s.SetDistanceUnit(metres);
+            s.SetDtfStop(100000.0f);  // held at the reach
+            const auto shown = [](const CVNAMeasSetup& v) {
+                return FormatDistance(v.GetDtfStopRaw() * 1000.0, v.IsDistanceInMeters(), false,
+                                      true);
+            };
+            CVNASetupFile file(&s);
+            const std::string text = file.FormatInMemory();
+            CVNAMeasSetup fresh(&env);
+            CVNASetupFile reader(&fresh);
+            ASSERT_TRUE(reader.ReadBytes(text, u"reach", false));
+            ++cases;
+            // The shown text and the file's line, written again, are those
+            // of before.
+            const auto line = [](const std::string& file_text) {
+                const size_t at = file_text.find("<dtf stop");
+                return at == std::string::npos ? std::string()
+                                               : file_text.substr(at, file_text.find('>', at) - at);
+            };
+            const std::string again = CVNASetupFile(&fresh).FormatInMemory();
+            if (shown(fresh) != shown(s) || line(again) != line(text)) {
+                ++differed;
+                ADD_FAILURE() << plat::to_utf8(shown(s)) << " read back as "
+                              << plat::to_utf8(shown(fresh)) << " (" << line(text) << ", "
+                              << line(again) << ", " << CVNAMeasSetup::GetStepValue(step)
+                              << " points)";
+            }
+        }
+    }
+    EXPECT_EQ(differed, 0) << "of " << cases;
+    EXPECT_TRUE(services.messages.empty());
+}
+
+// Stop distances in metres on a half of the shown resolution, as a
+// computed reach gives them, read the same after the file is read again.
+TEST(SetupFileProperty, AStopOnAHalfReadsTheSameAfterReading) {
+    TestServices services;
+    ListEnvironment env;
+    int differed = 0, cases = 0;
+    {
+        for (int n = 1000; n < 30000; n += 7) {
+            // n thousandths and a half of a metre, and the floats about it.
+            const double half = (n + 0.5) / 1000.0;
+            float at = static_cast<float>(half);
+            for (int k = 0; k < 6; ++k) at = std::nextafter(at, 0.0f);
+            for (int k = 0; k < 12; ++k, at = std::nextafter(at, 100.0f)) {
+                CVNAMeasSetup s(&env);
+                s.SetDtfStop(at);
+                if (s.GetDtfStopRaw() + 1e-3f < at) continue;  // beyond the reach
+                const auto shown = [](const CVNAMeasSetup& v) {
+                    return FormatDistance(v.GetDtfStopRaw() * 1000.0, v.IsDistanceInMeters(), false,
+                                          true);
+                };
+                CVNAMeasSetup fresh(&env);
+                ASSERT_TRUE(CVNASetupFile(&fresh).ReadBytes(CVNASetupFile(&s).FormatInMemory(),
+                                                            u"h", false));
+                ++cases;
+                if (shown(fresh) != shown(s) && ++differed <= 5)
+                    ADD_FAILURE() << plat::to_utf8(shown(s)) << " read back as "
+                                  << plat::to_utf8(shown(fresh));
+            }
+        }
+    }
+    EXPECT_EQ(differed, 0) << "of " << cases;
+    EXPECT_GT(cases, 1000);
     EXPECT_TRUE(services.messages.empty());
 }
 

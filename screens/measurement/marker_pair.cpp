@@ -260,6 +260,12 @@ void CMeasurementBase::ShowStatusMessage(const std::u16string& text, int flag) {
     readout_panel_->RedrawRows(0, true, kStatusGoneColour);
 }
 
+void CMeasurementBase::ShowKeyLockedMessage(const std::u16string& text) {
+    if (!readout_panel_) return;
+    readout_panel_->SetRowCaption(text, kStatusItem);
+    readout_panel_->RedrawRows(0, true, kStatusShownColour);
+}
+
 void CMeasurementBase::RefreshGraphMarkers() {
     if (!IsMarkerOn() && graphPanel) graphPanel->Redraw();
     RequestMarkerRedraw();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "core/res_string.h"
 #include "core/units.h"
@@ -91,9 +93,56 @@ core::Text CarrierRatioText(double ratio_db) {
     return core::FormatText("% 4.1f", ratio_db) + u" dB";
 }
 
+namespace {
+// The longest unit of a level the active marker field keeps as it is.
+constexpr size_t kShortUnitChars = 3;
+// The first number of `text` from `from` on that has decimals: where it
+// starts and how long it is; npos when there is none.
+std::pair<size_t, size_t> DecimalNumberAt(const core::Text& text, size_t from) {
+    const auto digit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    for (size_t i = from; i < text.size(); ++i) {
+        if (!digit(text[i])) continue;
+        size_t start = i > 0 && (text[i - 1] == u'-' || text[i - 1] == u'+') ? i - 1 : i;
+        size_t end = i;
+        while (end < text.size() && digit(text[end])) ++end;
+        if (end + 1 < text.size() && text[end] == u'.' && digit(text[end + 1])) {
+            ++end;
+            while (end < text.size() && digit(text[end])) ++end;
+            return {start, end - start};
+        }
+        i = end;
+    }
+    return {core::Text::npos, 0};
+}
+}  // namespace
+
 core::Text ActiveMarkerText(const core::Text& readout) {
     core::Text text = !readout.empty() && readout.front() == u'M' ? readout : u"M" + readout;
-    // Shortened as it is read: the finest digits go first, the unit stays.
+    // Too long for the field, the text is shortened as it still reads: the
+    // blanks between numbers and their units go first, then the level's
+    // last decimals (rounded); the position keeps all its digits.
+    if (text.size() > kActiveMarkerChars) std::erase(text, u' ');
+    const size_t colon = text.find(u':');
+    // A long unit of the level (a reflection unit) gives way to its short
+    // form, "%" or none: the graph's scale names it.
+    if (const auto [at, length] = DecimalNumberAt(text, colon == core::Text::npos ? 0 : colon + 1);
+        text.size() > kActiveMarkerChars && colon != core::Text::npos && at != core::Text::npos) {
+        const size_t unit = at + length, slash = text.find(u'/', unit);
+        if (slash != core::Text::npos && slash - unit > kShortUnitChars)
+            text.replace(unit, slash - unit, text[slash - 1] == u'%' ? u"%" : u"");
+    }
+    while (text.size() > kActiveMarkerChars && colon != core::Text::npos) {
+        const auto [at, length] = DecimalNumberAt(text, colon + 1);
+        if (at == core::Text::npos || at > text.find(u'/', colon)) break;
+        const core::Text number = text.substr(at, length);
+        const size_t decimals = length - number.find(u'.') - 1;
+        std::string ascii(number.begin(), number.end());
+        const core::Text shorter =
+            core::FormatText("%.*f", static_cast<int>(decimals) - 1, std::stod(ascii));
+        text.replace(at, length, shorter);
+    }
+    // Still too long (a position with many digits): the finest digits of
+    // what is left go, the units stay.
     return ShortenToLength(text, kActiveMarkerChars);
 }
 

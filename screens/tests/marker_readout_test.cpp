@@ -136,6 +136,26 @@ TEST(ReadoutTexts, ActiveMarkerLimitAndTrace) {
     EXPECT_EQ(ActiveMarkerText(u"M1:-57.0dBm/2.999999999 GHz"), u"M1:-57.0dBm/3.0000 GHz");
     EXPECT_EQ(ActiveMarkerText(u"M1:-57.0dBm/1.234567891 GHz"), u"M1:-57.0dBm/1.2346 GHz");
     EXPECT_EQ(ActiveMarkerText(u"M6-M1:-102.35dBmV/-2.999999999 GHz"), u"M6-M1:-102dBmV/-3 GHz");
+    // Too long, a readout keeps its position whole: the blanks before the
+    // units go, then a long level unit, then the level's last decimals,
+    // rounded.
+    const struct {
+        const char16_t* readout;
+        const char16_t* shown;
+    } kShortened[] = {
+        {u"M2-M1:-47.26dB/7.858 ft", u"M2-M1:-47.26dB/7.858ft"},
+        {u"M2-M1:-47.26dB/17.858 ft", u"M2-M1:-47.3dB/17.858ft"},
+        {u"M2-M1:-47.26dB/-107.858 ft", u"M2-M1:-47dB/-107.858ft"},
+        {u"M1:-14.36dB/2.982 m", u"M1:-14.36dB/2.982 m"},
+        // A long reflection unit gives way to its short form.
+        {u"M2-M1:-0.113Refl. Coeff./186 MHz", u"M2-M1:-0.113/186MHz"},
+        {u"M1:89.5Match Eff. %/1.963 GHz", u"M1:89.5%/1.963GHz"},
+        {u"M2-M1:-3.0Reflected %/1.963000 GHz", u"M2-M1:-3%/1.963000GHz"},
+    };
+    for (const auto& c : kShortened) {
+        EXPECT_EQ(ActiveMarkerText(c.readout), c.shown);
+        EXPECT_LE(ActiveMarkerText(c.readout).size(), kActiveMarkerChars);
+    }
 
     EXPECT_EQ(LimitTestField(false, false, true).label, kBlankLabel) << "both limits off";
     const LimitField pass = LimitTestField(true, false, false);

@@ -46,7 +46,19 @@ void CVnaMode::BuildAmplitudeLabels() {
     if (!soft_key_menu_) return;
     const int type = CurrentType();
     const auto unit = static_cast<uint32_t>(vna_setup_->GetMeasureUnit());
-    const auto level = [unit](double v) { return FormatLevel(v, unit, true, false, true, true); };
+    // A reflection unit's long name does not fit beside its value on a key:
+    // the value keeps "%" of a percentage, and the unit key names the unit.
+    const bool ratio = unit == UNIT_VSWR || unit == UNIT_REFL_COEFF;
+    const bool percent = unit == UNIT_MATCH_EFF || unit == UNIT_REFL_PERCENT;
+    const auto level = [unit, ratio, percent](double v) {
+        if (ratio) return FormatLevel(v, unit, false, false, true, false);
+        if (percent) return FormatLevel(v, unit, false, false, true, false) + u" %";
+        return FormatLevel(v, unit, true, false, true, true);
+    };
+    // The unit's name on two lines when it has two words.
+    core::Text unit_name = UnitName(unit);
+    if (const size_t blank = unit_name.find(u' '); (ratio || percent) && blank != core::Text::npos)
+        unit_name[blank] = u'\n';
     soft_key_menu_->SetKeyTitleById(175, kAutoscaleKey);
     soft_key_menu_->SetKeyTitle(Captioned(61323, level(vna_setup_->GetAmplitudeTop())), kTopKey);
     soft_key_menu_->SetKeyTitle(Captioned(61324, level(vna_setup_->GetAmplitudeBottom())),
@@ -60,7 +72,7 @@ void CVnaMode::BuildAmplitudeLabels() {
     if (type == kCableLoss || type == kGain)
         soft_key_menu_->SetKeyTitleById(kBlank, kUnitsKey);
     else
-        soft_key_menu_->SetKeyTitle(Captioned(221, UnitName(unit)), kUnitsKey);
+        soft_key_menu_->SetKeyTitle(Captioned(221, unit_name), kUnitsKey);
     soft_key_menu_->SetKeyTitle(Captioned(64174, FormatLevel(vna_setup_->GetPowerOutput(), UNIT_DBM,
                                                              true, false, true, true)),
                                 kPowerKey);

@@ -203,6 +203,11 @@ class CVnaMode : public CMeasurementBase, public ITraceValueReceiver, public ITr
     void OnNumericKey(uint32_t key, int flag) override;
     void OnArrowKey(uint32_t key, int pressed) override;
     int OnKnobStep(int delta) override;
+    // The wheel steps the value of the chosen key (a marker, a distance, a
+    // level) and never moves on to another key: there is no key to commit,
+    // and pressing the chosen one again would switch a marker off or move
+    // its delta reference.
+    void CommitSoftKey(int) override {}
     using CMeasurementBase::ShowSoftKeys;
     int ShowSoftKeys(int page, int key) override;
     int ShowMenuKeyLabels() override;
@@ -233,6 +238,7 @@ class CVnaMode : public CMeasurementBase, public ITraceValueReceiver, public ITr
     // Each point the intake takes into the sweep's results also goes into
     // the sweep's data set; point 0 begins the next set.
     void TrackExtremes(int index, double level) override;
+    void PutSweepSetPoint(int index, double level);
     int GetBlockPointCount(CDeviceItem* record) override;
     int GetBlockEndIndex(CDeviceItem* record) override;
     double GetTracePoint(CDeviceItem* record, int index) override;
@@ -287,6 +293,9 @@ class CVnaMode : public CMeasurementBase, public ITraceValueReceiver, public ITr
     void ShowCalibrationAnnotation();
     void ShowDataPointsAnnotation();
     void ShowDtfReadouts();
+    // Cell (3, 0) in distance to fault: the greatest distance.
+    void ShowMaxDistance();
+    void ShowFrequencyListName() override;
     void ShowCableLossReadouts();
     void ShowCableLoss(double loss);
     void ShowGainReadouts();

@@ -114,7 +114,9 @@ void CVnaMode::UpdateSweepReadout(bool full) {
         const auto id = IfbwTextId(static_cast<int>(b->GetRbwIndex()));
         const core::Text text = id ? u"IFBW: " + LoadResString(*id) : core::Text();
         if (type == kDistanceToFault) {
+            // The cell where the other measurements show it stays empty.
             SetFieldText(core::Text(), text, 3, 1);
+            readout_panel_->SetCellIds(kBlank, kBlank, 2, 3);
         } else {
             SetFieldText(core::Text(), text, 2, 3);
             readout_panel_->SetCellIds(kBlank, kBlank, 3, 1);
@@ -156,6 +158,23 @@ void CVnaMode::UpdateStatusRows() {
     CMeasurementBase::UpdateStatusRows();
 }
 
+// Distance to fault shows its greatest distance in the frequency list's
+// cell.
+void CVnaMode::ShowFrequencyListName() {
+    if (CurrentType() == kDistanceToFault)
+        ShowMaxDistance();
+    else
+        CMeasurementBase::ShowFrequencyListName();
+}
+
+void CVnaMode::ShowMaxDistance() {
+    if (!readout_panel_) return;
+    SetField(kMaxDistanceLabel,
+             FormatDistance(vna_setup_->GetMaxDistance() * 1000.0, vna_setup_->IsDistanceInMeters(),
+                            false, true),
+             kMaxDistanceRow, 0, kNormal);
+}
+
 // The distance-to-fault settings: the distance range, the cable with its
 // velocity factor, loss and smoothing, and the greatest distance the sweep
 // reaches. The distance range takes the first row, where the other types
@@ -175,7 +194,9 @@ void CVnaMode::ShowDtfReadouts() {
     core::Text cable;
     if (s.GetCableType() && vna_setup_->GetEnvironment())
         cable = vna_setup_->GetEnvironment()->GetCableTypeName(s.GetCableType());
-    SetField(kCableTypeLabel, cable.empty() ? LoadResString(kNoCableType) : cable, 4, 0, kNormal);
+    SetField(kCableTypeLabel,
+             cable.empty() ? LoadResString(kNoCableType) : ShownCableName(cable, kCableCellChars),
+             4, 0, kNormal);
     SetField(kVpLabel, core::FormatText("%2.1f", s.GetDtfVp() * 100.0) + u"%", 4, 1, kNormal);
     const uint32_t loss_unit = LossUnitForLengthUnit(static_cast<uint32_t>(s.GetDistanceUnit()));
     const double loss =
@@ -184,7 +205,7 @@ void CVnaMode::ShowDtfReadouts() {
              kNormal);
     SetField(kSmoothingLabel, LevelChoiceText(static_cast<uint32_t>(s.GetDtfSmoothing())), 4, 3,
              kNormal);
-    SetField(kMaxDistanceLabel, distance(s.GetMaxDistance()), kMaxDistanceRow, 0, kNormal);
+    ShowMaxDistance();
 }
 
 // Cells (1, 0) and (1, 1), joined: the calibration the sweep runs with and the output power; red

@@ -320,6 +320,10 @@ int CVnaMode::LoadScaleRange() {
 void CVnaMode::ReprocessStoredTrace() {
     m_LevelSum = 0;
     for (int i = 0; i < m_PointCount; ++i) m_LevelSum += ReadStoredPoint(0, i);
+    // The data set holds the points of this sweep measured so far: the
+    // trace's extremes are this trace's own.
+    const int measured = std::clamp(m_BlockEnd, 0, m_PointCount);
+    for (int i = 0; i < measured; ++i) PutSweepSetPoint(i, work_.raw[static_cast<size_t>(i)]);
 }
 
 double CVnaMode::ReadStoredPoint(int, int index) {
@@ -335,11 +339,19 @@ int CVnaMode::StopAfterSingleSweep() {
 
 void CVnaMode::TrackExtremes(int index, double level) {
     CMeasurementBase::TrackExtremes(index, level);
+    PutSweepSetPoint(index, level);
+}
+
+// The sweep's data set takes the trace's point `index`; the first point
+// begins a new set, the last completes it.
+void CVnaMode::PutSweepSetPoint(int index, double level) {
     if (index < 0 || index >= m_PointCount) return;
+    const int kind =
+        blockMeasurement_ ? static_cast<int>(blockMeasurement_->GetId()) : type_.load();
     if (index == 0)
         sweep_set_.Begin(static_cast<uint32_t>(m_PointCount),
                          static_cast<uint64_t>(std::llround(std::max(m_AxisStartHz, 0.0))),
-                         static_cast<uint64_t>(std::llround(std::max(m_AxisStepHz, 0.0))));
+                         static_cast<uint64_t>(std::llround(std::max(m_AxisStepHz, 0.0))), kind);
     const auto k = static_cast<size_t>(index);
     sweep_set_.Put(static_cast<uint32_t>(index),
                    {work_.measured[k], level, work_.display[k], work_.hold[k]});
@@ -367,11 +379,12 @@ std::vector<double> CVnaMode::GetShownTrace() {
 // ------------------------------------------------------------ scale
 
 void CVnaMode::Autoscale() {
-    // The trace's extremes as its data set holds them; none before a sweep.
-    const auto high = GetTraceMaximum(), low = GetTraceMinimum();
+    // The extremes of the last whole sweep of this measurement (while the
+    // first one runs, of its points so far); none before a sweep.
+    const auto extremes = sweep_set_.TraceExtremes(CurrentType());
     const double none = std::numeric_limits<double>::quiet_NaN();
-    const double highest = high && low ? high->value : none;
-    const double lowest = high && low ? low->value : none;
+    const double highest = extremes ? extremes->first.value : none;
+    const double lowest = extremes ? extremes->second.value : none;
     const vna::AutoScale s = vna::Autoscale(CurrentType(), highest, lowest,
                                             vna_setup_->GetAmplitudeOffset(), ScaleOfSetup());
     vna_setup_->SetAmplitudeBottom(s.bottom);
@@ -384,9 +397,11 @@ void CVnaMode::Autoscale() {
 
 void CVnaMode::PushScaleToGraph() {
     // The distance-to-fault trace and its markers stand on a distance axis.
-    if (graphPanel)
+    if (graphPanel) {
         graphPanel->SetXAxisKind(CurrentType() == kDistanceToFault ? kDistanceAxis
                                                                    : kFrequencyAxis);
+        graphPanel->SetDistanceInMetres(vna_setup_->IsDistanceInMeters());
+    }
     LoadScaleRange();
     RebuildAmplitudeAxis();
 }
