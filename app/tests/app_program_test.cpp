@@ -228,7 +228,9 @@ TEST_F(Program, AnAsFastAsTheHostReadsSceneIsRefusedOnlyOnTheVirtualClock) {
                             "virtual clock") != std::string::npos,
                   refused)
             << said;
-        if (refused) EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        if (refused) {
+            EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        }
         EXPECT_EQ(fs::exists(shot), !refused);
     }
 }

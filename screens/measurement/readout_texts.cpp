@@ -94,8 +94,9 @@ core::Text CarrierRatioText(double ratio_db) {
 }
 
 namespace {
-// The longest unit of a level the active marker field keeps as it is.
-constexpr size_t kShortUnitChars = 3;
+// The longest unit of a level the active marker field keeps as it is
+// ("dBmV", "dBµV"); a longer one is a reflection unit.
+constexpr size_t kShortUnitChars = 4;
 // The first number of `text` from `from` on that has decimals: where it
 // starts and how long it is; npos when there is none.
 std::pair<size_t, size_t> DecimalNumberAt(const core::Text& text, size_t from) {

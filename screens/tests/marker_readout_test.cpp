@@ -131,11 +131,11 @@ TEST(ReadoutTexts, ActiveMarkerLimitAndTrace) {
     EXPECT_EQ(ActiveMarkerText(thirty).size(), kActiveMarkerChars);
     EXPECT_EQ(ActiveMarkerText(thirty).front(), u'M');
     EXPECT_EQ(ActiveMarkerText(u"M1:-20.0dBm/900MHz"), u"M1:-20.0dBm/900MHz");
-    // A reading longer than the field is rounded to fewer digits, the
-    // finest first, and keeps its unit.
-    EXPECT_EQ(ActiveMarkerText(u"M1:-57.0dBm/2.999999999 GHz"), u"M1:-57.0dBm/3.0000 GHz");
-    EXPECT_EQ(ActiveMarkerText(u"M1:-57.0dBm/1.234567891 GHz"), u"M1:-57.0dBm/1.2346 GHz");
-    EXPECT_EQ(ActiveMarkerText(u"M6-M1:-102.35dBmV/-2.999999999 GHz"), u"M6-M1:-102dBmV/-3 GHz");
+    // A reading still longer than the field once the level is whole is
+    // rounded to fewer digits, the finest first, and keeps its units.
+    EXPECT_EQ(ActiveMarkerText(u"M1:-57.0dBm/2.999999999 GHz"), u"M1:-57dBm/3.0000000GHz");
+    EXPECT_EQ(ActiveMarkerText(u"M1:-57.0dBm/1.234567891 GHz"), u"M1:-57dBm/1.2345679GHz");
+    EXPECT_EQ(ActiveMarkerText(u"M6-M1:-102.35dBmV/-2.999999999 GHz"), u"M6-M1:-102dBmV/-3.0GHz");
     // Too long, a readout keeps its position whole: the blanks before the
     // units go, then a long level unit, then the level's last decimals,
     // rounded.
