@@ -272,9 +272,9 @@ inline Spread spread(int error) {
 // so that choice is made without a branch. A plane without a mask (mono,
 // three planes) gets a loop without the mask's test.
 template <bool Forward, bool Masked>
-void diffuse_row(PrintJobContext& j, PlaneState& plane, const int16_t* __restrict values,
-                 uint8_t* __restrict out, const uint8_t* __restrict mask,
-                 int16_t* __restrict next) {
+[[gnu::noinline]] void diffuse_row(PrintJobContext& j, PlaneState& plane,
+                                   const int16_t* __restrict values, uint8_t* __restrict out,
+                                   const uint8_t* __restrict mask, int16_t* __restrict next) {
     constexpr int step = Forward ? 1 : -1;
     const int n = j.pixels_per_line;
     const int end = Forward ? n : -1;
