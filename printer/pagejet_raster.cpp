@@ -318,10 +318,12 @@ template <bool Forward, bool Masked>
             int t = PagejetRandomStep(random_state) * (x - kHalfInk) / kRandomMax;
             t = previous * t > 0 ? -t : t;  // |t| < 4097: the product fits
             previous = t;
-            const int16_t sum = saturate16(r + x + carried);
-            const bool dot = sum + t > kHalfInk;
-            out[byte] = uint8_t(out[byte] | (dot ? bit : 0u));
-            error = dot ? saturate16(sum - dot_value) : sum;
+            const int sum = saturate16_rarely(r + x + carried);
+            // All ones for a dot, else 0: the dot's bit and value are
+            // masked in, so no branch waits on the toss.
+            const int dot = -int(sum + t > kHalfInk);
+            out[byte] = uint8_t(out[byte] | (bit & unsigned(dot)));
+            error = saturate16_rarely(sum - (dot_value & dot));
         }
         // An error of 0 spreads nothing and carries nothing on. A cell of
         // the next row takes 1/16, 5/16 and 3/16 of three errors within
