@@ -248,17 +248,33 @@ bool four_clear(const int16_t* values, const int16_t* error, int px) {
     return (v | e) == 0;
 }
 
+// The parts of a pixel's error spread to the next row (one step ahead,
+// below, one step behind) and the rest carried to the next pixel, with
+// the divisions by 16 truncating toward zero: a negative error's sums are
+// raised by 15 before the shift.
+struct Spread {
+    int ahead, below, behind, carried;
+};
+inline Spread spread(int error) {
+    const int round = (error >> 31) & 15;
+    const int ahead = (error + round) >> 4;
+    const int below = (5 * error + round) >> 4;
+    const int behind = (3 * error + round) >> 4;
+    return {ahead, below, behind, error - ((ahead + below) + behind)};
+}
+
 // Serpentine error diffusion of one plane row in one direction. A pixel
 // with no ink, no error from above and none carried from its neighbour
 // makes no dot and spreads nothing, so runs of them are stepped over. The
 // two cells of the next row still open to additions (behind and under the
 // pixel) are summed in registers and stored once complete. Whether a pixel
 // of partial ink gets its dot is a coin toss the processor cannot predict,
-// so that choice is made without a branch.
-template <bool Forward>
-void diffuse_row(PrintJobContext& j, PlaneState& plane, const int16_t* __restrict values,
-                 uint8_t* __restrict out, const uint8_t* __restrict mask,
-                 int16_t* __restrict next) {
+// so that choice is made without a branch. A plane without a mask (mono,
+// three planes) gets a loop without the mask's test.
+template <bool Forward, bool Masked>
+[[gnu::noinline]] void diffuse_row(PrintJobContext& j, PlaneState& plane,
+                                   const int16_t* __restrict values, uint8_t* __restrict out,
+                                   const uint8_t* __restrict mask, int16_t* __restrict next) {
     constexpr int step = Forward ? 1 : -1;
     const int n = j.pixels_per_line;
     const int end = Forward ? n : -1;
@@ -285,32 +301,40 @@ void diffuse_row(PrintJobContext& j, PlaneState& plane, const int16_t* __restric
             behind_cell = next[px - step];
             under_cell = next[px];
         }
-        const uint8_t bit = uint8_t(0x80 >> (px % 8));
+        // px is never negative here: unsigned, the byte and bit are shifts.
+        const unsigned byte = unsigned(px) >> 3;
+        const unsigned bit = 0x80u >> (unsigned(px) & 7);
         const int x = values[px];
         const int r = above[px];
         int error;
-        if (x == 0 || (mask != nullptr && (mask[px / 8] & bit))) {
+        bool no_ink = x == 0;
+        if constexpr (Masked) no_ink = no_ink || (mask[byte] & bit);
+        if (no_ink) {
             error = saturate16_rarely(r + x + carried);
         } else if (x == kFullInk) {
-            out[px / 8] |= bit;
+            out[byte] = uint8_t(out[byte] | bit);
             error = saturate16_rarely(r + carried);
         } else {
             int t = PagejetRandomStep(random_state) * (x - kHalfInk) / kRandomMax;
             t = previous * t > 0 ? -t : t;  // |t| < 4097: the product fits
             previous = t;
-            const int16_t sum = saturate16(r + x + carried);
-            const bool dot = sum + t > kHalfInk;
-            out[px / 8] |= uint8_t(dot ? bit : 0);
-            error = dot ? saturate16(sum - dot_value) : sum;
+            const int sum = saturate16_rarely(r + x + carried);
+            // All ones for a dot, else 0: the dot's bit and value are
+            // masked in, so no branch waits on the toss.
+            const int dot = -int(sum + t > kHalfInk);
+            out[byte] = uint8_t(out[byte] | (bit & unsigned(dot)));
+            error = saturate16_rarely(sum - (dot_value & dot));
         }
-        // An error of 0 spreads nothing and carries nothing on.
-        const int ahead = error / 16, below = 5 * error / 16, behind = 3 * error / 16;
-        under_cell = saturate16_rarely(under_cell + below);
-        behind_cell = saturate16_rarely(behind_cell + behind);
-        carried = error - ((ahead + below) + behind);
+        // An error of 0 spreads nothing and carries nothing on. A cell of
+        // the next row takes 1/16, 5/16 and 3/16 of three errors within
+        // +-32767, so its sum stays within +-18429: 16 bits hold it as is.
+        const Spread parts = spread(error);
+        under_cell += parts.below;
+        behind_cell += parts.behind;
+        carried = parts.carried;
         next[px - step] = int16_t(behind_cell);
         behind_cell = under_cell;
-        under_cell = ahead;
+        under_cell = parts.ahead;
     }
     next[end - step] = int16_t(behind_cell);
     next[end] = int16_t(under_cell);
@@ -325,10 +349,17 @@ void halftone_row(PrintJobContext& j, PlaneState& plane, const int16_t* values, 
     std::memset(out, 0, size_t(j.bytes_per_row));
     std::fill(j.next_errors.begin(), j.next_errors.end(), 0);
     int16_t* next = j.next_errors.data() + 1;  // next[-1] and next[n] are the guards
-    if (row % 2 == 0)
-        diffuse_row<true>(j, plane, values, out, mask, next);
-    else
-        diffuse_row<false>(j, plane, values, out, mask, next);
+    const bool forward = row % 2 == 0;
+    if (mask != nullptr) {
+        if (forward)
+            diffuse_row<true, true>(j, plane, values, out, mask, next);
+        else
+            diffuse_row<false, true>(j, plane, values, out, mask, next);
+    } else if (forward) {
+        diffuse_row<true, false>(j, plane, values, out, mask, next);
+    } else {
+        diffuse_row<false, false>(j, plane, values, out, mask, next);
+    }
     std::copy(next, next + n, plane.error.begin());
 }
 

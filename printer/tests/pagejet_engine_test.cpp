@@ -463,6 +463,8 @@ TEST_F(PagejetEngine, JobsKeepTheirBytes) {
         {true, false, 2, -1, 1371012, 0x15e7b26749fcbc48ull},
         {true, true, 2, -1, 1599523, 0xbd85e167bcbab1acull},
         {true, false, 1, -4, 2922254, 0xb63b463983037471ull},
+        {false, false, 1, -4, 1469200, 0x97832814fa1f8ab2ull},
+        {false, false, 2, -4, 2482935, 0x048237c985dd5927ull},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message()

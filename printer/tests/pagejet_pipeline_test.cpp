@@ -1,6 +1,8 @@
 // The raster pipeline on its own: row compression and the halftone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -156,6 +158,164 @@ TEST(PagejetHalftone, ErrorUnderALongMaskSaturatesAndPrintsWhenTheMaskLifts) {
     for (uint8_t b : j.color_bits) dots += __builtin_popcount(b);
     EXPECT_EQ(dots, kPixels);
     PagejetFreeJob(j);
+}
+
+// ---- the halftone against a plain one written out for the test -----------
+
+// Serpentine error diffusion done the plain way, one pixel at a time with
+// every step spelled out: the dots and the error rows the driver's halftone
+// must give, bit for bit.
+class PlainHalftone {
+  public:
+    PlainHalftone(int pixels, uint32_t random_state)
+        : error_(size_t(pixels), 0), random_state_(random_state) {}
+
+    // Row `row` of `values` (masked where `mask` has a bit) with dot value
+    // `dot`; the plane row's bytes.
+    std::vector<uint8_t> Row(const std::vector<int16_t>& values, const uint8_t* mask, int dot,
+                             int row) {
+        const int n = int(values.size());
+        std::vector<uint8_t> bits(size_t((n + 7) / 8), 0);
+        std::vector<int> next(size_t(n + 2), 0);  // next[i + 1] is under pixel i
+        const bool forward = row % 2 == 0;
+        int carried = 0, previous = 0;
+        for (int i = 0; i < n; ++i) {
+            const int px = forward ? i : n - 1 - i;
+            const int x = values[size_t(px)], r = error_[size_t(px)];
+            const bool masked = mask && (mask[px / 8] >> (7 - px % 8)) & 1;
+            int error = 0;
+            bool dot_here = false;
+            if (x == 0 || masked) {
+                error = Clamp(r + x + carried);
+            } else if (x == 8192) {
+                dot_here = true;
+                error = Clamp(r + carried);
+            } else {
+                int t = Random() * (x - 4096) / 32767;
+                if ((t > 0 && previous > 0) || (t < 0 && previous < 0)) t = -t;
+                previous = t;
+                const int sum = Clamp(r + x + carried);
+                dot_here = sum + t > 4096;
+                error = dot_here ? Clamp(sum - dot) : sum;
+            }
+            if (dot_here) bits[size_t(px / 8)] |= uint8_t(1 << (7 - px % 8));
+            if (error == 0) {
+                carried = 0;
+                continue;
+            }
+            const int ahead = error / 16, below = 5 * error / 16, behind = 3 * error / 16;
+            const int step = forward ? 1 : -1;
+            int& a = next[size_t(px + 1 + step)];
+            int& u = next[size_t(px + 1)];
+            int& b = next[size_t(px + 1 - step)];
+            a = Clamp(a + ahead), u = Clamp(u + below), b = Clamp(b + behind);
+            carried = error - ahead - below - behind;
+        }
+        for (int px = 0; px < n; ++px) error_[size_t(px)] = int16_t(next[size_t(px + 1)]);
+        return bits;
+    }
+    const std::vector<int16_t>& error() const { return error_; }
+    uint32_t random_state() const { return random_state_; }
+
+  private:
+    static int Clamp(int v) { return std::clamp(v, -32767, 32767); }
+    int Random() {
+        random_state_ = random_state_ * 214013u + 2531011u;
+        return int(random_state_ >> 16) & 0x7FFF;
+    }
+    std::vector<int16_t> error_;
+    uint32_t random_state_;
+};
+
+// A small hash of (a, b, c) for pictures that look like noise.
+uint32_t Scramble(uint32_t a, uint32_t b, uint32_t c) {
+    uint32_t h = a * 0x9E3779B1u ^ b * 0x85EBCA77u ^ c * 0xC2B2AE3Du;
+    h ^= h >> 15;
+    h *= 0x2C1B3C6Du;
+    return h ^ (h >> 12);
+}
+
+// Every kind of row a page gives (ramps, screens with text and white gaps,
+// noise, full ink, masked colour), at widths that do and do not fill whole
+// bytes, each row by row against the plain halftone: the same dots, the
+// same error rows, the same random state at the end.
+TEST(PagejetHalftone, DotsAndErrorsMatchThePlainDiffusionBitForBit) {
+    plat::set_debug_to_stderr(false);
+    using Values = std::function<int(int x, int row, int n)>;
+    using Mask = std::function<bool(int x, int row)>;
+    const struct {
+        const char* name;
+        int pixels, rows;
+        bool color;
+        Values value;
+        Mask mask;  // colour cases: the K bits under which C prints no dot
+    } cases[] = {
+        {"grey ramp across a 600 dpi line", 4800, 24, false,
+         [](int x, int, int n) { return x * 8192 / (n - 1); }, nullptr},
+        {"grey ramp down the page", 1203, 60, false,
+         [](int, int row, int) { return row * 8192 / 59; }, nullptr},
+        {"text-like strokes on white", 2403, 40, false,
+         [](int x, int row, int) {
+             if ((x / 3 + row / 5) % 7 == 0) return 8192;
+             return x % 200 < 150 ? 0 : 3000;
+         },
+         nullptr},
+        {"screen image: scaled-up pixels of every ink", 4800, 30, false,
+         [](int x, int row, int) {
+             const uint32_t h = Scramble(uint32_t(x / 6), uint32_t(row / 6), 1);
+             const int kind = int(h % 5);
+             return kind == 0 ? 0 : kind == 1 ? 8192 : int(h >> 8) % 8193;
+         },
+         nullptr},
+        {"noise, one pixel at a time", 999, 50, false,
+         [](int x, int row, int) { return int(Scramble(uint32_t(x), uint32_t(row), 2) % 8193); },
+         nullptr},
+        {"light ink with long white runs", 3001, 40, false,
+         [](int x, int row, int) {
+             const uint32_t h = Scramble(uint32_t(x), uint32_t(row), 3);
+             return h % 37 == 0 ? int(h >> 20) % 400 + 1 : 0;
+         },
+         nullptr},
+        {"full ink then white, the error dying out", 517, 40, false,
+         [](int x, int row, int) { return row < 8 || (row < 20 && x < 100) ? 8192 : 0; }, nullptr},
+        {"narrow lines", 1, 9, false, [](int, int row, int) { return 1000 * row; }, nullptr},
+        {"three pixels", 3, 9, false, [](int x, int row, int) { return 2000 * x + 300 * row; },
+         nullptr},
+        {"colour under a mask that comes and goes", 1203, 60, true,
+         [](int x, int row, int) { return row % 7 == 6 ? 0 : 7000 + (x % 13) * 90; },
+         [](int x, int row) { return row < 30 ? x % 64 < 40 : (x + row) % 5 == 0; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrintJobContext j;
+        ASSERT_TRUE(PagejetSetupJob(j, c.color, 1, 600, c.pixels, c.rows, false));
+        PlaneState& plane = j.planes[c.color ? kPlaneC : kPlaneK];
+        uint8_t* out = c.color ? j.color_bits.data() : j.k_bits.data();
+        PlainHalftone plain(c.pixels, j.random_state);
+        const int dot = c.color ? 9011 : 10649;
+        std::vector<int16_t> values(size_t(c.pixels));
+        std::vector<uint8_t> mask(size_t((c.pixels + 7) / 8));
+        for (int row = 0; row < c.rows; ++row) {
+            for (int x = 0; x < c.pixels; ++x)
+                values[size_t(x)] = int16_t(c.value(x, row, c.pixels));
+            std::fill(mask.begin(), mask.end(), 0);
+            if (c.mask)
+                for (int x = 0; x < c.pixels; ++x)
+                    if (c.mask(x, row)) mask[size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+            const std::vector<uint8_t> expected =
+                plain.Row(values, c.mask ? mask.data() : nullptr, dot, row);
+            std::copy(values.begin(), values.end(), plane.values.begin());
+            j.fill = 0;
+            PagejetHalftonePlane(j, plane, out, c.mask ? mask.data() : nullptr,
+                                 c.color ? kPlaneC : kPlaneK);
+            ++j.rows_sent;
+            ASSERT_TRUE(std::equal(expected.begin(), expected.end(), out)) << "row " << row;
+            ASSERT_EQ(plane.error, plain.error()) << "row " << row;
+            ASSERT_TRUE(plane.values == values) << "row " << row;
+        }
+        EXPECT_EQ(j.random_state, plain.random_state());
+        PagejetFreeJob(j);
+    }
 }
 
 }  // namespace
