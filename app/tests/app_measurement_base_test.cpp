@@ -181,20 +181,20 @@ TEST(MeasurementBase, TraceModesCombineSweepsAsTheRulesSay) {
     ASSERT_TRUE(run.WaitSweeps(4));
     run.OnUi([](SpectrumScreen& s) { s.SetTraceMode(1, 0, 4); });  // average of 4
     ASSERT_TRUE(run.WaitSweeps(5));
-    // A mode set while a sweep is half done starts at the sweep's end. The
+    // A mode set while a sweep is part done starts at the sweep's end. The
     // mode is set between two blocks, once the last block taken in has left
-    // the sweep half done: the sweep in progress then is the next one
-    // counted. Sweeps go on until the probe runs, so the half-done block
+    // the sweep part done: the sweep in progress then is the next one
+    // counted. Sweeps go on until the probe runs, so the part-done block
     // seen by the test may be followed by others; it waits for the next.
-    const auto halfDone = [](Recorder& r) { return r.lastEnd > 200 && r.lastEnd < 500; };
+    const auto partDone = [](Recorder& r) { return r.lastEnd > 0 && r.lastEnd < 705; };
     size_t before = 0, after = 0;
     bool set = false;
     for (int attempt = 0; attempt < 50 && !set; ++attempt) {
-        ASSERT_TRUE(run.recorder().WaitFor(halfDone));
+        ASSERT_TRUE(run.recorder().WaitFor(partDone));
         run.OnUiBetweenBlocks([&](SpectrumScreen& s) {
             {
                 std::lock_guard lock(run.recorder().mutex);
-                if (!halfDone(run.recorder())) return;
+                if (!partDone(run.recorder())) return;
                 before = run.recorder().sweeps.size();
             }
             s.SetTraceMode(0, 1, 4);
@@ -202,7 +202,7 @@ TEST(MeasurementBase, TraceModesCombineSweepsAsTheRulesSay) {
             set = true;
         });
     }
-    ASSERT_TRUE(set) << "no probe ran while a sweep was half done";
+    ASSERT_TRUE(set) << "no probe ran while a sweep was part done";
     ASSERT_TRUE(run.WaitSweeps(3));
     ASSERT_EQ(run.Finish(), 0);
 
