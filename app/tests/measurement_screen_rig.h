@@ -378,6 +378,17 @@ class AppRun {
         Type("key shift+F12\n");
         recorder_->WaitFor([done](Recorder&) { return *done; });
     }
+    // Runs `fn` on the user-interface thread between two blocks: the link
+    // holds its deliveries back meanwhile, so no block is being taken in and
+    // the recorder stands as the screen's data path left it.
+    void OnUiBetweenBlocks(std::function<void(SpectrumScreen&)> fn) {
+        OnUi([this, fn](SpectrumScreen& s) {
+            CDspInterface* link = app_.GetDspLink();
+            std::unique_lock<std::recursive_mutex> delivery;
+            if (link) delivery = link->HoldDelivery();
+            fn(s);
+        });
+    }
     // Waits for the link to the board, then shows the screen with its
     // measurement running.
     bool Activate() {
