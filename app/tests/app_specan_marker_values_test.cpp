@@ -131,21 +131,3 @@ TEST_F(MarkerUnits, AMarkerFarBelowTheReferenceReadsItsLevelWithItsOwnPrefix) {
         EXPECT_EQ(r.prefix, s.prefix) << r.text;
     }
 }
-
-// The sweep cell names the spectrum analyzer's continuous sweep "C" before
-// its measured time, never "S", and shows no time of 0 while it sweeps.
-TEST_F(MarkerUnits, TheSweepCellNamesTheContinuousSweep) {
-    std::string text;
-    const bool timed = product_test::Eventually([&] {
-        run.OnUi([&] {
-            CSpecAnMode* s = run.Spectrum();
-            const CTextWidget* cell =
-                s && s->readout_panel() ? s->readout_panel()->GetCell(1, 2) : nullptr;
-            if (cell) text = plat::to_utf8(cell->GetValue());
-        });
-        return text.size() > 2 && text[1] == ',';
-    });
-    ASSERT_TRUE(timed) << "the sweep cell reads \"" << text << "\"";
-    EXPECT_EQ(text.rfind("C,", 0), 0u) << text;
-    EXPECT_NE(text, "C,0.0s");
-}

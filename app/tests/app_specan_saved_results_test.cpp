@@ -122,6 +122,9 @@ TEST_F(SavedResults, EachFunctionsSavedResultsAreWhatItsRowShowed) {
                s.GetGraphPanel()->GetMarkerValues(marker, level, hz) &&
                std::abs(static_cast<double>(hz) - kSavedCentreHz) <= 300e3;
     }));
+    // The marker stands at the peak's trace point once a whole sweep has
+    // measured it there: carrier and interference are read at that point.
+    WholeSweeps(2);
     Keys({"F3"});
     ASSERT_TRUE(Until([](CSpecAnMode& s) { return s.GetCarrierPower() > -999; }));
     Keys({"F4"});
