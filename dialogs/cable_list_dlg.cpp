@@ -1,7 +1,10 @@
 #include "dialogs/cable_list_dlg.h"
 
 #include <algorithm>
+#include <array>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "core/res_string.h"
 #include "core/units.h"
@@ -10,6 +13,7 @@
 #include "platform/framework/controls.h"
 #include "platform/text/number_text.h"
 #include "platform/text/utf.h"
+#include "widgets/text_shorten.h"
 
 namespace {
 
@@ -19,6 +23,17 @@ constexpr int kCaptionHeight = 10;
 constexpr uint32_t kRowFontSize = 70;
 // Where the dialog stands on the screen.
 constexpr int kLeft = 50, kTop = 50;
+// The cells of a row: the name, Vp and the nine losses.
+constexpr int kCells = 2 + CCableType::kColumns;
+constexpr int kFirstLossCell = 2;
+// Blank between two columns.
+constexpr char16_t kColumnGap[] = u"   ";
+
+// The frequency of a loss column in MHz, as it stands over the column.
+core::Text ColumnFrequencyText(int column) {
+    return plat::from_utf8(
+        std::to_string(CCableType::kColumnHertz[static_cast<size_t>(column)] / 1000000));
+}
 
 void RegisterCableListTemplate() {
     static std::once_flag once;
@@ -39,6 +54,11 @@ void RegisterCableListTemplate() {
              LBS_NOTIFY | LBS_USETABSTOPS | LBS_NOINTEGRALHEIGHT | WS_BORDER | WS_TABSTOP, 7, 25,
              354, 162},
         };
+        // The frequencies over the loss columns; they are placed over their
+        // columns once the rows are known.
+        for (int i = 0; i < CCableType::kColumns; ++i)
+            t.items.push_back(
+                {"STATIC", u"", CCableListDlg::kFirstFrequencyId + i, SS_LEFT, 94, 13, 20, 8});
         register_dialog_template(t);
     });
 }
@@ -82,12 +102,11 @@ CCableListDlg::CCableListDlg(plat::CWnd* parent, CCableType** choice, bool metri
 CCableListDlg::~CCableListDlg() = default;
 
 core::Text CCableListDlg::RowText(const CCableType& cable, bool metric) {
-    std::string row = "\t" + Fixed("%2.1f", static_cast<double>(cable.GetVp()) * 100.0) + "%    ";
+    std::string row = "\t" + Fixed("%2.1f", static_cast<double>(cable.GetVp()) * 100.0) + "%";
     for (int i = 0; i < CCableType::kColumns; ++i) {
         double loss = cable.GetColumnLoss(i);
         if (!metric) loss /= kFeetPerMetre;
-        if (i) row += "   ";
-        row += Fixed("%1.4f", loss);
+        row += "\t" + Fixed("%1.4f", loss);
     }
     return u"  " + cable.GetName() + plat::from_utf8(row);
 }
@@ -100,27 +119,31 @@ bool CCableListDlg::OnInitDialog() {
     SetWindowText(LoadResString(kCaptionText));
     const uint32_t loss_unit = m_bMetric ? UNIT_DB_PER_METRE : UNIT_DB_PER_FOOT;
     SetItemText(kHeaderId, LoadResString(kHeaderText) + u" " + LossUnitText(loss_unit));
-    SetItemText(kColumnsId, LoadResString(kColumnsText));
+    // The row of frequencies says its unit over the names.
+    SetItemText(kColumnsId, FrequencyUnitName(FREQ_MHZ));
+    for (int i = 0; i < CCableType::kColumns; ++i)
+        SetItemText(kFirstFrequencyId + i, ColumnFrequencyText(i));
     SetItemText(plat::IDOK, LoadResString(kOkText));
     SetItemText(plat::IDCANCEL, LoadResString(kCancelText));
     m_RowFont = dialog_services::UiFont(kRowFontSize);
     if (m_RowFont) {
         m_List.SetFont(m_RowFont, true);
+        for (int id = kFirstFrequencyId; id < kFirstFrequencyId + CCableType::kColumns; ++id)
+            if (plat::CWnd* item = GetDlgItem(id)) item->SetFont(m_RowFont);
         for (int id : {kHeaderId, kColumnsId})
             if (plat::CWnd* item = GetDlgItem(id)) item->SetFont(m_RowFont);
     }
     FillList(0);
+    LayOutColumns();
     const plat::Rect r = GetWindowRect();
     MoveWindow({kLeft, kTop, kLeft + r.right - r.left, kTop + r.bottom - r.top});
     RedrawSoftKeys();
     return false;
 }
 
-int CCableListDlg::AddCableRow(CCableType* cable) {
-    const core::Text text = RowText(*cable, m_bMetric);
-    const int row = m_List.AddString(text);
+void CCableListDlg::AddCableRow(CCableType* cable) {
+    const int row = m_List.AddString(RowText(*cable, m_bMetric));
     m_List.SetItemData(row, reinterpret_cast<uintptr_t>(cable));
-    return m_List.GetFont().text_extent(std::u16string_view(text).substr(0, text.find(u'\t'))).cx;
 }
 
 void CCableListDlg::FillList(int default_row) {
@@ -137,14 +160,94 @@ void CCableListDlg::FillList(int default_row) {
     }
     // The dashes carry no cable: that is how a selection knows them.
     if (recent.Count()) m_nSeparatorRow = m_List.AddString(core::Text(kSeparatorLength, u'-'));
-    int widest = 0;
     for (CCableType* cable = m_pHead; cable; cable = cable->GetNext()) {
-        widest = std::max(widest, AddCableRow(cable));
+        AddCableRow(cable);
         if (first_cable_row < 0) first_cable_row = m_List.GetCount() - 1;
     }
-    const int base = std::max(1, plat::dialog_base_units(m_List.GetFont()).cx);
-    m_List.SetTabStops({(widest * 9 / 8) * 4 / base});
     m_List.SetCurSel(first_cable_row >= 0 ? first_cable_row : default_row);
+}
+
+void CCableListDlg::LayOutColumns() {
+    const plat::Font font = m_List.GetFont();
+    const auto width = [&](std::u16string_view text) { return font.text_extent(text).cx; };
+    const auto cells = [](const std::u16string& row) {
+        std::vector<std::u16string> out;
+        size_t pos = 0;
+        for (size_t tab = row.find(u'\t'); tab != std::u16string::npos;
+             tab = row.find(u'\t', pos)) {
+            out.push_back(row.substr(pos, tab - pos));
+            pos = tab + 1;
+        }
+        out.push_back(row.substr(pos));
+        return out;
+    };
+    // Each column is as wide as its widest cell; a loss column at least as
+    // wide as its frequency.
+    std::array<int, kCells> widths{};
+    for (int i = 0; i < CCableType::kColumns; ++i)
+        widths[kFirstLossCell + i] = width(ColumnFrequencyText(i));
+    for (int r = 0; r < m_List.GetCount(); ++r) {
+        if (r == m_nSeparatorRow) continue;
+        const std::vector<std::u16string> row = cells(m_List.GetText(r));
+        for (size_t c = 0; c < row.size() && c < kCells; ++c)
+            widths[c] = std::max(widths[c], width(row[c]));
+    }
+    // The list's own stops: its first column starts at its indent, and the
+    // text keeps as far from the right edge.
+    const std::u16string empty_cells(kCells - 1, u'\t');
+    const int indent = m_List.ColumnStarts(u"").front();
+    const int base = std::max(1, plat::dialog_base_units(font).cx);
+    // A stop in dialog units lands up to a quarter of the base unit past
+    // the pixel asked for.
+    const int slack = base / 4 + 1;
+    const int gap = width(kColumnGap);
+    int after_names = 0;
+    for (int c = 1; c < kCells; ++c) after_names += gap + slack + widths[c];
+    const int name_room = m_List.GetClientRect().width() - 2 * indent - after_names;
+    if (widths[0] > name_room) {
+        // The names give way to the losses: each too long a name is
+        // shortened to the room left.
+        for (int r = 0; r < m_List.GetCount(); ++r) {
+            if (r == m_nSeparatorRow) continue;
+            const std::u16string text = m_List.GetText(r);
+            const size_t tab = text.find(u'\t');
+            const core::Text name = text.substr(0, tab);
+            if (width(name) <= name_room) continue;
+            const uintptr_t data = m_List.GetItemData(r);
+            const int selected = m_List.GetCurSel();
+            m_List.DeleteString(r);
+            m_List.InsertString(
+                r, ShortenToFit(name, font, std::max(0, name_room)) + text.substr(tab));
+            m_List.SetItemData(r, data);
+            m_List.SetCurSel(selected);
+        }
+        widths[0] = std::max(0, name_room);
+    }
+    std::vector<int> stops;
+    int x = indent + widths[0] + gap;
+    for (int c = 1; c < kCells; ++c) {
+        // The stop at or right of x, in dialog units from the indent.
+        stops.push_back(((x - indent) * 4 + base - 1) / base);
+        m_List.SetTabStops(stops);
+        x = m_List.ColumnStarts(empty_cells)[static_cast<size_t>(c)] + widths[c] + gap;
+    }
+    // Each header stands where the list draws its column.
+    const std::vector<int> starts = m_List.ColumnStarts(empty_cells);
+    plat::CWnd* unit = GetDlgItem(kColumnsId);
+    if (!unit) return;
+    plat::Rect header = unit->GetWindowRect();
+    plat::Point top_left{header.left, header.top};
+    ScreenToClient(top_left);
+    const auto place = [&](plat::CWnd* item, int cell, int cell_width) {
+        plat::Point at{starts[static_cast<size_t>(cell)], 0};
+        m_List.ClientToScreen(at);
+        ScreenToClient(at);
+        item->MoveWindow({at.x, top_left.y, at.x + cell_width, top_left.y + header.height()});
+    };
+    place(unit, 0, widths[0]);
+    for (int i = 0; i < CCableType::kColumns; ++i)
+        if (plat::CWnd* item = GetDlgItem(kFirstFrequencyId + i))
+            place(item, kFirstLossCell + i, widths[kFirstLossCell + i]);
 }
 
 bool CCableListDlg::OnSoftKey(int index, bool pressed) {

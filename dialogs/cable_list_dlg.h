@@ -43,6 +43,8 @@ class CCableListDlg : public CListBoxDlg {
     static constexpr int kListId = 1395;
     static constexpr int kHeaderId = 1396;
     static constexpr int kColumnsId = 1445;
+    // The frequency over each loss column: kFirstFrequencyId + column.
+    static constexpr int kFirstFrequencyId = 1446;
     static constexpr uint32_t kCaptionText = 64206;
     static constexpr uint32_t kHeaderText = 64207;
     static constexpr uint32_t kColumnsText = 64208;
@@ -57,8 +59,8 @@ class CCableListDlg : public CListBoxDlg {
     ~CCableListDlg() override;
 
     void SetCableList(CCableType* head) { m_pHead = head; }
-    // The row text of a cable: two blanks and the name, a tab, Vp, the nine
-    // losses.
+    // The row text of a cable: two blanks and the name, then Vp and the
+    // nine losses, a tab before each.
     static core::Text RowText(const CCableType& cable, bool metric);
     // The row of the dashes, or -1 when there is none.
     int GetSeparatorRow() const { return m_nSeparatorRow; }
@@ -71,8 +73,12 @@ class CCableListDlg : public CListBoxDlg {
 
   private:
     void FillList(int default_row);
-    // Adds a cable's row; answers the width of its name column in pixels.
-    int AddCableRow(CCableType* cable);
+    // Adds a cable's row.
+    void AddCableRow(CCableType* cable);
+    // Sets the tab stops from the widths of the rows' cells, shortens the
+    // names that leave too little room for the losses, and puts each
+    // column's frequency over the place where its losses are drawn.
+    void LayOutColumns();
     void OnSelect();
     void Finish(CCableType* choice);
     void SetItemText(int id, const core::Text& text);

@@ -17,11 +17,13 @@
 #include "dialogs/cable_list_dlg.h"
 #include "dialogs/message_dlg.h"
 #include "dialogs/setup_select_dlg.h"
+#include "platform/text/utf.h"
 #include "platform/window/messages.h"
 #include "screens/vna/vna_mode.h"
 #include "widgets/graph_panel.h"
 #include "widgets/graph_widget.h"
 #include "widgets/readout_panel.h"
+#include "widgets/soft_key_menu.h"
 
 using namespace system_screens;
 
@@ -110,6 +112,71 @@ TEST_P(VnaTextFit, CalibrationCellHoldsBothCalibrations) {
     ASSERT_EQ(Run(waits + "key F21\nquit\n"), 0);
     EXPECT_EQ(shown, 2);
     EXPECT_TRUE(offset_shown) << "the offset is not shown";
+    EXPECT_TRUE(failures.empty()) << failures.size() << " texts do not fit:\n" << Report();
+}
+
+// The network analyzer's values at their longest, as a user reaches them by
+// keys: markers 1 and 2 with delta in each reflection unit (the amplitude
+// page's Top and Bottom keys and the readouts), distance to fault in feet
+// with the markers, and a cable of a 45-character name on the cable page,
+// the distance-to-fault page and in the readout. Every key caption and
+// readout text fits its box, and no readout text runs into another.
+TEST_P(VnaTextFit, ReflectionUnitsFeetMarkersAndALongCableName) {
+    root.Write("FlashFX Disk/System/language.txt", std::to_string(GetParam()));
+    root.Write("FlashFX Disk/System/mode.txt", "1");
+    const std::string long_name = "LMR-400 Ultra Flex Plenum Direct Burial Wide5";
+    ASSERT_EQ(long_name.size(), 45u);
+    root.Write("FlashFX Disk/My Lists/CableTypeSettings.csv",
+               "Name,Vp,450,824,894,960,1000,1700,1920,2000,2500\n" + long_name +
+                   ",0.85,0.05,0.07,0.07,0.08,0.08,0.11,0.12,0.12,0.14\n");
+    int looks = 0;
+    core::Text cable_shown;
+    // The delta readouts seen: one in each unit, and one in feet.
+    std::vector<std::string> deltas;
+    const auto look = [&](const std::string& where) {
+        auto* vna = dynamic_cast<CVnaMode*>(Current());
+        ASSERT_NE(vna, nullptr) << "not on the network analyzer at " << where;
+        ++looks;
+        CheckKeys(vna->soft_key_menu(), where + ", keys");
+        DrawnTexts texts;
+        vna->readout_panel()->CollectTexts(texts);
+        for (const DrawnText& t : texts) {
+            Measure(where + ", " + t.where, t);
+            if (t.text.starts_with(u"LMR")) cable_shown = t.text;
+            if (t.text.starts_with(u"M2-M1")) deltas.push_back(plat::to_utf8(t.text));
+        }
+        for (const text_overlap::Overlap& o : text_overlap::FindOverlaps(texts))
+            failures.push_back(where + ", " + text_overlap::Describe(texts, o));
+    };
+    int unit = 0;
+    Probe(21, [&] { look("reflection unit " + std::to_string(++unit)); });
+    Probe(22, [&] { look("distance to fault in feet"); });
+    Probe(23, [&] { look("cable page"); });
+    Probe(24, [&] { look("distance-to-fault page"); });
+    std::string script;
+    for (int i = 0; i < 10; ++i) script += "wait 1000\n";
+    // Markers (M5): marker 1 on (S2), marker 2 (S1) on (S2) with delta (S5).
+    script += "key shift+F5\nkey F2\nkey F1\nkey F2\nkey F5\nwait 1500\n";
+    // Each unit: amplitude (M3), units (S5), the unit (S1..S5), which shows
+    // the amplitude page again.
+    for (int u = 1; u <= 5; ++u)
+        script += "key shift+F3\nkey F5\nkey F" + std::to_string(u) + "\nwait 1500\nkey F21\n";
+    // Measure (M4), the measurement selection (S1), distance to fault (S2),
+    // units feet (S4); the marker page (M5).
+    script +=
+        "key shift+F4\nkey F1\nkey F2\nwait 1500\nkey F4\nwait 1500\n"
+        "key shift+F5\nwait 1500\nkey F22\n";
+    // Measure (M4), the cable page (S5), its list (S1), the long name
+    // (Down, Enter); back to the distance-to-fault page.
+    script +=
+        "key shift+F4\nkey F5\nkey F1\nwait 300\nkey DOWN\nkey RETURN\nwait 1500\n"
+        "key F23\nkey ESCAPE\nwait 300\nkey F24\nquit\n";
+    ASSERT_EQ(Run(script), 0);
+    EXPECT_EQ(looks, 8);
+    EXPECT_EQ(unit, 5);
+    ASSERT_GE(deltas.size(), 6u);
+    EXPECT_TRUE(deltas.back().ends_with("ft")) << deltas.back();
+    EXPECT_TRUE(cable_shown.ends_with(u"\u2026")) << plat::to_utf8(cable_shown);
     EXPECT_TRUE(failures.empty()) << failures.size() << " texts do not fit:\n" << Report();
 }
 

@@ -21,16 +21,53 @@ using namespace dialog_test;
 constexpr uint32_t kF4 = plat::VK_F1 + 3, kF5 = plat::VK_F1 + 4, kF6 = plat::VK_F1 + 5;
 constexpr uint32_t kF8 = plat::VK_F1 + 7;
 
+// Where a text stands across the list, in the list's client pixels.
+struct Span {
+    std::u16string text;
+    int left = 0, right = 0;  // the box (a header) or the drawn text (a cell)
+    int text_width = 0;
+};
+
 class OpenedCableList : public CCableListDlg {
   public:
     using CCableListDlg::CCableListDlg;
     plat::Event opened{true, false};
-    std::vector<std::u16string> rows;  // as shown at the opening
+    std::vector<std::u16string> rows;      // as shown at the opening
+    std::vector<Span> headers;             // the frequencies, left to right
+    std::vector<std::vector<Span>> cells;  // each cable row's cells as drawn
+    int list_width = 0;
 
   protected:
     bool OnInitDialog() override {
         const bool r = CCableListDlg::OnInitDialog();
         for (int i = 0; i < m_List.GetCount(); ++i) rows.push_back(m_List.GetText(i));
+        const plat::Font font = m_List.GetFont();
+        list_width = m_List.GetClientRect().width();
+        for (int i = 0; i < CCableType::kColumns; ++i) {
+            plat::CWnd* h = GetDlgItem(kFirstFrequencyId + i);
+            if (!h) continue;
+            const plat::Rect box = h->GetWindowRect();
+            plat::Point left{box.left, box.top}, right{box.right, box.top};
+            m_List.ScreenToClient(left);
+            m_List.ScreenToClient(right);
+            headers.push_back({h->GetWindowText(), left.x, right.x,
+                               h->GetFont().text_extent(h->GetWindowText()).cx});
+        }
+        for (int i = 0; i < m_List.GetCount(); ++i) {
+            if (!m_List.GetItemData(i)) continue;
+            const std::u16string text = m_List.GetText(i);
+            const std::vector<int> starts = m_List.ColumnStarts(text);
+            std::vector<Span> row;
+            size_t pos = 0;
+            for (int x : starts) {
+                const size_t end = std::min(text.find(u'\t', pos), text.size());
+                const std::u16string cell = text.substr(pos, end - pos);
+                const int w = font.text_extent(cell).cx;
+                row.push_back({cell, x, x + w, w});
+                pos = end + 1;
+            }
+            cells.push_back(row);
+        }
         opened.set();
         return r;
     }
@@ -74,11 +111,11 @@ TEST_F(CableList, ShowsEveryCableInListOrderWithVpAndTheNineLosses) {
     EXPECT_EQ(Run(list.get(), &choice, {plat::VK_ESCAPE}, &rows), plat::IDCANCEL);
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(plat::to_utf8(rows[0]),
-              "  None\t0.0%    0.0000   0.0000   0.0000   0.0000   0.0000   0.0000   0.0000   "
-              "0.0000   0.0000");
+              "  None\t0.0%\t0.0000\t0.0000\t0.0000\t0.0000\t0.0000\t0.0000\t0.0000\t0.0000\t"
+              "0.0000");
     EXPECT_EQ(plat::to_utf8(rows[3]),
-              "  Lossy66\t66.0%    0.1000   0.1000   0.1000   0.1000   0.1000   0.3000   0.3000   "
-              "0.3000   0.3000");
+              "  Lossy66\t66.0%\t0.1000\t0.1000\t0.1000\t0.1000\t0.1000\t0.3000\t0.3000\t"
+              "0.3000\t0.3000");
     EXPECT_EQ(Name(rows[1]), "  Match85");
     EXPECT_EQ(Name(rows[2]), "  Slow66");
     EXPECT_EQ(choice, nullptr);
@@ -91,8 +128,57 @@ TEST_F(CableList, InFeetALossOf0_3281PerMetreShows0_1000) {
     CCableType head(0, u"Feet", 0.8f, l, true);
     const std::string row = plat::to_utf8(CCableListDlg::RowText(head, false));
     EXPECT_EQ(row.substr(row.find('\t')),
-              "\t80.0%    0.1000   0.1000   0.1000   0.1000   0.1000   "
-              "0.1000   0.1000   0.1000   0.1000");
+              "\t80.0%\t0.1000\t0.1000\t0.1000\t0.1000\t0.1000\t0.1000\t0.1000\t0.1000\t0.1000");
+}
+
+// Each frequency stands over its column and every cell of every row is
+// drawn inside the list, with the longest names and the widest losses a
+// list holds: a name too long for the room left by the losses is shortened
+// with an ellipsis, never drawn under them.
+TEST_F(CableList, EveryLossColumnStandsUnderItsFrequencyInsideTheList) {
+    CCableType::Losses none{}, wide{}, small{};
+    wide.fill(12.3456f);
+    small.fill(0.05f);
+    const std::u16string long_name = u"LMR-400 Ultra Flex Plenum Direct Burial Wide";
+    for (const bool metric : {true, false}) {
+        auto list = std::make_unique<CCableType>(0, u"None", 0.0f, none, true);
+        list->Append(std::make_unique<CCableType>(1, long_name, 0.85f, small, true));
+        list->Append(std::make_unique<CCableType>(2, u"Wide", 1.0f, wide, true));
+        CCableType* choice = nullptr;
+        OpenedCableList dlg(&view, &choice, metric);
+        dlg.SetCableList(list.get());
+        RunDriven(
+            dlg.opened, [&] { return dlg.DoModal(); }, [&] { Press(plat::VK_ESCAPE); });
+        ASSERT_EQ(dlg.headers.size(), 9u);
+        const char16_t* frequencies[] = {u"450",  u"824",  u"894",  u"960", u"1000",
+                                         u"1700", u"1920", u"2000", u"2500"};
+        for (size_t i = 0; i < 9; ++i) {
+            const Span& h = dlg.headers[i];
+            EXPECT_EQ(h.text, frequencies[i]);
+            EXPECT_LE(h.text_width, h.right - h.left) << "header " << i << " is cut";
+            if (i) EXPECT_GE(h.left, dlg.headers[i - 1].right) << "headers " << i << " overlap";
+        }
+        ASSERT_EQ(dlg.cells.size(), 3u);
+        for (const std::vector<Span>& row : dlg.cells) {
+            ASSERT_EQ(row.size(), 11u) << plat::to_utf8(row[0].text);
+            for (size_t c = 0; c < row.size(); ++c) {
+                EXPECT_LE(row[c].right, dlg.list_width - 2)
+                    << "column " << c << " of " << plat::to_utf8(row[0].text) << " is not seen";
+                if (c) EXPECT_LT(row[c - 1].right, row[c].left) << "cells run together";
+            }
+            for (size_t i = 0; i < 9; ++i) {
+                const Span& cell = row[2 + i];
+                const Span& h = dlg.headers[i];
+                EXPECT_EQ(cell.left, h.left) << "column " << i << " is not under its frequency";
+                EXPECT_LE(cell.right, h.right) << "column " << i << " is wider than its header";
+            }
+        }
+        const std::u16string shown = dlg.cells[1][0].text;
+        EXPECT_NE(shown, u"  " + long_name);
+        EXPECT_EQ(shown.back(), u'\u2026');
+        EXPECT_EQ(shown.substr(0, 9), u"  LMR-400");
+        EXPECT_EQ(plat::to_utf8(dlg.cells[2][2].text), metric ? "12.3456" : "3.7629");
+    }
 }
 
 // The cable chosen stands first when the list opens again, above the

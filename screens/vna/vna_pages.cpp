@@ -107,8 +107,7 @@ int CVnaMode::ShowSettingsPage(int page, int key) {
             BuildCableLabels();
             break;
         case kPageFurther:
-            soft_key_menu_->SetKeyTitle(Captioned(302, ShownCableName(CableName(), kCableKeyChars)),
-                                        0);
+            soft_key_menu_->SetKeyTitle(Captioned(302, CableName()), 0);
             soft_key_menu_->SetKeyTitleById(kBack, kBackKey);
             break;
         default:
@@ -171,8 +170,7 @@ void CVnaMode::BuildDtfLabels() {
     soft_key_menu_->SetKeyTitle(Captioned(64388, distance(s.GetDtfStartRaw())), kStartKey);
     soft_key_menu_->SetKeyTitle(Captioned(64389, distance(s.GetDtfStopRaw())), kStopKey);
     soft_key_menu_->SetKeyTitle(Captioned(303, LoadResString(metric ? 64315 : 64314)), kUnitKey);
-    soft_key_menu_->SetKeyTitle(Captioned(760, ShownCableName(CableName(), kCableKeyChars)),
-                                kCableKey);
+    soft_key_menu_->SetKeyTitle(Captioned(760, CableName()), kCableKey);
     soft_key_menu_->SetKeyTitle(
         Captioned(762, LevelChoiceText(static_cast<uint32_t>(SmoothingLevel()))), kSmoothingKey);
     soft_key_menu_->SetKeyTitleById(64316, kWizardKey);
@@ -187,8 +185,7 @@ void CVnaMode::BuildSmoothingLabels() {
 
 void CVnaMode::BuildCableLabels() {
     const CVNAMeasSetup& s = *vna_setup_;
-    soft_key_menu_->SetKeyTitle(Captioned(302, ShownCableName(CableName(), kCableKeyChars)),
-                                kListKey);
+    soft_key_menu_->SetKeyTitle(Captioned(302, CableName()), kListKey);
     soft_key_menu_->SetKeyTitle(Captioned(1365, core::FormatText("%2.1f", s.GetDtfVp() * 100.0)),
                                 kVpKey);
     const uint32_t unit = LossUnitForLengthUnit(static_cast<uint32_t>(s.GetDistanceUnit()));

@@ -194,9 +194,7 @@ void CVnaMode::ShowDtfReadouts() {
     core::Text cable;
     if (s.GetCableType() && vna_setup_->GetEnvironment())
         cable = vna_setup_->GetEnvironment()->GetCableTypeName(s.GetCableType());
-    SetField(kCableTypeLabel,
-             cable.empty() ? LoadResString(kNoCableType) : ShownCableName(cable, kCableCellChars),
-             4, 0, kNormal);
+    SetField(kCableTypeLabel, cable.empty() ? LoadResString(kNoCableType) : cable, 4, 0, kNormal);
     SetField(kVpLabel, core::FormatText("%2.1f", s.GetDtfVp() * 100.0) + u"%", 4, 1, kNormal);
     const uint32_t loss_unit = LossUnitForLengthUnit(static_cast<uint32_t>(s.GetDistanceUnit()));
     const double loss =

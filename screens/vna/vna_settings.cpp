@@ -134,11 +134,6 @@ std::optional<uint32_t> IfbwTextId(int index) {
     return kFirstIfbwText + static_cast<uint32_t>(index);
 }
 
-core::Text ShownCableName(const core::Text& name, size_t chars) {
-    if (name.size() <= chars || chars == 0) return name;
-    return name.substr(0, chars - 1) + u"\u2026";
-}
-
 double DtfTraceStep(const TraceModes& m, double working, double hold, double value, double w) {
     if (m.averaging_mode == 1 && m.averaging_state == 1) return working * (1.0 - w) + value * w;
     if (m.hold_mode == 1 && m.hold_state == 1) return hold > value ? working : value;

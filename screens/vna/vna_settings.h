@@ -83,12 +83,4 @@ bool BelowCurrentLimit(double milliamps, double limit_milliamps);
 // The string id of an IFBW choice (100 Hz .. 1 MHz); none outside 0..8.
 std::optional<uint32_t> IfbwTextId(int index);
 
-// A cable name as a soft key or a readout cell shows it: whole up to
-// `chars` characters, else its first chars - 1 and an ellipsis, so that it
-// never runs into the next value.
-core::Text ShownCableName(const core::Text& name, size_t chars);
-// The most characters of a cable name on a soft key and in its cell.
-inline constexpr size_t kCableKeyChars = 9;
-inline constexpr size_t kCableCellChars = 15;
-
 }  // namespace vna

@@ -135,11 +135,6 @@ TEST(VnaSettings, BiasCurrentCountsAFractionOfAMilliampere) {
 TEST(VnaSettings, IfbwTextsOnlyForTheNineChoices) {
     EXPECT_EQ(IfbwTextId(0), 899u);
     EXPECT_EQ(IfbwTextId(8), 907u);
-    // A cable name longer than its place ends in an ellipsis.
-    EXPECT_EQ(ShownCableName(u"RG-58", kCableKeyChars), u"RG-58");
-    EXPECT_EQ(ShownCableName(u"LMR-400 Ultra Flex Plenum Direct Burial Wide", kCableKeyChars),
-              u"LMR-400 \u2026");
-    EXPECT_EQ(ShownCableName(u"LMR-400 Ultra", kCableKeyChars).size(), kCableKeyChars);
     EXPECT_FALSE(IfbwTextId(12).has_value());
     EXPECT_FALSE(IfbwTextId(-1).has_value());
 }
