@@ -150,7 +150,11 @@ class VnaScreen : public ::testing::Test {
         const double start = setup().GetDtfStartRaw(), stop = setup().GetDtfStopRaw();
         const double bin = (stop - start) / (points - 1);
         std::vector<double> trace;
+        // The trace takes its new length before its points are all in: the
+        // peak is looked for once two whole sweeps have come since.
+        const int sweeps = screen_->GetCompletedSweeps();
         ASSERT_TRUE(Until([&] {
+            if (screen_->GetCompletedSweeps() < sweeps + 2) return false;
             trace = screen_->GetShownTrace();
             return static_cast<int>(trace.size()) == points;
         }));
