@@ -15,6 +15,7 @@
 #include "platform/devices/tests/driver_install.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/debug_out.h"
+#include "platform/kernel/dispatcher.h"
 #include "platform/kernel/last_error.h"
 #include "platform/kernel/sync.h"
 #include "sim/board_io/board_io.h"
@@ -104,6 +105,9 @@ class BioDriverTest : public ::testing::TestWithParam<const char16_t*> {
     }
     // Stops the driver, stores `values` under its key and starts it again
     // with the panel's backlight history cleared and `light` on the sensor.
+    // Virtual time stands from the start until this thread next waits: the
+    // monitor's start-up pause lasts at least until then, however long the
+    // host takes to run this thread.
     void Restart(std::initializer_list<std::pair<const char16_t*, uint32_t>> values,
                  uint16_t light) {
         bio.close();
@@ -118,6 +122,7 @@ class BioDriverTest : public ::testing::TestWithParam<const char16_t*> {
             p.backlight_pwm.clear();
             return 0;
         });
+        plat::detail::hold_until_next_wait();
         device = plat::devices::activate_device(kDriverKey);
         ASSERT_NE(device, 0u);
         bio = StreamFile::open(kDeviceName);
@@ -262,7 +267,7 @@ TEST_P(BioDriverTest, RequestsBeforeTheFirstPassKeepTheStoredSettings) {
                                     panel().light));
     auto saves = std::make_shared<std::atomic<int>>(0);
     plat::set_registry_save_observer([saves](bool) { ++*saves; });
-    // Virtual time stands while this thread runs: the pause is not over.
+    // This thread has not waited since the restart: the pause is not over.
     ASSERT_TRUE(panel().backlight_pwm.empty());
     ASSERT_TRUE(call(IOCTL_BIO_BACKLIGHT, pair(BL_SET_MODE, 0), nullptr));
     EXPECT_EQ(get(BL_GET_CUSTOM), 40u);
