@@ -1052,6 +1052,9 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
     // together: their mean is shown, so that blocks taken in a burst after a
     // wait do not show one sweep shorter than the board's own.
     uint32_t m_SweepsTimed = 0, m_TimedMs = 0;
+    // When the last sweep of the run of sweeps under way completed; 0 before
+    // the run's first.
+    uint32_t m_LastCompletionTick = 0;
     bool m_SweepDone = false;
     uint32_t m_ShownSweepTime = 0;
     // The message text of ShowRecordText with its length.

@@ -253,9 +253,15 @@ void CMeasurementBase::ProcessSweepBlock(CDeviceItem* record) {
         m_UpperLimitOn = sweep_.upperOn;
         m_LowerLimitOn = sweep_.lowerOn;
     }
-    if (sweep_.points >= kMinPoints && sweep_.points != m_PointCount)
+    bool restarted = false;
+    if (sweep_.points >= kMinPoints && sweep_.points != m_PointCount) {
         AllocTraceBuffers(sweep_.points);
-    if (newSweepRequested_.exchange(false)) m_NextBlockStart = 0;
+        restarted = true;
+    }
+    if (newSweepRequested_.exchange(false)) {
+        m_NextBlockStart = 0;
+        restarted = true;
+    }
     const int n = m_PointCount;
     const int layout = graphPanel ? graphPanel->GetLayout() : 1;
     m_PointsInBlock = std::min(GetBlockPointCount(record), n);
@@ -265,11 +271,17 @@ void CMeasurementBase::ProcessSweepBlock(CDeviceItem* record) {
     SetupFrequencyAxis(axisMode);
     const int endIndex = std::clamp(GetBlockEndIndex(record), 0, n);
     const SweepAxis axis{sweep_.points, sweep_.start, sweep_.stop};
-    if (!(axis == m_SweepAxis)) m_SweepOnOneAxis = false;
+    const bool sameAxis = axis == m_SweepAxis;
+    if (!sameAxis) m_SweepOnOneAxis = false;
     if (m_NextBlockStart != 0 && endIndex > m_NextBlockStart) {
         m_BlockStart = m_NextBlockStart;
     } else {
         m_BlockStart = 0;
+        // A sweep that directly follows a completed one at the same settings
+        // goes on with the reporting that completion left: restarting it at
+        // every sweep would never let sweeps shorter than the reporting
+        // interval be shown. Any other sweep start reports afresh.
+        const bool followsCompletedSweep = m_SweepComplete && sameAxis && !restarted;
         m_SweepAxis = axis;
         m_SweepOnOneAxis = true;
         {
@@ -278,10 +290,12 @@ void CMeasurementBase::ProcessSweepBlock(CDeviceItem* record) {
         }
         PrepareSweepStart(axisMode, nullptr);
         if (m_PointsInBlock < n / 2) {
-            m_AccumulatedMs = m_EstimateSum = m_EstimateCount = 0;
-            m_SweepsTimed = m_TimedMs = 0;
-            m_LastCallTick = 0;
-            m_SweepDone = false;
+            if (!followsCompletedSweep) {
+                m_AccumulatedMs = m_EstimateSum = m_EstimateCount = 0;
+                m_SweepsTimed = m_TimedMs = 0;
+                m_LastCallTick = m_LastCompletionTick = 0;
+                m_SweepDone = false;
+            }
             m_SweepStartTick = plat::tick_count();
         }
     }
@@ -883,7 +897,11 @@ int CMeasurementBase::MeasureSweepTime(int endIndex, bool sweepComplete) {
         m_SweepStartTick = now;
         m_SweepDone = true;
         ++m_SweepsTimed;
-        m_TimedMs += m_LastSweepTime;
+        // In a run of sweeps one after another a sweep takes the time since
+        // the one before it completed; timed from its own first block it
+        // would miss that block.
+        m_TimedMs += m_LastCompletionTick != 0 ? now - m_LastCompletionTick : m_LastSweepTime;
+        m_LastCompletionTick = now;
     }
     if (m_LastCallTick == 0) {
         m_AccumulatedMs = 0;

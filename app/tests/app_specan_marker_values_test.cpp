@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <regex>
 #include <string>
 
@@ -130,4 +131,42 @@ TEST_F(MarkerUnits, AMarkerFarBelowTheReferenceReadsItsLevelWithItsOwnPrefix) {
             << r.text << " against " << want << " " << s.unit;
         EXPECT_EQ(r.prefix, s.prefix) << r.text;
     }
+}
+
+// The sweep cell's text once `done` holds for it, or the last text seen.
+std::string SweepCell(ProductRun& run, const std::function<bool(const std::string&)>& done) {
+    std::string text;
+    run.Await([&] {
+        run.OnUi([&] {
+            CSpecAnMode* s = run.Spectrum();
+            const CTextWidget* cell =
+                s && s->readout_panel() ? s->readout_panel()->GetCell(1, 2) : nullptr;
+            if (cell) text = plat::to_utf8(cell->GetValue());
+        });
+        return done(text);
+    });
+    return text;
+}
+
+// The sweep cell names the spectrum analyzer's continuous sweep "C" before
+// its measured time, never "S", and shows no time of 0 while it sweeps,
+// however short the board's sweeps are.
+TEST_F(MarkerUnits, TheSweepCellNamesTheContinuousSweep) {
+    const std::string text =
+        SweepCell(run, [](const std::string& t) { return t.size() > 2 && t[1] == ','; });
+    ASSERT_EQ(text.rfind("C,", 0), 0u) << "the sweep cell reads \"" << text << "\"";
+    EXPECT_NE(text, "C,0.0s");
+}
+
+// On the program's own clock a board that takes 40 ms for every sweep (the
+// scene holds its sweep time there) is shown taking 40 ms: sweeps shorter
+// than the cell's reporting interval are timed whole, one after another.
+// (The first reading may be a little short: the first sweep is timed from
+// its first block.)
+TEST(SweepCell, ShowsTheBoardsSweepTime) {
+    ProductRun run{"celvane-sweep-cell",
+                   R"({"receiver": {"min_sweep_ms": 40, "max_sweep_ms": 40}})", "virtual"};
+    ASSERT_TRUE(run.ImageOk());
+    ASSERT_TRUE(run.Start());
+    EXPECT_EQ(SweepCell(run, [](const std::string& t) { return t == "C,40.0ms"; }), "C,40.0ms");
 }
