@@ -214,7 +214,8 @@ class PrinterDc::Stretch {
           x1_(x1),
           y0_(y0),
           y1_(y1) {
-        pixels_.resize(row_bytes_ * size_t(src_h));
+        // One byte more: a pixel is drawn by a 4-byte copy (see render).
+        pixels_.resize(row_bytes_ * size_t(src_h) + 1);
         for (int sy = 0; sy < src_h; ++sy) {
             const int row = src_y + sy;
             std::memcpy(pixels_.data() + row_bytes_ * size_t(sy),
@@ -230,13 +231,23 @@ class PrinterDc::Stretch {
     bool covers(int dy, int width) const {
         return dy >= y0_ && dy < y1_ && x0_ == 0 && x1_ == width;
     }
-    // Draws its part of page row `dy` into `line`, the row's pixels.
+    // The source row it draws on page row `dy`, -1 for none: rows with the
+    // same source rows of every picture are drawn alike.
+    int source_row(int dy) const {
+        return dy < y0_ || dy >= y1_ ? -1 : int(int64_t(dy - y_) * src_h_ / h_);
+    }
+    // Draws its part of page row `dy` into `line`, the row's pixels. Each
+    // pixel but the last is copied as 4 bytes, the fourth overwritten by
+    // the next pixel.
     void render(int dy, uint8_t* line) const {
-        if (dy < y0_ || dy >= y1_) return;
-        const uint8_t* src = pixels_.data() + row_bytes_ * size_t(int64_t(dy - y_) * src_h_ / h_);
+        const int sy = source_row(dy);
+        if (sy < 0) return;
+        const uint8_t* src = pixels_.data() + row_bytes_ * size_t(sy);
         uint8_t* dst = line + size_t(x0_) * kBytesPerPixel;
-        for (size_t i = 0; i < column_.size(); ++i, dst += kBytesPerPixel)
-            std::memcpy(dst, src + column_[i], kBytesPerPixel);
+        const size_t last = column_.size() - 1;
+        for (size_t i = 0; i < last; ++i, dst += kBytesPerPixel)
+            std::memcpy(dst, src + column_[i], 4);
+        std::memcpy(dst, src + column_[last], kBytesPerPixel);
     }
 
   private:
@@ -448,25 +459,33 @@ int PrinterDc::end_page() {
     }
     // A drawn row is drawn into one line of pixels just before the driver
     // takes it, so the page surface itself is never filled or paged in.
+    // Rows drawn alike (a picture scaled up repeats each of its rows) are
+    // drawn once and reach the driver as one band from that line.
     SURFOBJ line = white;
     line.pvBits = line.pvScan0 = line_.data();
+    const auto alike = [&](int a, int b) {
+        return std::all_of(stretches_.begin(), stretches_.end(),
+                           [&](const Stretch& s) { return s.source_row(a) == s.source_row(b); });
+    };
+    int held = -1;  // the row whose drawing line_ holds
     for (int top = 0; top < height;) {
         const uint8_t drawn = rows_drawn_[size_t(top)];
         int bottom = top + 1;
-        while (bottom < height && rows_drawn_[size_t(bottom)] == drawn) ++bottom;
-        for (int y = top; y < bottom; ++y) {
-            if (drawn) {
+        if (drawn) {
+            while (bottom < height && rows_drawn_[size_t(bottom)] && alike(bottom, top)) ++bottom;
+            if (held < 0 || !alike(top, held)) {
                 if (std::none_of(stretches_.begin(), stretches_.end(),
-                                 [&](const Stretch& s) { return s.covers(y, width); }))
+                                 [&](const Stretch& s) { return s.covers(top, width); }))
                     std::memset(line_.data(), kWhite, line_.size());
-                for (const Stretch& stretch : stretches_) stretch.render(y, line_.data());
+                for (const Stretch& stretch : stretches_) stretch.render(top, line_.data());
+                held = top;
             }
-            const RECTL band{0, y, width, drawn ? y + 1 : bottom};
-            if (!table_.DrvCopyBits(nullptr, drawn ? &line : &white, nullptr, nullptr, &band,
-                                    &origin))
-                return SP_ERROR;
-            if (!drawn) break;
+        } else {
+            while (bottom < height && !rows_drawn_[size_t(bottom)]) ++bottom;
         }
+        const RECTL band{0, top, width, bottom};
+        if (!table_.DrvCopyBits(nullptr, drawn ? &line : &white, nullptr, nullptr, &band, &origin))
+            return SP_ERROR;
         top = bottom;
     }
     return 1;
