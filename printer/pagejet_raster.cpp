@@ -27,19 +27,6 @@ constexpr int kMaxDeltaRun = 8;   // replacement bytes of one delta command
 constexpr int kOffsetInCommand = 31;
 constexpr int kOffsetByteMax = 255;
 
-int16_t saturate16(int v) {
-    return int16_t(std::clamp(v, -32767, 32767));
-}
-
-// The same, for the halftone's running sums, which almost never leave the
-// range: a predicted branch keeps the clamp off the chain from one pixel's
-// error to the next.
-int16_t saturate16_rarely(int v) {
-    if (v > 32767 || v < -32767) [[unlikely]]
-        return saturate16(v);
-    return int16_t(v);
-}
-
 int gamma_entry(int i, double full, double exponent) {
     return int(full * std::pow(i / 255.0, exponent) + 0.5);
 }
@@ -344,31 +331,42 @@ template <bool Forward, bool Masked>
             if (carried == 0) step_over_clear();
         }
         if (px == end) break;
-        const int x = values[px];
+        int x = values[px];
         if ((unsigned(x) & kPlainBits) == 0) {
             plain(px);
             px += step;
             if (carried == 0) step_over_clear();
             continue;
         }
-        const int r = above[px] + int(carried);  // what reaches the pixel
-        std::ptrdiff_t error;
-        if (Masked && (mask[unsigned(px) >> 3] & (0x80u >> (unsigned(px) & 7)))) {
-            error = saturate16_rarely(r + x);
-        } else if (Masked && x == kFullInk) {
-            error = r;
-        } else {
-            int t = PagejetRandomStep(random_state) * (x - kHalfInk) / kRandomMax;
-            t = previous * t > 0 ? -t : t;  // |t| < 4097: the product fits
-            previous = t;
-            const int sum = saturate16_rarely(r + x);
-            const int dot = -int(sum + t > kHalfInk);  // all ones for a dot, else 0
-            tossed[px] = uint8_t(dot);
-            error = saturate16_rarely(sum - (dot_value & dot));
-        }
-        errors[px] = int16_t(error);
-        carried = carried_of[error];
-        px += step;
+        // The pixels that are not plain, one after another while they
+        // last. What reaches a pixel (from above and carried on) is within
+        // +-32767, so with its ink the sum can only pass the limit upwards,
+        // and less a dot's value only downwards.
+        do {
+            const int r = above[px] + int(carried);
+            int error;
+            if (Masked && (mask[unsigned(px) >> 3] & (0x80u >> (unsigned(px) & 7)))) {
+                error = std::min(r + x, kErrorMax);
+            } else if (Masked && x == kFullInk) {
+                error = r;
+            } else {
+                int t = PagejetRandomStep(random_state) * (x - kHalfInk) / kRandomMax;
+                t = previous * t > 0 ? -t : t;  // |t| < 4097: the product fits
+                previous = t;
+                const int sum = std::min(r + x, kErrorMax);
+                const int dot = -int(sum + t > kHalfInk);  // all ones for a dot, else 0
+                tossed[px] = uint8_t(dot);
+                error = std::max(sum - (dot_value & dot), -kErrorMax);
+            }
+            errors[px] = int16_t(error);
+            carried = carried_of[error];
+            px += step;
+            if (px == end) {
+                j.random_state = random_state;
+                return;
+            }
+            x = values[px];
+        } while (unsigned(x) & kPlainBits);
     }
     j.random_state = random_state;
 }
