@@ -141,7 +141,19 @@ int PagejetPackBits(const uint8_t* bytes, int count, uint8_t* out) {
             literal_start = i - run;
         }
         if (bytes[i] == run_byte) {
-            ++run;
+            // The run takes the bytes like it that follow, up to the one
+            // before which it must leave as a block: eight at a time while
+            // they last.
+            const int stop = std::min(count, i + kMaxBlock - run);
+            const uint64_t eight = run_byte * 0x0101010101010101u;
+            int k = i + 1;
+            for (uint64_t a; k + 8 <= stop; k += 8) {
+                std::memcpy(&a, bytes + k, 8);
+                if (a != eight) break;
+            }
+            while (k < stop && bytes[k] == run_byte) ++k;
+            run += k - i;
+            i = k - 1;
             continue;
         }
         if (run < (literal > 0 ? 3 : 2)) {
@@ -179,7 +191,13 @@ int PagejetDeltaRow(const uint8_t* row, int length, uint8_t* out, const uint8_t*
     int i = 0, last_end = 0;
     while (i < length) {
         if (row[i] == seed[i]) {
+            // Unchanged bytes, eight at a time while they last.
             ++i;
+            for (uint64_t a, b; i + 8 <= length; i += 8) {
+                std::memcpy(&a, row + i, 8);
+                std::memcpy(&b, seed + i, 8);
+                if (a != b) break;
+            }
             continue;
         }
         const int start = i;
