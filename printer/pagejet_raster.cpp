@@ -371,10 +371,13 @@ template <bool Forward, bool Masked>
                 int t = PagejetRandomStep(random_state) * (x - kHalfInk) / kRandomMax;
                 t = previous * t > 0 ? -t : t;  // |t| < 4097: the product fits
                 previous = t;
+                // Both errors are made and one is chosen, so the chain from
+                // one pixel to the next waits on a comparison and a move.
                 const int sum = std::min(r + x, kErrorMax);
-                const int dot = -int(sum + t > kHalfInk);  // all ones for a dot, else 0
-                tossed[px] = uint8_t(dot);
-                error = std::max(sum - (dot_value & dot), -kErrorMax);
+                const int with_dot = std::max(sum - dot_value, -kErrorMax);
+                const bool dot = sum > kHalfInk - t;
+                tossed[px] = uint8_t(-int(dot));
+                error = dot ? with_dot : sum;
             }
             errors[px] = int16_t(error);
             carried = carried_of[error];
@@ -560,40 +563,68 @@ int send_blank_line(PrintJobContext& j, int first_plane, int last_plane) {
     return ok ? 1 : 0;
 }
 
+// Converts a line of one plane into its values; true when it has ink.
+// Pixels like the one before them (the page is the screen scaled up) take
+// its value, found four bytes at a time where the line goes on that far.
+bool convert_mono_line(PrintJobContext& j, const uint8_t* line) {
+    const size_t n = size_t(j.pixels_per_line);
+    int16_t* k = j.planes[kPlaneK].values.data();
+    const auto pixel_at = [line](size_t px) {
+        uint32_t four;
+        std::memcpy(&four, line + 3 * px, sizeof four);
+        return four & 0xFFFFFFu;
+    };
+    int ink = 0;
+    for (size_t px = 0; px < n;) {
+        const uint8_t* p = line + 3 * px;
+        const int16_t value = j.k_gamma[size_t(255 - ((p[1] * 151 + p[2] * 76 + p[0] * 28) >> 8))];
+        ink |= value;
+        k[px] = value;
+        size_t same = px + 1;
+        if (same + 1 < n) {
+            const uint32_t pixel = pixel_at(px);
+            for (; same + 1 < n && pixel_at(same) == pixel; ++same) k[same] = value;
+        }
+        for (; same < n && std::memcmp(line + 3 * same, p, 3) == 0; ++same) k[same] = value;
+        px = same;
+    }
+    return ink != 0;
+}
+
+// Converts a line into the values of the colour planes; true when any of
+// them has ink.
+bool convert_color_line(PrintJobContext& j, const uint8_t* line, int first_plane, int last_plane) {
+    const size_t n = size_t(j.pixels_per_line);
+    int hue = 0;
+    for (size_t px = 0; px < n;) {
+        convert_color_pixel(j, line[3 * px], line[3 * px + 1], line[3 * px + 2], px, hue);
+        // Pixels like this one (the page is the screen scaled up) take
+        // its inks; the hue they would carry is the same too.
+        size_t same = px + 1;
+        while (same < n && std::memcmp(line + 3 * same, line + 3 * px, 3) == 0) ++same;
+        for (int p = first_plane; p <= last_plane; ++p) {
+            auto& values = j.planes[size_t(p)].values;
+            std::fill(values.begin() + std::ptrdiff_t(px) + 1,
+                      values.begin() + std::ptrdiff_t(same), values[px]);
+        }
+        px = same;
+    }
+    for (int p = first_plane; p <= last_plane; ++p) {
+        const auto& values = j.planes[size_t(p)].values;
+        if (!std::all_of(values.begin(), values.end(), [](int16_t v) { return v == 0; }))
+            return true;
+    }
+    return false;
+}
+
 // Converts a line into the planes' values and notes whether any plane got
 // ink.
 void convert_line(PrintJobContext& j, const uint8_t* line, int first_plane, int last_plane) {
-    const size_t n = size_t(j.pixels_per_line);
-    if (!j.color) {
-        auto& k = j.planes[kPlaneK].values;
-        for (size_t px = 0; px < n; ++px) {
-            const int b = line[3 * px], g = line[3 * px + 1], r = line[3 * px + 2];
-            k[px] = j.k_gamma[size_t(255 - ((g * 151 + r * 76 + b * 28) >> 8))];
-        }
-    } else {
-        int hue = 0;
-        for (size_t px = 0; px < n;) {
-            convert_color_pixel(j, line[3 * px], line[3 * px + 1], line[3 * px + 2], px, hue);
-            // Pixels like this one (the page is the screen scaled up) take
-            // its inks; the hue they would carry is the same too.
-            size_t same = px + 1;
-            while (same < n && std::memcmp(line + 3 * same, line + 3 * px, 3) == 0) ++same;
-            for (int p = first_plane; p <= last_plane; ++p) {
-                auto& values = j.planes[size_t(p)].values;
-                std::fill(values.begin() + std::ptrdiff_t(px) + 1,
-                          values.begin() + std::ptrdiff_t(same), values[px]);
-            }
-            px = same;
-        }
-    }
-    std::memcpy(j.last_line.data(), line, 3 * n);
+    const bool ink =
+        j.color ? convert_color_line(j, line, first_plane, last_plane) : convert_mono_line(j, line);
+    std::memcpy(j.last_line.data(), line, 3 * size_t(j.pixels_per_line));
     j.last_line_held = true;
-    j.last_line_blank = true;
-    for (int p = first_plane; p <= last_plane; ++p) {
-        const auto& values = j.planes[size_t(p)].values;
-        j.last_line_blank = j.last_line_blank && std::all_of(values.begin(), values.end(),
-                                                             [](int16_t v) { return v == 0; });
-    }
+    j.last_line_blank = !ink;
 }
 
 }  // namespace

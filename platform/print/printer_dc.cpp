@@ -214,11 +214,14 @@ class PrinterDc::Stretch {
           x1_(x1),
           y0_(y0),
           y1_(y1) {
-        // One byte more: a pixel is drawn by a 4-byte copy (see render).
-        pixels_.resize(row_bytes_ * size_t(src_h) + 1);
+        // Not cleared first: every byte is copied in. One byte more: a
+        // pixel is drawn by a 4-byte copy (see render).
+        const size_t bytes = row_bytes_ * size_t(src_h);
+        pixels_ = std::make_unique_for_overwrite<uint8_t[]>(bytes + 1);
+        pixels_[bytes] = 0;
         for (int sy = 0; sy < src_h; ++sy) {
             const int row = src_y + sy;
-            std::memcpy(pixels_.data() + row_bytes_ * size_t(sy),
+            std::memcpy(pixels_.get() + row_bytes_ * size_t(sy),
                         dib + dib_stride * size_t(bottom_up ? dib_h - 1 - row : row) +
                             size_t(src_x) * kBytesPerPixel,
                         row_bytes_);
@@ -242,7 +245,7 @@ class PrinterDc::Stretch {
     void render(int dy, uint8_t* line) const {
         const int sy = source_row(dy);
         if (sy < 0) return;
-        const uint8_t* src = pixels_.data() + row_bytes_ * size_t(sy);
+        const uint8_t* src = pixels_.get() + row_bytes_ * size_t(sy);
         uint8_t* dst = line + size_t(x0_) * kBytesPerPixel;
         const size_t last = column_.size() - 1;
         for (size_t i = 0; i < last; ++i, dst += kBytesPerPixel)
@@ -254,7 +257,7 @@ class PrinterDc::Stretch {
     int y_, h_, src_h_;
     size_t row_bytes_;
     int x0_, x1_, y0_, y1_;
-    std::vector<uint8_t> pixels_;
+    std::unique_ptr<uint8_t[]> pixels_;
     std::vector<uint32_t> column_;
 };
 
