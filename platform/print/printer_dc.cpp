@@ -26,14 +26,15 @@ constexpr int kBytesPerPixel = 3;
 
 // ---- engine objects handed to drivers ----------------------------------
 
-// The memory of a page surface (about 95 MB for a letter page at 600 dpi).
-// It is laid out in huge pages where the system has them: a page's worth of
-// 4 KB page faults would cost more than printing it. It is not cleared
-// here: the context hands rows never drawn on to the driver from one white
-// row, draws an upright page's pictures row by row into a line as the
-// driver takes them, and makes a row white only when it draws into the
-// surface itself (a page wider than tall). So the memory of an upright
-// page is never touched.
+// The memory of a page surface (about 95 MB for a letter page at 600 dpi)
+// or of a picture drawn on it. It is laid out in huge pages where the
+// system has them: a page's worth of 4 KB page faults would cost more than
+// printing it, and even a screen's picture (1.4 MB) costs hundreds. It is
+// not cleared here: the context hands rows never drawn on to the driver
+// from one white row, draws an upright page's pictures row by row into a
+// line as the driver takes them, and makes a row white only when it draws
+// into the surface itself (a page wider than tall). So the memory of an
+// upright page is never touched.
 class PageMemory {
   public:
     // False when the memory cannot be had.
@@ -217,11 +218,11 @@ class PrinterDc::Stretch {
         // Not cleared first: every byte is copied in. One byte more: a
         // pixel is drawn by a 4-byte copy (see render).
         const size_t bytes = row_bytes_ * size_t(src_h);
-        pixels_ = std::make_unique_for_overwrite<uint8_t[]>(bytes + 1);
-        pixels_[bytes] = 0;
+        if (!pixels_.allocate(bytes + 1)) return;
+        pixels_.data()[bytes] = 0;
         for (int sy = 0; sy < src_h; ++sy) {
             const int row = src_y + sy;
-            std::memcpy(pixels_.get() + row_bytes_ * size_t(sy),
+            std::memcpy(pixels_.data() + row_bytes_ * size_t(sy),
                         dib + dib_stride * size_t(bottom_up ? dib_h - 1 - row : row) +
                             size_t(src_x) * kBytesPerPixel,
                         row_bytes_);
@@ -230,6 +231,8 @@ class PrinterDc::Stretch {
         for (int dx = x0; dx < x1; ++dx)
             column_[size_t(dx - x0)] = uint32_t(int64_t(dx - x) * src_w / w) * kBytesPerPixel;
     }
+    // False when its pixels could not be kept (out of memory).
+    bool held() const { return pixels_.data() != nullptr; }
     // True when it covers the whole of row `dy` of a page `width` wide.
     bool covers(int dy, int width) const {
         return dy >= y0_ && dy < y1_ && x0_ == 0 && x1_ == width;
@@ -245,7 +248,7 @@ class PrinterDc::Stretch {
     void render(int dy, uint8_t* line) const {
         const int sy = source_row(dy);
         if (sy < 0) return;
-        const uint8_t* src = pixels_.get() + row_bytes_ * size_t(sy);
+        const uint8_t* src = pixels_.data() + row_bytes_ * size_t(sy);
         uint8_t* dst = line + size_t(x0_) * kBytesPerPixel;
         const size_t last = column_.size() - 1;
         for (size_t i = 0; i < last; ++i, dst += kBytesPerPixel)
@@ -257,7 +260,7 @@ class PrinterDc::Stretch {
     int y_, h_, src_h_;
     size_t row_bytes_;
     int x0_, x1_, y0_, y1_;
-    std::unique_ptr<uint8_t[]> pixels_;
+    PageMemory pixels_;
     std::vector<uint32_t> column_;
 };
 
@@ -431,6 +434,10 @@ int PrinterDc::stretch_dib_bits(int x, int y, int w, int h, int src_x, int src_y
     if (x0 >= x1 || y0 >= y1) return 0;
     Stretch stretch(x, y, w, h, src_x, src_y, src_w, src_h, static_cast<const uint8_t*>(bits),
                     dib_stride, dib_h, bottom_up, x0, x1, y0, y1);
+    if (!stretch.held()) {
+        set_last_error(ERROR_NOT_ENOUGH_MEMORY);
+        return 0;
+    }
     if (rows_only_) {
         // Drawn row by row when the page is sent.
         std::fill(rows_drawn_.begin() + y0, rows_drawn_.begin() + y1, 1);
