@@ -37,9 +37,14 @@ constexpr int kBytesPerPixel = 3;
 // upright page is never touched.
 class PageMemory {
   public:
-    // False when the memory cannot be had.
+    // False when the memory cannot be had. Less than half a huge page is
+    // had the ordinary way, so small pictures do not take a huge page each.
     bool allocate(size_t bytes) {
         static constexpr size_t kHugePage = size_t(2) << 20;
+        if (bytes < kHugePage / 2) {
+            bytes_.reset(static_cast<uint8_t*>(std::malloc(bytes)));
+            return bytes_ != nullptr;
+        }
         const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
         bytes_.reset(static_cast<uint8_t*>(std::aligned_alloc(kHugePage, rounded)));
         if (!bytes_) return false;
@@ -477,18 +482,18 @@ int PrinterDc::end_page() {
         return std::all_of(stretches_.begin(), stretches_.end(),
                            [&](const Stretch& s) { return s.source_row(a) == s.source_row(b); });
     };
-    int held = -1;  // the row whose drawing line_ holds
+    int line_row = -1;  // the row whose drawing line_ holds
     for (int top = 0; top < height;) {
         const uint8_t drawn = rows_drawn_[size_t(top)];
         int bottom = top + 1;
         if (drawn) {
             while (bottom < height && rows_drawn_[size_t(bottom)] && alike(bottom, top)) ++bottom;
-            if (held < 0 || !alike(top, held)) {
+            if (line_row < 0 || !alike(top, line_row)) {
                 if (std::none_of(stretches_.begin(), stretches_.end(),
                                  [&](const Stretch& s) { return s.covers(top, width); }))
                     std::memset(line_.data(), kWhite, line_.size());
                 for (const Stretch& stretch : stretches_) stretch.render(top, line_.data());
-                held = top;
+                line_row = top;
             }
         } else {
             while (bottom < height && !rows_drawn_[size_t(bottom)]) ++bottom;
