@@ -156,6 +156,17 @@ int PagejetPackBits(const uint8_t* bytes, int count, uint8_t* out) {
             i = k - 1;
             continue;
         }
+        if (run == 0 && literal > 0) {
+            // Inside a literal each byte unlike the one before joins it, up
+            // to the one before which a literal block must leave.
+            ++literal;
+            run_byte = bytes[i];
+            while (i + 1 < count && literal < kMaxLiteral && bytes[i + 1] != run_byte) {
+                run_byte = bytes[++i];
+                ++literal;
+            }
+            continue;
+        }
         if (run < (literal > 0 ? 3 : 2)) {
             literal += run;
         } else {

@@ -222,7 +222,7 @@ std::vector<uint8_t> PlainDeltaRow(const std::vector<uint8_t>& row,
 
 // Rows of every kind a page gives (long runs of white and of ink, runs
 // just below, at and above a block's length, literals of every length
-// and halftone noise), each coded both ways against a seed row that is
+// and halftone noise, short and long), each coded both ways against a seed row that is
 // like it in parts: the same bytes as the plain codings.
 TEST(PagejetCompression, CodingsMatchThePlainOnesByteForByte) {
     uint32_t state = 12345;
@@ -235,13 +235,15 @@ TEST(PagejetCompression, CodingsMatchThePlainOnesByteForByte) {
         const size_t length = 1 + next() % 700;
         std::vector<uint8_t> row;
         while (row.size() < length) {
-            const uint32_t kind = next() % 5;
-            const size_t count = kind == 0   ? 1 + next() % 300   // a long run
-                                 : kind == 1 ? 120 + next() % 16  // near a block's length
-                                             : 1 + next() % 4;    // short runs and noise
-            const uint8_t byte = kind == 4 ? uint8_t(next()) : uint8_t(next() % 3 == 0 ? 0xFF : 0);
+            const uint32_t kind = next() % 6;
+            const size_t count = kind == 0   ? 1 + next() % 300    // a long run
+                                 : kind == 1 ? 120 + next() % 16   // near a block's length
+                                 : kind == 5 ? 100 + next() % 200  // long noise
+                                             : 1 + next() % 4;     // short runs and noise
+            const bool noise = kind >= 4;
+            const uint8_t byte = noise ? uint8_t(next()) : uint8_t(next() % 3 == 0 ? 0xFF : 0);
             for (size_t k = 0; k < count && row.size() < length; ++k)
-                row.push_back(kind == 4 ? uint8_t(next()) : byte);
+                row.push_back(noise ? uint8_t(next()) : byte);
         }
         std::vector<uint8_t> seed = row;
         for (size_t i = 0; i < seed.size(); ++i)
