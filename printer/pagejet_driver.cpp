@@ -151,8 +151,12 @@ int32_t DrvCopyBits(SURFOBJ*, SURFOBJ* src, void*, void*, const RECTL* rect, con
     const int top = std::max(rect->top, 0), bottom = std::min(rect->bottom, height);
     if (width <= height) {
         if (width != j.pixels_per_line) return 0;
+        // A scan-line delta of 0 gives every row the same line: after the
+        // first it is known to be the line sent before.
         for (int y = top; y < bottom; ++y)
-            if (!PagejetSendScanLine(j, scan0 + ptrdiff_t(y) * src->lDelta)) return 0;
+            if (!PagejetSendScanLine(j, scan0 + ptrdiff_t(y) * src->lDelta,
+                                     y > top && src->lDelta == 0))
+                return 0;
         return 1;
     }
     if (height != j.pixels_per_line || j.landscape_line.empty()) return 0;

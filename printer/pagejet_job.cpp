@@ -159,7 +159,8 @@ bool PagejetSetupJob(PrintJobContext& j, bool color, int paper, int dpi, int pix
         j.k_bits.assign(b, 0);
         j.color_bits.assign(b, 0);
         j.compressed.assign(b, 0);
-        j.next_errors.assign(n + 2, 0);
+        j.pixel_errors.assign(n + 2, 0);
+        j.tossed.assign(n, 0);
         j.k_gamma = make_k_gamma();
         if (color) {
             j.cmy_gamma = make_cmy_gamma();
@@ -182,7 +183,8 @@ void PagejetFreeJob(PrintJobContext& j) {
     j.k_bits = {};
     j.color_bits = {};
     j.compressed = {};
-    j.next_errors = {};
+    j.pixel_errors = {};
+    j.tossed = {};
     j.k_gamma = {};
     j.cmy_gamma = {};
     j.value_table = {};

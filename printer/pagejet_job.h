@@ -56,11 +56,13 @@ struct PrintJobContext {
     uint32_t random_state = kRandomSeed;
 
     // Raster buffers (empty until a job is set up).
-    std::array<PlaneState, 4> planes;  // K, C, M, Y (C, M, Y only with colour)
-    std::vector<uint8_t> k_bits;       // K output, the mask of C, M and Y
-    std::vector<uint8_t> color_bits;   // C, M, Y output in turn
-    std::vector<uint8_t> compressed;   // one encoded row
-    std::vector<int16_t> next_errors;  // N + 2, a guard entry at each end
+    std::array<PlaneState, 4> planes;   // K, C, M, Y (C, M, Y only with colour)
+    std::vector<uint8_t> k_bits;        // K output, the mask of C, M and Y
+    std::vector<uint8_t> color_bits;    // C, M, Y output in turn
+    std::vector<uint8_t> compressed;    // one encoded row
+    std::vector<int16_t> pixel_errors;  // N + 2: the halftone's error of each pixel of a row,
+                                        // and a guard entry of 0 at each end
+    std::vector<uint8_t> tossed;        // N: the halftone's toss of each pixel of partial ink
     std::vector<int16_t> k_gamma;
     std::vector<int16_t> cmy_gamma;
     std::vector<uint8_t> value_table;

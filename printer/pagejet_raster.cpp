@@ -1,8 +1,14 @@
 #include "printer/pagejet_raster.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace pagejet {
 namespace {
@@ -20,19 +26,6 @@ constexpr int kMaxBlock = 128;    // bytes one PackBits block can carry
 constexpr int kMaxDeltaRun = 8;   // replacement bytes of one delta command
 constexpr int kOffsetInCommand = 31;
 constexpr int kOffsetByteMax = 255;
-
-int16_t saturate16(int v) {
-    return int16_t(std::clamp(v, -32767, 32767));
-}
-
-// The same, for the halftone's running sums, which almost never leave the
-// range: a predicted branch keeps the clamp off the chain from one pixel's
-// error to the next.
-int16_t saturate16_rarely(int v) {
-    if (v > 32767 || v < -32767) [[unlikely]]
-        return saturate16(v);
-    return int16_t(v);
-}
 
 int gamma_entry(int i, double full, double exponent) {
     return int(full * std::pow(i / 255.0, exponent) + 0.5);
@@ -148,7 +141,30 @@ int PagejetPackBits(const uint8_t* bytes, int count, uint8_t* out) {
             literal_start = i - run;
         }
         if (bytes[i] == run_byte) {
-            ++run;
+            // The run takes the bytes like it that follow, up to the one
+            // before which it must leave as a block: eight at a time while
+            // they last.
+            const int stop = std::min(count, i + kMaxBlock - run);
+            const uint64_t eight = run_byte * 0x0101010101010101u;
+            int k = i + 1;
+            for (uint64_t a; k + 8 <= stop; k += 8) {
+                std::memcpy(&a, bytes + k, 8);
+                if (a != eight) break;
+            }
+            while (k < stop && bytes[k] == run_byte) ++k;
+            run += k - i;
+            i = k - 1;
+            continue;
+        }
+        if (run == 0 && literal > 0) {
+            // Inside a literal each byte unlike the one before joins it, up
+            // to the one before which a literal block must leave.
+            ++literal;
+            run_byte = bytes[i];
+            while (i + 1 < count && literal < kMaxLiteral && bytes[i + 1] != run_byte) {
+                run_byte = bytes[++i];
+                ++literal;
+            }
             continue;
         }
         if (run < (literal > 0 ? 3 : 2)) {
@@ -186,7 +202,13 @@ int PagejetDeltaRow(const uint8_t* row, int length, uint8_t* out, const uint8_t*
     int i = 0, last_end = 0;
     while (i < length) {
         if (row[i] == seed[i]) {
+            // Unchanged bytes, eight at a time while they last.
             ++i;
+            for (uint64_t a, b; i + 8 <= length; i += 8) {
+                std::memcpy(&a, row + i, 8);
+                std::memcpy(&b, seed + i, 8);
+                if (a != b) break;
+            }
             continue;
         }
         const int start = i;
@@ -239,106 +261,226 @@ int PagejetChooseCompression(PrintJobContext& j, const uint8_t* bits, uint8_t* s
 
 namespace {
 
+// A pixel's error reaches the next row in three parts (1/16 one step ahead,
+// 5/16 below, 3/16 one step behind, each truncated toward zero) and the
+// rest goes on to the next pixel of the row. The halftone makes each
+// pixel's error in a first pass along the row, where only the rest is on
+// the chain from one pixel to the next, and spreads the parts to the next
+// row in a second pass that has no chain at all.
+constexpr int kErrorMax = 32767;  // errors are kept within +-32767
+
+constexpr int part16(int error, int sixteenths) {
+    const int whole = sixteenths * error;
+    return whole < 0 ? -(-whole >> 4) : whole >> 4;
+}
+
+// The rest of each error (index error + kErrorMax): at most +-14338.
+using CarriedTable = std::array<int16_t, 2 * kErrorMax + 1>;
+constexpr CarriedTable make_carried_table() {
+    CarriedTable t{};
+    for (int e = -kErrorMax; e <= kErrorMax; ++e)
+        t[size_t(e + kErrorMax)] = int16_t(e - part16(e, 1) - part16(e, 5) - part16(e, 3));
+    return t;
+}
+constexpr CarriedTable kCarried = make_carried_table();
+static_assert(kCarried[2 * kErrorMax] == 14338 && kCarried[0] == -14338);
+
 // True when four neighbouring pixels from `px` have neither ink nor error:
 // the halftone leaves them without a dot and passes nothing on.
-bool four_clear(const int16_t* values, const int16_t* error, int px) {
+bool four_clear(const int16_t* values, const int16_t* error, std::ptrdiff_t px) {
     uint64_t v, e;
     std::memcpy(&v, values + px, sizeof v);
     std::memcpy(&e, error + px, sizeof e);
     return (v | e) == 0;
 }
 
-// The parts of a pixel's error spread to the next row (one step ahead,
-// below, one step behind) and the rest carried to the next pixel, with
-// the divisions by 16 truncating toward zero: a negative error's sums are
-// raised by 15 before the shift.
-struct Spread {
-    int ahead, below, behind, carried;
-};
-inline Spread spread(int error) {
-    const int round = (error >> 31) & 15;
-    const int ahead = (error + round) >> 4;
-    const int below = (5 * error + round) >> 4;
-    const int behind = (3 * error + round) >> 4;
-    return {ahead, below, behind, error - ((ahead + below) + behind)};
-}
-
-// Serpentine error diffusion of one plane row in one direction. A pixel
-// with no ink, no error from above and none carried from its neighbour
-// makes no dot and spreads nothing, so runs of them are stepped over. The
-// two cells of the next row still open to additions (behind and under the
-// pixel) are summed in registers and stored once complete. Whether a pixel
-// of partial ink gets its dot is a coin toss the processor cannot predict,
-// so that choice is made without a branch. A plane without a mask (mono,
-// three planes) gets a loop without the mask's test.
+// The first pass, in the row's direction: each pixel's error into
+// errors[px] and, for each pixel of partial ink not under the mask, its
+// toss into tossed[px] (all ones for a dot, else 0); pack_dots makes the
+// row's bits from them.
+//
+// An error from above stays within +-18429 (three parts of errors within
+// +-32767: 2047 + 10239 + 6143) and a rest within +-14338, so a pixel
+// without ink, or with full ink (its dot is certain), has an error of the
+// two added within +-32767 with no need to limit it. Pixels like that make
+// most of a page: they cost an addition and a look-up of the rest, in a
+// loop of their own. Runs with neither ink nor error are stepped over. A
+// pixel of partial ink tosses for its dot; the dot's value is masked in
+// by arithmetic, as the processor cannot predict the toss.
 template <bool Forward, bool Masked>
-[[gnu::noinline]] void diffuse_row(PrintJobContext& j, PlaneState& plane,
-                                   const int16_t* __restrict values, uint8_t* __restrict out,
-                                   const uint8_t* __restrict mask, int16_t* __restrict next) {
-    constexpr int step = Forward ? 1 : -1;
-    const int n = j.pixels_per_line;
-    const int end = Forward ? n : -1;
+[[gnu::noinline]] void diffuse_errors(PrintJobContext& j, const PlaneState& plane,
+                                      const int16_t* __restrict values,
+                                      const uint8_t* __restrict mask, int16_t* __restrict errors,
+                                      uint8_t* __restrict tossed) {
+    constexpr std::ptrdiff_t step = Forward ? 1 : -1;
+    const std::ptrdiff_t n = j.pixels_per_line;
+    const std::ptrdiff_t end = Forward ? n : -1;
     const int dot_value = plane.dot;
     const int16_t* __restrict above = plane.error.data();
+    const int16_t* carried_of = kCarried.data() + kErrorMax;
     uint32_t random_state = j.random_state;
-    int carried = 0, previous = 0;
-    int behind_cell = 0, under_cell = 0;  // next[px - step] and next[px] so far
-    for (int px = Forward ? 0 : n - 1; px != end; px += step) {
-        if (carried == 0 && values[px] == 0 && above[px] == 0) {
-            next[px - step] = int16_t(behind_cell);
-            next[px] = int16_t(under_cell);
-            if constexpr (Forward) {
-                while (px + 4 <= n && four_clear(values, above, px)) px += 4;
-                while (px < n && values[px] == 0 && above[px] == 0) ++px;
+    // 64 bits wide, so an error indexes the table as it is.
+    std::ptrdiff_t carried = 0;
+    int previous = 0;
+    std::ptrdiff_t px = Forward ? 0 : n - 1;
+    // Pixels without a toss or a limit: no ink, or (without a mask) full
+    // ink; 8192 is the one other value with no bit of 0xDFFF.
+    constexpr uint64_t kPlainBits = Masked ? 0xFFFFu : 0xFFFFu & ~unsigned(kFullInk);
+    constexpr uint64_t kFourPlainBits = kPlainBits * 0x0001000100010001u;
+    const auto plain = [&](std::ptrdiff_t at) {
+        const std::ptrdiff_t error = above[at] + carried;
+        errors[at] = int16_t(error);
+        carried = carried_of[error];
+    };
+    // After an error of 0 nothing is carried: steps over the pixels with
+    // neither ink nor error that follow.
+    const auto step_over_clear = [&] {
+        const std::ptrdiff_t from = px;
+        if constexpr (Forward) {
+            while (px + 4 <= n && four_clear(values, above, px)) px += 4;
+            while (px < n && values[px] == 0 && above[px] == 0) ++px;
+            std::memset(errors + from, 0, size_t(px - from) * sizeof *errors);
+        } else {
+            while (px >= 3 && four_clear(values, above, px - 3)) px -= 4;
+            while (px >= 0 && values[px] == 0 && above[px] == 0) --px;
+            std::memset(errors + px + 1, 0, size_t(from - px) * sizeof *errors);
+        }
+    };
+    while (px != end) {
+        // Four plain pixels at a time, told from one load of their values.
+        while (Forward ? px + 4 <= n : px >= 3) {
+            uint64_t four;
+            std::memcpy(&four, values + (Forward ? px : px - 3), sizeof four);
+            if (four & kFourPlainBits) break;
+            plain(px);
+            plain(px + step);
+            plain(px + 2 * step);
+            plain(px + 3 * step);
+            px += 4 * step;
+            if (carried == 0) step_over_clear();
+        }
+        if (px == end) break;
+        int x = values[px];
+        if ((unsigned(x) & kPlainBits) == 0) {
+            plain(px);
+            px += step;
+            if (carried == 0) step_over_clear();
+            continue;
+        }
+        // The pixels that are not plain, one after another while they
+        // last. What reaches a pixel (from above and carried on) is within
+        // +-32767, so with its ink the sum can only pass the limit upwards,
+        // and less a dot's value only downwards.
+        do {
+            const int r = above[px] + int(carried);
+            int error;
+            if (Masked && (mask[unsigned(px) >> 3] & (0x80u >> (unsigned(px) & 7)))) {
+                error = std::min(r + x, kErrorMax);
+            } else if (Masked && x == kFullInk) {
+                error = r;
             } else {
-                while (px >= 3 && four_clear(values, above, px - 3)) px -= 4;
-                while (px >= 0 && values[px] == 0 && above[px] == 0) --px;
+                int t = PagejetRandomStep(random_state) * (x - kHalfInk) / kRandomMax;
+                t = previous * t > 0 ? -t : t;  // |t| < 4097: the product fits
+                previous = t;
+                // Both errors are made and one is chosen, so the chain from
+                // one pixel to the next waits on a comparison and a move.
+                const int sum = std::min(r + x, kErrorMax);
+                const int with_dot = std::max(sum - dot_value, -kErrorMax);
+                const bool dot = sum > kHalfInk - t;
+                tossed[px] = uint8_t(-int(dot));
+                error = dot ? with_dot : sum;
             }
+            errors[px] = int16_t(error);
+            carried = carried_of[error];
+            px += step;
             if (px == end) {
                 j.random_state = random_state;
                 return;
             }
-            behind_cell = next[px - step];
-            under_cell = next[px];
-        }
-        // px is never negative here: unsigned, the byte and bit are shifts.
-        const unsigned byte = unsigned(px) >> 3;
-        const unsigned bit = 0x80u >> (unsigned(px) & 7);
-        const int x = values[px];
-        const int r = above[px];
-        int error;
-        bool no_ink = x == 0;
-        if constexpr (Masked) no_ink = no_ink || (mask[byte] & bit);
-        if (no_ink) {
-            error = saturate16_rarely(r + x + carried);
-        } else if (x == kFullInk) {
-            out[byte] = uint8_t(out[byte] | bit);
-            error = saturate16_rarely(r + carried);
-        } else {
-            int t = PagejetRandomStep(random_state) * (x - kHalfInk) / kRandomMax;
-            t = previous * t > 0 ? -t : t;  // |t| < 4097: the product fits
-            previous = t;
-            const int sum = saturate16_rarely(r + x + carried);
-            // All ones for a dot, else 0: the dot's bit and value are
-            // masked in, so no branch waits on the toss.
-            const int dot = -int(sum + t > kHalfInk);
-            out[byte] = uint8_t(out[byte] | (bit & unsigned(dot)));
-            error = saturate16_rarely(sum - (dot_value & dot));
-        }
-        // An error of 0 spreads nothing and carries nothing on. A cell of
-        // the next row takes 1/16, 5/16 and 3/16 of three errors within
-        // +-32767, so its sum stays within +-18429: 16 bits hold it as is.
-        const Spread parts = spread(error);
-        under_cell += parts.below;
-        behind_cell += parts.behind;
-        carried = parts.carried;
-        next[px - step] = int16_t(behind_cell);
-        behind_cell = under_cell;
-        under_cell = parts.ahead;
+            x = values[px];
+        } while (unsigned(x) & kPlainBits);
     }
-    next[end - step] = int16_t(behind_cell);
-    next[end] = int16_t(under_cell);
     j.random_state = random_state;
+}
+
+// Each byte with its bits in the opposite order.
+constexpr std::array<uint8_t, 256> make_reversed_bits() {
+    std::array<uint8_t, 256> t{};
+    for (int i = 0; i < 256; ++i)
+        for (int b = 0; b < 8; ++b)
+            if (i & (1 << b)) t[size_t(i)] = uint8_t(t[size_t(i)] | (0x80 >> b));
+    return t;
+}
+[[maybe_unused]] constexpr std::array<uint8_t, 256> kReversedBits = make_reversed_bits();
+
+// The row's bits: a dot for each pixel of full ink and each toss won by a
+// pixel of partial ink, none under the mask.
+void pack_dots(const int16_t* __restrict values, const uint8_t* __restrict tossed,
+               const uint8_t* __restrict mask, uint8_t* __restrict out, int n) {
+    int px = 0;
+#if defined(__SSE2__)
+    const __m128i full = _mm_set1_epi16(kFullInk), none = _mm_setzero_si128();
+    for (; px + 16 <= n; px += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + px));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + px + 8));
+        const __m128i is_full = _mm_packs_epi16(_mm_cmpeq_epi16(a, full), _mm_cmpeq_epi16(b, full));
+        const __m128i is_none = _mm_packs_epi16(_mm_cmpeq_epi16(a, none), _mm_cmpeq_epi16(b, none));
+        const __m128i won =
+            _mm_andnot_si128(_mm_or_si128(is_full, is_none),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(tossed + px)));
+        const unsigned bits = unsigned(_mm_movemask_epi8(_mm_or_si128(is_full, won)));
+        // movemask gives pixel 0 bit 0; a plane byte has it in bit 7.
+        uint8_t lo = kReversedBits[bits & 0xFF], hi = kReversedBits[bits >> 8];
+        if (mask) {
+            lo = uint8_t(lo & ~mask[px / 8]);
+            hi = uint8_t(hi & ~mask[px / 8 + 1]);
+        }
+        out[px / 8] = lo;
+        out[px / 8 + 1] = hi;
+    }
+#endif
+    std::memset(out + px / 8, 0, size_t((n + 7) / 8 - px / 8));
+    for (; px < n; ++px) {
+        const unsigned bit = 0x80u >> (px % 8);
+        const int x = values[px];
+        const bool dot = x == kFullInk || (x != 0 && tossed[px] != 0);
+        if (dot && !(mask && (mask[px / 8] & bit))) out[px / 8] = uint8_t(out[px / 8] | bit);
+    }
+}
+
+// The second pass: the next row's error of every pixel from the errors of
+// the pixels above it and beside those (errors[-1] and errors[n] are 0).
+// A cell's three parts stay within +-18429, so 16 bits hold their sum.
+template <bool Forward>
+void spread_errors(const int16_t* __restrict errors, int16_t* __restrict next, int n) {
+    // Ahead parts come from the pixel before in the direction of travel,
+    // behind parts from the pixel after it.
+    const int16_t* from_ahead = errors + (Forward ? -1 : 1);
+    const int16_t* from_behind = errors + (Forward ? 1 : -1);
+    int px = 0;
+#if defined(__SSE2__)
+    // Each part as the high half of |error| times its sixteenths of 65536,
+    // given the error's sign back: truncated toward zero.
+    const auto part = [](__m128i e, __m128i sixteenths) {
+        const __m128i sign = _mm_srai_epi16(e, 15);
+        const __m128i magnitude = _mm_sub_epi16(_mm_xor_si128(e, sign), sign);
+        return _mm_sub_epi16(_mm_xor_si128(_mm_mulhi_epi16(magnitude, sixteenths), sign), sign);
+    };
+    const __m128i one = _mm_set1_epi16(4096), five = _mm_set1_epi16(5 * 4096),
+                  three = _mm_set1_epi16(3 * 4096);
+    for (; px + 8 <= n; px += 8) {
+        const auto load = [](const int16_t* p) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        };
+        const __m128i sum = _mm_add_epi16(
+            _mm_add_epi16(part(load(from_ahead + px), one), part(load(errors + px), five)),
+            part(load(from_behind + px), three));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(next + px), sum);
+    }
+#endif
+    for (; px < n; ++px)
+        next[px] =
+            int16_t(part16(from_ahead[px], 1) + part16(errors[px], 5) + part16(from_behind[px], 3));
 }
 
 // Halftones `values` as the plane's row `row` of the page (its parity sets
@@ -346,21 +488,24 @@ template <bool Forward, bool Masked>
 void halftone_row(PrintJobContext& j, PlaneState& plane, const int16_t* values, uint8_t* out,
                   const uint8_t* mask, int row) {
     const int n = j.pixels_per_line;
-    std::memset(out, 0, size_t(j.bytes_per_row));
-    std::fill(j.next_errors.begin(), j.next_errors.end(), 0);
-    int16_t* next = j.next_errors.data() + 1;  // next[-1] and next[n] are the guards
+    int16_t* errors = j.pixel_errors.data() + 1;  // errors[-1] and errors[n] stay 0
+    uint8_t* tossed = j.tossed.data();
     const bool forward = row % 2 == 0;
     if (mask != nullptr) {
         if (forward)
-            diffuse_row<true, true>(j, plane, values, out, mask, next);
+            diffuse_errors<true, true>(j, plane, values, mask, errors, tossed);
         else
-            diffuse_row<false, true>(j, plane, values, out, mask, next);
+            diffuse_errors<false, true>(j, plane, values, mask, errors, tossed);
     } else if (forward) {
-        diffuse_row<true, false>(j, plane, values, out, mask, next);
+        diffuse_errors<true, false>(j, plane, values, mask, errors, tossed);
     } else {
-        diffuse_row<false, false>(j, plane, values, out, mask, next);
+        diffuse_errors<false, false>(j, plane, values, mask, errors, tossed);
     }
-    std::copy(next, next + n, plane.error.begin());
+    pack_dots(values, tossed, mask, out, n);
+    if (forward)
+        spread_errors<true>(errors, plane.error.data(), n);
+    else
+        spread_errors<false>(errors, plane.error.data(), n);
 }
 
 }  // namespace
@@ -429,52 +574,81 @@ int send_blank_line(PrintJobContext& j, int first_plane, int last_plane) {
     return ok ? 1 : 0;
 }
 
+// Converts a line of one plane into its values; true when it has ink.
+// Pixels like the one before them (the page is the screen scaled up) take
+// its value, found four bytes at a time where the line goes on that far.
+bool convert_mono_line(PrintJobContext& j, const uint8_t* line) {
+    const size_t n = size_t(j.pixels_per_line);
+    int16_t* k = j.planes[kPlaneK].values.data();
+    const auto pixel_at = [line](size_t px) {
+        uint32_t four;
+        std::memcpy(&four, line + 3 * px, sizeof four);
+        return four & 0xFFFFFFu;
+    };
+    int ink = 0;
+    for (size_t px = 0; px < n;) {
+        const uint8_t* p = line + 3 * px;
+        const int16_t value = j.k_gamma[size_t(255 - ((p[1] * 151 + p[2] * 76 + p[0] * 28) >> 8))];
+        ink |= value;
+        k[px] = value;
+        size_t same = px + 1;
+        if (same + 1 < n) {
+            const uint32_t pixel = pixel_at(px);
+            for (; same + 1 < n && pixel_at(same) == pixel; ++same) k[same] = value;
+        }
+        for (; same < n && std::memcmp(line + 3 * same, p, 3) == 0; ++same) k[same] = value;
+        px = same;
+    }
+    return ink != 0;
+}
+
+// Converts a line into the values of the colour planes; true when any of
+// them has ink.
+bool convert_color_line(PrintJobContext& j, const uint8_t* line, int first_plane, int last_plane) {
+    const size_t n = size_t(j.pixels_per_line);
+    int hue = 0;
+    for (size_t px = 0; px < n;) {
+        convert_color_pixel(j, line[3 * px], line[3 * px + 1], line[3 * px + 2], px, hue);
+        // Pixels like this one (the page is the screen scaled up) take
+        // its inks; the hue they would carry is the same too.
+        size_t same = px + 1;
+        while (same < n && std::memcmp(line + 3 * same, line + 3 * px, 3) == 0) ++same;
+        for (int p = first_plane; p <= last_plane; ++p) {
+            auto& values = j.planes[size_t(p)].values;
+            std::fill(values.begin() + std::ptrdiff_t(px) + 1,
+                      values.begin() + std::ptrdiff_t(same), values[px]);
+        }
+        px = same;
+    }
+    for (int p = first_plane; p <= last_plane; ++p) {
+        const auto& values = j.planes[size_t(p)].values;
+        if (!std::all_of(values.begin(), values.end(), [](int16_t v) { return v == 0; }))
+            return true;
+    }
+    return false;
+}
+
 // Converts a line into the planes' values and notes whether any plane got
 // ink.
 void convert_line(PrintJobContext& j, const uint8_t* line, int first_plane, int last_plane) {
-    const size_t n = size_t(j.pixels_per_line);
-    if (!j.color) {
-        auto& k = j.planes[kPlaneK].values;
-        for (size_t px = 0; px < n; ++px) {
-            const int b = line[3 * px], g = line[3 * px + 1], r = line[3 * px + 2];
-            k[px] = j.k_gamma[size_t(255 - ((g * 151 + r * 76 + b * 28) >> 8))];
-        }
-    } else {
-        int hue = 0;
-        for (size_t px = 0; px < n;) {
-            convert_color_pixel(j, line[3 * px], line[3 * px + 1], line[3 * px + 2], px, hue);
-            // Pixels like this one (the page is the screen scaled up) take
-            // its inks; the hue they would carry is the same too.
-            size_t same = px + 1;
-            while (same < n && std::memcmp(line + 3 * same, line + 3 * px, 3) == 0) ++same;
-            for (int p = first_plane; p <= last_plane; ++p) {
-                auto& values = j.planes[size_t(p)].values;
-                std::fill(values.begin() + std::ptrdiff_t(px) + 1,
-                          values.begin() + std::ptrdiff_t(same), values[px]);
-            }
-            px = same;
-        }
-    }
-    std::memcpy(j.last_line.data(), line, 3 * n);
+    const bool ink =
+        j.color ? convert_color_line(j, line, first_plane, last_plane) : convert_mono_line(j, line);
+    std::memcpy(j.last_line.data(), line, 3 * size_t(j.pixels_per_line));
     j.last_line_held = true;
-    j.last_line_blank = true;
-    for (int p = first_plane; p <= last_plane; ++p) {
-        const auto& values = j.planes[size_t(p)].values;
-        j.last_line_blank = j.last_line_blank && std::all_of(values.begin(), values.end(),
-                                                             [](int16_t v) { return v == 0; });
-    }
+    j.last_line_blank = !ink;
 }
 
 }  // namespace
 
-int PagejetSendScanLine(PrintJobContext& j, const uint8_t* line) {
+int PagejetSendScanLine(PrintJobContext& j, const uint8_t* line, bool repeated) {
     const int first_plane = j.color && j.three_planes ? kPlaneC : kPlaneK;
     const int last_plane = j.color ? kPlaneY : kPlaneK;
     // The planes still hold the values of the last line converted (the
     // halftone leaves them as they were), so a line like it, as the rows
     // of a scaled-up screen and the white rows of a page are, is not
     // converted again.
-    if (!j.last_line_held || std::memcmp(line, j.last_line.data(), 3 * size_t(j.pixels_per_line)))
+    if (!j.last_line_held ||
+        (!repeated && std::memcmp(line, j.last_line.data(), 3 * size_t(j.pixels_per_line))))
         convert_line(j, line, first_plane, last_plane);
     if (j.last_line_blank) return send_blank_line(j, first_plane, last_plane);
     // The rows without ink before this one pass their errors on first.

@@ -45,7 +45,8 @@ int PagejetChooseCompression(PrintJobContext& j, const uint8_t* bits, uint8_t* s
 int PagejetHalftonePlane(PrintJobContext& j, PlaneState& plane, uint8_t* out, const uint8_t* mask,
                          int plane_index);
 // Converts, halftones and sends every plane of one line of pixels_per_line
-// pixels; 1 on success, 0 when a row was not sent.
-int PagejetSendScanLine(PrintJobContext& j, const uint8_t* line);
+// pixels; 1 on success, 0 when a row was not sent. `repeated`: the caller
+// knows the line to be the one it sent before.
+int PagejetSendScanLine(PrintJobContext& j, const uint8_t* line, bool repeated = false);
 
 }  // namespace pagejet

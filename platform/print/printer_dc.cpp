@@ -26,19 +26,25 @@ constexpr int kBytesPerPixel = 3;
 
 // ---- engine objects handed to drivers ----------------------------------
 
-// The memory of a page surface (about 95 MB for a letter page at 600 dpi).
-// It is laid out in huge pages where the system has them: a page's worth of
-// 4 KB page faults would cost more than printing it. It is not cleared
-// here: the context hands rows never drawn on to the driver from one white
-// row, draws an upright page's pictures row by row into a line as the
-// driver takes them, and makes a row white only when it draws into the
-// surface itself (a page wider than tall). So the memory of an upright
-// page is never touched.
+// The memory of a page surface (about 95 MB for a letter page at 600 dpi)
+// or of a picture drawn on it. It is laid out in huge pages where the
+// system has them: a page's worth of 4 KB page faults would cost more than
+// printing it, and even a screen's picture (1.4 MB) costs hundreds. It is
+// not cleared here: the context hands rows never drawn on to the driver
+// from one white row, draws an upright page's pictures row by row into a
+// line as the driver takes them, and makes a row white only when it draws
+// into the surface itself (a page wider than tall). So the memory of an
+// upright page is never touched.
 class PageMemory {
   public:
-    // False when the memory cannot be had.
+    // False when the memory cannot be had. Less than half a huge page is
+    // had the ordinary way, so small pictures do not take a huge page each.
     bool allocate(size_t bytes) {
         static constexpr size_t kHugePage = size_t(2) << 20;
+        if (bytes < kHugePage / 2) {
+            bytes_.reset(static_cast<uint8_t*>(std::malloc(bytes)));
+            return bytes_ != nullptr;
+        }
         const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
         bytes_.reset(static_cast<uint8_t*>(std::aligned_alloc(kHugePage, rounded)));
         if (!bytes_) return false;
@@ -214,7 +220,11 @@ class PrinterDc::Stretch {
           x1_(x1),
           y0_(y0),
           y1_(y1) {
-        pixels_.resize(row_bytes_ * size_t(src_h));
+        // Not cleared first: every byte is copied in. One byte more: a
+        // pixel is drawn by a 4-byte copy (see render).
+        const size_t bytes = row_bytes_ * size_t(src_h);
+        if (!pixels_.allocate(bytes + 1)) return;
+        pixels_.data()[bytes] = 0;
         for (int sy = 0; sy < src_h; ++sy) {
             const int row = src_y + sy;
             std::memcpy(pixels_.data() + row_bytes_ * size_t(sy),
@@ -226,24 +236,36 @@ class PrinterDc::Stretch {
         for (int dx = x0; dx < x1; ++dx)
             column_[size_t(dx - x0)] = uint32_t(int64_t(dx - x) * src_w / w) * kBytesPerPixel;
     }
+    // False when its pixels could not be kept (out of memory).
+    bool held() const { return pixels_.data() != nullptr; }
     // True when it covers the whole of row `dy` of a page `width` wide.
     bool covers(int dy, int width) const {
         return dy >= y0_ && dy < y1_ && x0_ == 0 && x1_ == width;
     }
-    // Draws its part of page row `dy` into `line`, the row's pixels.
+    // The source row it draws on page row `dy`, -1 for none: rows with the
+    // same source rows of every picture are drawn alike.
+    int source_row(int dy) const {
+        return dy < y0_ || dy >= y1_ ? -1 : int(int64_t(dy - y_) * src_h_ / h_);
+    }
+    // Draws its part of page row `dy` into `line`, the row's pixels. Each
+    // pixel but the last is copied as 4 bytes, the fourth overwritten by
+    // the next pixel.
     void render(int dy, uint8_t* line) const {
-        if (dy < y0_ || dy >= y1_) return;
-        const uint8_t* src = pixels_.data() + row_bytes_ * size_t(int64_t(dy - y_) * src_h_ / h_);
+        const int sy = source_row(dy);
+        if (sy < 0) return;
+        const uint8_t* src = pixels_.data() + row_bytes_ * size_t(sy);
         uint8_t* dst = line + size_t(x0_) * kBytesPerPixel;
-        for (size_t i = 0; i < column_.size(); ++i, dst += kBytesPerPixel)
-            std::memcpy(dst, src + column_[i], kBytesPerPixel);
+        const size_t last = column_.size() - 1;
+        for (size_t i = 0; i < last; ++i, dst += kBytesPerPixel)
+            std::memcpy(dst, src + column_[i], 4);
+        std::memcpy(dst, src + column_[last], kBytesPerPixel);
     }
 
   private:
     int y_, h_, src_h_;
     size_t row_bytes_;
     int x0_, x1_, y0_, y1_;
-    std::vector<uint8_t> pixels_;
+    PageMemory pixels_;
     std::vector<uint32_t> column_;
 };
 
@@ -417,6 +439,10 @@ int PrinterDc::stretch_dib_bits(int x, int y, int w, int h, int src_x, int src_y
     if (x0 >= x1 || y0 >= y1) return 0;
     Stretch stretch(x, y, w, h, src_x, src_y, src_w, src_h, static_cast<const uint8_t*>(bits),
                     dib_stride, dib_h, bottom_up, x0, x1, y0, y1);
+    if (!stretch.held()) {
+        set_last_error(ERROR_NOT_ENOUGH_MEMORY);
+        return 0;
+    }
     if (rows_only_) {
         // Drawn row by row when the page is sent.
         std::fill(rows_drawn_.begin() + y0, rows_drawn_.begin() + y1, 1);
@@ -448,25 +474,33 @@ int PrinterDc::end_page() {
     }
     // A drawn row is drawn into one line of pixels just before the driver
     // takes it, so the page surface itself is never filled or paged in.
+    // Rows drawn alike (a picture scaled up repeats each of its rows) are
+    // drawn once and reach the driver as one band from that line.
     SURFOBJ line = white;
     line.pvBits = line.pvScan0 = line_.data();
+    const auto alike = [&](int a, int b) {
+        return std::all_of(stretches_.begin(), stretches_.end(),
+                           [&](const Stretch& s) { return s.source_row(a) == s.source_row(b); });
+    };
+    int line_row = -1;  // the row whose drawing line_ holds
     for (int top = 0; top < height;) {
         const uint8_t drawn = rows_drawn_[size_t(top)];
         int bottom = top + 1;
-        while (bottom < height && rows_drawn_[size_t(bottom)] == drawn) ++bottom;
-        for (int y = top; y < bottom; ++y) {
-            if (drawn) {
+        if (drawn) {
+            while (bottom < height && rows_drawn_[size_t(bottom)] && alike(bottom, top)) ++bottom;
+            if (line_row < 0 || !alike(top, line_row)) {
                 if (std::none_of(stretches_.begin(), stretches_.end(),
-                                 [&](const Stretch& s) { return s.covers(y, width); }))
+                                 [&](const Stretch& s) { return s.covers(top, width); }))
                     std::memset(line_.data(), kWhite, line_.size());
-                for (const Stretch& stretch : stretches_) stretch.render(y, line_.data());
+                for (const Stretch& stretch : stretches_) stretch.render(top, line_.data());
+                line_row = top;
             }
-            const RECTL band{0, y, width, drawn ? y + 1 : bottom};
-            if (!table_.DrvCopyBits(nullptr, drawn ? &line : &white, nullptr, nullptr, &band,
-                                    &origin))
-                return SP_ERROR;
-            if (!drawn) break;
+        } else {
+            while (bottom < height && !rows_drawn_[size_t(bottom)]) ++bottom;
         }
+        const RECTL band{0, top, width, bottom};
+        if (!table_.DrvCopyBits(nullptr, drawn ? &line : &white, nullptr, nullptr, &band, &origin))
+            return SP_ERROR;
         top = bottom;
     }
     return 1;

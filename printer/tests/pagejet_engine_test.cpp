@@ -491,6 +491,48 @@ TEST_F(PagejetEngine, JobsKeepTheirBytes) {
     }
 }
 
+// A screen as a bench prints it: a band of colour ramps, then strokes of
+// black across white with a saturated area at the right.
+uint32_t BenchScreen(int x, int y) {
+    if (y < 100) return uint32_t((x % 256) << 16 | 40 << 8 | (200 - y));
+    if ((x / 3 + y / 5) % 7 == 0) return 0x000000;
+    if (x > 600) return uint32_t(0xFF0000 | (y % 256) << 8);
+    return 0xFFFFFF;
+}
+
+// That screen over a page's width in mono and colour at both resolutions,
+// pinned by the size and fingerprint its job had before the pipeline was
+// made faster: the printed dots stay the same.
+TEST_F(PagejetEngine, ScreenPagesKeepTheirBytes) {
+    const Picture screen(BenchScreen);
+    const struct {
+        bool color;
+        int16_t quality;
+        size_t size;
+        uint64_t fingerprint;
+    } cases[] = {
+        {false, -1, 226818, 0x48e39c3c9c592415ull},
+        {true, -1, 466632, 0x89cc3b47aff4ea3eull},
+        {false, -4, 824846, 0x9b0a4693a7824cc6ull},
+        {true, -4, 1606847, 0x499089bfe963f005ull},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "colour " << c.color << " quality " << c.quality);
+        root_.SetPort(1);
+        root_.SetMode(Mode(1, c.quality, 0x100, 1, c.color ? 2 : 1));
+        const std::string job = PrintJob([&](plat::PrinterDc& dc, int tw, int th) {
+            ASSERT_GT(dc.start_page(), 0);
+            ASSERT_GT(
+                dc.stretch_dib_bits(0, 0, tw, th, 0, 0, kScreenW, kScreenH, screen.bits.data(),
+                                    screen.header, plat::DIB_RGB_COLORS, plat::SRCCOPY),
+                0);
+            ASSERT_GT(dc.end_page(), 0);
+        });
+        EXPECT_EQ(job.size(), c.size);
+        EXPECT_EQ(Fingerprint(job), c.fingerprint) << std::hex << Fingerprint(job);
+    }
+}
+
 // Pictures drawn over one another on a page print in the order drawn: one
 // drawn over the whole of another leaves the job of the top one alone,
 // and one drawn over part of another leaves the rest of the other.

@@ -133,6 +133,138 @@ TEST(PagejetCompression, DeltaOffsetsAndRunsAreCodedInCommandsOfEightBytes) {
     EXPECT_EQ(PagejetDeltaRow(row.data(), 9, out.data(), seed.data()), kNoFit);
 }
 
+// PackBits done the plain way, a byte at a time: a pending literal and the
+// current run, each block written as soon as it is due.
+std::vector<uint8_t> PlainPackBits(const std::vector<uint8_t>& in) {
+    std::vector<uint8_t> out;
+    std::vector<uint8_t> literal;
+    const auto put_literal = [&] {
+        for (size_t at = 0; at < literal.size(); at += 128) {
+            const size_t piece = std::min<size_t>(128, literal.size() - at);
+            out.push_back(uint8_t(piece - 1));
+            out.insert(out.end(), literal.begin() + long(at), literal.begin() + long(at + piece));
+        }
+        literal.clear();
+    };
+    const auto put_run = [&](uint8_t byte, int count) {
+        out.push_back(uint8_t(1 - count));
+        out.push_back(byte);
+    };
+    if (in.empty()) return out;
+    uint8_t run_byte = in[0];
+    int run = 1;
+    for (size_t i = 1; i < in.size(); ++i) {
+        if (literal.size() > 125) {
+            const std::vector<uint8_t> rest(literal.begin() + 126, literal.end());
+            literal.resize(126);
+            put_literal();
+            literal = rest;
+        }
+        if (run > 127) {
+            put_literal();
+            put_run(run_byte, 128);
+            run -= 128;
+        }
+        if (in[i] == run_byte) {
+            ++run;
+            continue;
+        }
+        if (run < (literal.empty() ? 2 : 3)) {
+            literal.insert(literal.end(), size_t(run), run_byte);
+        } else {
+            put_literal();
+            put_run(run_byte, run);
+        }
+        run_byte = in[i];
+        if (!literal.empty()) {
+            literal.push_back(run_byte);
+            run = 0;
+        } else {
+            run = 1;
+        }
+    }
+    if (run < 2) {
+        literal.insert(literal.end(), size_t(run), run_byte);
+        run = 0;
+    }
+    put_literal();
+    if (run > 0) put_run(run_byte, run);
+    return out;
+}
+
+// Delta-row coding done the plain way; empty with `fits` false when the
+// coding would reach the row's length.
+std::vector<uint8_t> PlainDeltaRow(const std::vector<uint8_t>& row,
+                                   const std::vector<uint8_t>& seed, bool& fits) {
+    std::vector<uint8_t> out;
+    size_t last_end = 0;
+    for (size_t i = 0; i < row.size();) {
+        if (row[i] == seed[i]) {
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < row.size() && end - i < 8 && row[end] != seed[end]) ++end;
+        const size_t offset = i - last_end;
+        out.push_back(uint8_t(((end - i - 1) << 5) | std::min<size_t>(offset, 31)));
+        if (offset >= 31) {
+            size_t rest = offset - 31;
+            for (; rest >= 255; rest -= 255) out.push_back(255);
+            out.push_back(uint8_t(rest));
+        }
+        out.insert(out.end(), row.begin() + long(i), row.begin() + long(end));
+        last_end = i = end;
+    }
+    fits = out.size() < row.size();
+    if (!fits) out.clear();
+    return out;
+}
+
+// Rows of every kind a page gives (long runs of white and of ink, runs
+// just below, at and above a block's length, literals of every length
+// and halftone noise, short and long), each coded both ways against a seed row that is
+// like it in parts: the same bytes as the plain codings.
+TEST(PagejetCompression, CodingsMatchThePlainOnesByteForByte) {
+    uint32_t state = 12345;
+    const auto next = [&] {
+        state = state * 1103515245u + 12345u;
+        return state >> 16;
+    };
+    for (int trial = 0; trial < 400; ++trial) {
+        SCOPED_TRACE(trial);
+        const size_t length = 1 + next() % 700;
+        std::vector<uint8_t> row;
+        while (row.size() < length) {
+            const uint32_t kind = next() % 6;
+            const size_t count = kind == 0   ? 1 + next() % 300    // a long run
+                                 : kind == 1 ? 120 + next() % 16   // near a block's length
+                                 : kind == 5 ? 100 + next() % 200  // long noise
+                                             : 1 + next() % 4;     // short runs and noise
+            const bool noise = kind >= 4;
+            const uint8_t byte = noise ? uint8_t(next()) : uint8_t(next() % 3 == 0 ? 0xFF : 0);
+            for (size_t k = 0; k < count && row.size() < length; ++k)
+                row.push_back(noise ? uint8_t(next()) : byte);
+        }
+        std::vector<uint8_t> seed = row;
+        for (size_t i = 0; i < seed.size(); ++i)
+            if (next() % 16 < uint32_t(trial % 17)) seed[i] = uint8_t(next());
+        std::vector<uint8_t> out(2 * length + 16);
+        const std::vector<uint8_t> packed = PlainPackBits(row);
+        ASSERT_EQ(PagejetPackBits(row.data(), int(length), nullptr), int(packed.size()));
+        ASSERT_EQ(PagejetPackBits(row.data(), int(length), out.data()), int(packed.size()));
+        ASSERT_TRUE(std::equal(packed.begin(), packed.end(), out.begin()));
+        bool fits = false;
+        const std::vector<uint8_t> delta = PlainDeltaRow(row, seed, fits);
+        const int size = PagejetDeltaRow(row.data(), int(length), out.data(), seed.data());
+        if (!fits) {
+            ASSERT_EQ(size, kNoFit);
+            continue;
+        }
+        ASSERT_EQ(size, int(delta.size()));
+        ASSERT_TRUE(std::equal(delta.begin(), delta.end(), out.begin()));
+    }
+}
+
 // Colour planes under a K mask carry their ink forward as error. However
 // long the mask lasts, the error saturates instead of wrapping round to a
 // negative sum, so the ink comes out as soon as the mask lifts.
