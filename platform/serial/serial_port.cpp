@@ -115,8 +115,9 @@ namespace {
 // wait on a virtual clock: the time-outs themselves run on the platform
 // clock.
 constexpr int kPollSliceMs = 10;
-// A read with no time-out due sooner looks this often whether its line was
-// unplugged.
+// A read with no time-out at all looks this often whether its line was
+// unplugged; one with a time-out sleeps until it (an unplugged line hangs
+// up, which ends the wait at once).
 constexpr uint64_t kUnplugCheckMs = 100;
 // Real-time slices of a read on a virtual clock in which counted bytes may
 // stay away before they count as lost (a flushed line, a peer that keeps no
@@ -614,9 +615,9 @@ bool CommFile::read(void* buffer, uint32_t size, uint32_t* bytes_read) {
         if (total && now - start >= total) break;
         const bool gap_ends = got && t.read_interval && t.read_interval != MAXDWORD;
         if (gap_ends && now - last_byte > t.read_interval) break;
-        // Sleeps until a byte comes or a time-out is due: no polling.
-        uint64_t deadline = now + kUnplugCheckMs;
-        if (total) deadline = std::min(deadline, start + total);
+        // Sleeps until a byte comes, the line hangs up or a time-out is due:
+        // no polling.
+        uint64_t deadline = total ? start + total : now + kUnplugCheckMs;
         if (gap_ends) deadline = std::min(deadline, last_byte + t.read_interval + 1);
         // The line and the abort: another thread's PURGE_RXABORT ends the
         // wait at once.
