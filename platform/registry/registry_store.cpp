@@ -21,6 +21,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The coarsest change time a host file system keeps, in seconds.
+constexpr time_t kCoarseTimeSeconds = 2;
+
 fs::path registry_file(const fs::path& root) {
     return root / "registry.txt";
 }
@@ -119,12 +122,31 @@ void RegistryStore::repair() {
     loaded_ = Loaded{};  // the next refresh takes the saved file
 }
 
+bool RegistryStore::unchanged(const struct stat& st) const {
+    return loaded_.valid && loaded_.exists && loaded_.settled && st.st_dev == loaded_.dev &&
+           st.st_ino == loaded_.ino && st.st_size == loaded_.size &&
+           st.st_ctim.tv_sec == loaded_.changed.tv_sec &&
+           st.st_ctim.tv_nsec == loaded_.changed.tv_nsec;
+}
+
+void RegistryStore::confirm() {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    // Change times may be as coarse as two seconds: a file changed within
+    // that of now could be followed by another with the same change time.
+    loaded_.settled = loaded_.changed.tv_sec + kCoarseTimeSeconds < now.tv_sec;
+}
+
 void RegistryStore::refresh(bool locked) {
     fs::path root = device_root();
     if (root != root_) {
         root_ = root;
         loaded_ = Loaded{};
     }
+    // Every save puts a new file in place: a file that looks as it did,
+    // long after it was last changed, is the one the tree came from.
+    struct stat before {};
+    if (::stat(registry_file(root_).c_str(), &before) == 0 && unchanged(before)) return;
     int fd = ::open(registry_file(root_).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         // No file yet: the factory registry stands until the first change.
@@ -143,6 +165,8 @@ void RegistryStore::refresh(bool locked) {
     if (loaded_.valid && loaded_.exists && generation && *generation == loaded_.generation &&
         st.st_dev == loaded_.dev && st.st_ino == loaded_.ino && st.st_size == loaded_.size) {
         ::close(fd);
+        loaded_.changed = st.st_ctim;
+        confirm();
         return;
     }
     std::string text = read_all(fd);
@@ -151,7 +175,9 @@ void RegistryStore::refresh(bool locked) {
     uint64_t parsed_generation = 0;
     if (auto tree = parse_registry(text, &parsed_generation, &error)) {
         tree_ = std::move(*tree);
-        loaded_ = Loaded{true, true, st.st_dev, st.st_ino, st.st_size, parsed_generation};
+        loaded_ =
+            Loaded{true, true, st.st_dev, st.st_ino, st.st_size, st.st_ctim, parsed_generation};
+        confirm();
         return;
     }
     if (!locked) {
@@ -187,11 +213,18 @@ uint32_t RegistryStore::write(const std::function<uint32_t(RegNode&, bool& chang
             tree_ = std::move(before);
         } else {
             struct stat st {};
-            if (::stat(registry_file(root_).c_str(), &st) == 0)
-                loaded_ =
-                    Loaded{true, true, st.st_dev, st.st_ino, st.st_size, loaded_.generation + 1};
-            else
+            if (::stat(registry_file(root_).c_str(), &st) == 0) {
+                loaded_ = Loaded{true,
+                                 true,
+                                 st.st_dev,
+                                 st.st_ino,
+                                 st.st_size,
+                                 st.st_ctim,
+                                 loaded_.generation + 1};
+                confirm();
+            } else {
                 loaded_.valid = false;
+            }
         }
     }
     std::function<void(bool)> observer;

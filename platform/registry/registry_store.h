@@ -3,7 +3,9 @@
 // access first checks whether another process saved a newer file; every
 // change is made under an advisory lock on "run/registry.lock", on the newest
 // file, and saved atomically before the lock is released.
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <time.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -32,14 +34,25 @@ class RegistryStore {
     void set_save_observer(std::function<void(bool written)> observer);
 
   private:
+    // The file the tree was read from, as the host described it.
     struct Loaded {
         bool valid = false;
         bool exists = false;
         dev_t dev = 0;
         ino_t ino = 0;
         off_t size = 0;
+        timespec changed{};  // status change time
         uint64_t generation = 0;
+        // The file's change time lay well before a moment its content was
+        // known to be this tree: a file put in its place since then shows a
+        // later change time, so an unchanged description proves the tree
+        // current without opening the file.
+        bool settled = false;
     };
+    // Whether `st` describes the loaded file unchanged and settled.
+    bool unchanged(const struct stat& st) const;
+    // Notes that the loaded file's content was known current just now.
+    void confirm();
     void refresh(bool locked);
     void load_factory();
     void repair();

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -87,6 +89,34 @@ TEST_F(RegistryProcesses, ValuesWrittenByOneProcessAreReadByTheNext) {
     Child reader2(root_.path(), {"get", "FromParent"});
     EXPECT_EQ(reader2.output(), "43\n");
     reader2.wait();
+}
+
+// A registry file left alone for some seconds is known by its description
+// alone; a change another process makes then, to a value of the same length
+// (a file of the same size, perhaps on a reused inode), is still read anew,
+// and so is each quick change after it.
+TEST_F(RegistryProcesses, AChangeToASettledFileOfTheSameSizeIsSeen) {
+    Child first(root_.path(), {"set", "Settled", "4711"});
+    ASSERT_EQ(first.wait(), 0);
+    RegKey key = test_key();
+    EXPECT_EQ(key.get_dword(u"Settled"), 4711u);
+    // Change times may be two seconds coarse: the file settles once the
+    // wall clock is well past its last change.
+    struct stat st {};
+    ASSERT_EQ(::stat((root_.path() / "registry.txt").c_str(), &st), 0);
+    for (;;) {
+        EXPECT_EQ(key.get_dword(u"Settled"), 4711u);
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        if (now.tv_sec > st.st_ctim.tv_sec + 3) break;
+        ::usleep(100'000);
+    }
+    for (const char* value : {"4712", "4713", "4714"}) {
+        SCOPED_TRACE(value);
+        Child writer(root_.path(), {"set", "Settled", value});
+        ASSERT_EQ(writer.wait(), 0);
+        EXPECT_EQ(key.get_dword(u"Settled"), std::strtoul(value, nullptr, 10));
+    }
 }
 
 TEST_F(RegistryProcesses, TwoWritersAtOnceLoseNothing) {
