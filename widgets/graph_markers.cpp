@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "widgets/graph_widget.h"
+#include "widgets/text_shorten.h"
 
 namespace {
 constexpr int kRequestIndex = 0;
@@ -815,11 +816,14 @@ plat::Rect CGraphWidget::TableTextRect(plat::Dc& dc, const CTextLabel& line, boo
 
 // A line longer than the table grows towards the plot's middle, at most to
 // the plot's far edge, so that its start is not cut; a shorter one keeps the
-// table's width.
+// table's width. A line wider still loses its finest digits, never a unit.
 void CGraphWidget::FitTableLine(plat::Dc& dc, CTextLabel& line, bool left_aligned) const {
     constexpr int kMargin = 4;
     const Layout& L = Cur();
     const plat::Font old = line.font ? dc.select_font(*line.font) : dc.font();
+    const int room = left_aligned ? L.right - kMargin - tableLeft_ : tableRight_ - L.left - kMargin;
+    if (dc.text_extent(line.Text()).cx + kMargin > room)
+        line.SetText(ShortenToFit(line.Text(), dc.font(), room - kMargin));
     const int width = dc.text_extent(line.Text()).cx + kMargin;
     dc.select_font(old);
     if (left_aligned)

@@ -336,6 +336,42 @@ TEST(MarkerWidget, ReadoutTexts) {
     EXPECT_EQ(w1.FormatMarkerTableLine(s, 0, 0).substr(0, 8), u"Peak M1:");
 }
 
+// A level in a unit named by words stands a blank apart from its unit in
+// every marker text; return loss in dB reads as the other dB levels.
+TEST(MarkerWidget, WordUnitsStandApartFromTheirLevel) {
+    CValueRecord m1(0), m2(1);
+    m1.SetFrequency(1963000000ull);
+    m2.SetFrequency(325000000ull);
+    m2.SetDelta(1);
+    m2.SetDeltaIndex(0);
+    m2.SetReferenceFrequency(m1.GetFrequency());
+    CMarkerWidget w1(&m1), w2(&m2);
+    const struct {
+        uint32_t unit;
+        double m1, m2;
+        const char16_t *line, *delta;
+    } kCases[] = {
+        {UNIT_VSWR, 1.5, 2.25, u" M1:1.500 VSWR/1.963 GHz", u" M2-M1: 0.750 VSWR/-1.638 GHz"},
+        {UNIT_REFL_COEFF, 0.324, 0.2, u" M1:0.324 Refl. Coeff./1.963 GHz",
+         u" M2-M1: -0.124 Refl. Coeff./-1.638 GHz"},
+        {UNIT_MATCH_EFF, 89.5, 100.0, u" M1:89.5 Match Eff. %/1.963 GHz",
+         u" M2-M1: 10.5 Match Eff. %/-1.638 GHz"},
+        {UNIT_REFL_PERCENT, 10.5, 0.0, u" M1:10.5 Refl. %/1.963 GHz",
+         u" M2-M1: -10.5 Refl. %/-1.638 GHz"},
+        {UNIT_DB, -14.36, -20.0, u" M1:-14.36dB/1.963 GHz", u" M2-M1: -5.64dB/-1.638 GHz"},
+    };
+    for (const auto& c : kCases) {
+        MarkerTextStyle s{};
+        s.levelUnit = c.unit;
+        s.pointSpacing = 1e6;
+        m1.SetAmplitude(c.m1);
+        m2.SetAmplitude(c.m2);
+        m2.SetReferenceAmplitude(c.m1);
+        EXPECT_EQ(w1.FormatMarkerTableLine(s, 0, 0), c.line) << c.unit;
+        EXPECT_EQ(w2.FormatMarkerTableLine(s, 0, 0), c.delta) << c.unit;
+    }
+}
+
 namespace {
 
 // The marker table in every level unit: after the scale changes to the unit
