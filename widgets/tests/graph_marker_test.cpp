@@ -207,6 +207,46 @@ TEST_F(GraphMarkers, RequestWaitsUntilItsPointHasArrived) {
     }
 }
 
+// Marker 1 on the last point, marker 2 on the middle point delta to it. A
+// new sweep streams in block by block while a whole sweep on the same axis
+// lies behind its front: marker 1 stays on its point and the delta counts
+// from there. Without that sweep behind it the delta counts from marker
+// 1's last reading, never from the last point received.
+TEST_F(GraphMarkers, ADeltaToAMarkerPastTheSweepsFrontCountsFromItsPoint) {
+    constexpr int kBlock = 64;
+    constexpr int kLast = kSweepPoints - 1, kMiddle = kSweepPoints / 2;
+    for (bool behind : {true, false}) {
+        SCOPED_TRACE(behind ? "a whole sweep behind the front" : "nothing behind the front");
+        FillSweep(graph());
+        graph().AllMarkersOff();
+        graph().SetCurrentMarker(0);
+        graph().TurnOnMarker(0);
+        panel->DrawGraph(nullptr, false);
+        graph().MoveCurrentMarkerToIndex(kLast);
+        panel->DrawTrace();
+        ASSERT_EQ(R(0).GetPixelIndex(), kLast);
+        graph().SetCurrentMarker(1);
+        graph().TurnOnMarker(1);
+        graph().ToggleDelta();
+        panel->DrawTrace();
+        ASSERT_EQ(R(1).GetPixelIndex(), kMiddle);
+        for (int to = kBlock; to < kSweepPoints; to += kBlock) {
+            {
+                auto d = graph().LockData();
+                d->received = to;
+                d->first = to - kBlock;
+                d->last = to;
+                d->pastFrontOnAxis = behind;
+            }
+            panel->DrawTrace();
+            EXPECT_EQ(R(0).GetPixelIndex(), kLast) << to;
+            EXPECT_EQ(R(1).UpdateDeltaFrequency(), -int64_t(kLast - kMiddle) * int64_t(kStepHz))
+                << to;
+            EXPECT_NEAR(R(1).UpdateDeltaAmplitude(), Level(kMiddle) - Level(kLast), 1e-9) << to;
+        }
+    }
+}
+
 TEST_F(GraphMarkers, FlagStandsWhereThePlacementPutsIt) {
     graph().SetAllTypes0();
     graph().SetCurrentMarker(0);
@@ -552,6 +592,11 @@ TEST_F(GraphMarkers, TheTableOnTheRightLeavesTheLimitLabelsClear) {
                     << line.bottom;
         }
     };
+    {
+        // The labels name the limit lines, which are shown.
+        auto d = graph().LockData();
+        d->stored1Shown = d->stored2Shown = true;
+    }
     for (int position : {0, 1}) {
         SCOPED_TRACE(position);
         graph().AllMarkersOff();
