@@ -154,7 +154,7 @@ CTextWidget::ValueLook CTextWidget::FittedValue() const {
 }
 
 bool CTextWidget::FitsWithoutLabel(const core::Text& value) const {
-    if (!label_ || !value_) return false;
+    if (!label_ || !value_) return true;  // not created: nothing to measure against
     const plat::Font& font = value_->font ? *value_->font : font_;
     return font.text_extent(value).cx <= rect_.right - label_->rect.left;
 }
