@@ -75,6 +75,18 @@ core::Text UnitName(uint32_t code) {
     return code < 27 ? LoadResString(kUnitStringIds[code]) : u"";
 }
 
+core::Text ShortUnitName(uint32_t code) {
+    constexpr uint32_t kRho = 65101, kEfficiencyPercent = 65102;
+    if (code == UNIT_REFL_COEFF) return LoadResString(kRho);
+    if (code == UNIT_MATCH_EFF) return LoadResString(kEfficiencyPercent);
+    return UnitName(code);
+}
+
+bool IsWordUnit(uint32_t code) {
+    return code == UNIT_VSWR || code == UNIT_REFL_COEFF || code == UNIT_MATCH_EFF ||
+           code == UNIT_REFL_PERCENT;
+}
+
 core::Text LengthUnitText(uint32_t choice) {
     if (choice == 0) return LoadResString(61335);
     if (choice == 1) return LoadResString(61336);

@@ -53,6 +53,13 @@ struct TargetUnit {
 };
 
 core::Text UnitName(uint32_t code);
+// The unit's short name where a text has no room for its whole one ("Rho"
+// for the reflection coefficient); the whole name for other units.
+core::Text ShortUnitName(uint32_t code);
+// A unit named by words rather than a symbol (VSWR, the reflection
+// coefficient, match efficiency and reflected percent): a blank sets it off
+// from its value, which would otherwise run into it.
+bool IsWordUnit(uint32_t code);
 core::Text LengthUnitText(uint32_t choice);
 uint32_t LossUnitForLengthUnit(uint32_t length_unit);
 core::Text LossUnitText(uint32_t code);

@@ -995,6 +995,11 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
     // the settings its file names (under the lock). Beside them the points'
     // second values and the levels as measured, before the trace mode.
     std::vector<double> completedRaw_, completedSecond_, completedMeasured_;
+    // The axis of that sweep, and whether the points past the running
+    // sweep's front hold readings of its axis: that sweep's, on the axis the
+    // running one streams on (under the lock).
+    SweepAxis completedAxis_;
+    bool pastFrontOnAxis_ = false;
     // Drops the last whole sweep (under the lock).
     void ForgetCompletedSweep();
     // Writes the entries of the last whole sweep, from `levels`.

@@ -170,6 +170,7 @@ void CMeasurementBase::ForgetReceivedSweep() {
 }
 
 void CMeasurementBase::ForgetCompletedSweep() {
+    pastFrontOnAxis_ = false;
     completedRaw_.clear();
     completedSecond_.clear();
     completedMeasured_.clear();
@@ -560,7 +561,11 @@ bool CMeasurementBase::CommitUnderLock(int points, int layout, int n) {
         completedRaw_.assign(shown_.raw.begin(), shown_.raw.begin() + n);
         completedSecond_.assign(shown_.second.begin(), shown_.second.begin() + n);
         completedMeasured_.assign(shown_.measured.begin(), shown_.measured.begin() + n);
+        completedAxis_ = m_SweepAxis;
     }
+    // Past the sweep's front the trace shows the sweep before it: readings
+    // of this axis once a whole sweep on it has come.
+    pastFrontOnAxis_ = !completedRaw_.empty() && m_SweepOnOneAxis && completedAxis_ == m_SweepAxis;
     PublishPeakLists();
     // The marker searches step through the peaks of a whole sweep on the
     // present axis: a sweep half done would send a marker to the highest
@@ -880,6 +885,7 @@ void CMeasurementBase::FillGraphData(CGraphWidget& graph, int from, int to) {
     // A trace held alone (recalled, or frozen) is whole, however far the
     // live sweep under it had come when it was held.
     d->received = hold && !m_Live ? n : m_PointsReceived;
+    d->pastFrontOnAxis = pastFrontOnAxis_;
     d->total = n;
     d->first = std::clamp(from, 0, n);
     d->last = std::clamp(to, 0, n);

@@ -39,9 +39,13 @@ struct GraphData {
     std::vector<int32_t> indexB;
 
     int32_t received = 0;  // points of the sweep that arrived
-    int32_t total = 0;     // points of the sweep
-    int32_t first = 0;     // first point to draw
-    int32_t last = 0;      // last point to draw
+    // Whether the points past the sweep's front hold readings of its axis
+    // (the trace there shows a whole sweep on it that came before): then
+    // every point does, else only those received.
+    bool pastFrontOnAxis = false;
+    int32_t total = 0;  // points of the sweep
+    int32_t first = 0;  // first point to draw
+    int32_t last = 0;   // last point to draw
     int32_t segmentCount = 0;
 
     bool liveShown = true;

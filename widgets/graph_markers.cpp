@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "widgets/graph_widget.h"
+#include "widgets/text_shorten.h"
 
 namespace {
 constexpr int kRequestIndex = 0;
@@ -45,8 +46,12 @@ int CGraphWidget::CurrentIndex() const {
     return -1;
 }
 
+int CGraphWidget::ValidPoints() const {
+    return std::min(data_.pastFrontOnAxis ? data_.total : data_.received, kGraphPoints);
+}
+
 int CGraphWidget::ClampIndex(int index) const {
-    const int n = std::min(data_.received, kGraphPoints);
+    const int n = ValidPoints();
     if (n <= 0) return 0;
     return std::clamp(index, 0, n - 1);
 }
@@ -56,7 +61,7 @@ int CGraphWidget::LastPoint() const {
 }
 
 bool CGraphWidget::PositionArrived(uint64_t position) const {
-    const int n = std::min(data_.received, kGraphPoints);
+    const int n = ValidPoints();
     if (n <= 0) return false;
     return n > LastPoint() || position <= data_.positions[static_cast<size_t>(n - 1)];
 }
@@ -86,7 +91,7 @@ CGraphWidget::RequestedPoint CGraphWidget::PendingRequest(int i) const {
     }
     p.pending = true;
     p.index = std::clamp(index, 0, LastPoint());
-    p.arrived = p.index < std::min(data_.received, kGraphPoints);
+    p.arrived = p.index < ValidPoints();
     return p;
 }
 
@@ -491,7 +496,7 @@ int CGraphWidget::SetMarkerPosition(int i, uint64_t value) {
 
 int CGraphWidget::FindFrequencyIndex(uint64_t target, int& index) const {
     Guard g(mutex_);
-    const int count = std::clamp(data_.received, 0, kGraphPoints);
+    const int count = std::max(ValidPoints(), 0);
     if (count <= 0) return 0;  // nothing to search: the index stays
     const auto& p = data_.positions;
     const int cur = std::clamp(index, 0, count - 1);
@@ -670,8 +675,13 @@ void CGraphWidget::MeasureMarker(int i, bool found, bool changed) {
         if (const CValueRecord* rr = Record(ref)) {
             const size_t q = static_cast<size_t>(ClampIndex(rr->GetPixelIndex()));
             const bool reference_only = d.referenceShown && !d.liveShown;
-            r->SetReferenceAmplitude(reference_only ? d.referenceLevels[q] : d.liveLevels[q]);
-            const uint64_t pos = d.positions[q];
+            // A reference whose point has not come yet counts with its last
+            // reading, not with the last point that came.
+            const bool waits = MarkerWaits(ref);
+            r->SetReferenceAmplitude(waits            ? rr->GetAmplitude()
+                                     : reference_only ? d.referenceLevels[q]
+                                                      : d.liveLevels[q]);
+            const uint64_t pos = waits ? RecordPosition(*rr) : d.positions[q];
             if (xAxisKind_ == 1)
                 r->SetReference2(pos);
             else if (xAxisKind_ == 2)
@@ -815,11 +825,14 @@ plat::Rect CGraphWidget::TableTextRect(plat::Dc& dc, const CTextLabel& line, boo
 
 // A line longer than the table grows towards the plot's middle, at most to
 // the plot's far edge, so that its start is not cut; a shorter one keeps the
-// table's width.
+// table's width. A line wider still loses its finest digits, never a unit.
 void CGraphWidget::FitTableLine(plat::Dc& dc, CTextLabel& line, bool left_aligned) const {
     constexpr int kMargin = 4;
     const Layout& L = Cur();
     const plat::Font old = line.font ? dc.select_font(*line.font) : dc.font();
+    const int room = left_aligned ? L.right - kMargin - tableLeft_ : tableRight_ - L.left - kMargin;
+    if (dc.text_extent(line.Text()).cx + kMargin > room)
+        line.SetText(ShortenToFit(line.Text(), dc.font(), room - kMargin));
     const int width = dc.text_extent(line.Text()).cx + kMargin;
     dc.select_font(old);
     if (left_aligned)

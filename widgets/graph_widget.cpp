@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "core/res_string.h"
 #include "core/units.h"
@@ -166,9 +167,10 @@ void CGraphWidget::CollectTexts(DrawnTexts& out) const {
         out.push_back(
             {"level label " + std::to_string(k + 1), levelLabels_[k], font_, place, kLeftFormat});
     // The limit labels and the marker table, as far as they are shown.
-    for (const auto& [name, label] :
-         {std::pair{"upper right", &upperRight_[li]}, std::pair{"lower right", &lowerRight_[li]}})
-        if (!label->Text().empty())
+    for (const auto& [name, label, shown] :
+         {std::tuple{"upper right", &upperRight_[li], data_.stored1Shown},
+          std::tuple{"lower right", &lowerRight_[li], data_.stored2Shown}})
+        if (shown && !label->Text().empty())
             out.push_back({name, label->Text(), font_, label->rect, kRightFormat, false});
     if (tableShown_)
         for (int i = 0; i < kMarkers; ++i) {

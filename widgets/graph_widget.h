@@ -303,6 +303,9 @@ class CGraphWidget : public CScreenWidget {
     // yet to arrive.
     bool MarkerWaits(int i) const;
     int LastPoint() const;
+    // The points that hold readings of the sweep's axis: the received ones,
+    // or all when the points past the front do (GraphData::pastFrontOnAxis).
+    int ValidPoints() const;
     int ApplyMarkerRequests(int i, bool& changed);
     bool UpdateMarker(int i, int x_from, int x_to);
     void MeasureMarker(int i, bool found, bool changed);

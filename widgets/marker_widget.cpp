@@ -30,9 +30,11 @@ constexpr ColorSchemeIndex kLabelFill = 18;
 constexpr ColorSchemeIndex kLabelFillCurrent = 21;
 
 // Each marker's level in its own decade in watts and volts: a marker far
-// below the reference keeps its digits.
+// below the reference keeps its digits. A unit named by words stands a
+// blank apart from the value ("89.5 Match Eff. %"); symbols follow it as
+// "-20.0dBm" does.
 core::Text Level(double value, uint32_t unit) {
-    return FormatLevelInOwnDecade(value, unit, true, false);
+    return FormatLevelInOwnDecade(value, unit, true, IsWordUnit(unit));
 }
 
 core::Text Digit(int number) {

@@ -100,6 +100,10 @@ core::Text ShortenToLength(const core::Text& text, size_t max_chars) {
     return Shorten(text, [&](const core::Text& t) { return t.size() <= max_chars; });
 }
 
+core::Text ShortenWith(const core::Text& text, const std::function<bool(const core::Text&)>& fits) {
+    return Shorten(text, fits);
+}
+
 core::Text ShortenLinesToFit(const core::Text& text, const plat::Font& font, int width) {
     core::Text out;
     size_t start = 0;

@@ -5,6 +5,7 @@
 // a digit or a unit; a name or caption that is still too wide ends in an
 // ellipsis.
 #include <cstddef>
+#include <functional>
 
 #include "core/text.h"
 #include "platform/gfx/font.h"
@@ -20,6 +21,9 @@ core::Text ShortenToFit(const core::Text& text, const plat::Font& font, int widt
 // The same shortening to at most `max_chars` characters (a field that holds
 // a number of characters).
 core::Text ShortenToLength(const core::Text& text, size_t max_chars);
+
+// The same shortening until `fits` accepts the text.
+core::Text ShortenWith(const core::Text& text, const std::function<bool(const core::Text&)>& fits);
 
 // ShortenToFit on each line of a text of several lines ("\n" between them).
 core::Text ShortenLinesToFit(const core::Text& text, const plat::Font& font, int width);

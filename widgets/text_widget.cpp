@@ -153,6 +153,12 @@ CTextWidget::ValueLook CTextWidget::FittedValue() const {
     return {font, ShortenInMiddle(*font, text, room)};
 }
 
+bool CTextWidget::FitsWithoutLabel(const core::Text& value) const {
+    if (!label_ || !value_) return true;  // not created: nothing to measure against
+    const plat::Font& font = value_->font ? *value_->font : font_;
+    return font.text_extent(value).cx <= rect_.right - label_->rect.left;
+}
+
 int CTextWidget::ValueLeft() const {
     // A blank label leaves its room to the value: a value without a label
     // (the active marker, a note) gets the whole width of the cell.

@@ -50,6 +50,9 @@ class CTextWidget : public CScreenWidget {
     void RedrawLabel();
     void RedrawValue();
     void SetLabelId(uint32_t id);
+    // Whether `value`, shown without a label, fits the cell's whole width
+    // in the value's font (true before the cell is created).
+    bool FitsWithoutLabel(const core::Text& value) const;
 
     core::Text GetLabel() const { return label_ ? label_->Text() : core::Text(); }
     core::Text GetValue() const { return value_ ? value_->Text() : core::Text(); }

@@ -25,6 +25,7 @@ constexpr int kFrequencyRow = 0;
 constexpr int kBandwidthRow = 1;
 constexpr int kSettingsRow = 2;
 constexpr int kStatusRow = 3;
+constexpr int kActiveMarkerColumn = 2;
 constexpr int kResultRow = 4;
 constexpr uint32_t kIdStart = 229, kIdSpan = 215, kIdCentre = 214, kIdStop = 230;
 constexpr uint32_t kIdRbw = 815, kIdVbw = 816;
@@ -134,11 +135,19 @@ void CMeasurementBase::ShowChannelNumber() {
 }
 
 void CMeasurementBase::ShowActiveMarker() {
-    if (IsMarkerOn() && graphPanel)
-        SetField(kBlankLabel, readout_texts::ActiveMarkerText(graphPanel->GetCurrentMarkerText()),
-                 kStatusRow, 2, 0);
-    else
-        SetField(kBlankLabel, LoadResString(kBlankLabel), kStatusRow, 2, 0);
+    if (IsMarkerOn() && graphPanel) {
+        // Shortened to the width its cell has for it, in the cell's font.
+        const CTextWidget* cell =
+            readout_panel_ ? readout_panel_->GetCell(kStatusRow, kActiveMarkerColumn) : nullptr;
+        const core::Text readout = graphPanel->GetCurrentMarkerText();
+        SetField(
+            kBlankLabel,
+            cell ? readout_texts::ActiveMarkerText(
+                       readout, [cell](const core::Text& t) { return cell->FitsWithoutLabel(t); })
+                 : readout_texts::ActiveMarkerText(readout),
+            kStatusRow, kActiveMarkerColumn, 0);
+    } else
+        SetField(kBlankLabel, LoadResString(kBlankLabel), kStatusRow, kActiveMarkerColumn, 0);
 }
 
 void CMeasurementBase::ShowLimitTestResult() {

@@ -94,9 +94,6 @@ core::Text CarrierRatioText(double ratio_db) {
 }
 
 namespace {
-// The longest unit of a level the active marker field keeps as it is
-// ("dBmV", "dBµV"); a longer one is a reflection unit.
-constexpr size_t kShortUnitChars = 4;
 // The first number of `text` from `from` on that has decimals: where it
 // starts and how long it is; npos when there is none.
 std::pair<size_t, size_t> DecimalNumberAt(const core::Text& text, size_t from) {
@@ -115,24 +112,59 @@ std::pair<size_t, size_t> DecimalNumberAt(const core::Text& text, size_t from) {
     }
     return {core::Text::npos, 0};
 }
+
+core::Text WithoutBlanks(core::Text text) {
+    std::erase(text, u' ');
+    return text;
+}
+
+// The level's unit, between the level and the "/" before the position,
+// gives way to its short name when it has one ("Rho" for "Refl. Coeff.").
+void ShortenLevelUnit(core::Text& text, size_t colon) {
+    const auto [at, length] = DecimalNumberAt(text, colon + 1);
+    if (at == core::Text::npos) return;
+    const size_t unit = at + length, slash = text.find(u'/', unit);
+    if (slash == core::Text::npos) return;
+    const core::Text name = text.substr(unit, slash - unit);
+    for (uint32_t code = UNIT_RETURN_LOSS; code <= UNIT_REFL_PERCENT; ++code) {
+        if (WithoutBlanks(UnitName(code)) != name) continue;
+        const core::Text shorter = WithoutBlanks(ShortUnitName(code));
+        if (shorter.size() < name.size()) text.replace(unit, slash - unit, shorter);
+        return;
+    }
+}
+
+// The position's decimals that are trailing zeros go: its value stays
+// ("1.963000GHz" reads "1.963GHz").
+void DropPositionZeros(core::Text& text, size_t colon) {
+    const size_t slash = text.find(u'/', colon);
+    if (slash == core::Text::npos) return;
+    const auto [at, length] = DecimalNumberAt(text, slash + 1);
+    if (at == core::Text::npos) return;
+    size_t end = at + length;
+    while (text[end - 1] == u'0') --end;
+    if (text[end - 1] == u'.') --end;
+    text.erase(end, at + length - end);
+}
 }  // namespace
 
 core::Text ActiveMarkerText(const core::Text& readout) {
+    return ActiveMarkerText(readout,
+                            [](const core::Text& t) { return t.size() <= kActiveMarkerChars; });
+}
+
+core::Text ActiveMarkerText(const core::Text& readout, const TextFits& fits) {
     core::Text text = !readout.empty() && readout.front() == u'M' ? readout : u"M" + readout;
+    if (fits(text)) return text;
     // Too long for the field, the text is shortened as it still reads: the
-    // blanks between numbers and their units go first, then the level's
-    // last decimals (rounded); the position keeps all its digits.
-    if (text.size() > kActiveMarkerChars) std::erase(text, u' ');
+    // blanks between numbers and their units go, then a long level unit
+    // gives way to its short name, then the position's trailing zeros, then
+    // the level's last decimals (rounded); the position keeps its digits.
+    std::erase(text, u' ');
     const size_t colon = text.find(u':');
-    // A long unit of the level (a reflection unit) gives way to its short
-    // form, "%" or none: the graph's scale names it.
-    if (const auto [at, length] = DecimalNumberAt(text, colon == core::Text::npos ? 0 : colon + 1);
-        text.size() > kActiveMarkerChars && colon != core::Text::npos && at != core::Text::npos) {
-        const size_t unit = at + length, slash = text.find(u'/', unit);
-        if (slash != core::Text::npos && slash - unit > kShortUnitChars)
-            text.replace(unit, slash - unit, text[slash - 1] == u'%' ? u"%" : u"");
-    }
-    while (text.size() > kActiveMarkerChars && colon != core::Text::npos) {
+    if (colon != core::Text::npos && !fits(text)) ShortenLevelUnit(text, colon);
+    if (colon != core::Text::npos && !fits(text)) DropPositionZeros(text, colon);
+    while (!fits(text) && colon != core::Text::npos) {
         const auto [at, length] = DecimalNumberAt(text, colon + 1);
         if (at == core::Text::npos || at > text.find(u'/', colon)) break;
         const core::Text number = text.substr(at, length);
@@ -144,7 +176,7 @@ core::Text ActiveMarkerText(const core::Text& readout) {
     }
     // Still too long (a position with many digits): the finest digits of
     // what is left go, the units stay.
-    return ShortenToLength(text, kActiveMarkerChars);
+    return ShortenWith(text, fits);
 }
 
 LimitField LimitTestField(bool upper_on, bool lower_on, bool failed) {

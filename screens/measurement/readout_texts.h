@@ -3,6 +3,7 @@
 // caption: pure functions of the values they show, so that the rows and the
 // tests format alike.
 #include <cstdint>
+#include <functional>
 
 #include "core/text.h"
 #include "platform/gfx/color.h"
@@ -51,6 +52,9 @@ core::Text CarrierRatioText(double ratio_db);
 // The field of the active marker: "M" and the marker's readout, at most 22
 // characters together.
 core::Text ActiveMarkerText(const core::Text& readout);
+// The same, shortened until `fits` accepts it (the field's own width).
+using TextFits = std::function<bool(const core::Text&)>;
+core::Text ActiveMarkerText(const core::Text& readout, const TextFits& fits);
 
 // The limit test field: blank with both limits off, else PASS in green or
 // FAIL in red, in capitals.

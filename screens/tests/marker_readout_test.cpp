@@ -147,15 +147,27 @@ TEST(ReadoutTexts, ActiveMarkerLimitAndTrace) {
         {u"M2-M1:-47.26dB/17.858 ft", u"M2-M1:-47.3dB/17.858ft"},
         {u"M2-M1:-47.26dB/-107.858 ft", u"M2-M1:-47dB/-107.858ft"},
         {u"M1:-14.36dB/2.982 m", u"M1:-14.36dB/2.982 m"},
-        // A long reflection unit gives way to its short form.
-        {u"M2-M1:-0.113Refl. Coeff./186 MHz", u"M2-M1:-0.113/186MHz"},
-        {u"M1:89.5Match Eff. %/1.963 GHz", u"M1:89.5%/1.963GHz"},
-        {u"M2-M1:-3.0Reflected %/1.963000 GHz", u"M2-M1:-3%/1.963000GHz"},
+        // A long reflection unit gives way to its short name, which still
+        // says what the level is; a position's trailing zeros go before the
+        // level's decimals.
+        {u"M2-M1:-0.113 Refl. Coeff./186 MHz", u"M2-M1:-0.113Rho/186MHz"},
+        {u"M1:89.5 Match Eff. %/1.963 GHz", u"M1:89.5Eff.%/1.963GHz"},
+        {u"M2-M1:-3.0 Refl. %/1.963000 GHz", u"M2-M1:-3Refl.%/1.96GHz"},
+        {u"M2-M1:-12.345 VSWR/-1.637500 GHz", u"M2-M1:-12VSWR/-1.64GHz"},
+        {u"M5-M1:-10.5 Match Eff. %/1.637500 GHz", u"M5-M1:-10Eff.%/1.64GHz"},
     };
     for (const auto& c : kShortened) {
         EXPECT_EQ(ActiveMarkerText(c.readout), c.shown);
         EXPECT_LE(ActiveMarkerText(c.readout).size(), kActiveMarkerChars);
     }
+
+    // Given the field's own measure, the text keeps what fits of its
+    // blanks and digits.
+    const auto thirty_chars = [](const std::u16string& t) { return t.size() <= 30; };
+    EXPECT_EQ(ActiveMarkerText(u"M1:89.5 Match Eff. %/1.963 GHz", thirty_chars),
+              u"M1:89.5 Match Eff. %/1.963 GHz");
+    EXPECT_EQ(ActiveMarkerText(u"M2-M1:-0.113 Refl. Coeff./-1.637500 GHz", thirty_chars),
+              u"M2-M1:-0.113Rho/-1.637500GHz");
 
     EXPECT_EQ(LimitTestField(false, false, true).label, kBlankLabel) << "both limits off";
     const LimitField pass = LimitTestField(true, false, false);

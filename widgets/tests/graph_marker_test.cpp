@@ -207,6 +207,46 @@ TEST_F(GraphMarkers, RequestWaitsUntilItsPointHasArrived) {
     }
 }
 
+// Marker 1 on the last point, marker 2 on the middle point delta to it. A
+// new sweep streams in block by block while a whole sweep on the same axis
+// lies behind its front: marker 1 stays on its point and the delta counts
+// from there. Without that sweep behind it the delta counts from marker
+// 1's last reading, never from the last point received.
+TEST_F(GraphMarkers, ADeltaToAMarkerPastTheSweepsFrontCountsFromItsPoint) {
+    constexpr int kBlock = 64;
+    constexpr int kLast = kSweepPoints - 1, kMiddle = kSweepPoints / 2;
+    for (bool behind : {true, false}) {
+        SCOPED_TRACE(behind ? "a whole sweep behind the front" : "nothing behind the front");
+        FillSweep(graph());
+        graph().AllMarkersOff();
+        graph().SetCurrentMarker(0);
+        graph().TurnOnMarker(0);
+        panel->DrawGraph(nullptr, false);
+        graph().MoveCurrentMarkerToIndex(kLast);
+        panel->DrawTrace();
+        ASSERT_EQ(R(0).GetPixelIndex(), kLast);
+        graph().SetCurrentMarker(1);
+        graph().TurnOnMarker(1);
+        graph().ToggleDelta();
+        panel->DrawTrace();
+        ASSERT_EQ(R(1).GetPixelIndex(), kMiddle);
+        for (int to = kBlock; to < kSweepPoints; to += kBlock) {
+            {
+                auto d = graph().LockData();
+                d->received = to;
+                d->first = to - kBlock;
+                d->last = to;
+                d->pastFrontOnAxis = behind;
+            }
+            panel->DrawTrace();
+            EXPECT_EQ(R(0).GetPixelIndex(), kLast) << to;
+            EXPECT_EQ(R(1).UpdateDeltaFrequency(), -int64_t(kLast - kMiddle) * int64_t(kStepHz))
+                << to;
+            EXPECT_NEAR(R(1).UpdateDeltaAmplitude(), Level(kMiddle) - Level(kLast), 1e-9) << to;
+        }
+    }
+}
+
 TEST_F(GraphMarkers, FlagStandsWhereThePlacementPutsIt) {
     graph().SetAllTypes0();
     graph().SetCurrentMarker(0);
@@ -334,6 +374,42 @@ TEST(MarkerWidget, ReadoutTexts) {
     EXPECT_EQ(w1.FormatReadout(s, false), u"<" + lvl(-999.9) + u"/" + hz(100000000));
     m1.SetLabel(u"Peak");
     EXPECT_EQ(w1.FormatMarkerTableLine(s, 0, 0).substr(0, 8), u"Peak M1:");
+}
+
+// A level in a unit named by words stands a blank apart from its unit in
+// every marker text; return loss in dB reads as the other dB levels.
+TEST(MarkerWidget, WordUnitsStandApartFromTheirLevel) {
+    CValueRecord m1(0), m2(1);
+    m1.SetFrequency(1963000000ull);
+    m2.SetFrequency(325000000ull);
+    m2.SetDelta(1);
+    m2.SetDeltaIndex(0);
+    m2.SetReferenceFrequency(m1.GetFrequency());
+    CMarkerWidget w1(&m1), w2(&m2);
+    const struct {
+        uint32_t unit;
+        double m1, m2;
+        const char16_t *line, *delta;
+    } kCases[] = {
+        {UNIT_VSWR, 1.5, 2.25, u" M1:1.500 VSWR/1.963 GHz", u" M2-M1: 0.750 VSWR/-1.638 GHz"},
+        {UNIT_REFL_COEFF, 0.324, 0.2, u" M1:0.324 Refl. Coeff./1.963 GHz",
+         u" M2-M1: -0.124 Refl. Coeff./-1.638 GHz"},
+        {UNIT_MATCH_EFF, 89.5, 100.0, u" M1:89.5 Match Eff. %/1.963 GHz",
+         u" M2-M1: 10.5 Match Eff. %/-1.638 GHz"},
+        {UNIT_REFL_PERCENT, 10.5, 0.0, u" M1:10.5 Refl. %/1.963 GHz",
+         u" M2-M1: -10.5 Refl. %/-1.638 GHz"},
+        {UNIT_DB, -14.36, -20.0, u" M1:-14.36dB/1.963 GHz", u" M2-M1: -5.64dB/-1.638 GHz"},
+    };
+    for (const auto& c : kCases) {
+        MarkerTextStyle s{};
+        s.levelUnit = c.unit;
+        s.pointSpacing = 1e6;
+        m1.SetAmplitude(c.m1);
+        m2.SetAmplitude(c.m2);
+        m2.SetReferenceAmplitude(c.m1);
+        EXPECT_EQ(w1.FormatMarkerTableLine(s, 0, 0), c.line) << c.unit;
+        EXPECT_EQ(w2.FormatMarkerTableLine(s, 0, 0), c.delta) << c.unit;
+    }
 }
 
 namespace {
@@ -516,6 +592,11 @@ TEST_F(GraphMarkers, TheTableOnTheRightLeavesTheLimitLabelsClear) {
                     << line.bottom;
         }
     };
+    {
+        // The labels name the limit lines, which are shown.
+        auto d = graph().LockData();
+        d->stored1Shown = d->stored2Shown = true;
+    }
     for (int position : {0, 1}) {
         SCOPED_TRACE(position);
         graph().AllMarkersOff();
