@@ -39,20 +39,33 @@ void CVnaSweepSet::Begin(uint32_t points, uint64_t start, uint64_t step, int kin
 }
 
 void CVnaSweepSet::Put(uint32_t index, const Point& p) {
-    if (!item_ || index >= item_->GetCount()) return;
+    Put(index, std::span(&p, 1));
+}
+
+void CVnaSweepSet::Put(uint32_t first, std::span<const Point> points) {
+    if (!item_ || first >= item_->GetCount()) return;
+    const size_t n = std::min<size_t>(points.size(), item_->GetCount() - first);
+    if (n == 0) return;
     manager_.Lock();
-    item_->SetValue(index, p.trace);
-    item_->SetPair(index, static_cast<float>(p.measured), static_cast<float>(p.trace));
-    if (float* b = item_->GetPairB(index)) {
-        b[0] = static_cast<float>(p.display);
-        b[1] = static_cast<float>(p.held);
+    for (size_t i = 0; i < n; ++i) {
+        const Point& p = points[i];
+        const auto index = static_cast<uint32_t>(first + i);
+        item_->SetValue(index, p.trace);
+        item_->SetPair(index, static_cast<float>(p.measured), static_cast<float>(p.trace));
+        if (float* b = item_->GetPairB(index)) {
+            b[0] = static_cast<float>(p.display);
+            b[1] = static_cast<float>(p.held);
+        }
     }
     manager_.Unlock();
     // The segment's own extremes are the filling thread's; the set takes
     // them over, under its mutex, when they moved.
     const double high = item_->GetMaximum(), low = item_->GetMinimum();
-    item_->UpdateMinMax(item_->GetValue(index), item_->GetStart(), item_->GetStop(),
-                        item_->GetFrequencyOfPoint(index));
+    for (size_t i = 0; i < n; ++i) {
+        const auto index = static_cast<uint32_t>(first + i);
+        item_->UpdateMinMax(item_->GetValue(index), item_->GetStart(), item_->GetStop(),
+                            item_->GetFrequencyOfPoint(index));
+    }
     if (item_->GetMaximum() != high || item_->GetMinimum() != low) manager_.UpdateMinMaxFrom(item_);
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -40,6 +41,9 @@ class CVnaSweepSet {
     void Begin(uint32_t points, uint64_t start, uint64_t step, int kind = 0);
     // Filling thread. A point of the set begun; ignored outside it.
     void Put(uint32_t index, const Point& point);
+    // Filling thread. Points first, first + 1, ... of the set begun, taken in
+    // together (readers see them all at once); those outside it are ignored.
+    void Put(uint32_t first, std::span<const Point> points);
     // Filling thread, after the set's last point: the extremes walked again
     // over every point of the set.
     void Complete();

@@ -663,13 +663,26 @@ void CGraphWidget::DrawTextOver(plat::Dc& dc, CTextLabel& label, int x1, int x2)
                          std::max(label.rect.right, text_right) + kMargin,
                          label.rect.bottom + kMargin};
     if (std::max(box.left, x1) > std::min(box.right - 1, x2)) return;
-    const plat::Rect ink = TextInkBox(label, kLeftFormat, box);
+    const plat::Rect ink = InkBoxOf(label, box);
     const int from = std::max(ink.left, x1), to = std::min(ink.right - 1, x2);
     if (from > to) return;
     // The stripe of the text's box comes back from the background picture,
     // which holds the letters.
     dc.bit_blt(from, ink.top, to - from + 1, ink.height(), plotImage_, from - L.left,
                ink.top - L.top);
+}
+
+plat::Rect CGraphWidget::InkBoxOf(CTextLabel& label, const plat::Rect& box) {
+    for (const TextInk& t : textInks_)
+        if (t.box == box && t.font == label.font && t.opaque == label.opaque &&
+            t.backgroundMode == label.backgroundMode && t.text == label.Text())
+            return t.ink;
+    // The labels of a few scales and titles; a longer list is forgotten.
+    constexpr size_t kKept = 64;
+    if (textInks_.size() >= kKept) textInks_.clear();
+    const plat::Rect ink = TextInkBox(label, kLeftFormat, box);
+    textInks_.push_back({label.Text(), label.font, box, label.opaque, label.backgroundMode, ink});
+    return ink;
 }
 
 int CGraphWidget::DrawTrace() {

@@ -278,6 +278,9 @@ class CGraphWidget : public CScreenWidget {
     // on it), so that no trace runs through or along a letter; the traces
     // keep the rest of the label's box.
     void DrawTextOver(plat::Dc& dc, CTextLabel& label, int x1, int x2);
+    // The box of `label`'s ink when drawn in `box`, found once for each text
+    // in each place (graph mutex held).
+    plat::Rect InkBoxOf(CTextLabel& label, const plat::Rect& box);
     void DrawSpanBar(plat::Dc& dc, int x1, int x2);
     void DrawProgressBar(plat::Dc& dc, int x);
     void GetPlotExtent(int& height, int& top, int& bottom) const;
@@ -363,6 +366,19 @@ class CGraphWidget : public CScreenWidget {
     // The pieces of segments one DrawTrace draws (under the graph mutex),
     // kept to spare an allocation per block.
     std::vector<Segment> segments_;
+    // Where the ink of a scale text lies, by its text, font, place and fill:
+    // every trace stripe drawn over a label asks for it again, and the
+    // letters stay where they were until the scale or the title changes.
+    // Under the graph mutex.
+    struct TextInk {
+        core::Text text;
+        const plat::Font* font;
+        plat::Rect box;
+        bool opaque;
+        int backgroundMode;
+        plat::Rect ink;
+    };
+    std::vector<TextInk> textInks_;
     int xAxisKind_ = 0;
     bool distanceInMetres_ = true;
     int waterfallMode_ = 0;

@@ -235,10 +235,17 @@ class CVnaMode : public CMeasurementBase, public ITraceValueReceiver, public ITr
     // (reply code 1).
     void ProcessDtfBlock(CDeviceItem* record);
     void ProcessPoint(int index, double frequency, double value) override;
+    // The block's points go into the sweep's data set together, once the
+    // per-point loop has taken them.
+    void ProcessBlockPoints(CDeviceItem* record) override;
     // Each point the intake takes into the sweep's results also goes into
     // the sweep's data set; point 0 begins the next set.
     void TrackExtremes(int index, double level) override;
-    void PutSweepSetPoint(int index, double level);
+    // Keeps point `index` with its trace value `level` for the data set.
+    void QueueSweepSetPoint(int index, double level);
+    // Puts the points kept into the data set: the set begins again when they
+    // start at point 0 and is complete when they reach the last point.
+    void PutSweepSetPoints();
     int GetBlockPointCount(CDeviceItem* record) override;
     int GetBlockEndIndex(CDeviceItem* record) override;
     double GetTracePoint(CDeviceItem* record, int index) override;
@@ -521,6 +528,10 @@ class CVnaMode : public CMeasurementBase, public ITraceValueReceiver, public ITr
     // The points of the sweep the intake is taking (filled by the
     // delivering thread; read on any thread through its manager's mutex).
     CVnaSweepSet sweep_set_;
+    // The points of the block being taken, from point set_first_ on, until
+    // they go into the data set together (the delivering thread's).
+    std::vector<CVnaSweepSet::Point> set_points_;
+    int set_first_ = 0;
     // Whether the intake is taking a streamed distance-to-fault block
     // (the delivering thread's).
     bool dtf_block_ = false;

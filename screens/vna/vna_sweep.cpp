@@ -323,7 +323,8 @@ void CVnaMode::ReprocessStoredTrace() {
     // The data set holds the points of this sweep measured so far: the
     // trace's extremes are this trace's own.
     const int measured = std::clamp(m_BlockEnd, 0, m_PointCount);
-    for (int i = 0; i < measured; ++i) PutSweepSetPoint(i, work_.raw[static_cast<size_t>(i)]);
+    for (int i = 0; i < measured; ++i) QueueSweepSetPoint(i, work_.raw[static_cast<size_t>(i)]);
+    PutSweepSetPoints();
 }
 
 double CVnaMode::ReadStoredPoint(int, int index) {
@@ -337,25 +338,38 @@ int CVnaMode::StopAfterSingleSweep() {
     return 1;
 }
 
-void CVnaMode::TrackExtremes(int index, double level) {
-    CMeasurementBase::TrackExtremes(index, level);
-    PutSweepSetPoint(index, level);
+void CVnaMode::ProcessBlockPoints(CDeviceItem* record) {
+    CMeasurementBase::ProcessBlockPoints(record);
+    PutSweepSetPoints();
 }
 
-// The sweep's data set takes the trace's point `index`; the first point
-// begins a new set, the last completes it.
-void CVnaMode::PutSweepSetPoint(int index, double level) {
+void CVnaMode::TrackExtremes(int index, double level) {
+    CMeasurementBase::TrackExtremes(index, level);
+    QueueSweepSetPoint(index, level);
+}
+
+void CVnaMode::QueueSweepSetPoint(int index, double level) {
     if (index < 0 || index >= m_PointCount) return;
-    const int kind =
-        blockMeasurement_ ? static_cast<int>(blockMeasurement_->GetId()) : type_.load();
-    if (index == 0)
+    // Only a run of points goes in at once.
+    if (!set_points_.empty() && index != set_first_ + static_cast<int>(set_points_.size()))
+        PutSweepSetPoints();
+    if (set_points_.empty()) set_first_ = index;
+    const auto k = static_cast<size_t>(index);
+    set_points_.push_back({work_.measured[k], level, work_.display[k], work_.hold[k]});
+}
+
+void CVnaMode::PutSweepSetPoints() {
+    if (set_points_.empty()) return;
+    if (set_first_ == 0) {
+        const int kind =
+            blockMeasurement_ ? static_cast<int>(blockMeasurement_->GetId()) : type_.load();
         sweep_set_.Begin(static_cast<uint32_t>(m_PointCount),
                          static_cast<uint64_t>(std::llround(std::max(m_AxisStartHz, 0.0))),
                          static_cast<uint64_t>(std::llround(std::max(m_AxisStepHz, 0.0))), kind);
-    const auto k = static_cast<size_t>(index);
-    sweep_set_.Put(static_cast<uint32_t>(index),
-                   {work_.measured[k], level, work_.display[k], work_.hold[k]});
-    if (index + 1 == m_PointCount) sweep_set_.Complete();
+    }
+    sweep_set_.Put(static_cast<uint32_t>(set_first_), set_points_);
+    if (set_first_ + static_cast<int>(set_points_.size()) == m_PointCount) sweep_set_.Complete();
+    set_points_.clear();
 }
 
 std::optional<CVnaSweepSet::Extreme> CVnaMode::GetTraceMaximum() {

@@ -233,29 +233,36 @@ INSTANTIATE_TEST_SUITE_P(Schemes, GraphSchemeProbe, ::testing::Range(0, 6));
 
 // A sweep across the level labels (its noise runs through "-70.0") leaves
 // their letters and a pixel around them as the graticule drew them, and the
-// trace on either side of the texts.
+// trace on either side of the texts; so again once the labels read other,
+// wider texts in the same places.
 TEST_F(GraphPanelTest, ScaleTextsReadWholeOverATraceRunningThroughThem) {
-    panel->DrawGraph(nullptr, false);
-    const plat::Bitmap graticule = plat::screen_snapshot();
-    FillSweep(graph());
-    ASSERT_EQ(panel->DrawTrace(), 1);
-    const plat::Bitmap shot = plat::screen_snapshot();
-    const std::vector<ScaleText> scale = ScaleTexts(graph());
-    ASSERT_GT(scale.size(), 5u);
-    int crossed = 0;
-    for (const ScaleText& t : scale) {
-        int changed = 0, trace_beside = 0;
-        for (int y = t.box.top; y < t.box.bottom; ++y)
-            for (int x = std::max(0, t.box.left - 4); x < t.box.right + 4; ++x) {
-                if (t.IsNear(x, y))
-                    changed += shot.pixel(x, y) != graticule.pixel(x, y);
-                else
-                    trace_beside += shot.pixel(x, y) == Color(28);
-            }
-        EXPECT_EQ(changed, 0) << "text at " << t.box.left << "," << t.box.top;
-        crossed += trace_beside > 0;
+    for (const bool wider : {false, true}) {
+        if (wider)
+            for (int k = 0; k < 10; ++k)
+                panel->SetAxisText(k, u"8" + graph().GetLevelLabel(k) + u"8");
+        panel->DrawGraph(nullptr, false);
+        const plat::Bitmap graticule = plat::screen_snapshot();
+        FillSweep(graph());
+        ASSERT_EQ(panel->DrawTrace(), 1);
+        const plat::Bitmap shot = plat::screen_snapshot();
+        const std::vector<ScaleText> scale = ScaleTexts(graph());
+        ASSERT_GT(scale.size(), 5u);
+        int crossed = 0;
+        for (const ScaleText& t : scale) {
+            int changed = 0, trace_beside = 0;
+            for (int y = t.box.top; y < t.box.bottom; ++y)
+                for (int x = std::max(0, t.box.left - 4); x < t.box.right + 4; ++x) {
+                    if (t.IsNear(x, y))
+                        changed += shot.pixel(x, y) != graticule.pixel(x, y);
+                    else
+                        trace_beside += shot.pixel(x, y) == Color(28);
+                }
+            EXPECT_EQ(changed, 0) << "text at " << t.box.left << "," << t.box.top
+                                  << (wider ? " (wider labels)" : "");
+            crossed += trace_beside > 0;
+        }
+        EXPECT_GT(crossed, 0) << "the sweep runs across no text";
     }
-    EXPECT_GT(crossed, 0) << "the sweep runs across no text";
 }
 
 TEST_F(GraphPanelTest, CountersOutsideTheBuffersAreClamped) {
