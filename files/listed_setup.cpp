@@ -1,10 +1,41 @@
 #include "files/listed_setup.h"
 
+#include "core/frequency_range.h"
+#include "core/params.h"
 #include "files/meas_setup.h"
 
-CListedSetup::CListedSetup(std::unique_ptr<CMeasSetup> setup)
-    : setup_(std::move(setup)),
-      name_(NameFromPath(setup_ ? setup_->GetFilePath() : core::Text())) {}
+namespace {
+
+std::optional<SetupFrequencySpan> SpanOf(const CMeasSetup& setup) {
+    const CFrequencyRange* range = setup.GetFrequencyRange();
+    if (!range) return std::nullopt;
+    return SetupFrequencySpan{range->GetStart(), range->GetStop()};
+}
+
+std::optional<SetupBandwidths> BandwidthsOf(const CMeasSetup& setup) {
+    const CChoiceBlock* block = setup.GetBandwidthSettings();
+    if (!block) return std::nullopt;
+    return SetupBandwidths{block->GetRbwIndex(), block->GetVbwIndex()};
+}
+
+}  // namespace
+
+CListedSetup::CListedSetup(std::unique_ptr<CMeasSetup> setup, Reader reader)
+    : reader_(std::move(reader)) {
+    if (!setup) return;
+    path_ = setup->GetFilePath();
+    name_ = NameFromPath(path_);
+    measurement_class_ = setup->GetMeasurementClass();
+    measurement_id_ = setup->GetMeasurementId();
+    save_time_ = setup->GetSaveTime();
+    band_ = setup->GetBand();
+    if (!reader_) {
+        setup_ = std::move(setup);
+        return;
+    }
+    span_ = SpanOf(*setup);
+    bandwidths_ = BandwidthsOf(*setup);
+}
 
 CListedSetup::~CListedSetup() = default;
 
@@ -33,12 +64,17 @@ bool CListedSetup::IsValidName(const core::Text& name) {
     return core::IsValidFileName(name);
 }
 
+CMeasSetup* CListedSetup::GetSetup() const {
+    if (!setup_ && reader_ && !path_.empty()) setup_ = reader_(path_);
+    return setup_.get();
+}
+
 uint32_t CListedSetup::GetModeId() const {
     return static_cast<uint32_t>(GetMeasurementClass());
 }
 
 core::Text CListedSetup::GetFilePath() const {
-    return setup_ ? setup_->GetFilePath() : core::Text();
+    return Kept() ? Kept()->GetFilePath() : path_;
 }
 
 uint32_t CListedSetup::GetDate() const {
@@ -46,7 +82,7 @@ uint32_t CListedSetup::GetDate() const {
 }
 
 std::time_t CListedSetup::GetEntryTime() const {
-    return setup_ ? setup_->GetSaveTime() : 0;
+    return Kept() ? Kept()->GetSaveTime() : save_time_;
 }
 
 ISetupEntry* CListedSetup::GetNextEntry() const {
@@ -54,29 +90,35 @@ ISetupEntry* CListedSetup::GetNextEntry() const {
 }
 
 int32_t CListedSetup::GetMeasurementClass() const {
-    return setup_ ? setup_->GetMeasurementClass() : 0;
+    return Kept() ? Kept()->GetMeasurementClass() : measurement_class_;
 }
 
-const CFrequencyRange* CListedSetup::GetFrequencyRange() const {
-    return setup_ ? static_cast<const CMeasSetup&>(*setup_).GetFrequencyRange() : nullptr;
+int32_t CListedSetup::GetMeasurementId() const {
+    return Kept() ? Kept()->GetMeasurementId() : measurement_id_;
+}
+
+std::optional<SetupFrequencySpan> CListedSetup::GetFrequencySpan() const {
+    return Kept() ? SpanOf(*Kept()) : span_;
 }
 
 const ISetupBand* CListedSetup::GetSignalBand() const {
-    return setup_ ? setup_->GetBand() : nullptr;
+    return Kept() ? Kept()->GetBand() : band_;
 }
 
-const CChoiceBlock* CListedSetup::GetBandwidthSettings() const {
-    return setup_ ? setup_->GetBandwidthSettings() : nullptr;
+std::optional<SetupBandwidths> CListedSetup::GetBandwidths() const {
+    return Kept() ? BandwidthsOf(*Kept()) : bandwidths_;
 }
 
 core::Text CListedSetup::GetInstrumentName() const {
-    return setup_ ? setup_->GetClassName() : core::Text();
+    return Kept() ? Kept()->GetClassName() : CMeasSetup::ClassNameOf(measurement_class_);
 }
 
 core::Text CListedSetup::GetMeasurementName() const {
-    return setup_ ? setup_->GetMeasurementName() : core::Text();
+    return Kept() ? Kept()->GetMeasurementName()
+                  : CMeasSetup::MeasurementNameOf(measurement_class_, measurement_id_);
 }
 
 core::Text CListedSetup::GetMeasurementText() const {
-    return setup_ ? setup_->GetMeasurementDescription() : core::Text();
+    return Kept() ? Kept()->GetMeasurementDescription()
+                  : CMeasSetup::MeasurementDescriptionOf(measurement_class_, measurement_id_);
 }
