@@ -20,16 +20,22 @@ std::optional<SetupBandwidths> BandwidthsOf(const CMeasSetup& setup) {
 
 }  // namespace
 
-CListedSetup::CListedSetup(std::unique_ptr<CMeasSetup> setup, Reader reader)
-    : reader_(std::move(reader)) {
+CListedSetup::CListedSetup(std::unique_ptr<CMeasSetup> setup,
+                           std::shared_ptr<const Listing> listing)
+    : listing_(std::move(listing)) {
     if (!setup) return;
-    path_ = setup->GetFilePath();
-    name_ = NameFromPath(path_);
+    file_ = setup->GetFilePath();
+    if (listing_) {
+        const core::Text& folder = listing_->folder;
+        in_folder_ = file_.size() > folder.size() && file_.compare(0, folder.size(), folder) == 0 &&
+                     file_[folder.size()] == u'\\';
+        if (in_folder_) file_.erase(0, folder.size() + 1);
+    }
     measurement_class_ = setup->GetMeasurementClass();
     measurement_id_ = setup->GetMeasurementId();
     save_time_ = setup->GetSaveTime();
     band_ = setup->GetBand();
-    if (!reader_) {
+    if (!listing_) {
         setup_ = std::move(setup);
         return;
     }
@@ -65,7 +71,8 @@ bool CListedSetup::IsValidName(const core::Text& name) {
 }
 
 CMeasSetup* CListedSetup::GetSetup() const {
-    if (!setup_ && reader_ && !path_.empty()) setup_ = reader_(path_);
+    if (!setup_ && listing_ && listing_->read && !file_.empty())
+        setup_ = listing_->read(GetFilePath());
     return setup_.get();
 }
 
@@ -74,7 +81,8 @@ uint32_t CListedSetup::GetModeId() const {
 }
 
 core::Text CListedSetup::GetFilePath() const {
-    return Kept() ? Kept()->GetFilePath() : path_;
+    if (Kept()) return Kept()->GetFilePath();
+    return in_folder_ ? listing_->folder + u"\\" + file_ : file_;
 }
 
 uint32_t CListedSetup::GetDate() const {

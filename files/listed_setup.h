@@ -1,11 +1,11 @@
 #pragma once
 // A stored setup as an entry of the application's setup list: it answers
 // the list's sort keys (class, name = the file name without ".tws", date =
-// the modification stamp) and the list dialogs' row texts. An entry made
-// with a reader keeps only what the rows show of its setup (kind, stamp,
-// frequency range, band, bandwidths) and reads the whole setup from its
-// file again when it is asked for it, so that a list of many setups holds
-// little more than its rows.
+// the modification stamp) and the list dialogs' row texts. An entry of a
+// folder's listing keeps only what the rows show of its setup (file name,
+// kind, stamp, frequency range, band, bandwidths) and reads the whole setup
+// from its file again when it is asked for it, so that a list of many
+// setups holds little more than its rows.
 #include <functional>
 #include <memory>
 
@@ -14,13 +14,19 @@
 
 class CListedSetup : public CSortedItem, public ISetupEntry {
   public:
-    // Reads the whole setup of a listed file; null when it cannot.
-    using Reader = std::function<std::unique_ptr<CMeasSetup>(const core::Text& path)>;
+    // What the entries of one folder's listing share: the folder's
+    // instrument path and how the whole setup of one of its files is read
+    // (null when it cannot).
+    struct Listing {
+        core::Text folder;
+        std::function<std::unique_ptr<CMeasSetup>(const core::Text& path)> read;
+    };
 
-    // The setup's file path names the entry. Without a reader the entry
-    // keeps the setup; with one it keeps what the rows show and lets the
-    // setup go.
-    explicit CListedSetup(std::unique_ptr<CMeasSetup> setup, Reader reader = {});
+    // The setup's file path names the entry. Without a listing the entry
+    // keeps the setup; in one it keeps what the rows show and lets the setup
+    // go.
+    explicit CListedSetup(std::unique_ptr<CMeasSetup> setup,
+                          std::shared_ptr<const Listing> listing = {});
     ~CListedSetup() override;
 
     // The entry of an item of the setup list; null for other items.
@@ -29,12 +35,12 @@ class CListedSetup : public CSortedItem, public ISetupEntry {
 
     // --- CSortedItem
     uint32_t GetModeId() const override;
-    core::Text GetName() const override { return name_; }
+    core::Text GetName() const override { return NameFromPath(file_); }
     core::Text GetFilePath() const override;
     uint32_t GetDate() const override;
 
     // --- ISetupEntry
-    core::Text GetEntryFileName() const override { return name_; }
+    core::Text GetEntryFileName() const override { return NameFromPath(file_); }
     std::time_t GetEntryTime() const override;
     ISetupEntry* GetNextEntry() const override;
     int32_t GetMeasurementClass() const override;
@@ -58,15 +64,17 @@ class CListedSetup : public CSortedItem, public ISetupEntry {
     static bool IsValidName(const core::Text& name);
 
   private:
-    // The setup an entry without a reader keeps; null for one with a reader.
-    const CMeasSetup* Kept() const { return reader_ ? nullptr : setup_.get(); }
+    // The setup an entry without a listing keeps; null for one in a listing.
+    const CMeasSetup* Kept() const { return listing_ ? nullptr : setup_.get(); }
 
-    core::Text path_, name_;
+    std::shared_ptr<const Listing> listing_;
+    // The file's name when it lies in the listing's folder, else its path.
+    core::Text file_;
+    bool in_folder_ = false;
     int32_t measurement_class_ = 0, measurement_id_ = 0;
     std::time_t save_time_ = 0;
     std::optional<SetupFrequencySpan> span_;
     const ISetupBand* band_ = nullptr;  // the environment's band
     std::optional<SetupBandwidths> bandwidths_;
-    Reader reader_;
     mutable std::unique_ptr<CMeasSetup> setup_;  // null until read
 };

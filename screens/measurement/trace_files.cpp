@@ -313,10 +313,11 @@ int CMeasurementBase::FindTraceFiles(const core::Text& folder) {
     ISetupEnvironment* environment = services ? services->GetSetupEnvironment() : nullptr;
     // The folder is mapped and checked once; its files open by name in it.
     const plat::Folder opened = plat::Folder::open(folder);
-    const CListedSetup::Reader reader = [this, environment](const core::Text& path) {
-        core::Text ignored;
-        return LoadListedTraceSetup(path, environment, &ignored, nullptr);
-    };
+    const auto listing = std::make_shared<const CListedSetup::Listing>(
+        CListedSetup::Listing{folder, [this, environment](const core::Text& path) {
+                                  core::Text ignored;
+                                  return LoadListedTraceSetup(path, environment, &ignored, nullptr);
+                              }});
     for (bool more = true; more; more = find.next(data)) {
         if (data.attributes & (plat::FILE_ATTRIBUTE_DIRECTORY | plat::FILE_ATTRIBUTE_HIDDEN))
             continue;
@@ -330,7 +331,7 @@ int CMeasurementBase::FindTraceFiles(const core::Text& folder) {
             continue;
         }
         if (setup->GetMeasurementClass() != mode_id_) continue;
-        traceList->Add(new CListedSetup(std::move(setup), reader));
+        traceList->Add(new CListedSetup(std::move(setup), listing));
     }
     return 1;
 }

@@ -11,9 +11,9 @@
 #include <memory>
 
 #include "core/text.h"
+#include "files/listed_setup.h"
 #include "screens/mode_base.h"
 
-class CListedSetup;
 namespace plat {
 class Folder;
 }  // namespace plat
@@ -155,8 +155,12 @@ class CSetupMode : public CModeBase {
     // not load or no screen of its kind exists.
     // With `folder` (the path's folder, held open) the file opens by its
     // name there.
-    std::unique_ptr<CListedSetup> ReadListed(const core::Text& path, core::Text* reason,
-                                             const plat::Folder* folder = nullptr) const;
+    std::unique_ptr<CListedSetup> ReadListed(
+        const core::Text& path, core::Text* reason,
+        const std::shared_ptr<const CListedSetup::Listing>& listing,
+        const plat::Folder* folder = nullptr) const;
+    // What the entries of the folder's listing share.
+    std::shared_ptr<const CListedSetup::Listing> ListingOf(const core::Text& folder) const;
     // Lists the setup file at `path`, replacing the entry of the same path;
     // false (with the reason when it did not load) when it is not listed.
     bool ListSetupFile(const core::Text& path, core::Text* reason);

@@ -86,19 +86,25 @@ bool CSetupMode::HasScreenFor(int32_t measurement_class) const {
     return instrument && s && s->FindScreen(measurement_class) != nullptr;
 }
 
-std::unique_ptr<CListedSetup> CSetupMode::ReadListed(const core::Text& path, core::Text* reason,
-                                                     const plat::Folder* folder) const {
+std::shared_ptr<const CListedSetup::Listing> CSetupMode::ListingOf(const core::Text& folder) const {
     auto* s = services();
     ISetupEnvironment* environment = s ? s->GetSetupEnvironment() : nullptr;
+    // The whole setup of an entry is read again when it is asked for.
+    return std::make_shared<const CListedSetup::Listing>(
+        CListedSetup::Listing{folder, [environment](const core::Text& path) {
+                                  core::Text ignored;
+                                  return CSetupFile::LoadSetupObject(path, environment, &ignored);
+                              }});
+}
+
+std::unique_ptr<CListedSetup> CSetupMode::ReadListed(
+    const core::Text& path, core::Text* reason,
+    const std::shared_ptr<const CListedSetup::Listing>& listing, const plat::Folder* folder) const {
+    auto* s = services();
     std::unique_ptr<CMeasSetup> setup =
-        CSetupFile::LoadSetupObject(path, environment, reason, folder);
+        CSetupFile::LoadSetupObject(path, s ? s->GetSetupEnvironment() : nullptr, reason, folder);
     if (!setup || !HasScreenFor(setup->GetMeasurementClass())) return nullptr;
-    // The entry keeps what its row shows; the whole setup is read again
-    // when it is asked for.
-    return std::make_unique<CListedSetup>(std::move(setup), [environment](const core::Text& p) {
-        core::Text ignored;
-        return CSetupFile::LoadSetupObject(p, environment, &ignored);
-    });
+    return std::make_unique<CListedSetup>(std::move(setup), listing);
 }
 
 void CSetupMode::ReloadSetupList() {
@@ -132,6 +138,7 @@ void CSetupMode::LoadSetupList(const core::Text& folder) {
     if (!find) return;
     // The folder is mapped and checked once; its files open by name in it.
     const plat::Folder opened = plat::Folder::open(folder);
+    const std::shared_ptr<const CListedSetup::Listing> listing = ListingOf(folder);
     for (bool more = true; more; more = find.next(data)) {
         if (data.attributes & (plat::FILE_ATTRIBUTE_DIRECTORY | plat::FILE_ATTRIBUTE_HIDDEN))
             continue;
@@ -139,7 +146,7 @@ void CSetupMode::LoadSetupList(const core::Text& folder) {
         const core::Text path = folder + u"\\" + data.name;
         core::Text reason;
         std::unique_ptr<CListedSetup> listed =
-            ReadListed(path, &reason, opened ? &opened : nullptr);
+            ReadListed(path, &reason, listing, opened ? &opened : nullptr);
         if (!listed) {
             if (reason.empty()) continue;  // read, but no screen of its kind
             HistoryAddText(CTaggedFile::kHistoryFiles, u"Setup not listed: " + reason);
@@ -155,7 +162,9 @@ void CSetupMode::LoadSetupList(const core::Text& folder) {
 bool CSetupMode::ListSetupFile(const core::Text& path, core::Text* reason) {
     CSortedItemList* list = List();
     if (!list) return false;
-    std::unique_ptr<CListedSetup> listed = ReadListed(path, reason);
+    const size_t slash = path.find_last_of(u'\\');
+    std::unique_ptr<CListedSetup> listed =
+        ReadListed(path, reason, ListingOf(path.substr(0, slash == core::Text::npos ? 0 : slash)));
     if (!listed) return false;
     // A file listed already has its entry replaced.
     for (CSortedItem* item = list->GetHead(); item; item = item->NextItem()) {
