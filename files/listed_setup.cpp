@@ -3,6 +3,7 @@
 #include "core/frequency_range.h"
 #include "core/params.h"
 #include "files/meas_setup.h"
+#include "platform/text/utf.h"
 
 namespace {
 
@@ -24,13 +25,14 @@ CListedSetup::CListedSetup(std::unique_ptr<CMeasSetup> setup,
                            std::shared_ptr<const Listing> listing)
     : listing_(std::move(listing)) {
     if (!setup) return;
-    file_ = setup->GetFilePath();
+    core::Text file = setup->GetFilePath();
     if (listing_) {
         const core::Text& folder = listing_->folder;
-        in_folder_ = file_.size() > folder.size() && file_.compare(0, folder.size(), folder) == 0 &&
-                     file_[folder.size()] == u'\\';
-        if (in_folder_) file_.erase(0, folder.size() + 1);
+        in_folder_ = file.size() > folder.size() && file.compare(0, folder.size(), folder) == 0 &&
+                     file[folder.size()] == u'\\';
+        if (in_folder_) file.erase(0, folder.size() + 1);
     }
+    file_ = plat::to_utf8(file);
     measurement_class_ = setup->GetMeasurementClass();
     measurement_id_ = setup->GetMeasurementId();
     save_time_ = setup->GetSaveTime();
@@ -70,6 +72,14 @@ bool CListedSetup::IsValidName(const core::Text& name) {
     return core::IsValidFileName(name);
 }
 
+core::Text CListedSetup::GetName() const {
+    return NameFromPath(plat::from_utf8(file_));
+}
+
+core::Text CListedSetup::GetEntryFileName() const {
+    return GetName();
+}
+
 CMeasSetup* CListedSetup::GetSetup() const {
     if (!setup_ && listing_ && listing_->read && !file_.empty())
         setup_ = listing_->read(GetFilePath());
@@ -82,7 +92,7 @@ uint32_t CListedSetup::GetModeId() const {
 
 core::Text CListedSetup::GetFilePath() const {
     if (Kept()) return Kept()->GetFilePath();
-    return in_folder_ ? listing_->folder + u"\\" + file_ : file_;
+    return in_folder_ ? listing_->folder + u"\\" + plat::from_utf8(file_) : plat::from_utf8(file_);
 }
 
 uint32_t CListedSetup::GetDate() const {

@@ -8,6 +8,7 @@
 // setups holds little more than its rows.
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "core/sorted_item_list.h"
 #include "files/setup_entry.h"
@@ -35,12 +36,12 @@ class CListedSetup : public CSortedItem, public ISetupEntry {
 
     // --- CSortedItem
     uint32_t GetModeId() const override;
-    core::Text GetName() const override { return NameFromPath(file_); }
+    core::Text GetName() const override;
     core::Text GetFilePath() const override;
     uint32_t GetDate() const override;
 
     // --- ISetupEntry
-    core::Text GetEntryFileName() const override { return NameFromPath(file_); }
+    core::Text GetEntryFileName() const override;
     std::time_t GetEntryTime() const override;
     ISetupEntry* GetNextEntry() const override;
     int32_t GetMeasurementClass() const override;
@@ -68,8 +69,9 @@ class CListedSetup : public CSortedItem, public ISetupEntry {
     const CMeasSetup* Kept() const { return listing_ ? nullptr : setup_.get(); }
 
     std::shared_ptr<const Listing> listing_;
-    // The file's name when it lies in the listing's folder, else its path.
-    core::Text file_;
+    // The file's name when it lies in the listing's folder, else its path
+    // (UTF-8: most names are then held without a block of their own).
+    std::string file_;
     bool in_folder_ = false;
     int32_t measurement_class_ = 0, measurement_id_ = 0;
     std::time_t save_time_ = 0;
