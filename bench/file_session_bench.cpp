@@ -98,12 +98,13 @@ std::vector<fs::path> FilesOf(const fs::path& folder, const std::string& extensi
 }
 
 // The setup key (F20) opens the setup list; Enter recalls the highlighted
-// setup; the setup key and soft key 1 quick-save; the file menu
+// setup (the first row: the spectrum analyzer's backup setup, which the
+// program writes at its exit); the setup key and soft key 1 quick-save; the file menu
 // (shift+F6) and soft key 4 open the trace list; soft key 1 recalls the
 // highlighted trace; the file menu's soft key 1 quick-saves a trace.
 constexpr char kSession[] =
     "wait 3000\n"
-    "key F20\nwait 500\nkey DOWN\nkey RETURN\nwait 1000\n"
+    "key F20\nwait 500\nkey RETURN\nwait 1000\n"
     "key F20\nwait 500\nkey F1\nwait 500\nkey F8\nwait 1000\n"
     "key shift+F6\nkey F4\nwait 500\nkey DOWN\nkey F1\nwait 1000\n"
     "key shift+F6\nkey F1\nwait 1000\n"
