@@ -101,6 +101,9 @@ std::string Bytes(const fs::path& p) {
 void BM_ScanOfTracesBesidePlainRead(benchmark::State& state) {
     const int traces = static_cast<int>(state.range(0));
     TraceBench bench;
+    // The first sweep began before the screen's settings; the second is
+    // whole at them.
+    bench.FeedSweep();
     bench.FeedSweep();
     if (!bench.screen().QuickSaveTrace() || bench.Files().size() != 1) {
         state.SkipWithError("no trace was saved");

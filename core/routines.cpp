@@ -1,5 +1,6 @@
 #include "core/routines.h"
 
+#include <time.h>
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -114,6 +115,11 @@ std::time_t ParseFixedDate(std::u16string_view text, const DateFields& at) {
 
 }  // namespace
 
+// mktime reads the zone's file again at every call, which costs more than
+// the rest of reading a stored setup's dates; localtime_r keeps the zone it
+// has. Where the zone's offset is the same a day either side, the fields
+// name exactly one time, the fields read as UTC less that offset; near a
+// change of the offset mktime decides as before.
 std::time_t MakeLocal(int year, int month, int day, int hour, int minute, int second) {
     std::tm t{};
     t.tm_year = year - 1900;
@@ -123,6 +129,22 @@ std::time_t MakeLocal(int year, int month, int day, int hour, int minute, int se
     t.tm_min = minute;
     t.tm_sec = second;
     t.tm_isdst = -1;
+    std::tm fields = t;
+    const std::time_t as_utc = timegm(&fields);
+    const auto offset_at = [](std::time_t when, long* offset) {
+        std::tm local{};
+        if (!localtime_r(&when, &local)) return false;
+        *offset = local.tm_gmtoff;
+        return true;
+    };
+    constexpr std::time_t kDay = 86400;
+    long offset = 0, before = 0, at = 0, after = 0;
+    if (as_utc != static_cast<std::time_t>(-1) && offset_at(as_utc, &offset)) {
+        const std::time_t guess = as_utc - offset;
+        if (offset_at(guess - kDay, &before) && offset_at(guess, &at) &&
+            offset_at(guess + kDay, &after) && before == offset && at == offset && after == offset)
+            return guess;
+    }
     return std::mktime(&t);
 }
 

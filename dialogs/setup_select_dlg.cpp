@@ -105,7 +105,7 @@ void CSetupSelectDlg::FillList() {
         SelectHighlighted();
     } else {
         for (ISetupEntry* e = m_pFirst; e; e = e->GetNextEntry()) {
-            const core::Text frequency = setup_texts::FrequencyText(e->GetFrequencyRange());
+            const core::Text frequency = setup_texts::FrequencyText(e->GetFrequencySpan());
             const core::Text time = setup_texts::FormatTimeStamp(e->GetEntryTime());
             std::vector<core::Text> texts = {e->GetEntryFileName(), frequency};
             if (!m_bFileManager) texts.push_back(ModeText(e->GetMeasurementClass()));

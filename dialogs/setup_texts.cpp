@@ -55,10 +55,10 @@ core::Text FormatById(uint32_t id, ...) {
     return plat::from_utf8(out);
 }
 
-core::Text FrequencyText(const CFrequencyRange* range) {
-    if (!range) return {};
-    return FormatValue(range->GetStart(), 0, false, false, true, kDecimals) + u"-" +
-           FormatValue(range->GetStop(), 0, false, true, true, kDecimals);
+core::Text FrequencyText(const std::optional<SetupFrequencySpan>& span) {
+    if (!span) return {};
+    return FormatValue(span->start, 0, false, false, true, kDecimals) + u"-" +
+           FormatValue(span->stop, 0, false, true, true, kDecimals);
 }
 
 core::Text FormatTimeStamp(std::time_t time) {
@@ -101,17 +101,17 @@ core::Text VbwText(uint32_t index) {
 
 core::Text VnaSummary(const ISetupEntry& entry) {
     if (const ISetupBand* band = entry.GetSignalBand()) return band->GetName();
-    return FrequencyText(entry.GetFrequencyRange());
+    return FrequencyText(entry.GetFrequencySpan());
 }
 
 core::Text SpecAnSummary(const ISetupEntry& entry) {
     core::Text text = VnaSummary(entry);
     if (!text.empty()) text += u", ";
-    const CChoiceBlock* block = entry.GetBandwidthSettings();
+    const std::optional<SetupBandwidths> bandwidths = entry.GetBandwidths();
     text += LoadResString(kRbwLabel) + u" ";
-    if (block) text += RbwText(block->GetRbwIndex());
+    if (bandwidths) text += RbwText(bandwidths->rbw_index);
     text += u", " + LoadResString(kVbwLabel) + u" ";
-    if (block) text += VbwText(block->GetVbwIndex());
+    if (bandwidths) text += VbwText(bandwidths->vbw_index);
     return text;
 }
 

@@ -3,11 +3,10 @@
 // range, its summary line, its time stamps and its file size.
 #include <cstdint>
 #include <ctime>
+#include <optional>
 
 #include "core/text.h"
-
-class CFrequencyRange;
-class ISetupEntry;
+#include "files/setup_entry.h"
 
 namespace setup_texts {
 
@@ -16,7 +15,7 @@ namespace setup_texts {
 core::Text FormatById(uint32_t id, ...);
 
 // Start "-" stop, six decimals, the stop with its unit; empty without a range.
-core::Text FrequencyText(const CFrequencyRange* range);
+core::Text FrequencyText(const std::optional<SetupFrequencySpan>& span);
 // "12:05AM/10-Dec-2026": the local time on a 12-hour clock, then the date.
 core::Text FormatTimeStamp(std::time_t time);
 // "01:07:09 PM 08/12/2026": the local time on a 12-hour clock with its

@@ -1,17 +1,33 @@
 #pragma once
-// A stored setup as an entry of the application's setup list: it owns the
-// setup object read from its file and answers the list's sort keys (class,
-// name = the file name without ".tws", date = the modification stamp) and
-// the list dialogs' row texts.
+// A stored setup as an entry of the application's setup list: it answers
+// the list's sort keys (class, name = the file name without ".tws", date =
+// the modification stamp) and the list dialogs' row texts. An entry of a
+// folder's listing keeps only what the rows show of its setup (file name,
+// kind, stamp, frequency range, band, bandwidths) and reads the whole setup
+// from its file again when it is asked for it, so that a list of many
+// setups holds little more than its rows.
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "core/sorted_item_list.h"
 #include "files/setup_entry.h"
 
 class CListedSetup : public CSortedItem, public ISetupEntry {
   public:
-    // The setup's file path names the entry.
-    explicit CListedSetup(std::unique_ptr<CMeasSetup> setup);
+    // What the entries of one folder's listing share: the folder's
+    // instrument path and how the whole setup of one of its files is read
+    // (null when it cannot).
+    struct Listing {
+        core::Text folder;
+        std::function<std::unique_ptr<CMeasSetup>(const core::Text& path)> read;
+    };
+
+    // The setup's file path names the entry. Without a listing the entry
+    // keeps the setup; in one it keeps what the rows show and lets the setup
+    // go.
+    explicit CListedSetup(std::unique_ptr<CMeasSetup> setup,
+                          std::shared_ptr<const Listing> listing = {});
     ~CListedSetup() override;
 
     // The entry of an item of the setup list; null for other items.
@@ -20,23 +36,26 @@ class CListedSetup : public CSortedItem, public ISetupEntry {
 
     // --- CSortedItem
     uint32_t GetModeId() const override;
-    core::Text GetName() const override { return name_; }
+    core::Text GetName() const override;
     core::Text GetFilePath() const override;
     uint32_t GetDate() const override;
 
     // --- ISetupEntry
-    core::Text GetEntryFileName() const override { return name_; }
+    core::Text GetEntryFileName() const override;
     std::time_t GetEntryTime() const override;
     ISetupEntry* GetNextEntry() const override;
     int32_t GetMeasurementClass() const override;
-    const CFrequencyRange* GetFrequencyRange() const override;
+    std::optional<SetupFrequencySpan> GetFrequencySpan() const override;
     const ISetupBand* GetSignalBand() const override;
-    const CChoiceBlock* GetBandwidthSettings() const override;
+    std::optional<SetupBandwidths> GetBandwidths() const override;
     core::Text GetInstrumentName() const override;
     core::Text GetMeasurementName() const override;
     core::Text GetMeasurementText() const override;
+    int32_t GetMeasurementId() const override;
     CSortedItem* GetListItem() override { return this; }
-    CMeasSetup* GetSetup() const override { return setup_.get(); }
+    // The whole setup, read from its file at the first call when the entry
+    // has a reader; null when it cannot be read.
+    CMeasSetup* GetSetup() const override;
 
     // The file name without its folder and without a final ".tws" (compared
     // without regard to case).
@@ -46,6 +65,18 @@ class CListedSetup : public CSortedItem, public ISetupEntry {
     static bool IsValidName(const core::Text& name);
 
   private:
-    std::unique_ptr<CMeasSetup> setup_;
-    core::Text name_;
+    // The setup an entry without a listing keeps; null for one in a listing.
+    const CMeasSetup* Kept() const { return listing_ ? nullptr : setup_.get(); }
+
+    std::shared_ptr<const Listing> listing_;
+    // The file's name when it lies in the listing's folder, else its path
+    // (UTF-8: most names are then held without a block of their own).
+    std::string file_;
+    bool in_folder_ = false;
+    int32_t measurement_class_ = 0, measurement_id_ = 0;
+    std::time_t save_time_ = 0;
+    std::optional<SetupFrequencySpan> span_;
+    const ISetupBand* band_ = nullptr;  // the environment's band
+    std::optional<SetupBandwidths> bandwidths_;
+    mutable std::unique_ptr<CMeasSetup> setup_;  // null until read
 };

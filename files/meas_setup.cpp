@@ -314,22 +314,34 @@ int32_t CMeasSetup::GetMeasurementCode() const {
     return row ? row->code : 201;
 }
 
-core::Text CMeasSetup::GetClassName() const {
-    if (measurement_class_ == kClassVna) return LoadResString(445);
-    if (measurement_class_ == kClassSa) return LoadResString(446);
+core::Text CMeasSetup::ClassNameOf(int32_t measurement_class) {
+    if (measurement_class == kClassVna) return LoadResString(445);
+    if (measurement_class == kClassSa) return LoadResString(446);
     return u"Extended Mode Name";
 }
 
-core::Text CMeasSetup::GetMeasurementName() const {
-    if (measurement_class_ == kClassVna) return GetVNAMeasurementName(measurement_id_);
-    if (measurement_class_ == kClassSa) return GetSAMeasurementName(measurement_id_);
+core::Text CMeasSetup::MeasurementNameOf(int32_t measurement_class, int32_t id) {
+    if (measurement_class == kClassVna) return GetVNAMeasurementName(id);
+    if (measurement_class == kClassSa) return GetSAMeasurementName(id);
     return kInvalidMeasurement;
 }
 
-core::Text CMeasSetup::GetMeasurementDescription() const {
-    if (measurement_class_ == kClassVna) return GetVNAMeasurementDescription(measurement_id_);
-    if (measurement_class_ == kClassSa) return GetSAMeasurementDescription(measurement_id_);
+core::Text CMeasSetup::MeasurementDescriptionOf(int32_t measurement_class, int32_t id) {
+    if (measurement_class == kClassVna) return GetVNAMeasurementDescription(id);
+    if (measurement_class == kClassSa) return GetSAMeasurementDescription(id);
     return kInvalidMeasurement;
+}
+
+core::Text CMeasSetup::GetClassName() const {
+    return ClassNameOf(measurement_class_);
+}
+
+core::Text CMeasSetup::GetMeasurementName() const {
+    return MeasurementNameOf(measurement_class_, measurement_id_);
+}
+
+core::Text CMeasSetup::GetMeasurementDescription() const {
+    return MeasurementDescriptionOf(measurement_class_, measurement_id_);
 }
 
 core::Text CMeasSetup::GetSAMeasurementName(int32_t id) {

@@ -91,6 +91,11 @@ class CMeasSetup : public IChoiceOwner {
     virtual core::Text GetClassName() const;
     virtual core::Text GetMeasurementName() const;
     virtual core::Text GetMeasurementDescription() const;
+    // The names of a class and of a measurement of it, as the setups of
+    // that class give them.
+    static core::Text ClassNameOf(int32_t measurement_class);
+    static core::Text MeasurementNameOf(int32_t measurement_class, int32_t id);
+    static core::Text MeasurementDescriptionOf(int32_t measurement_class, int32_t id);
     static core::Text GetSAMeasurementName(int32_t id);
     static core::Text GetSAMeasurementDescription(int32_t id);
     static core::Text GetVNAMeasurementName(int32_t id);

@@ -4,14 +4,22 @@
 // next-entry link and own none of them.
 #include <cstdint>
 #include <ctime>
+#include <optional>
 
 #include "core/text.h"
 
-class CChoiceBlock;
-class CFrequencyRange;
 class CMeasSetup;
 class CSortedItem;
 class ISetupBand;
+
+// The frequencies an entry's setup sweeps, in hertz.
+struct SetupFrequencySpan {
+    uint64_t start = 0, stop = 0;
+};
+// An entry's resolution and video bandwidths, as indexes of their tables.
+struct SetupBandwidths {
+    uint32_t rbw_index = 0, vbw_index = 0;
+};
 
 class ISetupEntry {
   public:
@@ -23,11 +31,13 @@ class ISetupEntry {
     virtual ISetupEntry* GetNextEntry() const = 0;
     // 1 network analyzer, 2 spectrum analyzer, 3 power meter.
     virtual int32_t GetMeasurementClass() const = 0;
-    virtual const CFrequencyRange* GetFrequencyRange() const = 0;
+    virtual int32_t GetMeasurementId() const = 0;
+    // None when the entry's setup has no frequency range.
+    virtual std::optional<SetupFrequencySpan> GetFrequencySpan() const = 0;
     // The signal band the entry follows; null when it follows none.
     virtual const ISetupBand* GetSignalBand() const = 0;
-    // Null when the entry has no bandwidth settings.
-    virtual const CChoiceBlock* GetBandwidthSettings() const = 0;
+    // None when the entry has no bandwidth settings.
+    virtual std::optional<SetupBandwidths> GetBandwidths() const = 0;
     virtual core::Text GetInstrumentName() const = 0;
     virtual core::Text GetMeasurementName() const = 0;
     virtual core::Text GetMeasurementText() const = 0;

@@ -37,6 +37,9 @@
 #include "screens/trace_processing.h"
 
 class CDeviceItem;
+namespace plat {
+class Folder;
+}  // namespace plat
 class CDspInterface;
 class CGraphPanel;
 class CGraphWidget;
@@ -429,10 +432,17 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
     virtual std::unique_ptr<CTraceFile> BuildTraceFileObject();
     // The setup a trace file names: its setup part, else the header of the
     // old line-per-value format; none when it is neither (the reason of the
-    // setup part's refusal in `reason`).
+    // setup part's refusal in `reason`). With `folder` (the path's folder,
+    // held open) the setup part is read through it.
     std::unique_ptr<CMeasSetup> LoadTraceSetup(const core::Text& path,
-                                               ISetupEnvironment* environment,
-                                               core::Text* reason) const;
+                                               ISetupEnvironment* environment, core::Text* reason,
+                                               const plat::Folder* folder = nullptr) const;
+    // The setup of a listed trace as the trace list takes it: its path set
+    // and, for a file saved without a save time, its creation time as one.
+    std::unique_ptr<CMeasSetup> LoadListedTraceSetup(const core::Text& path,
+                                                     ISetupEnvironment* environment,
+                                                     core::Text* reason,
+                                                     const plat::Folder* folder) const;
     // Under the lock: 0 until a whole sweep at the present settings
     // arrived; else the 8-byte entries (the value and the second value of
     // each point). The first trace is the one a file's point block holds;

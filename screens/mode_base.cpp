@@ -435,8 +435,7 @@ void CModeBase::PopStatusPath() {
 
 CMeasurement* CModeBase::CreateMeasurementFor(CSortedItem* item) {
     const CListedSetup* listed = CListedSetup::From(item);
-    const CMeasSetup* setup = listed ? listed->GetSetup() : nullptr;
-    CMeasurement* measurement = setup ? FindMeasurement(setup->GetMeasurementId()) : nullptr;
+    CMeasurement* measurement = listed ? FindMeasurement(listed->GetMeasurementId()) : nullptr;
     return measurement ? measurement : GetFirstMeasurement();
 }
 

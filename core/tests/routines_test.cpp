@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <time.h>
+
+#include <cstdlib>
 #include <fstream>
 #include <optional>
+#include <string>
 
 #include "core/keys.h"
 #include "core/routines.h"
@@ -93,6 +97,58 @@ TEST(Parsing, FixedPositionDates) {
     EXPECT_EQ(ParseDateTimeMdy(u"01/10/1899 10:00:00"), fallback);
     EXPECT_EQ(ParseTimeDateHms(u"08:30:15 06-21-2012"), Local(2012, 6, 21, 8, 30, 15));
     EXPECT_EQ(ParseTimeDateHms(u"24:00:00 06/21/2012"), fallback);
+}
+
+// The time zone of this process set to `zone` for the scope; the one
+// before comes back after it.
+class ZoneScope {
+  public:
+    explicit ZoneScope(const char* zone) {
+        if (const char* before = std::getenv("TZ")) before_ = before;
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+    ~ZoneScope() {
+        if (before_)
+            ::setenv("TZ", before_->c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    }
+    ZoneScope(const ZoneScope&) = delete;
+    ZoneScope& operator=(const ZoneScope&) = delete;
+
+  private:
+    std::optional<std::string> before_;
+};
+
+// Local calendar times read as the C library's mktime reads them, in zones
+// with summer time changes (on the hour, by half an hour, south of the
+// equator), a half-hour offset and none, every 7 minutes 13 seconds through
+// two years: the nonexistent and the repeated hours of each change too.
+TEST(Routines, LocalTimesReadAsMktimeReadsThem) {
+    for (const char* zone : {"UTC0", "Europe/Berlin", "America/New_York", "Australia/Lord_Howe",
+                             "Asia/Kolkata", "America/Santiago"}) {
+        const ZoneScope scope(zone);
+        int differing = 0;
+        for (std::time_t step = 0; step < 2 * 366 * 86400; step += 433) {
+            std::tm fields{};
+            const std::time_t at = 1767225600 + step;  // from 2026-01-01 UTC
+            gmtime_r(&at, &fields);
+            std::tm t = fields;
+            t.tm_isdst = -1;
+            const std::time_t expected = std::mktime(&t);
+            const std::time_t got =
+                MakeLocal(fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday, fields.tm_hour,
+                          fields.tm_min, fields.tm_sec);
+            if (got != expected && ++differing <= 3)
+                ADD_FAILURE() << zone << " " << fields.tm_year + 1900 << "-" << fields.tm_mon + 1
+                              << "-" << fields.tm_mday << " " << fields.tm_hour << ":"
+                              << fields.tm_min << ":" << fields.tm_sec << " gave " << got
+                              << ", mktime " << expected;
+        }
+        EXPECT_EQ(differing, 0) << zone;
+    }
 }
 
 TEST(Routines, NextStepValue) {

@@ -1,6 +1,7 @@
 #include "files/formats/keyword_tables.h"
 
 #include <span>
+#include <unordered_map>
 
 namespace files::tag {
 
@@ -276,10 +277,16 @@ constexpr std::span<const Row> kTables[] = {kVnaLevelsTable, kPowerTable, kStruc
 }  // namespace
 
 int32_t FindKeyword(std::u16string_view key) {
-    for (std::span<const Row> table : kTables)
-        for (const Row& row : table)
-            if (row.key == key) return row.id;
-    return kNone;
+    // Every line of a file asks for its keyword: the tables are indexed once
+    // (read-only after), the first row of a key in table order answering.
+    static const std::unordered_map<std::u16string_view, int32_t> index = [] {
+        std::unordered_map<std::u16string_view, int32_t> keys;
+        for (std::span<const Row> table : kTables)
+            for (const Row& row : table) keys.emplace(row.key, row.id);
+        return keys;
+    }();
+    const auto it = index.find(key);
+    return it == index.end() ? kNone : it->second;
 }
 
 }  // namespace files::tag

@@ -483,10 +483,11 @@ std::unique_ptr<CMeasSetup> CSetupFile::LoadSetupObject(const core::Text& path,
 
 std::unique_ptr<CMeasSetup> CSetupFile::LoadSetupObject(const core::Text& path,
                                                         ISetupEnvironment* environment,
-                                                        core::Text* reason) {
+                                                        core::Text* reason,
+                                                        const plat::Folder* folder) {
     // The class line decides the form.
     CTaggedFile header;
-    if (header.LoadFile(path) == 0) {
+    if (header.LoadFile(path, folder) == 0) {
         if (reason) *reason = kReadError + path;
         return nullptr;
     }

@@ -63,10 +63,12 @@ class CSetupFile : public CTaggedFile, public ISetupFile {
     static std::unique_ptr<CMeasSetup> LoadSetupObject(const core::Text& path,
                                                        ISetupEnvironment* environment);
     // The same without a message or history entry: a refusal's reason goes
-    // to `reason`.
+    // to `reason`. With `folder` (the path's folder, held open) the file is
+    // opened by its name there.
     static std::unique_ptr<CMeasSetup> LoadSetupObject(const core::Text& path,
                                                        ISetupEnvironment* environment,
-                                                       core::Text* reason);
+                                                       core::Text* reason,
+                                                       const plat::Folder* folder = nullptr);
 
   protected:
     // What a tag line does to the reading.

@@ -10,6 +10,7 @@
 #include "files/meas_setup.h"
 #include "platform/fs/device_path.h"
 #include "platform/fs/file.h"
+#include "platform/fs/folder.h"
 #include "platform/kernel/errors.h"
 #include "platform/kernel/last_error.h"
 #include "platform/text/utf.h"
@@ -256,8 +257,21 @@ uint32_t CTaggedFile::EstimateSize() {
 // --- reading
 
 size_t CTaggedFile::LoadFile(const core::Text& path) {
-    plat::File file = plat::File::open(path, plat::FileAccess::Read, plat::FileOpen::Existing);
+    return LoadFile(path, nullptr);
+}
+
+size_t CTaggedFile::LoadFile(const core::Text& path, const plat::Folder* folder) {
+    plat::File file;
+    if (folder) {
+        const size_t slash = path.find_last_of(u'\\');
+        file = folder->open_file(std::u16string_view(path).substr(slash + 1));
+    }
+    if (!file) file = plat::File::open(path, plat::FileAccess::Read, plat::FileOpen::Existing);
     if (!file) return 0;
+    return LoadOpened(file, path);
+}
+
+size_t CTaggedFile::LoadOpened(plat::File& file, const core::Text& path) {
     const auto refuse = [&] {
         HistoryAdd(kHistoryFiles, u"file too large to read: " + path,
                    static_cast<uint32_t>(kMaxLoadBytes >> 20));
@@ -294,13 +308,18 @@ bool CTaggedFile::ReadLine(core::Text& line) {
         line_too_long_ = true;
         return false;
     }
-    std::string bytes;
-    bytes.reserve(end - position_);
-    for (size_t i = position_; i < end; ++i)
-        if (data_[i] != '\r') bytes.push_back(data_[i]);
+    const std::string_view bytes(data_.data() + position_, end - position_);
     position_ = end + 1;
     ++line_number_;
-    line = plat::from_utf8(bytes);
+    if (bytes.find('\r') == std::string_view::npos) {
+        line = plat::from_utf8(bytes);
+        return true;
+    }
+    std::string kept;
+    kept.reserve(bytes.size());
+    for (char c : bytes)
+        if (c != '\r') kept.push_back(c);
+    line = plat::from_utf8(kept);
     return true;
 }
 

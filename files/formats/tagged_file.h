@@ -15,6 +15,10 @@
 #include "platform/fs/atomic_save.h"
 
 class CMeasSetup;
+namespace plat {
+class File;
+class Folder;
+}  // namespace plat
 
 class CTaggedFile {
   public:
@@ -90,6 +94,10 @@ class CTaggedFile {
     // Reads the whole file; 0 when it cannot be read, is empty or is above
     // kMaxLoadBytes.
     size_t LoadFile(const core::Text& path);
+    // The same, the file opened by its name in `folder` (the folder the
+    // path names, held open while its files are read one after another);
+    // by its path when the folder does not give it.
+    size_t LoadFile(const core::Text& path, const plat::Folder* folder);
     // Takes the bytes of a file already in memory.
     size_t LoadBytes(std::string bytes);
     // The bytes loaded, handed over; the file then reads as empty.
@@ -123,6 +131,8 @@ class CTaggedFile {
     static std::string Formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
   private:
+    size_t LoadOpened(plat::File& file, const core::Text& path);
+
     size_t Fail(uint32_t code);
 
     std::string text_;  // buffered mode: the file's text so far

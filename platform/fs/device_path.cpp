@@ -105,4 +105,8 @@ std::optional<fs::path> host_path(std::string_view instrument_path_utf8) {
     return host_path(from_utf8(instrument_path_utf8));
 }
 
+bool inside_device_root(const fs::path& host) {
+    return inside_root(host, device_root());
+}
+
 }  // namespace plat

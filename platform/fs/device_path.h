@@ -16,4 +16,8 @@ namespace plat {
 std::optional<std::filesystem::path> host_path(std::u16string_view instrument_path);
 std::optional<std::filesystem::path> host_path(std::string_view instrument_path_utf8);
 
+// Whether a host path, with every symbolic link of its existing part
+// followed, lies below the device root.
+bool inside_device_root(const std::filesystem::path& host);
+
 }  // namespace plat

@@ -49,6 +49,7 @@ class File {
     void close();
 
   private:
+    friend class Folder;
     explicit File(int fd) : fd_(fd) {}
     int fd_ = -1;
 };

@@ -44,8 +44,14 @@ std::u16string from_utf8(std::string_view text) {
         int len = 0;
         uint32_t cp = 0, min = 0;
         if (b0 < 0x80) {
-            out += static_cast<char16_t>(b0);
-            ++i;
+            // A run of ASCII bytes is copied as it is.
+            size_t end = i + 1;
+            while (end < text.size() && static_cast<uint8_t>(text[end]) < 0x80) ++end;
+            const size_t at = out.size();
+            out.resize(at + (end - i));
+            for (size_t k = i; k < end; ++k)
+                out[at + (k - i)] = static_cast<char16_t>(static_cast<uint8_t>(text[k]));
+            i = end;
             continue;
         } else if ((b0 & 0xE0) == 0xC0) {
             len = 2, cp = b0 & 0x1F, min = 0x80;

@@ -24,6 +24,7 @@
 #include "files/unused_path.h"
 #include "platform/framework/message_box.h"
 #include "platform/fs/file_system.h"
+#include "platform/fs/folder.h"
 #include "platform/window/messages.h"
 #include "screens/measurement_base.h"
 #include "screens/screen_services.h"
@@ -282,14 +283,27 @@ static std::unique_ptr<CMeasSetup> LoadLegacyTraceHeader(const CMeasSetup* own,
 
 std::unique_ptr<CMeasSetup> CMeasurementBase::LoadTraceSetup(const core::Text& path,
                                                              ISetupEnvironment* environment,
-                                                             core::Text* reason) const {
-    std::unique_ptr<CMeasSetup> setup = CSetupFile::LoadSetupObject(path, environment, reason);
+                                                             core::Text* reason,
+                                                             const plat::Folder* folder) const {
+    std::unique_ptr<CMeasSetup> setup =
+        CSetupFile::LoadSetupObject(path, environment, reason, folder);
     if (!setup) setup = LoadLegacyTraceHeader(setup_, path);
     return setup;
 }
 
+std::unique_ptr<CMeasSetup> CMeasurementBase::LoadListedTraceSetup(
+    const core::Text& path, ISetupEnvironment* environment, core::Text* reason,
+    const plat::Folder* folder) const {
+    std::unique_ptr<CMeasSetup> setup = LoadTraceSetup(path, environment, reason, folder);
+    if (!setup) return nullptr;
+    setup->SetFilePath(path);
+    if (setup->GetSaveTime() == 0) setup->SetSaveTime(setup->GetCreationTime());
+    return setup;
+}
+
 // Every readable trace of the screen's own class in the folder joins the
-// trace list, in the folder's order (by name).
+// trace list, in the folder's order (by name). The entries keep what their
+// rows show; a trace's whole setup is read again when it is asked for.
 int CMeasurementBase::FindTraceFiles(const core::Text& folder) {
     if (!traceList) return 0;
     plat::FindData data;
@@ -297,21 +311,27 @@ int CMeasurementBase::FindTraceFiles(const core::Text& folder) {
     if (!find) return 0;
     auto* services = IScreenServices::current();
     ISetupEnvironment* environment = services ? services->GetSetupEnvironment() : nullptr;
+    // The folder is mapped and checked once; its files open by name in it.
+    const plat::Folder opened = plat::Folder::open(folder);
+    const auto listing = std::make_shared<const CListedSetup::Listing>(
+        CListedSetup::Listing{folder, [this, environment](const core::Text& path) {
+                                  core::Text ignored;
+                                  return LoadListedTraceSetup(path, environment, &ignored, nullptr);
+                              }});
     for (bool more = true; more; more = find.next(data)) {
         if (data.attributes & (plat::FILE_ATTRIBUTE_DIRECTORY | plat::FILE_ATTRIBUTE_HIDDEN))
             continue;
         if (!core::EndsWithIgnoreCase(data.name, kTraceExtension)) continue;
         const core::Text path = folder + u"\\" + data.name;
         core::Text reason;
-        std::unique_ptr<CMeasSetup> setup = LoadTraceSetup(path, environment, &reason);
+        std::unique_ptr<CMeasSetup> setup =
+            LoadListedTraceSetup(path, environment, &reason, opened ? &opened : nullptr);
         if (!setup) {
             HistoryAddText(CTaggedFile::kHistoryFiles, reason);
             continue;
         }
         if (setup->GetMeasurementClass() != mode_id_) continue;
-        setup->SetFilePath(path);
-        if (setup->GetSaveTime() == 0) setup->SetSaveTime(setup->GetCreationTime());
-        traceList->Add(new CListedSetup(std::move(setup)));
+        traceList->Add(new CListedSetup(std::move(setup), listing));
     }
     return 1;
 }

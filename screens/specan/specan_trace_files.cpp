@@ -5,6 +5,7 @@
 
 #include "core/app_commands.h"
 #include "core/res_string.h"
+#include "core/sorted_item_list.h"
 #include "files/formats/analyzer_trace_file.h"
 #include "files/formats/trace_file.h"
 #include "files/sa_meas_setup.h"
@@ -42,10 +43,10 @@ bool CSpecAnMode::RecallSelectedTrace(int code) {
         return false;
     }
     ISetupEntry* entry = SelectedTraceEntry();
-    const CMeasSetup* listed = entry ? entry->GetSetup() : nullptr;
+    CSortedItem* listed = entry ? entry->GetListItem() : nullptr;
     if (!listed) return false;
     const core::Text path = listed->GetFilePath();
-    const bool traceTimeDomain = listed->GetMeasurementId() == kTimeDomain;
+    const bool traceTimeDomain = entry->GetMeasurementId() == kTimeDomain;
     const bool nowTimeDomain =
         currentMeasurement && static_cast<int32_t>(currentMeasurement->GetId()) == kTimeDomain;
     auto* s = services();

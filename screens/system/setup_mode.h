@@ -11,9 +11,12 @@
 #include <memory>
 
 #include "core/text.h"
+#include "files/listed_setup.h"
 #include "screens/mode_base.h"
 
-class CListedSetup;
+namespace plat {
+class Folder;
+}  // namespace plat
 class CSetupSelectDlg;
 class CSetupSequenceDlg;
 class CSortedItemList;
@@ -150,7 +153,19 @@ class CSetupMode : public CModeBase {
     CSortedItemList* List() const;
     // A listed setup read from `path`; null (with the reason) when it does
     // not load or no screen of its kind exists.
-    std::unique_ptr<CListedSetup> ReadListed(const core::Text& path, core::Text* reason) const;
+    // With `folder` (the path's folder, held open) the file opens by its
+    // name there.
+    std::unique_ptr<CListedSetup> ReadListed(
+        const core::Text& path, core::Text* reason,
+        const std::shared_ptr<const CListedSetup::Listing>& listing,
+        const plat::Folder* folder = nullptr) const;
+    // What the entries of the folder's listing share.
+    std::shared_ptr<const CListedSetup::Listing> ListingOf(const core::Text& folder) const;
+    // Lists the setup file at `path`, replacing the entry of the same path;
+    // false (with the reason when it did not load) when it is not listed.
+    bool ListSetupFile(const core::Text& path, core::Text* reason);
+    // The list after a save of the file at `path`.
+    void ListSavedSetup(const core::Text& path);
     bool HasScreenFor(int32_t measurement_class) const;
 
     // Everything below belongs to the user-interface thread.

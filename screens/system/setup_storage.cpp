@@ -19,6 +19,7 @@
 #include "files/vna_meas_setup.h"
 #include "platform/framework/message_box.h"
 #include "platform/fs/file_system.h"
+#include "platform/fs/folder.h"
 #include "platform/kernel/clock.h"
 #include "platform/text/utf.h"
 #include "screens/screen_services.h"
@@ -85,13 +86,25 @@ bool CSetupMode::HasScreenFor(int32_t measurement_class) const {
     return instrument && s && s->FindScreen(measurement_class) != nullptr;
 }
 
-std::unique_ptr<CListedSetup> CSetupMode::ReadListed(const core::Text& path,
-                                                     core::Text* reason) const {
+std::shared_ptr<const CListedSetup::Listing> CSetupMode::ListingOf(const core::Text& folder) const {
+    auto* s = services();
+    ISetupEnvironment* environment = s ? s->GetSetupEnvironment() : nullptr;
+    // The whole setup of an entry is read again when it is asked for.
+    return std::make_shared<const CListedSetup::Listing>(
+        CListedSetup::Listing{folder, [environment](const core::Text& path) {
+                                  core::Text ignored;
+                                  return CSetupFile::LoadSetupObject(path, environment, &ignored);
+                              }});
+}
+
+std::unique_ptr<CListedSetup> CSetupMode::ReadListed(
+    const core::Text& path, core::Text* reason,
+    const std::shared_ptr<const CListedSetup::Listing>& listing, const plat::Folder* folder) const {
     auto* s = services();
     std::unique_ptr<CMeasSetup> setup =
-        CSetupFile::LoadSetupObject(path, s ? s->GetSetupEnvironment() : nullptr, reason);
+        CSetupFile::LoadSetupObject(path, s ? s->GetSetupEnvironment() : nullptr, reason, folder);
     if (!setup || !HasScreenFor(setup->GetMeasurementClass())) return nullptr;
-    return std::make_unique<CListedSetup>(std::move(setup));
+    return std::make_unique<CListedSetup>(std::move(setup), listing);
 }
 
 void CSetupMode::ReloadSetupList() {
@@ -122,13 +135,18 @@ void CSetupMode::LoadSetupList(const core::Text& folder) {
     if (!list) return;
     plat::FindData data;
     plat::FindFile find = plat::FindFile::first(folder + u"\\*" + core::Text(kExtension), data);
-    for (bool more = static_cast<bool>(find); more; more = find.next(data)) {
+    if (!find) return;
+    // The folder is mapped and checked once; its files open by name in it.
+    const plat::Folder opened = plat::Folder::open(folder);
+    const std::shared_ptr<const CListedSetup::Listing> listing = ListingOf(folder);
+    for (bool more = true; more; more = find.next(data)) {
         if (data.attributes & (plat::FILE_ATTRIBUTE_DIRECTORY | plat::FILE_ATTRIBUTE_HIDDEN))
             continue;
         if (!EndsWithSetupExtension(data.name)) continue;
         const core::Text path = folder + u"\\" + data.name;
         core::Text reason;
-        std::unique_ptr<CListedSetup> listed = ReadListed(path, &reason);
+        std::unique_ptr<CListedSetup> listed =
+            ReadListed(path, &reason, listing, opened ? &opened : nullptr);
         if (!listed) {
             if (reason.empty()) continue;  // read, but no screen of its kind
             HistoryAddText(CTaggedFile::kHistoryFiles, u"Setup not listed: " + reason);
@@ -141,31 +159,55 @@ void CSetupMode::LoadSetupList(const core::Text& folder) {
     }
 }
 
-void CSetupMode::AddCopiedSetup(const core::Text& name) {
+bool CSetupMode::ListSetupFile(const core::Text& path, core::Text* reason) {
     CSortedItemList* list = List();
-    auto* s = services();
-    if (!list || !EndsWithSetupExtension(name) || (s && !s->LoadsSetups())) return;
-    const core::Text path = core::Text(kSetupFolder) + u"\\" + name;
-    core::Text reason;
-    std::unique_ptr<CListedSetup> listed = ReadListed(path, &reason);
-    if (!listed) {
-        // A setup of a kind this unit has no screen for stays on the flash
-        // volume unlisted, and the user is told.
-        ShowFileMessage(core::FormatText(plat::to_utf8(LoadResString(kLeftOut)).c_str(),
-                                         plat::to_utf8(name).c_str(), 1),
-                        kInformation);
-        return;
-    }
-    // A copy over a listed file replaces that file's entry.
+    if (!list) return false;
+    const size_t slash = path.find_last_of(u'\\');
+    std::unique_ptr<CListedSetup> listed =
+        ReadListed(path, reason, ListingOf(path.substr(0, slash == core::Text::npos ? 0 : slash)));
+    if (!listed) return false;
+    // A file listed already has its entry replaced.
     for (CSortedItem* item = list->GetHead(); item; item = item->NextItem()) {
         if (!SamePath(item->GetFilePath(), path)) continue;
         CListedSetup* old = CListedSetup::From(item);
         if (old == m_pViewedSetup) m_pViewedSetup = nullptr;
+        if (old == m_pFactorySA) m_pFactorySA = nullptr;
+        if (old == m_pFactoryVNA) m_pFactoryVNA = nullptr;
         list->Remove(item);
         delete item;
         break;
     }
     list->Add(listed.release());
+    return true;
+}
+
+void CSetupMode::AddCopiedSetup(const core::Text& name) {
+    auto* s = services();
+    if (!List() || !EndsWithSetupExtension(name) || (s && !s->LoadsSetups())) return;
+    core::Text reason;
+    if (!ListSetupFile(core::Text(kSetupFolder) + u"\\" + name, &reason)) {
+        // A setup of a kind this unit has no screen for stays on the flash
+        // volume unlisted, and the user is told.
+        ShowFileMessage(core::FormatText(plat::to_utf8(LoadResString(kLeftOut)).c_str(),
+                                         plat::to_utf8(name).c_str(), 1),
+                        kInformation);
+    }
+}
+
+// After a save only the saved file's entry changes: it is read alone, as a
+// listing of the folders would read it. A file named as a factory setup
+// (whose entry the backup folder's file of that name takes) and a file that
+// does not read back as a listed setup have the folders read again.
+void CSetupMode::ListSavedSetup(const core::Text& path) {
+    auto* s = services();
+    const core::Text name = path.substr(path.find_last_of(u'\\') + 1);
+    core::Text reason;
+    if (!s || !s->LoadsSetups() || name == kFactorySA || name == kFactoryVNA ||
+        !ListSetupFile(path, &reason)) {
+        ReloadSetupList();
+        return;
+    }
+    m_pViewedSetup = nullptr;
 }
 
 void CSetupMode::RefillList() {
@@ -212,7 +254,7 @@ void CSetupMode::DoQuickSave() {
             if (!setup->QuickSave()) {
                 if (s) s->ShowScreenMessage(LoadResString(kQuickSaveFailed), plat::MB_OK);
             } else {
-                ReloadSetupList();
+                ListSavedSetup(setup->GetFilePath());
                 RefillList();
             }
         }
@@ -318,7 +360,7 @@ bool CSetupMode::CreateSetupFile(CMeasSetup* setup, const SetupSaveInfo& info) {
         if (s) s->ShowScreenMessage(kSaveFailed, plat::MB_OK);
         return false;
     }
-    ReloadSetupList();
+    ListSavedSetup(path);
     RefillList();
     return true;
 }
@@ -359,8 +401,12 @@ void CSetupMode::DeleteSetup(CListedSetup* setup) {
     if (setup == m_pViewedSetup) m_pViewedSetup = nullptr;
     if (setup == m_pFactorySA) m_pFactorySA = nullptr;
     if (setup == m_pFactoryVNA) m_pFactoryVNA = nullptr;
+    // A network analyzer setup's calibration file goes with it: its setup
+    // is read before its file is deleted.
+    CMeasSetup* object =
+        setup->GetMeasurementClass() == CMeasSetup::kClassVna ? setup->GetSetup() : nullptr;
     CMeasSetup::DeleteFile(setup->GetFilePath());
-    if (CMeasSetup* object = setup->GetSetup()) object->DeleteCalFile();
+    if (object) object->DeleteCalFile();
     delete setup;
 }
 

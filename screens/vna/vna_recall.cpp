@@ -8,6 +8,7 @@
 
 #include "core/app_commands.h"
 #include "core/frequency_range.h"
+#include "core/sorted_item_list.h"
 #include "files/formats/analyzer_trace_file.h"
 #include "files/formats/setup_file.h"
 #include "files/formats/trace_file.h"
@@ -135,8 +136,8 @@ bool CVnaMode::OnKeyCode(int code) {
         HoldForRecallKey(code);
         return false;
     }
-    const ISetupEntry* entry = SelectedTraceEntry();
-    const CMeasSetup* listed = entry ? entry->GetSetup() : nullptr;
+    ISetupEntry* entry = SelectedTraceEntry();
+    const CSortedItem* listed = entry ? entry->GetListItem() : nullptr;
     return RecallTraceFile(code, listed ? listed->GetFilePath() : core::Text());
 }
 

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <span>
+#include <string>
 
 #include "platform/fs/device_path.h"
 #include "platform/fs/file_system.h"
+#include "platform/fs/folder.h"
 #include "platform/fs/tests/test_support.h"
 #include "platform/kernel/device_root.h"
 #include "platform/kernel/errors.h"
@@ -63,6 +66,44 @@ TEST_F(DevicePath, LinksOutOfTheRootAreNotFollowed) {
         EXPECT_FALSE(plat::file_exists(out));
     }
     EXPECT_TRUE(plat::host_path(u"\\Traces\\a.trc"));
+}
+
+// A folder held open reads its own files by name. It is opened only below
+// the root (not through a link that leads out of it), and a file of it that
+// is a link, a folder, or a name with a separator or of a parent is not
+// opened through it.
+TEST_F(DevicePath, AFolderHeldOpenReadsOnlyItsOwnFiles) {
+    celvane_test::TempRoot outside_root{"device-path-folder-outside"};
+    const fs::path outside = outside_root.path() / "secret";
+    fs::create_directories(outside);
+    std::ofstream(outside / "key.txt") << "secret";
+    plat::set_device_root(root_);
+    const fs::path traces = root_ / "FlashFX Disk" / "My Traces";
+    std::ofstream(traces / "a.twf") << "trace a";
+    fs::create_directories(traces / "Sub");
+    fs::create_symlink(outside / "key.txt", traces / "out.twf");
+    fs::create_symlink(traces / "a.twf", traces / "in.twf");
+    fs::create_directory_symlink(outside, root_ / "FlashFX Disk" / "Out");
+
+    const plat::Folder folder = plat::Folder::open(u"\\flashfx disk\\My Traces");
+    ASSERT_TRUE(folder);
+    plat::File a = folder.open_file(u"a.twf");
+    ASSERT_TRUE(a);
+    char bytes[16] = {};
+    EXPECT_EQ(a.read(std::as_writable_bytes(std::span(bytes))), 7);
+    EXPECT_EQ(std::string(bytes), "trace a");
+    for (const char16_t* refused : {u"out.twf", u"in.twf", u"Sub", u"..", u"", u"Sub\\x",
+                                    u"../My Traces/a.twf", u"missing.twf"}) {
+        plat::set_last_error(0);
+        EXPECT_FALSE(folder.open_file(refused)) << plat::to_utf8(refused);
+        EXPECT_NE(plat::get_last_error(), 0u) << plat::to_utf8(refused);
+    }
+    for (const char16_t* out :
+         {u"\\FlashFX Disk\\Out", u"\\FlashFX Disk\\..\\..", u"\\FlashFX Disk\\My Traces\\a.twf"}) {
+        plat::set_last_error(0);
+        EXPECT_FALSE(plat::Folder::open(out)) << plat::to_utf8(out);
+        EXPECT_NE(plat::get_last_error(), 0u);
+    }
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "files/sa_meas_setup.h"
 #include "files/vna_meas_setup.h"
 #include "platform/fs/tests/test_support.h"
+#include "platform/kernel/device_root.h"
 #include "platform/text/utf.h"
 #include "screens/screen_services.h"
 #include "screens/specan/tests/screen_services_stub.h"
@@ -203,6 +204,19 @@ class SetupScreen : public DialogFixture {
             out.push_back(dlg->List().GetItemText(r, 0));
         return out;
     }
+    // Every column of the list's rows, and the summary each row's setup
+    // gives the screen.
+    std::vector<std::vector<core::Text>> RowTexts() {
+        std::vector<std::vector<core::Text>> out;
+        CSetupSelectDlg* dlg = screen_->GetSelectDialog();
+        if (!dlg) return out;
+        for (int r = 0; r < dlg->List().GetItemCount(); ++r) {
+            std::vector<core::Text> row;
+            for (int c = 0; c < 4; ++c) row.push_back(dlg->List().GetItemText(r, c));
+            out.push_back(std::move(row));
+        }
+        return out;
+    }
     void Highlight(const core::Text& name) {
         CSetupSelectDlg* dlg = screen_->GetSelectDialog();
         ASSERT_NE(dlg, nullptr);
@@ -333,6 +347,71 @@ TEST_F(SetupScreen, SavesUnderATypedNameAndAsksBeforeOverwriting) {
     app_.answers = {kYes};
     Key(VK_F2);
     EXPECT_NE(root_.Read(Host("42.tws")).find("Other notes"), std::string::npos);
+}
+
+// A save lists the one file it wrote: the rows (names, frequencies, kinds,
+// times) and the factory setups are those a listing of the folders gives,
+// for a new name, a name saved over with other frequencies, and a name that
+// a factory setup in the backup folder has.
+TEST_F(SetupScreen, ASaveListsTheSavedFileAsAListingOfTheFoldersWould) {
+    Carry(1);
+    Save(std::make_unique<CSAMeasSetup>(), u"Mast");
+    Open();
+    const auto save = [&](const char16_t* name, uint64_t start, uint64_t stop) {
+        context_.GetFrequencyRange()->Set(start, (start + stop) / 2, stop, stop - start, 0);
+        screen_->typed = SetupSaveInfo{name, u"", u"", u""};
+        app_.answers = {kYes};
+        Key(VK_F2);
+    };
+    save(u"B", 100000000, 200000000);
+    save(u"Mast", 300000000, 400000000);
+    save(u"Factory SA", 500000000, 600000000);
+    const auto saved_rows = RowTexts();
+    CListedSetup* const factory = screen_->GetFactorySA();
+    ASSERT_NE(factory, nullptr);
+    EXPECT_NE(factory->GetFilePath().find(u"Backup"), core::Text::npos);
+    screen_.reset();
+    app_.DeleteSetupList();
+    Open();
+    EXPECT_EQ(saved_rows, RowTexts());
+    EXPECT_EQ(saved_rows.size(), 5u);  // B, Factory SA twice, Factory VNA, Mast
+    ASSERT_NE(screen_->GetFactorySA(), nullptr);
+    EXPECT_NE(screen_->GetFactorySA()->GetFilePath().find(u"Backup"), core::Text::npos);
+}
+
+// A listed file that is a symbolic link is listed when it leads to a setup
+// inside the device root, and left out and named when it leads out of it.
+TEST_F(SetupScreen, ListsALinkedSetupOnlyWhenTheLinkStaysInTheRoot) {
+    celvane_test::TempRoot outside{"setup-screen-outside"};
+    plat::set_device_root(root_.path());  // the second root only made its folder
+    Save(std::make_unique<CSAMeasSetup>(), u"Kept");
+    fs::copy_file(Host("Kept.tws"), outside.path() / "Secret.tws");
+    fs::create_symlink(outside.path() / "Secret.tws", Host("Out.tws"));
+    fs::create_symlink(Host("Kept.tws"), Host("In.tws"));
+    Open();
+    EXPECT_EQ(Rows(), (std::vector<core::Text>{u"Factory SA", u"In", u"Kept"}));
+    EXPECT_NE(screen_->GetLoadReport().find(u"Out.tws"), core::Text::npos);
+}
+
+// An entry keeps what its row shows; the whole setup is read from its file
+// when it is asked for, and is the setup that was saved.
+TEST_F(SetupScreen, AnEntryReadsItsWholeSetupWhenAskedForIt) {
+    auto setup = std::make_unique<CSAMeasSetup>();
+    setup->SetNotes(u"kept in the file");
+    setup->GetFrequencyRange()->Set(700000000, 750000000, 800000000, 100000000, 0);
+    Save(std::move(setup), u"Site");
+    Open();
+    auto* entry = CListedSetup::From(app_.list.FindByName(u"Site"));
+    ASSERT_NE(entry, nullptr);
+    const std::optional<SetupFrequencySpan> span = entry->GetFrequencySpan();
+    ASSERT_TRUE(span);
+    EXPECT_EQ(span->start, 700000000u);
+    EXPECT_EQ(span->stop, 800000000u);
+    CMeasSetup* whole = entry->GetSetup();
+    ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(whole->GetNotes(), u"kept in the file");
+    EXPECT_EQ(whole->GetFrequencyRange()->GetStart(), 700000000u);
+    EXPECT_EQ(entry->GetSetup(), whole);
 }
 
 TEST_F(SetupScreen, RefusesNamesThatAreNoFileNames) {
