@@ -1063,13 +1063,9 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
     // Sweep timing.
     uint32_t m_SweepStartTick = 0, m_LastSweepTime = 0, m_LastCallTick = 0;
     uint32_t m_AccumulatedMs = 0, m_EstimateSum = 0, m_EstimateCount = 0;
-    // The sweeps completed since the last report and the time they took
-    // together: their mean is shown, so that blocks taken in a burst after a
-    // wait do not show one sweep shorter than the board's own.
-    uint32_t m_SweepsTimed = 0, m_TimedMs = 0;
-    // When the last sweep of the run of sweeps under way completed; 0 before
-    // the run's first.
-    uint32_t m_LastCompletionTick = 0;
+    // The period of the run of sweeps under way (since the timing last
+    // restarted).
+    trace::SweepPeriod m_SweepPeriod;
     bool m_SweepDone = false;
     uint32_t m_ShownSweepTime = 0;
     // The message text of ShowRecordText with its length.

@@ -290,11 +290,11 @@ void CMeasurementBase::ProcessSweepBlock(CDeviceItem* record) {
             sweepBegunSinceRestart_ = true;
         }
         PrepareSweepStart(axisMode, nullptr);
+        if (!followsCompletedSweep) m_SweepPeriod.Restart();
         if (m_PointsInBlock < n / 2) {
             if (!followsCompletedSweep) {
                 m_AccumulatedMs = m_EstimateSum = m_EstimateCount = 0;
-                m_SweepsTimed = m_TimedMs = 0;
-                m_LastCallTick = m_LastCompletionTick = 0;
+                m_LastCallTick = 0;
                 m_SweepDone = false;
             }
             m_SweepStartTick = plat::tick_count();
@@ -902,12 +902,7 @@ int CMeasurementBase::MeasureSweepTime(int endIndex, bool sweepComplete) {
         m_LastSweepTime = now - m_SweepStartTick;
         m_SweepStartTick = now;
         m_SweepDone = true;
-        ++m_SweepsTimed;
-        // In a run of sweeps one after another a sweep takes the time since
-        // the one before it completed; timed from its own first block it
-        // would miss that block.
-        m_TimedMs += m_LastCompletionTick != 0 ? now - m_LastCompletionTick : m_LastSweepTime;
-        m_LastCompletionTick = now;
+        m_SweepPeriod.Completed(now);
     }
     if (m_LastCallTick == 0) {
         m_AccumulatedMs = 0;
@@ -925,13 +920,15 @@ int CMeasurementBase::MeasureSweepTime(int endIndex, bool sweepComplete) {
         m_LastCallTick = now;
         return 0;
     }
-    const uint32_t shown = m_SweepDone           ? m_TimedMs / std::max(m_SweepsTimed, 1u)
-                           : m_EstimateCount > 0 ? m_EstimateSum / m_EstimateCount
-                                                 : m_EstimateSum;
+    // In a run of sweeps one after another a sweep takes the time between
+    // completions; timed from its own first block it would miss that block.
+    const uint32_t shown =
+        !m_SweepDone ? (m_EstimateCount > 0 ? m_EstimateSum / m_EstimateCount : m_EstimateSum)
+        : m_SweepPeriod.Known() ? m_SweepPeriod.Ms()
+                                : m_LastSweepTime;
     // Nothing timed yet is no sweep time of 0.
     if (shown > 0) ShowSweepTime(shown);
     m_EstimateSum = m_EstimateCount = m_AccumulatedMs = 0;
-    m_SweepsTimed = m_TimedMs = 0;
     m_SweepDone = false;
     m_LastCallTick = now;
     return 1;

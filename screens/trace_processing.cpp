@@ -137,4 +137,17 @@ void LimitSegmenter::Close(int end) {
     (*code)[static_cast<size_t>(count)] = current;
 }
 
+void SweepPeriod::Completed(uint32_t tick) {
+    ticks_[completions_ % ticks_.size()] = tick;
+    ++completions_;
+}
+
+uint32_t SweepPeriod::Ms() const {
+    if (!Known()) return 0;
+    const size_t sweeps = std::min(completions_ - 1, kSpan);
+    const uint32_t last = ticks_[(completions_ - 1) % ticks_.size()];
+    const uint32_t first = ticks_[(completions_ - 1 - sweeps) % ticks_.size()];
+    return static_cast<uint32_t>((last - first + sweeps / 2) / sweeps);
+}
+
 }  // namespace trace

@@ -3,6 +3,8 @@
 // the trace modes, the column level of the waterfall and the level beep, the
 // peak and valley detection with its 3 dB hysteresis, the ranking of the
 // peak lists and the limit segmentation of a sweep.
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -76,6 +78,30 @@ struct LimitSegmenter {
 
   private:
     void Open(int32_t c, int index);
+};
+
+// The period of a run of sweeps, one after another at the same settings,
+// from the ticks at which the sweeps completed. Each completion reaches the
+// intake a few milliseconds late or early, and after a wait several come at
+// once; over the last sweeps of the run these cancel out, since only the
+// first and the last completion of the span count. A wait of the board
+// lengthens the period only while it lies within that span.
+class SweepPeriod {
+  public:
+    static constexpr size_t kSpan = 32;  // sweeps the period is taken over
+
+    // A new run: no sweep has completed in it.
+    void Restart() { completions_ = 0; }
+    void Completed(uint32_t tick);
+    // True once two sweeps of the run have completed.
+    bool Known() const { return completions_ >= 2; }
+    // The mean time between the run's last completions, rounded to the
+    // millisecond; 0 while not known.
+    uint32_t Ms() const;
+
+  private:
+    std::array<uint32_t, kSpan + 1> ticks_{};  // a ring of the latest completions
+    size_t completions_ = 0;                   // in this run
 };
 
 }  // namespace trace

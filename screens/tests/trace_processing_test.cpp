@@ -93,4 +93,36 @@ TEST(TraceModes, EachModeByTheSwitchesAndTheBoundaryCopies) {
     EXPECT_DOUBLE_EQ(trace::ApplyTraceMode(1, 0, 0, 0, -50, -60, 0.5), -60);
 }
 
+// A board that completes a sweep every 20 ms, seen by an intake that takes
+// each completion up to 4 ms late, in bursts after a wait, and after a
+// restart.
+TEST(SweepPeriods, TheBoardsPeriodThroughLateAndBurstCompletions) {
+    const auto periodOf = [](const std::vector<uint32_t>& ticks) {
+        trace::SweepPeriod p;
+        for (uint32_t t : ticks) p.Completed(t);
+        return p.Ms();
+    };
+    std::vector<uint32_t> late;  // completion k at 1000 + 20 k, taken 0..4 ms late
+    for (uint32_t k = 0; k < 100; ++k) late.push_back(1000 + 20 * k + (k * 7) % 5);
+    EXPECT_EQ(periodOf(late), 20u);
+    // Three sweeps taken at once after the intake waited 60 ms: over the
+    // span the period stays the board's.
+    std::vector<uint32_t> burst;
+    for (uint32_t k = 0; k < 40; ++k) burst.push_back(1000 + 20 * (k == 30 || k == 31 ? 32 : k));
+    EXPECT_EQ(periodOf(burst), 20u);
+    // A real wait of the board (400 ms) counts while it lies in the span,
+    // and no more once the span has passed it.
+    std::vector<uint32_t> stalled = {1000, 1020, 1420};
+    EXPECT_EQ(periodOf(stalled), 210u);
+    for (uint32_t k = 1; k <= trace::SweepPeriod::kSpan; ++k) stalled.push_back(1420 + 20 * k);
+    EXPECT_EQ(periodOf(stalled), 20u);
+    EXPECT_EQ(periodOf({1000}), 0u) << "one completion gives no period";
+    trace::SweepPeriod p;
+    for (uint32_t t : {1000u, 1040u, 1080u}) p.Completed(t);
+    p.Restart();
+    EXPECT_FALSE(p.Known());
+    for (uint32_t t : {2000u, 2025u}) p.Completed(t);
+    EXPECT_EQ(p.Ms(), 25u);
+}
+
 }  // namespace
