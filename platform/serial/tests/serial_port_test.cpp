@@ -169,6 +169,47 @@ TEST_F(SerialLines, APluggedDeviceFailsWithNotConnectedOnceUnplugged) {
     unplug(u"UPM1");
 }
 
+// A read waiting a day for a plugged device that says nothing ends,
+// failing with "not connected", when the device is unplugged, on the host
+// clock and on a virtual one that never moves.
+TEST_F(SerialLines, AnUnplugEndsAReadInProgressAtOnce) {
+    std::promise<void> never;
+    std::shared_future<void> silent = never.get_future().share();
+    const PeerFactory quiet = [silent](int fd) {
+        return std::make_unique<EchoPlusOne>(fd, silent);
+    };
+    for (const bool on_virtual : {false, true}) {
+        SCOPED_TRACE(on_virtual ? "virtual clock" : "host clock");
+        auto clock = on_virtual ? std::make_unique<VirtualClock>(/*auto_advance=*/false) : nullptr;
+        unplug(u"UPM1");
+        ASSERT_TRUE(plug(u"UPM1", quiet));
+        CommFile line = CommFile::open(u"UPM1:");
+        ASSERT_TRUE(line);
+        ASSERT_TRUE(line.set_timeouts(FirstByte(24u * 3600 * 1000)));
+        std::promise<uint32_t> ended;
+        const Event reading(true, false);
+        std::thread reader([&] {
+            char c = 0;
+            uint32_t got = 0;
+            reading.set();
+            const bool ok = line.read(&c, 1, &got);
+            ended.set_value(ok ? 0 : get_last_error());
+        });
+        reading.wait(INFINITE);
+        unplug(u"UPM1");
+        auto error = ended.get_future();
+        // Real time bounds only the failure: an unplug that the read never
+        // sees would otherwise hang the test.
+        const bool done = error.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+        EXPECT_TRUE(done) << "the unplug did not end the read";
+        if (!done) line.purge(PURGE_RXABORT);
+        reader.join();
+        if (done) {
+            EXPECT_EQ(error.get(), ERROR_DEVICE_NOT_CONNECTED);
+        }
+    }
+}
+
 // On a virtual clock that moves by itself, a thread waiting for a device's
 // answer with a time-out gets the answer however long the simulated device
 // takes in real time: virtual time waits for the bytes on their way.
