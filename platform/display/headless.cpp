@@ -210,13 +210,16 @@ void HeadlessDisplay::wait_ms(uint32_t ms) {
         uint64_t next = next_timer_due(ui_tid_);
         const bool timer_due = next != 0 && next <= clock_->now();
         if ((timer_due || !detail::thread_is_asleep(ui_tid_)) && !settle()) return;
+        // Threads woken at this time set their next deadlines as they work:
+        // the deadline time moves on to is looked up once they are done, or
+        // time would jump past the ones they have just set.
+        let_woken_threads_work();
         next = next_timer_due(ui_tid_);
         const uint64_t now = clock_->now();
         const uint64_t w = detail::earliest_deadline();
         if (w != 0 && (next == 0 || w < next)) next = w;
         if (next == 0 || next > target) break;
         if (next > now) {
-            let_woken_threads_work();
             clock_->advance(next - now);
         } else {
             // Someone's time has come but it has not run yet: wake it and
@@ -227,10 +230,9 @@ void HeadlessDisplay::wait_ms(uint32_t ms) {
     }
     if (input_ended()) return;
     const uint64_t now = clock_->now();
-    if (target > now) {
-        let_woken_threads_work();
-        clock_->advance(target - now);
-    }
+    // The last look found no deadline before the target, after the woken
+    // threads had done their work.
+    if (target > now) clock_->advance(target - now);
     settle();
 }
 

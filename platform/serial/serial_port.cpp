@@ -111,13 +111,17 @@ struct Line {
 
 namespace {
 
-// Real-time slice of the waits in write, of a hung-up line, and of every
-// wait on a virtual clock: the time-outs themselves run on the platform
-// clock.
+// Real-time slice of the waits in write, of a hung-up line, and of waits on
+// a virtual clock while bytes are on their way or no clock alarm is there:
+// the time-outs themselves run on the platform clock.
 constexpr int kPollSliceMs = 10;
-// A read with no time-out due sooner looks this often whether its line was
-// unplugged.
+// A read with no time-out at all looks this often whether its line was
+// unplugged; one with a time-out sleeps until it (an unplugged line hangs
+// up, which ends the wait at once).
 constexpr uint64_t kUnplugCheckMs = 100;
+// Real-time slice of a read on a virtual clock while its line holds no
+// time: bytes a writer sends from now on are looked after from its end.
+constexpr int kQuietSliceMs = 100;
 // Real-time slices of a read on a virtual clock in which counted bytes may
 // stay away before they count as lost (a flushed line, a peer that keeps no
 // account), so that virtual time no longer waits for them.
@@ -463,14 +467,20 @@ detail::ClockAlarm& thread_alarm() {
 
 int wait_for_fds(std::span<pollfd> fds, uint64_t deadline_ms) {
     // On a virtual clock the deadline comes when time is moved past it,
-    // which writes this thread's alarm.
+    // which writes this thread's alarm; so does a clock that goes back to
+    // real time. The wait sleeps until then, without slices of its own.
     detail::ClockAlarm& alarm = thread_alarm();
     const detail::AlarmDisarm disarm(alarm);
     std::vector<pollfd> with_alarm;
     for (;;) {
         const bool on_virtual = detail::clock_state().is_virtual();
         const bool alarmed = on_virtual && deadline_ms && alarm.fd() >= 0;
-        if (alarmed) alarm.arm(deadline_ms);
+        if (alarmed) {
+            alarm.arm(deadline_ms);
+            // A clock that went back to real time before the alarm was
+            // armed wrote no alarm: the wait is measured on the host clock.
+            if (!detail::clock_state().is_virtual()) continue;
+        }
         int timeout = -1;
         if (deadline_ms) {
             const uint64_t now = now_ms();
@@ -480,9 +490,8 @@ int wait_for_fds(std::span<pollfd> fds, uint64_t deadline_ms) {
             }
             timeout = static_cast<int>(std::min<uint64_t>(deadline_ms - now, INT32_MAX));
         }
-        // The real-time slice still bounds the wait: a clock that goes back
-        // to real time is seen within it.
-        if (on_virtual) timeout = timeout < 0 ? kPollSliceMs : std::min(timeout, kPollSliceMs);
+        // Without an alarm a virtual clock is looked at every real slice.
+        if (on_virtual && deadline_ms && !alarmed) timeout = std::min(timeout, kPollSliceMs);
         int n = 0;
         if (alarmed) {
             with_alarm.assign(fds.begin(), fds.end());
@@ -546,14 +555,23 @@ class ReadFlow {
         detail::ClockAlarm& alarm = thread_alarm();
         alarm.arm(deadline_ms);
         if (now_ms() >= deadline_ms) return true;
+        bool held = false;
+        {
+            std::lock_guard lock(line_->flow_mutex);
+            held = line_->holding;
+        }
         pollfd all[3] = {fds[0], fds[1], {alarm.fd(), POLLIN, 0}};
         const nfds_t count = alarm.fd() >= 0 ? 3 : 2;
-        if (::poll(all, count, kPollSliceMs) != 0) {
+        // Bytes on their way are watched slice by slice; a line that holds
+        // no time sleeps until a byte, a hang-up or its alarm wakes it.
+        const int slice = held || count < 3 ? kPollSliceMs : kQuietSliceMs;
+        if (::poll(all, count, slice) != 0) {
             fds[0].revents = all[0].revents;
             fds[1].revents = all[1].revents;
             empty_slices_ = 0;
             return true;
         }
+        if (!held) return true;
         if (++empty_slices_ < kStallSlices) return true;
         empty_slices_ = 0;
         int waiting = 0;
@@ -614,9 +632,9 @@ bool CommFile::read(void* buffer, uint32_t size, uint32_t* bytes_read) {
         if (total && now - start >= total) break;
         const bool gap_ends = got && t.read_interval && t.read_interval != MAXDWORD;
         if (gap_ends && now - last_byte > t.read_interval) break;
-        // Sleeps until a byte comes or a time-out is due: no polling.
-        uint64_t deadline = now + kUnplugCheckMs;
-        if (total) deadline = std::min(deadline, start + total);
+        // Sleeps until a byte comes, the line hangs up or a time-out is due:
+        // no polling.
+        uint64_t deadline = total ? start + total : now + kUnplugCheckMs;
         if (gap_ends) deadline = std::min(deadline, last_byte + t.read_interval + 1);
         // The line and the abort: another thread's PURGE_RXABORT ends the
         // wait at once.

@@ -89,9 +89,10 @@ struct CommTimeouts {
 
 // Waits until one of `fds` is ready for what it asks or the platform clock
 // reaches `deadline_ms` (0: no deadline); answers poll's count, 0 at the
-// deadline. On the host clock this is one poll. A virtual clock may jump
-// while the thread sits in poll, so there the clock is looked at every few
-// real milliseconds.
+// deadline. On the host clock this is one poll. On a virtual clock the
+// thread's clock alarm joins the poll: whoever moves time past the deadline
+// (or takes the process back to real time) wakes it, and it costs no wake-up
+// before.
 int wait_for_fds(std::span<pollfd> fds, uint64_t deadline_ms);
 
 // A simulated device on the far end of a line. It owns a thread that works

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <sstream>
 
@@ -132,6 +133,47 @@ TEST(HeadlessDisplay, TimeStandsStillWhileAHandlerWorksAndAThreadItStartsBegins)
     stop.set();
     sleeper.join();
     display.stop();
+    set_focus(nullptr);
+}
+
+// A thread woken at its deadline that works a while before it sets the next
+// one (a measurement worker's short passes) is woken at every one of them,
+// though another thread waits for a far later deadline: a script's wait
+// moves time on to the deadline the woken threads set, not past it.
+TEST(HeadlessDisplay, AWaitKeepsTheDeadlinesThatWokenThreadsSet) {
+    std::istringstream script("wait 1000\n");
+    HeadlessDisplay display(&script, true);
+    Event stop(true, false);
+    Thread far = Thread::start([&stop] { return stop.wait(5000) ? 0u : 1u; });
+    std::atomic<int> passes{0};
+    std::atomic<bool> done{false};
+    Thread worker = Thread::start([&] {
+        while (!done.load()) {
+            sleep_ms(4);
+            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(300);
+            while (std::chrono::steady_clock::now() < until) {
+            }
+            ++passes;
+        }
+        return 0u;
+    });
+    Counter w;
+    ASSERT_TRUE(ShowFocused(w, "PassCounter"));
+    const uint64_t start = now_ms();
+    ASSERT_TRUE(display.start(current_thread_id()));
+    Message m;
+    while (get_ui_message(m)) dispatch_message(m);
+    const int seen = passes.load();
+    EXPECT_EQ(now_ms() - start, 1000u);
+    // One pass every 4 ms of the second: 250, the last one perhaps still at
+    // work when the wait ended.
+    EXPECT_GE(seen, 249);
+    EXPECT_LE(seen, 250);
+    done.store(true);
+    stop.set();
+    display.stop();
+    worker.join();
+    far.join();
     set_focus(nullptr);
 }
 

@@ -169,9 +169,10 @@ TEST_F(SerialLines, APluggedDeviceFailsWithNotConnectedOnceUnplugged) {
     unplug(u"UPM1");
 }
 
-// A read waiting a day for a plugged device that says nothing ends,
-// failing with "not connected", when the device is unplugged, on the host
-// clock and on a virtual one that never moves.
+// A read waiting a day for a plugged device that says nothing ends at once,
+// failing with "not connected", when the device is unplugged: the read
+// sleeps until its time-out and needs no look of its own at the line, on the
+// host clock and on a virtual one that never moves.
 TEST_F(SerialLines, AnUnplugEndsAReadInProgressAtOnce) {
     std::promise<void> never;
     std::shared_future<void> silent = never.get_future().share();
