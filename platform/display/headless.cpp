@@ -245,8 +245,12 @@ void HeadlessDisplay::let_woken_threads_work() {
     const Event& notice = detail::sleep_notice();
     while (!stopping()) {
         const auto now = Steady::now();
-        const bool wait = (detail::virtual_time_held() && now < stall_end) ||
-                          (thread_at_work() && now < stall_end + kBusyStall);
+        // A waiter whose wait has ended but which has not run yet is looked
+        // for before the threads at work: between the two looks it may go
+        // from one to the other, never the other way.
+        const bool wait =
+            (detail::virtual_time_held() && now < stall_end) ||
+            ((detail::any_waiter_waking() || thread_at_work()) && now < stall_end + kBusyStall);
         if (!wait) break;
         wait_real({&stop_, &notice}, 1);
     }

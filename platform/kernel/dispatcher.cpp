@@ -340,8 +340,10 @@ uint32_t wait_for_any(std::span<KObject* const> objects, uint32_t timeout_ms, bo
     }
 
     if (joined == objects.size()) {
-        self.woken.store(false, std::memory_order_seq_cst);
+        // Blocked, with its deadline in sight, before it stops counting as at
+        // work: in between, whoever moves virtual time would see neither.
         self.blocked.store(true, std::memory_order_seq_cst);
+        self.woken.store(false, std::memory_order_seq_cst);
         if (!host_clock && clock_state().is_virtual()) announce_sleep(objects);
         // A wait on nothing ends only by the clock: on the host clock
         // nothing can end it early, so watching for that is no use.
