@@ -40,6 +40,15 @@ struct Picture {
     }
 };
 
+// One page holding the whole of `screen` over the target's tw x th.
+void PrintWholePage(plat::PrinterDc& dc, int tw, int th, const Picture& screen) {
+    ASSERT_GT(dc.start_page(), 0);
+    ASSERT_GT(dc.stretch_dib_bits(0, 0, tw, th, 0, 0, kScreenW, kScreenH, screen.bits.data(),
+                                  screen.header, plat::DIB_RGB_COLORS, plat::SRCCOPY),
+              0);
+    ASSERT_GT(dc.end_page(), 0);
+}
+
 // The target size of the screen on a w x h page: the full width or height,
 // keeping the screen's proportions.
 std::pair<int, int> Target(int w, int h) {
@@ -473,12 +482,7 @@ TEST_F(PagejetEngine, JobsKeepTheirBytes) {
         root_.SetPort(c.three_planes ? 0 : 1);
         root_.SetMode(Mode(1, c.quality, 0x100, c.orientation, c.color ? 2 : 1));
         const std::string job = PrintJob([&](plat::PrinterDc& dc, int tw, int th) {
-            ASSERT_GT(dc.start_page(), 0);
-            ASSERT_GT(
-                dc.stretch_dib_bits(0, 0, tw, th, 0, 0, kScreenW, kScreenH, screen.bits.data(),
-                                    screen.header, plat::DIB_RGB_COLORS, plat::SRCCOPY),
-                0);
-            ASSERT_GT(dc.end_page(), 0);
+            ASSERT_NO_FATAL_FAILURE(PrintWholePage(dc, tw, th, screen));
             ASSERT_GT(dc.start_page(), 0);
             ASSERT_GT(dc.stretch_dib_bits(tw / 5, th / 3, tw / 2, th / 2, 100, 50, 600, 400,
                                           screen.bits.data(), screen.header, plat::DIB_RGB_COLORS,
@@ -521,12 +525,7 @@ TEST_F(PagejetEngine, ScreenPagesKeepTheirBytes) {
         root_.SetPort(1);
         root_.SetMode(Mode(1, c.quality, 0x100, 1, c.color ? 2 : 1));
         const std::string job = PrintJob([&](plat::PrinterDc& dc, int tw, int th) {
-            ASSERT_GT(dc.start_page(), 0);
-            ASSERT_GT(
-                dc.stretch_dib_bits(0, 0, tw, th, 0, 0, kScreenW, kScreenH, screen.bits.data(),
-                                    screen.header, plat::DIB_RGB_COLORS, plat::SRCCOPY),
-                0);
-            ASSERT_GT(dc.end_page(), 0);
+            ASSERT_NO_FATAL_FAILURE(PrintWholePage(dc, tw, th, screen));
         });
         EXPECT_EQ(job.size(), c.size);
         EXPECT_EQ(Fingerprint(job), c.fingerprint) << std::hex << Fingerprint(job);
