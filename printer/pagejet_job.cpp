@@ -161,6 +161,7 @@ bool PagejetSetupJob(PrintJobContext& j, bool color, int paper, int dpi, int pix
         j.compressed.assign(b, 0);
         j.pixel_errors.assign(n + 2, 0);
         j.tossed.assign(n, 0);
+        j.scaled_draws.assign(n, 0);
         j.k_gamma = make_k_gamma();
         if (color) {
             j.cmy_gamma = make_cmy_gamma();
@@ -185,6 +186,7 @@ void PagejetFreeJob(PrintJobContext& j) {
     j.compressed = {};
     j.pixel_errors = {};
     j.tossed = {};
+    j.scaled_draws = {};
     j.k_gamma = {};
     j.cmy_gamma = {};
     j.value_table = {};

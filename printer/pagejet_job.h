@@ -63,6 +63,7 @@ struct PrintJobContext {
     std::vector<int16_t> pixel_errors;  // N + 2: the halftone's error of each pixel of a row,
                                         // and a guard entry of 0 at each end
     std::vector<uint8_t> tossed;        // N: the halftone's toss of each pixel of partial ink
+    std::vector<int16_t> scaled_draws;  // N: the halftone's draws for a run of partial ink, scaled
     std::vector<int16_t> k_gamma;
     std::vector<int16_t> cmy_gamma;
     std::vector<uint8_t> value_table;
@@ -83,10 +84,10 @@ PrintJobContext& job();
 // The generator of the halftone's perturbation: values 0..32767, seeded at
 // every page start. Inline: the halftone draws one per pixel of partial ink
 // (from a copy of the state it keeps in a register through a row).
+inline constexpr uint32_t kRandomMultiplier = 214013;
+inline constexpr uint32_t kRandomIncrement = 2531011;
 inline int PagejetRandomStep(uint32_t& state) {
-    constexpr uint32_t kMultiplier = 214013;
-    constexpr uint32_t kIncrement = 2531011;
-    state = state * kMultiplier + kIncrement;
+    state = state * kRandomMultiplier + kRandomIncrement;
     return int((state >> 16) & 0x7FFF);
 }
 

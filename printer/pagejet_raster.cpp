@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -294,6 +295,135 @@ bool four_clear(const int16_t* values, const int16_t* error, std::ptrdiff_t px) 
     return (v | e) == 0;
 }
 
+// A pixel of partial ink tosses for its dot against half ink shifted by a
+// draw of the generator scaled to how far its ink is from half ink.
+int scaled_draw(int draw, int x) {
+    return draw * (x - kHalfInk) / kRandomMax;
+}
+
+// The generator's step as a map s -> multiplier * s + increment, and its
+// maps for more steps at once (the generator's step made that often).
+struct RandomJump {
+    uint32_t multiplier = 1;
+    uint32_t increment = 0;
+    constexpr RandomJump then(RandomJump next) const {
+        return {next.multiplier * multiplier, next.multiplier * increment + next.increment};
+    }
+    constexpr uint32_t operator()(uint32_t state) const { return multiplier * state + increment; }
+};
+constexpr RandomJump kRandomStep{kRandomMultiplier, kRandomIncrement};
+// kStepsOf[i]: 2^i steps.
+constexpr std::array<RandomJump, 32> kStepsOf = [] {
+    std::array<RandomJump, 32> t{};
+    t[0] = kRandomStep;
+    for (size_t i = 1; i < t.size(); ++i) t[i] = t[i - 1].then(t[i - 1]);
+    return t;
+}();
+
+// The generator's state after `count` more steps.
+uint32_t random_after(uint32_t state, uint64_t count) {
+    for (size_t i = 0; count != 0; ++i, count >>= 1)
+        if (count & 1) state = kStepsOf[i](state);
+    return state;
+}
+
+#if defined(__SSE2__)
+// Eight draws at a time: the generator's states of the next eight steps,
+// one in each lane, all moved on eight steps at once.
+class RandomLanes {
+  public:
+    explicit RandomLanes(uint32_t state) {
+        std::array<uint32_t, 8> first{};
+        for (uint32_t& s : first) s = state = kRandomStep(state);
+        low_ = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first.data()));
+        high_ = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first.data() + 4));
+    }
+    // The eight draws (0..32767, bits 16 to 30 of each state) in order,
+    // and the lanes moved on to the next eight.
+    __m128i next() {
+        const auto draw = [](__m128i s) { return _mm_srli_epi32(_mm_slli_epi32(s, 1), 17); };
+        const __m128i draws = _mm_packs_epi32(draw(low_), draw(high_));
+        low_ = eight_steps(low_);
+        high_ = eight_steps(high_);
+        return draws;
+    }
+
+  private:
+    // multiplier * s + increment in each 32-bit lane, from the two 32 x 32
+    // products of the even and of the odd lanes.
+    static __m128i eight_steps(__m128i s) {
+        constexpr RandomJump eight = kStepsOf[3];
+        const __m128i multiplier = _mm_set1_epi32(int(eight.multiplier));
+        const __m128i even = _mm_mul_epu32(s, multiplier);
+        const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(s, 32), multiplier);
+        const __m128i product = _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                                                   _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+        return _mm_add_epi32(product, _mm_set1_epi32(int(eight.increment)));
+    }
+    __m128i low_, high_;
+};
+
+// scaled_draw of eight draws and inks (0..8192) in 16-bit lanes: the
+// draw times |x - half ink| over 32767 is the quotient q over 32768 or one
+// more, one more where the remainder over 32768 reaches 32767 - q; the
+// sign is given back to the truncated quotient.
+__m128i scaled_draws(__m128i draws, __m128i x) {
+    const __m128i distance = _mm_sub_epi16(x, _mm_set1_epi16(kHalfInk));
+    const __m128i sign = _mm_srai_epi16(distance, 15);
+    const __m128i magnitude = _mm_sub_epi16(_mm_xor_si128(distance, sign), sign);
+    const __m128i quotient = _mm_mulhi_epu16(_mm_add_epi16(draws, draws), magnitude);
+    const __m128i remainder =
+        _mm_and_si128(_mm_mullo_epi16(draws, magnitude), _mm_set1_epi16(0x7FFF));
+    const __m128i one_more =
+        _mm_cmpgt_epi16(remainder, _mm_sub_epi16(_mm_set1_epi16(kRandomMax - 1), quotient));
+    const __m128i truncated = _mm_sub_epi16(quotient, one_more);
+    return _mm_sub_epi16(_mm_xor_si128(truncated, sign), sign);
+}
+#endif
+
+// The run of pixels of partial ink from `px` on in the row's direction:
+// draws the tosses of its pixels in turn, each scaled to its pixel's ink,
+// into scaled[0], scaled[1], ... and returns the run's length (a pixel
+// without ink or with full ink ends it, as does the row's end). The draws
+// are made eight at a time while eight pixels are left.
+template <bool Forward>
+std::ptrdiff_t draw_run(const int16_t* __restrict values, std::ptrdiff_t px, std::ptrdiff_t left,
+                        uint32_t& state, int16_t* __restrict scaled) {
+    constexpr std::ptrdiff_t step = Forward ? 1 : -1;
+    std::ptrdiff_t count = 0;
+#if defined(__SSE2__)
+    if (left >= 8) {
+        RandomLanes lanes(state);
+        const __m128i none = _mm_setzero_si128(), full = _mm_set1_epi16(kFullInk);
+        for (; count + 8 <= left; count += 8) {
+            const int16_t* eight = values + px + (Forward ? count : -count - 7);
+            __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(eight));
+            if (!Forward) {  // in the row's direction
+                x = _mm_shuffle_epi32(x, _MM_SHUFFLE(1, 0, 3, 2));
+                x = _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, _MM_SHUFFLE(0, 1, 2, 3)),
+                                        _MM_SHUFFLE(0, 1, 2, 3));
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(scaled + count),
+                             scaled_draws(lanes.next(), x));
+            const __m128i plain = _mm_or_si128(_mm_cmpeq_epi16(x, none), _mm_cmpeq_epi16(x, full));
+            const unsigned ends = unsigned(_mm_movemask_epi8(_mm_packs_epi16(plain, none)));
+            if (ends != 0) {
+                count += std::countr_zero(ends);
+                state = random_after(state, uint64_t(count));
+                return count;
+            }
+        }
+        state = random_after(state, uint64_t(count));
+    }
+#endif
+    for (; count < left; ++count) {
+        const int x = values[px + step * count];
+        if (x == 0 || x == kFullInk) break;
+        scaled[count] = int16_t(scaled_draw(PagejetRandomStep(state), x));
+    }
+    return count;
+}
+
 // The first pass, in the row's direction: each pixel's error into
 // errors[px] and, for each pixel of partial ink not under the mask, its
 // toss into tossed[px] (all ones for a dot, else 0); pack_dots makes the
@@ -306,7 +436,10 @@ bool four_clear(const int16_t* values, const int16_t* error, std::ptrdiff_t px) 
 // most of a page: they cost an addition and a look-up of the rest, in a
 // loop of their own. Runs with neither ink nor error are stepped over. A
 // pixel of partial ink tosses for its dot; the dot's value is masked in
-// by arithmetic, as the processor cannot predict the toss.
+// by arithmetic, as the processor cannot predict the toss. Without a mask
+// the draws of a run of pixels of partial ink are made before the run,
+// eight at a time (draw_run), so that the chain from one pixel to the next
+// only adds, compares and looks up.
 template <bool Forward, bool Masked>
 [[gnu::noinline]] void diffuse_errors(PrintJobContext& j, const PlaneState& plane,
                                       const int16_t* __restrict values,
@@ -318,6 +451,7 @@ template <bool Forward, bool Masked>
     const int dot_value = plane.dot;
     const int16_t* __restrict above = plane.error.data();
     const int16_t* carried_of = kCarried.data() + kErrorMax;
+    int16_t* __restrict scaled = j.scaled_draws.data();
     uint32_t random_state = j.random_state;
     // 64 bits wide, so an error indexes the table as it is.
     std::ptrdiff_t carried = 0;
@@ -329,6 +463,22 @@ template <bool Forward, bool Masked>
     constexpr uint64_t kFourPlainBits = kPlainBits * 0x0001000100010001u;
     const auto plain = [&](std::ptrdiff_t at) {
         const std::ptrdiff_t error = above[at] + carried;
+        errors[at] = int16_t(error);
+        carried = carried_of[error];
+    };
+    // What reaches a pixel (from above and carried on) is within +-32767,
+    // so with its ink the sum can only pass the limit upwards, and less a
+    // dot's value only downwards. Both errors are made and one is chosen,
+    // so the chain from one pixel to the next waits on a comparison and a
+    // move.
+    const auto toss = [&](std::ptrdiff_t at, int x, int t) {
+        t = previous * t > 0 ? -t : t;  // |t| < 4097: the product fits
+        previous = t;
+        const int sum = std::min(above[at] + int(carried) + x, kErrorMax);
+        const int with_dot = std::max(sum - dot_value, -kErrorMax);
+        const bool dot = sum > kHalfInk - t;
+        tossed[at] = uint8_t(-int(dot));
+        const int error = dot ? with_dot : sum;
         errors[at] = int16_t(error);
         carried = carried_of[error];
     };
@@ -367,38 +517,29 @@ template <bool Forward, bool Masked>
             if (carried == 0) step_over_clear();
             continue;
         }
-        // The pixels that are not plain, one after another while they
-        // last. What reaches a pixel (from above and carried on) is within
-        // +-32767, so with its ink the sum can only pass the limit upwards,
-        // and less a dot's value only downwards.
-        do {
-            const int r = above[px] + int(carried);
-            int error;
-            if (Masked && (mask[unsigned(px) >> 3] & (0x80u >> (unsigned(px) & 7)))) {
-                error = std::min(r + x, kErrorMax);
-            } else if (Masked && x == kFullInk) {
-                error = r;
-            } else {
-                int t = PagejetRandomStep(random_state) * (x - kHalfInk) / kRandomMax;
-                t = previous * t > 0 ? -t : t;  // |t| < 4097: the product fits
-                previous = t;
-                // Both errors are made and one is chosen, so the chain from
-                // one pixel to the next waits on a comparison and a move.
-                const int sum = std::min(r + x, kErrorMax);
-                const int with_dot = std::max(sum - dot_value, -kErrorMax);
-                const bool dot = sum > kHalfInk - t;
-                tossed[px] = uint8_t(-int(dot));
-                error = dot ? with_dot : sum;
-            }
-            errors[px] = int16_t(error);
-            carried = carried_of[error];
-            px += step;
-            if (px == end) {
-                j.random_state = random_state;
-                return;
-            }
-            x = values[px];
-        } while (unsigned(x) & kPlainBits);
+        if constexpr (!Masked) {
+            // The pixels of partial ink that follow, their draws made first.
+            const std::ptrdiff_t count =
+                draw_run<Forward>(values, px, Forward ? n - px : px + 1, random_state, scaled);
+            for (std::ptrdiff_t i = 0; i < count; ++i, px += step) toss(px, values[px], scaled[i]);
+        } else {
+            // The pixels that are not plain, one after another while they
+            // last.
+            do {
+                if (mask[unsigned(px) >> 3] & (0x80u >> (unsigned(px) & 7))) {
+                    const int error = std::min(above[px] + int(carried) + x, kErrorMax);
+                    errors[px] = int16_t(error);
+                    carried = carried_of[error];
+                } else if (x == kFullInk) {
+                    plain(px);
+                } else {
+                    toss(px, x, scaled_draw(PagejetRandomStep(random_state), x));
+                }
+                px += step;
+                if (px == end) break;
+                x = values[px];
+            } while (unsigned(x) & kPlainBits);
+        }
     }
     j.random_state = random_state;
 }

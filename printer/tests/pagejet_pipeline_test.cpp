@@ -408,6 +408,16 @@ TEST(PagejetHalftone, DotsAndErrorsMatchThePlainDiffusionBitForBit) {
              return h % 37 == 0 ? int(h >> 20) % 400 + 1 : 0;
          },
          nullptr},
+        {"runs of partial ink of every length up to 19 between plain pixels", 1203, 24, false,
+         [](int x, int row, int) {
+             int start = 0;
+             for (int length = 1 + row % 5;; length = length % 19 + 1) {
+                 if (x < start + length) return 500 + (x * 37 + row * 11) % 7000;
+                 start += length;
+                 if (x == start++) return length % 2 ? 0 : 8192;
+             }
+         },
+         nullptr},
         {"full ink then white, the error dying out", 517, 40, false,
          [](int x, int row, int) { return row < 8 || (row < 20 && x < 100) ? 8192 : 0; }, nullptr},
         {"narrow lines", 1, 9, false, [](int, int row, int) { return 1000 * row; }, nullptr},
