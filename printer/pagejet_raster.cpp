@@ -234,6 +234,11 @@ int PagejetDeltaRow(const uint8_t* row, int length, uint8_t* out, const uint8_t*
 int PagejetChooseCompression(PrintJobContext& j, const uint8_t* bits, uint8_t* seed, int plane) {
     const int b = j.bytes_per_row;
     int length = b;
+    // Bytes without a dot at the row's end, eight at a time while they last.
+    for (uint64_t eight; length > 8; length -= 8) {
+        std::memcpy(&eight, bits + length - 8, sizeof eight);
+        if (eight != 0) break;
+    }
     while (length > 1 && bits[length - 1] == 0) --length;
     if (length == 1 && bits[0] == 0) {
         PagejetSetCompression(j, kModeRaw);
@@ -715,30 +720,36 @@ int send_blank_line(PrintJobContext& j, int first_plane, int last_plane) {
     return ok ? 1 : 0;
 }
 
+// The end of the run of pixels from `px` on like it (the page is the
+// screen scaled up): the first byte after it that differs from the byte
+// three before it marks the first pixel unlike the one before, found by
+// comparing the line with itself three bytes on, eight bytes at a time.
+size_t like_pixels_end(const uint8_t* line, size_t px, size_t n) {
+    static_assert(std::endian::native == std::endian::little, "the first byte is the lowest");
+    const size_t last = 3 * n - 3;  // the bytes compared with the pixel after them
+    size_t i = 3 * px;
+    for (uint64_t a, b; i + 8 <= last; i += 8) {
+        std::memcpy(&a, line + i, sizeof a);
+        std::memcpy(&b, line + i + 3, sizeof b);
+        if (a != b) return (i + size_t(std::countr_zero(a ^ b)) / 8) / 3 + 1;
+    }
+    while (i < last && line[i] == line[i + 3]) ++i;
+    return i / 3 + 1;
+}
+
 // Converts a line of one plane into its values; true when it has ink.
-// Pixels like the one before them (the page is the screen scaled up) take
-// its value, found four bytes at a time where the line goes on that far.
+// Pixels like the one before them take its value.
 bool convert_mono_line(PrintJobContext& j, const uint8_t* line) {
     const size_t n = size_t(j.pixels_per_line);
     int16_t* k = j.planes[kPlaneK].values.data();
-    const auto pixel_at = [line](size_t px) {
-        uint32_t four;
-        std::memcpy(&four, line + 3 * px, sizeof four);
-        return four & 0xFFFFFFu;
-    };
     int ink = 0;
     for (size_t px = 0; px < n;) {
         const uint8_t* p = line + 3 * px;
         const int16_t value = j.k_gamma[size_t(255 - ((p[1] * 151 + p[2] * 76 + p[0] * 28) >> 8))];
         ink |= value;
-        k[px] = value;
-        size_t same = px + 1;
-        if (same + 1 < n) {
-            const uint32_t pixel = pixel_at(px);
-            for (; same + 1 < n && pixel_at(same) == pixel; ++same) k[same] = value;
-        }
-        for (; same < n && std::memcmp(line + 3 * same, p, 3) == 0; ++same) k[same] = value;
-        px = same;
+        const size_t end = like_pixels_end(line, px, n);
+        std::fill(k + px, k + end, value);
+        px = end;
     }
     return ink != 0;
 }
@@ -750,10 +761,9 @@ bool convert_color_line(PrintJobContext& j, const uint8_t* line, int first_plane
     int hue = 0;
     for (size_t px = 0; px < n;) {
         convert_color_pixel(j, line[3 * px], line[3 * px + 1], line[3 * px + 2], px, hue);
-        // Pixels like this one (the page is the screen scaled up) take
-        // its inks; the hue they would carry is the same too.
-        size_t same = px + 1;
-        while (same < n && std::memcmp(line + 3 * same, line + 3 * px, 3) == 0) ++same;
+        // Pixels like this one take its inks; the hue they would carry is
+        // the same too.
+        const size_t same = like_pixels_end(line, px, n);
         for (int p = first_plane; p <= last_plane; ++p) {
             auto& values = j.planes[size_t(p)].values;
             std::fill(values.begin() + std::ptrdiff_t(px) + 1,
