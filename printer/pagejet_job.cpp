@@ -162,6 +162,7 @@ bool PagejetSetupJob(PrintJobContext& j, bool color, int paper, int dpi, int pix
         j.pixel_errors.assign(n + 2, 0);
         j.tossed.assign(n, 0);
         j.scaled_draws.assign(n, 0);
+        j.inked_above.assign(n, 0);
         j.k_gamma = make_k_gamma();
         if (color) {
             j.cmy_gamma = make_cmy_gamma();
@@ -187,6 +188,7 @@ void PagejetFreeJob(PrintJobContext& j) {
     j.pixel_errors = {};
     j.tossed = {};
     j.scaled_draws = {};
+    j.inked_above = {};
     j.k_gamma = {};
     j.cmy_gamma = {};
     j.value_table = {};

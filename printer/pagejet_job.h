@@ -64,6 +64,7 @@ struct PrintJobContext {
                                         // and a guard entry of 0 at each end
     std::vector<uint8_t> tossed;        // N: the halftone's toss of each pixel of partial ink
     std::vector<int16_t> scaled_draws;  // N: the halftone's draws for a run of partial ink, scaled
+    std::vector<int16_t> inked_above;   // N: and its pixels' ink with the error from above
     std::vector<int16_t> k_gamma;
     std::vector<int16_t> cmy_gamma;
     std::vector<uint8_t> value_table;

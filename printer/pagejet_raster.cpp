@@ -388,12 +388,16 @@ __m128i scaled_draws(__m128i draws, __m128i x) {
 
 // The run of pixels of partial ink from `px` on in the row's direction:
 // draws the tosses of its pixels in turn, each scaled to its pixel's ink,
-// into scaled[0], scaled[1], ... and returns the run's length (a pixel
+// into scaled[] at the pixels' places, each pixel's ink with the error
+// from above it into inked[], and returns the run's length (a pixel
 // without ink or with full ink ends it, as does the row's end). The draws
-// are made eight at a time while eight pixels are left.
+// are made eight at a time while eight pixels are left, turned round for
+// a row made backwards. An error from above and an ink sum within 16 bits
+// (+-18429 and 0..8192).
 template <bool Forward>
-std::ptrdiff_t draw_run(const int16_t* __restrict values, std::ptrdiff_t px, std::ptrdiff_t left,
-                        uint32_t& state, int16_t* __restrict scaled) {
+std::ptrdiff_t draw_run(const int16_t* __restrict values, const int16_t* __restrict above,
+                        std::ptrdiff_t px, std::ptrdiff_t left, uint32_t& state,
+                        int16_t* __restrict scaled, int16_t* __restrict inked) {
     constexpr std::ptrdiff_t step = Forward ? 1 : -1;
     std::ptrdiff_t count = 0;
 #if defined(__SSE2__)
@@ -401,19 +405,24 @@ std::ptrdiff_t draw_run(const int16_t* __restrict values, std::ptrdiff_t px, std
         RandomLanes lanes(state);
         const __m128i none = _mm_setzero_si128(), full = _mm_set1_epi16(kFullInk);
         for (; count + 8 <= left; count += 8) {
-            const int16_t* eight = values + px + (Forward ? count : -count - 7);
-            __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(eight));
-            if (!Forward) {  // in the row's direction
-                x = _mm_shuffle_epi32(x, _MM_SHUFFLE(1, 0, 3, 2));
-                x = _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, _MM_SHUFFLE(0, 1, 2, 3)),
-                                        _MM_SHUFFLE(0, 1, 2, 3));
+            const std::ptrdiff_t first = px + (Forward ? count : -count - 7);
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + first));
+            __m128i draws = lanes.next();
+            if (!Forward) {
+                draws = _mm_shuffle_epi32(draws, _MM_SHUFFLE(1, 0, 3, 2));
+                draws = _mm_shufflehi_epi16(_mm_shufflelo_epi16(draws, _MM_SHUFFLE(0, 1, 2, 3)),
+                                            _MM_SHUFFLE(0, 1, 2, 3));
             }
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(scaled + count),
-                             scaled_draws(lanes.next(), x));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(scaled + first), scaled_draws(draws, x));
+            const __m128i from_above =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + first));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(inked + first),
+                             _mm_add_epi16(x, from_above));
             const __m128i plain = _mm_or_si128(_mm_cmpeq_epi16(x, none), _mm_cmpeq_epi16(x, full));
             const unsigned ends = unsigned(_mm_movemask_epi8(_mm_packs_epi16(plain, none)));
             if (ends != 0) {
-                count += std::countr_zero(ends);
+                // The first plain pixel in the row's direction ends the run.
+                count += Forward ? std::countr_zero(ends) : std::countl_zero(uint8_t(ends));
                 state = random_after(state, uint64_t(count));
                 return count;
             }
@@ -421,17 +430,18 @@ std::ptrdiff_t draw_run(const int16_t* __restrict values, std::ptrdiff_t px, std
         state = random_after(state, uint64_t(count));
     }
 #endif
-    for (; count < left; ++count) {
-        const int x = values[px + step * count];
+    for (std::ptrdiff_t at = px + step * count; count < left; ++count, at += step) {
+        const int x = values[at];
         if (x == 0 || x == kFullInk) break;
-        scaled[count] = int16_t(scaled_draw(PagejetRandomStep(state), x));
+        scaled[at] = int16_t(scaled_draw(PagejetRandomStep(state), x));
+        inked[at] = int16_t(above[at] + x);
     }
     return count;
 }
 
 // The first pass, in the row's direction: each pixel's error into
 // errors[px] and, for each pixel of partial ink not under the mask, its
-// toss into tossed[px] (all ones for a dot, else 0); pack_dots makes the
+// toss into tossed[px] (1 for a dot, else 0); pack_dots makes the
 // row's bits from them.
 //
 // An error from above stays within +-18429 (three parts of errors within
@@ -457,6 +467,7 @@ template <bool Forward, bool Masked>
     const int16_t* __restrict above = plane.error.data();
     const int16_t* carried_of = kCarried.data() + kErrorMax;
     int16_t* __restrict scaled = j.scaled_draws.data();
+    int16_t* __restrict inked = j.inked_above.data();
     uint32_t random_state = j.random_state;
     // 64 bits wide, so an error indexes the table as it is.
     std::ptrdiff_t carried = 0;
@@ -476,13 +487,13 @@ template <bool Forward, bool Masked>
     // dot's value only downwards. Both errors are made and one is chosen,
     // so the chain from one pixel to the next waits on a comparison and a
     // move.
-    const auto toss = [&](std::ptrdiff_t at, int x, int t) {
+    const auto toss = [&](std::ptrdiff_t at, int inked_above, int t) {
         t = previous * t > 0 ? -t : t;  // |t| < 4097: the product fits
         previous = t;
-        const int sum = std::min(above[at] + int(carried) + x, kErrorMax);
+        const int sum = std::min(inked_above + int(carried), kErrorMax);
         const int with_dot = std::max(sum - dot_value, -kErrorMax);
         const bool dot = sum > kHalfInk - t;
-        tossed[at] = uint8_t(-int(dot));
+        tossed[at] = uint8_t(dot);
         const int error = dot ? with_dot : sum;
         errors[at] = int16_t(error);
         carried = carried_of[error];
@@ -524,9 +535,10 @@ template <bool Forward, bool Masked>
         }
         if constexpr (!Masked) {
             // The pixels of partial ink that follow, their draws made first.
-            const std::ptrdiff_t count =
-                draw_run<Forward>(values, px, Forward ? n - px : px + 1, random_state, scaled);
-            for (std::ptrdiff_t i = 0; i < count; ++i, px += step) toss(px, values[px], scaled[i]);
+            const std::ptrdiff_t run_end =
+                px + step * draw_run<Forward>(values, above, px, Forward ? n - px : px + 1,
+                                              random_state, scaled, inked);
+            for (; px != run_end; px += step) toss(px, inked[px], scaled[px]);
         } else {
             // The pixels that are not plain, one after another while they
             // last.
@@ -538,7 +550,7 @@ template <bool Forward, bool Masked>
                 } else if (x == kFullInk) {
                     plain(px);
                 } else {
-                    toss(px, x, scaled_draw(PagejetRandomStep(random_state), x));
+                    toss(px, above[px] + x, scaled_draw(PagejetRandomStep(random_state), x));
                 }
                 px += step;
                 if (px == end) break;
@@ -571,9 +583,9 @@ void pack_dots(const int16_t* __restrict values, const uint8_t* __restrict tosse
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + px + 8));
         const __m128i is_full = _mm_packs_epi16(_mm_cmpeq_epi16(a, full), _mm_cmpeq_epi16(b, full));
         const __m128i is_none = _mm_packs_epi16(_mm_cmpeq_epi16(a, none), _mm_cmpeq_epi16(b, none));
-        const __m128i won =
-            _mm_andnot_si128(_mm_or_si128(is_full, is_none),
-                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(tossed + px)));
+        const __m128i toss = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tossed + px));
+        const __m128i won =  // a toss of 1 as all ones
+            _mm_andnot_si128(_mm_or_si128(is_full, is_none), _mm_sub_epi8(none, toss));
         const unsigned bits = unsigned(_mm_movemask_epi8(_mm_or_si128(is_full, won)));
         // movemask gives pixel 0 bit 0; a plane byte has it in bit 7.
         uint8_t lo = kReversedBits[bits & 0xFF], hi = kReversedBits[bits >> 8];
