@@ -1,9 +1,10 @@
 #include "printer/pagejet_job.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include "platform/kernel/debug_out.h"
 #include "platform/print/printer_port.h"
@@ -14,10 +15,16 @@ namespace {
 
 constexpr uint8_t kFormFeed = 0x0C;
 
-int write_number_sequence(PrintJobContext& j, const char* prefix, long value, const char* suffix) {
-    char text[48];
-    std::snprintf(text, sizeof text, "\x1b%s%ld%s", prefix, value, suffix);
-    return PagejetWriteString(j, text);
+// Escape, prefix, the value in decimal and suffix (each plane row starts
+// with one, so without printf).
+int write_number_sequence(PrintJobContext& j, std::string_view prefix, long value,
+                          std::string_view suffix) {
+    std::array<char, 48> text{'\x1b'};
+    char* at = std::copy(prefix.begin(), prefix.end(), text.begin() + 1);
+    at = std::to_chars(at, text.end() - suffix.size(), value).ptr;
+    at = std::copy(suffix.begin(), suffix.end(), at);
+    return PagejetWriteBytes(j, reinterpret_cast<const uint8_t*>(text.data()),
+                             uint32_t(at - text.data()));
 }
 
 const char* paper_sequence(int paper) {

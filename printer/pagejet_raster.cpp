@@ -193,10 +193,11 @@ int PagejetPackBits(const uint8_t* bytes, int count, uint8_t* out) {
     return w.size;
 }
 
-int PagejetDeltaRow(const uint8_t* row, int length, uint8_t* out, const uint8_t* seed) {
+int PagejetDeltaRow(const uint8_t* row, int length, uint8_t* out, const uint8_t* seed, int limit) {
+    const int room = std::min(length, limit);
     int size = 0;
     auto put = [&](uint8_t byte) {
-        if (size + 1 >= length) return false;
+        if (size + 1 >= room) return false;
         out[size++] = byte;
         return true;
     };
@@ -246,8 +247,10 @@ int PagejetChooseCompression(PrintJobContext& j, const uint8_t* bits, uint8_t* s
         std::memset(seed, 0, size_t(b));
         return result;
     }
+    // Delta-row coding is taken only when shorter than both others, so it
+    // stops as soon as it is not.
     const int packed = PagejetPackBits(bits, length, nullptr);
-    int delta = PagejetDeltaRow(bits, b, j.compressed.data(), seed);
+    int delta = PagejetDeltaRow(bits, b, j.compressed.data(), seed, std::min(packed, length));
     delta = std::min({delta, packed, length});
     int result;
     if (delta == length) {

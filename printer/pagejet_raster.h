@@ -38,8 +38,10 @@ Rgb PagejetHsvToRgb(int hue, int saturation, int value);
 // TIFF PackBits of `count` bytes into `out` (or only counted when null).
 int PagejetPackBits(const uint8_t* bytes, int count, uint8_t* out);
 // Delta-row coding of `row` against `seed` (both `length` bytes) into `out`
-// (`length` bytes of room); kNoFit when the coding would reach `length`.
-int PagejetDeltaRow(const uint8_t* row, int length, uint8_t* out, const uint8_t* seed);
+// (`length` bytes of room); kNoFit when the coding would reach `length` or
+// `limit`, where it stops.
+int PagejetDeltaRow(const uint8_t* row, int length, uint8_t* out, const uint8_t* seed,
+                    int limit = kNoFit);
 
 int PagejetChooseCompression(PrintJobContext& j, const uint8_t* bits, uint8_t* seed, int plane);
 int PagejetHalftonePlane(PrintJobContext& j, PlaneState& plane, uint8_t* out, const uint8_t* mask,
