@@ -752,6 +752,14 @@ size_t like_pixels_end(const uint8_t* line, size_t px, size_t n) {
     return i / 3 + 1;
 }
 
+// values[from..to) set to `value`, four at a time (a run of like pixels
+// is a few values long).
+void fill_values(int16_t* values, size_t from, size_t to, int16_t value) {
+    const uint64_t four = uint16_t(value) * 0x0001000100010001u;
+    for (; from + 4 <= to; from += 4) std::memcpy(values + from, &four, sizeof four);
+    for (; from < to; ++from) values[from] = value;
+}
+
 // Converts a line of one plane into its values; true when it has ink.
 // Pixels like the one before them take its value.
 bool convert_mono_line(PrintJobContext& j, const uint8_t* line) {
@@ -763,7 +771,7 @@ bool convert_mono_line(PrintJobContext& j, const uint8_t* line) {
         const int16_t value = j.k_gamma[size_t(255 - ((p[1] * 151 + p[2] * 76 + p[0] * 28) >> 8))];
         ink |= value;
         const size_t end = like_pixels_end(line, px, n);
-        std::fill(k + px, k + end, value);
+        fill_values(k, px, end, value);
         px = end;
     }
     return ink != 0;
@@ -780,9 +788,8 @@ bool convert_color_line(PrintJobContext& j, const uint8_t* line, int first_plane
         // the same too.
         const size_t same = like_pixels_end(line, px, n);
         for (int p = first_plane; p <= last_plane; ++p) {
-            auto& values = j.planes[size_t(p)].values;
-            std::fill(values.begin() + std::ptrdiff_t(px) + 1,
-                      values.begin() + std::ptrdiff_t(same), values[px]);
+            int16_t* values = j.planes[size_t(p)].values.data();
+            fill_values(values, px + 1, same, values[px]);
         }
         px = same;
     }
