@@ -516,16 +516,23 @@ template <bool Forward, bool Masked>
         }
     };
     while (px != end) {
-        // Four plain pixels at a time, told from one load of their values.
-        while (Forward ? px + 4 <= n : px >= 3) {
-            uint64_t four;
-            std::memcpy(&four, values + (Forward ? px : px - 3), sizeof four);
-            if (four & kFourPlainBits) break;
-            plain(px);
-            plain(px + step);
-            plain(px + 2 * step);
-            plain(px + 3 * step);
-            px += 4 * step;
+        // Plain pixels eight at a time (or four, where the next four are
+        // not all plain), each four told from one load of their values.
+        while (Forward ? px + 8 <= n : px >= 7) {
+            std::array<uint64_t, 2> fours;  // in the row's direction
+            std::memcpy(&fours[0], values + (Forward ? px : px - 3), sizeof(uint64_t));
+            std::memcpy(&fours[1], values + (Forward ? px + 4 : px - 7), sizeof(uint64_t));
+            if (fours[0] & kFourPlainBits) break;
+            const auto plain_four = [&] {
+                plain(px);
+                plain(px + step);
+                plain(px + 2 * step);
+                plain(px + 3 * step);
+                px += 4 * step;
+            };
+            plain_four();
+            if (fours[1] & kFourPlainBits) break;
+            plain_four();
             if (carried == 0) step_over_clear();
         }
         if (px == end) break;
