@@ -474,7 +474,7 @@ template <bool Forward, bool Masked>
     uint32_t random_state = j.random_state;
     // 64 bits wide, so an error indexes the table as it is.
     std::ptrdiff_t carried = 0;
-    int previous = 0;
+    std::ptrdiff_t previous = 0;
     std::ptrdiff_t px = Forward ? 0 : n - 1;
     // Pixels without a toss or a limit: no ink, or (without a mask) full
     // ink; 8192 is the one other value with no bit of 0xDFFF.
@@ -490,14 +490,14 @@ template <bool Forward, bool Masked>
     // dot's value only downwards. Both errors are made and one is chosen,
     // so the chain from one pixel to the next waits on a comparison and a
     // move.
-    const auto toss = [&](std::ptrdiff_t at, int inked_above, int t) {
+    const auto toss = [&](std::ptrdiff_t at, std::ptrdiff_t inked_above, std::ptrdiff_t t) {
         t = previous * t > 0 ? -t : t;  // |t| < 4097: the product fits
         previous = t;
-        const int sum = std::min(inked_above + int(carried), kErrorMax);
-        const int with_dot = std::max(sum - dot_value, -kErrorMax);
+        const std::ptrdiff_t sum = std::min<std::ptrdiff_t>(inked_above + carried, kErrorMax);
+        const std::ptrdiff_t with_dot = std::max<std::ptrdiff_t>(sum - dot_value, -kErrorMax);
         const bool dot = sum > kHalfInk - t;
         tossed[at] = uint8_t(dot);
-        const int error = dot ? with_dot : sum;
+        const std::ptrdiff_t error = dot ? with_dot : sum;
         errors[at] = int16_t(error);
         carried = carried_of[error];
     };
