@@ -84,7 +84,8 @@ PrintJobContext& job();
 
 // The generator of the halftone's perturbation: values 0..32767, seeded at
 // every page start. Inline: the halftone draws one per pixel of partial ink
-// (from a copy of the state it keeps in a register through a row).
+// (from a copy of the state it keeps in a register through a row); for a
+// run of such pixels it makes eight steps at once from the same constants.
 inline constexpr uint32_t kRandomMultiplier = 214013;
 inline constexpr uint32_t kRandomIncrement = 2531011;
 inline int PagejetRandomStep(uint32_t& state) {

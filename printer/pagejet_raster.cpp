@@ -395,8 +395,8 @@ __m128i scaled_draws(__m128i draws, __m128i x) {
 // from above it into inked[], and returns the run's length (a pixel
 // without ink or with full ink ends it, as does the row's end). The draws
 // are made eight at a time while eight pixels are left, turned round for
-// a row made backwards. An error from above and an ink sum within 16 bits
-// (+-18429 and 0..8192).
+// a row made backwards. An error from above (within +-18429) and an ink
+// (0..8192) sum within 16 bits.
 template <bool Forward>
 std::ptrdiff_t draw_run(const int16_t* __restrict values, const int16_t* __restrict above,
                         std::ptrdiff_t px, std::ptrdiff_t left, uint32_t& state,

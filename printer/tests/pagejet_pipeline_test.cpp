@@ -125,10 +125,13 @@ TEST(PagejetCompression, DeltaOffsetsAndRunsAreCodedInCommandsOfEightBytes) {
         EXPECT_EQ(out[0], 0xE4);  // 8 bytes at offset 4
         EXPECT_EQ(out[9], run == 9 ? 0x00 : 0xE0);
     }
-    // A coding that would reach the row's length does not fit.
+    // A coding that would reach the row's length, or the limit asked for,
+    // does not fit.
     std::vector<uint8_t> seed(9, 0), out(9);
     std::vector<uint8_t> row = Bytes({1, 2, 3, 4, 5, 6, 7, 0, 0});
     EXPECT_EQ(PagejetDeltaRow(row.data(), 9, out.data(), seed.data()), 8);
+    EXPECT_EQ(PagejetDeltaRow(row.data(), 9, out.data(), seed.data(), 9), 8);
+    EXPECT_EQ(PagejetDeltaRow(row.data(), 9, out.data(), seed.data(), 8), kNoFit);
     row[7] = 8;
     EXPECT_EQ(PagejetDeltaRow(row.data(), 9, out.data(), seed.data()), kNoFit);
 }
