@@ -747,13 +747,16 @@ int send_blank_line(PrintJobContext& j, int first_plane, int last_plane) {
 // three before it marks the first pixel unlike the one before, found by
 // comparing the line with itself three bytes on, eight bytes at a time.
 size_t like_pixels_end(const uint8_t* line, size_t px, size_t n) {
-    static_assert(std::endian::native == std::endian::little, "the first byte is the lowest");
+    constexpr bool kFirstByteLowest = std::endian::native == std::endian::little;
     const size_t last = 3 * n - 3;  // the bytes compared with the pixel after them
     size_t i = 3 * px;
     for (uint64_t a, b; i + 8 <= last; i += 8) {
         std::memcpy(&a, line + i, sizeof a);
         std::memcpy(&b, line + i + 3, sizeof b);
-        if (a != b) return (i + size_t(std::countr_zero(a ^ b)) / 8) / 3 + 1;
+        const uint64_t differ = a ^ b;
+        if (differ == 0) continue;
+        const int bit = kFirstByteLowest ? std::countr_zero(differ) : std::countl_zero(differ);
+        return (i + size_t(bit / 8)) / 3 + 1;
     }
     while (i < last && line[i] == line[i + 3]) ++i;
     return i / 3 + 1;
