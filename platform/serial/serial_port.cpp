@@ -77,30 +77,33 @@ struct Line {
     // reader that asks for a byte at a time costs no host call a byte. Until
     // a read hands them on they count as unread, as in the host's buffer.
     std::mutex rx_mutex;
-    std::vector<uint8_t> rx;  // guarded by rx_mutex
-    size_t rx_taken = 0;      // guarded by rx_mutex
+    // Allocated once, and never filled but by the host: a read of a byte
+    // that empties it costs no clearing of the rest.
+    std::unique_ptr<uint8_t[]> rx;  // guarded by rx_mutex
+    size_t rx_size = 0;             // guarded by rx_mutex
+    size_t rx_taken = 0;            // guarded by rx_mutex
     void forget_received() {
         std::lock_guard lock(rx_mutex);
-        rx.clear();
+        rx_size = 0;
         rx_taken = 0;
     }
     // Up to `size` received bytes into `out`: those taken already, else what
     // the host holds now. As read(2): the count, or -1 with errno set.
     ssize_t receive(int fd, uint8_t* out, size_t size) {
         std::lock_guard lock(rx_mutex);
-        if (rx_taken == rx.size()) {
-            rx.resize(kReceiveChunk);
-            const ssize_t n = ::read(fd, rx.data(), rx.size());
+        if (rx_taken == rx_size) {
+            if (!rx) rx = std::make_unique_for_overwrite<uint8_t[]>(kReceiveChunk);
+            const ssize_t n = ::read(fd, rx.get(), kReceiveChunk);
             const int error = errno;
-            rx.resize(n > 0 ? size_t(n) : 0);
+            rx_size = n > 0 ? size_t(n) : 0;
             rx_taken = 0;
             if (n <= 0) {
                 errno = error;
                 return n;
             }
         }
-        const size_t n = std::min(size, rx.size() - rx_taken);
-        std::memcpy(out, rx.data() + rx_taken, n);
+        const size_t n = std::min(size, rx_size - rx_taken);
+        std::memcpy(out, rx.get() + rx_taken, n);
         rx_taken += n;
         return static_cast<ssize_t>(n);
     }
@@ -109,10 +112,10 @@ struct Line {
     // the count taken, 0 for none.
     size_t take_received(uint8_t* out, size_t size, bool any) {
         std::lock_guard lock(rx_mutex);
-        const size_t there = rx.size() - rx_taken;
+        const size_t there = rx_size - rx_taken;
         if (there == 0 || (there < size && !any)) return 0;
         const size_t n = std::min(size, there);
-        std::memcpy(out, rx.data() + rx_taken, n);
+        std::memcpy(out, rx.get() + rx_taken, n);
         rx_taken += n;
         return n;
     }
