@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -45,12 +46,6 @@ uint32_t wait_real(std::initializer_list<const Waitable*> objects, uint32_t real
 // to set.
 bool thread_at_work() {
     return detail::any_woken_thread_at_work(detail::current_tid());
-}
-
-// Nothing moves by itself any more: every woken thread has run and the UI
-// thread sleeps in a kernel wait.
-bool ui_waits_for_time(uint32_t ui_tid) {
-    return detail::thread_is_asleep(ui_tid) && !detail::any_waiter_waking() && !thread_at_work();
 }
 
 using Steady = std::chrono::steady_clock;
@@ -149,9 +144,19 @@ uint32_t HeadlessDisplay::StallWatch::next_look_ms() const {
 bool HeadlessDisplay::let_time_pass(const Event& done, StallWatch& stall) {
     if (!clock_) return false;
     // A thread that merely runs slowly (a loaded machine, a sanitizer) gets
-    // the real time it needs: virtual time stands still while it works.
-    if ((!ui_waits_for_time(ui_tid_) || detail::virtual_time_held()) &&
-        !stall.over(detail::thread_runs(ui_tid_) || thread_at_work()))
+    // the real time it needs: virtual time stands still while it works. The
+    // host is asked at most once a look whether the other threads work.
+    std::optional<bool> others_at_work;
+    const auto others_work = [&others_at_work] {
+        if (!others_at_work) others_at_work = thread_at_work();
+        return *others_at_work;
+    };
+    // Nothing moves by itself any more when every woken thread has run and
+    // the UI thread sleeps in a kernel wait.
+    const bool ui_waits =
+        detail::thread_is_asleep(ui_tid_) && !detail::any_waiter_waking() && !others_work();
+    if ((!ui_waits || detail::virtual_time_held()) &&
+        !stall.over(others_work() || detail::thread_runs(ui_tid_)))
         return false;
     stall.restart();
     // The thread may have finished and gone back to sleep since `done` was

@@ -314,23 +314,24 @@ std::pair<uint32_t, uint32_t> clamp_share(uint64_t whole, uint64_t part) {
     return {0xFFFFFFFFU, static_cast<uint32_t>(static_cast<double>(part) * scale)};
 }
 
-// "Key:   12345 kB" lines of a /proc file, in bytes, one for each key (0
-// for a key it lacks): the file is read once, whatever the number of keys.
+// "Key:   12345 kB" lines of a /proc file open as `fd`, in bytes, one for
+// each key (0 for a key it lacks): the file is read once from its start,
+// whatever the number of keys.
 template <size_t N>
-std::array<uint64_t, N> proc_kb(const char* file, const std::array<std::string_view, N>& keys) {
+std::array<uint64_t, N> proc_kb(int fd, const std::array<std::string_view, N>& keys) {
     std::array<uint64_t, N> values{};
-    std::string text;
-    const int fd = ::open(file, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return values;
-    char buf[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
+    // Both files the memory status reads hold under 2 kB; the keys it asks
+    // for stand near their starts.
+    char text[8192];
+    size_t size = 0;
+    while (size < sizeof text) {
+        const ssize_t n = ::pread(fd, text + size, sizeof text - size, off_t(size));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
-        text.append(buf, size_t(n));
+        size += size_t(n);
     }
-    ::close(fd);
-    std::string_view rest = text;
+    std::string_view rest(text, size);
     while (!rest.empty()) {
         const size_t eol = std::min(rest.find('\n'), rest.size());
         const std::string_view line = rest.substr(0, eol);
@@ -353,9 +354,14 @@ std::array<uint64_t, N> proc_kb(const char* file, const std::array<std::string_v
 }  // namespace
 
 MemoryStatus global_memory_status() {
+    // Opened once and read again from the start each time: the status is
+    // asked for every second, and an open and a close cost more than the
+    // read. Never closed; neither changes after it is opened.
+    static const int meminfo = ::open("/proc/meminfo", O_RDONLY | O_CLOEXEC);
+    static const int self_status = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
     MemoryStatus status;
     const auto [total, avail, swap_total, swap_free] =
-        proc_kb<4>("/proc/meminfo", {"MemTotal", "MemAvailable", "SwapTotal", "SwapFree"});
+        proc_kb<4>(meminfo, {"MemTotal", "MemAvailable", "SwapTotal", "SwapFree"});
     if (total > 0)
         status.memory_load = static_cast<uint32_t>(100 - std::min(avail, total) * 100 / total);
     std::tie(status.total_phys, status.avail_phys) = clamp_share(total, avail);
@@ -363,7 +369,7 @@ MemoryStatus global_memory_status() {
         clamp_share(total + swap_total, avail + swap_free);
     // A 32-bit process's address space: 2 GB, less what this process maps.
     constexpr uint64_t kVirtual = 0x7FFE0000ULL;
-    const uint64_t used = proc_kb<1>("/proc/self/status", {"VmRSS"})[0];
+    const uint64_t used = proc_kb<1>(self_status, {"VmRSS"})[0];
     status.total_virtual = static_cast<uint32_t>(kVirtual);
     status.avail_virtual = static_cast<uint32_t>(kVirtual - std::min(used, kVirtual));
     return status;

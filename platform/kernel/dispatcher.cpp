@@ -42,6 +42,9 @@ struct alignas(64) Waiter {
     // How long this thread spins before it sleeps; shrinks while spinning
     // does not pay.
     uint32_t spin_ns = 0;
+    // The record made before this one; set once, before the record is
+    // published as the registry's newest.
+    Waiter* older = nullptr;
 };
 
 namespace {
@@ -71,14 +74,15 @@ void futex_wake(std::atomic<uint32_t>* word) {
 }
 
 // Ends the waiter's current wait with `state` (and the index of the object
-// handed to it) unless something ended it first. Wakes it if it sleeps.
-bool try_end_wait(Waiter& w, uint32_t state, uint32_t index) {
+// handed to it) unless something ended it first. Wakes it if it sleeps,
+// unless the waiter itself ends its wait (its word still says it slept).
+bool try_end_wait(Waiter& w, uint32_t state, uint32_t index, bool by_itself = false) {
     uint32_t v = w.word.load(std::memory_order_relaxed);
     do {
         if ((v & kStateMask) != kWaiting) return false;
     } while (!w.word.compare_exchange_weak(v, (v & ~kIndexMask) | state | (index << kIndexShift),
                                            std::memory_order_acq_rel, std::memory_order_relaxed));
-    if (v & kSleeping) futex_wake(&w.word);
+    if ((v & kSleeping) && !by_itself) futex_wake(&w.word);
     return true;
 }
 
@@ -88,11 +92,14 @@ void kick(Waiter& w) {
 }
 
 // Every thread's wait record. Never destroyed: threads may still wait while
-// the process exits.
+// the process exits. Records are never freed either, only reused, so the
+// list of all of them is read without a lock: whoever moves virtual time
+// looks at every record many times a virtual second, while threads that
+// have just woken look too.
 struct Registry {
-    std::mutex lock;
-    std::vector<Waiter*> all;
-    std::vector<Waiter*> free;
+    std::mutex lock;                       // guards `free` and the adding of records
+    std::atomic<Waiter*> newest{nullptr};  // each record links to the one before
+    std::vector<Waiter*> free;             // guarded by `lock`
 };
 Registry& registry() {
     static auto* r = new Registry;
@@ -106,7 +113,8 @@ class WaiterSlot {
         std::lock_guard lock(r.lock);
         if (r.free.empty()) {
             w_ = new Waiter;
-            r.all.push_back(w_);
+            w_->older = r.newest.load(std::memory_order_relaxed);
+            r.newest.store(w_, std::memory_order_release);
         } else {
             w_ = r.free.back();
             r.free.pop_back();
@@ -133,12 +141,15 @@ Waiter& this_thread_waiter() {
 }
 
 template <class F>
+void for_each_waiter(F&& f) {
+    for (Waiter* w = registry().newest.load(std::memory_order_acquire); w; w = w->older) f(*w);
+}
+
+template <class F>
 void for_each_blocked(F&& f) {
-    Registry& r = registry();
-    std::lock_guard lock(r.lock);
-    for (Waiter* w : r.all) {
-        if (w->blocked.load(std::memory_order_seq_cst)) f(*w);
-    }
+    for_each_waiter([&f](Waiter& w) {
+        if (w.blocked.load(std::memory_order_seq_cst)) f(w);
+    });
 }
 
 bool spinning_pays() {
@@ -202,7 +213,7 @@ void block(Waiter& self, uint64_t deadline, bool host_clock, bool timed, bool ma
         if (timed) {
             const uint64_t now = host_clock ? host_now_ms() : clock_now_ms();
             if (now >= deadline) {
-                if (try_end_wait(self, kGivenUp, 0)) return;
+                if (try_end_wait(self, kGivenUp, 0, true)) return;
                 continue;
             }
             remaining = deadline - now;
@@ -543,13 +554,9 @@ bool thread_runs(uint32_t tid) {
 
 bool woken_thread_at_work(uint32_t tid) {
     bool woken = false;
-    {
-        Registry& r = registry();
-        std::lock_guard lock(r.lock);
-        for (Waiter* w : r.all) {
-            if (w->tid.load() == tid) woken = w->woken.load() && !w->blocked.load();
-        }
-    }
+    for_each_waiter([&](Waiter& w) {
+        if (w.tid.load() == tid) woken = w.woken.load() && !w.blocked.load();
+    });
     return woken && thread_runs(tid);
 }
 
@@ -573,18 +580,14 @@ void begin_thread_at_work() {
 
 bool any_woken_thread_at_work(uint32_t except) {
     if (g_threads_starting.load(std::memory_order_seq_cst) > 0) return true;
-    std::vector<uint32_t> woken;
-    {
-        Registry& r = registry();
-        std::lock_guard lock(r.lock);
-        for (Waiter* w : r.all) {
-            const uint32_t tid = w->tid.load();
-            if (tid != 0 && tid != except && w->woken.load() && !w->blocked.load())
-                woken.push_back(tid);
-        }
-    }
-    // The host's view of each is read outside the registry's lock.
-    return std::any_of(woken.begin(), woken.end(), thread_runs);
+    bool at_work = false;
+    for_each_waiter([&](Waiter& w) {
+        if (at_work) return;
+        const uint32_t tid = w.tid.load();
+        if (tid != 0 && tid != except && w.woken.load() && !w.blocked.load())
+            at_work = thread_runs(tid);
+    });
+    return at_work;
 }
 
 bool any_waiter_waking() {

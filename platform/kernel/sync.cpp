@@ -17,12 +17,15 @@ namespace {
 class EventObject : public KObject {
   public:
     EventObject(bool manual, bool set) : KObject(Kind::Event), manual_(manual), set_(set) {}
-    bool ready(uint32_t) const override { return set_; }
+    bool ready(uint32_t) const override { return set_.load(std::memory_order_relaxed); }
     void consume(uint32_t) override {
-        if (!manual_) set_ = false;
+        if (!manual_) set_.store(false, std::memory_order_relaxed);
     }
     bool manual_;
-    bool set_;
+    // Written under the object's lock; read without it by `is_set`, which
+    // threads that poll a stop event call for every byte they read. The
+    // lock's release orders what was done before a set for both readers.
+    std::atomic<bool> set_;
 };
 
 class MutexObject : public KObject {
@@ -121,20 +124,19 @@ Event Event::open(std::string_view name) {
 void Event::set() const {
     if (!obj_) return;
     std::lock_guard lock(obj_->lock());
-    detail::as<detail::EventObject>(obj_.get())->set_ = true;
+    detail::as<detail::EventObject>(obj_.get())->set_.store(true, std::memory_order_release);
     obj_->grant_waiters();
 }
 
 void Event::reset() const {
     if (!obj_) return;
     std::lock_guard lock(obj_->lock());
-    detail::as<detail::EventObject>(obj_.get())->set_ = false;
+    detail::as<detail::EventObject>(obj_.get())->set_.store(false, std::memory_order_release);
 }
 
 bool Event::is_set() const {
     if (!obj_) return false;
-    std::lock_guard lock(obj_->lock());
-    return detail::as<detail::EventObject>(obj_.get())->set_;
+    return detail::as<detail::EventObject>(obj_.get())->set_.load(std::memory_order_acquire);
 }
 
 // --- Mutex -------------------------------------------------------------------

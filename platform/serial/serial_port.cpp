@@ -77,32 +77,57 @@ struct Line {
     // reader that asks for a byte at a time costs no host call a byte. Until
     // a read hands them on they count as unread, as in the host's buffer.
     std::mutex rx_mutex;
-    std::vector<uint8_t> rx;  // guarded by rx_mutex
-    size_t rx_taken = 0;      // guarded by rx_mutex
+    // Allocated once, and never filled but by the host: a read of a byte
+    // that empties it costs no clearing of the rest.
+    std::unique_ptr<uint8_t[]> rx;  // guarded by rx_mutex
+    size_t rx_size = 0;             // guarded by rx_mutex
+    size_t rx_taken = 0;            // guarded by rx_mutex
     void forget_received() {
         std::lock_guard lock(rx_mutex);
-        rx.clear();
+        rx_size = 0;
         rx_taken = 0;
     }
     // Up to `size` received bytes into `out`: those taken already, else what
     // the host holds now. As read(2): the count, or -1 with errno set.
     ssize_t receive(int fd, uint8_t* out, size_t size) {
         std::lock_guard lock(rx_mutex);
-        if (rx_taken == rx.size()) {
-            rx.resize(kReceiveChunk);
-            const ssize_t n = ::read(fd, rx.data(), rx.size());
+        if (rx_taken == rx_size) {
+            if (!rx) rx = std::make_unique_for_overwrite<uint8_t[]>(kReceiveChunk);
+            const ssize_t n = ::read(fd, rx.get(), kReceiveChunk);
             const int error = errno;
-            rx.resize(n > 0 ? size_t(n) : 0);
+            rx_size = n > 0 ? size_t(n) : 0;
             rx_taken = 0;
             if (n <= 0) {
                 errno = error;
                 return n;
             }
         }
-        const size_t n = std::min(size, rx.size() - rx_taken);
-        std::memcpy(out, rx.data() + rx_taken, n);
+        const size_t n = std::min(size, rx_size - rx_taken);
+        std::memcpy(out, rx.get() + rx_taken, n);
         rx_taken += n;
         return static_cast<ssize_t>(n);
+    }
+    // Takes `size` received bytes into `out` if as many were taken from the
+    // host already (with `any`, whatever is there), without asking the host;
+    // the count taken, 0 for none.
+    size_t take_received(uint8_t* out, size_t size, bool any) {
+        std::lock_guard lock(rx_mutex);
+        const size_t there = rx_size - rx_taken;
+        if (there == 0 || (there < size && !any)) return 0;
+        const size_t n = std::min(size, there);
+        std::memcpy(out, rx.get() + rx_taken, n);
+        rx_taken += n;
+        return n;
+    }
+    // Bytes a read took on a line with a peer: they no longer count as on
+    // their way, and the reading thread holds virtual time until it waits
+    // again, by when it has handed them on.
+    void note_taken(uint32_t bytes) {
+        if (master < 0) return;
+        detail::hold_until_next_wait();
+        std::lock_guard lock(flow_mutex);
+        unread = std::max<int64_t>(0, unread - bytes);
+        refresh_hold();
     }
     static constexpr size_t kReceiveChunk = 4096;
 
@@ -540,11 +565,7 @@ class ReadFlow {
         line_->refresh_hold();
     }
     void took(uint32_t bytes) {
-        if (!line_) return;
-        detail::hold_until_next_wait();
-        std::lock_guard lock(line_->flow_mutex);
-        line_->unread = std::max<int64_t>(0, line_->unread - bytes);
-        line_->refresh_hold();
+        if (line_) line_->note_taken(bytes);
     }
     // Waits one real slice for `p` on a virtual clock (true), else nothing
     // (false). The read's deadline counts as a waiter's: virtual time moves
@@ -594,13 +615,25 @@ bool CommFile::read(void* buffer, uint32_t size, uint32_t* bytes_read) {
     uint32_t got = 0;
     if (bytes_read) *bytes_read = 0;
     if (!usable()) return false;
-    ReadFlow flow(line_.get());
-    const detail::AlarmDisarm disarm(thread_alarm());
     const CommTimeouts& t = timeouts_;
     const bool at_once =
         t.read_interval == MAXDWORD && t.read_total_multiplier == 0 && t.read_total_constant == 0;
     const bool first_byte = t.read_interval == MAXDWORD && t.read_total_multiplier == MAXDWORD &&
                             t.read_total_constant != 0 && t.read_total_constant != MAXDWORD;
+    auto* out = static_cast<uint8_t*>(buffer);
+    // Bytes taken from the host already that end the read by themselves
+    // need neither the host nor a wait: a reader that reads a byte at a time
+    // pays no more for them than the copy and the line's account.
+    if (line_) {
+        const size_t n = line_->take_received(out, size, first_byte);
+        if (n > 0) {
+            line_->note_taken(static_cast<uint32_t>(n));
+            if (bytes_read) *bytes_read = static_cast<uint32_t>(n);
+            return true;
+        }
+    }
+    ReadFlow flow(line_.get());
+    const detail::AlarmDisarm disarm(thread_alarm());
     const uint64_t start = now_ms();
     uint64_t total = 0;  // 0: none
     if (first_byte)
@@ -608,7 +641,6 @@ bool CommFile::read(void* buffer, uint32_t size, uint32_t* bytes_read) {
     else if (!at_once && (t.read_total_multiplier || t.read_total_constant))
         total = uint64_t(t.read_total_multiplier) * size + t.read_total_constant;
     uint64_t last_byte = start;
-    auto* out = static_cast<uint8_t*>(buffer);
     while (got < size) {
         const ssize_t n =
             line_ ? line_->receive(fd_, out + got, size - got) : ::read(fd_, out + got, size - got);

@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/fs/atomic_save.h"
 #include "platform/fs/device_path.h"
@@ -306,6 +309,23 @@ TEST_F(Files, TheFreeMemoryShareIsTheHosts) {
     const double share = double(m.avail_phys) / double(m.total_phys);
     EXPECT_GE(share, std::min(first, second) - 1e-6);
     EXPECT_LE(share, std::max(first, second) + 1e-6);
+}
+
+// The memory status is read afresh at every call, however often it is
+// asked for: memory the process makes resident between two calls shows in
+// the second's free address space.
+TEST_F(Files, TheProcessMemoryIsReadAgainAtEveryCall) {
+    constexpr size_t kBlock = 64u << 20;
+    for (int round = 0; round < 3; ++round) {
+        const MemoryStatus before = global_memory_status();
+        std::vector<char> block(kBlock);
+        std::memset(block.data(), round + 1, block.size());
+        const MemoryStatus after = global_memory_status();
+        ASSERT_EQ(block[kBlock / 2], round + 1);
+        EXPECT_GE(int64_t(before.avail_virtual) - int64_t(after.avail_virtual),
+                  int64_t(kBlock) * 15 / 16)
+            << "round " << round;
+    }
 }
 
 TEST_F(Files, AtomicSaveReplacesWholeOrNothing) {

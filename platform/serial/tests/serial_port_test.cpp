@@ -13,6 +13,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -214,6 +215,44 @@ TEST_F(SerialLines, AnUnplugEndsAReadInProgressAtOnce) {
 // On a virtual clock that moves by itself, a thread waiting for a device's
 // answer with a time-out gets the answer however long the simulated device
 // takes in real time: virtual time waits for the bytes on their way.
+// Bytes the line has taken from the host ahead of the reads hand on in
+// order, none lost or given twice, whether a read takes them from there
+// alone or together with more from the host, a byte at a time or many.
+TEST_F(SerialLines, ReadsOfAnySizeTakeTheBytesInOrder) {
+    set_port_peer(u"com1", Echo());
+    CommFile line = CommFile::open(u"com1:");
+    ASSERT_TRUE(line);
+    const CommTimeouts whole{0, 0, 5000, 0, 0};  // a read waits for all it asks
+    const struct {
+        CommTimeouts timeouts;
+        uint32_t size;
+        std::string expected;
+    } reads[] = {
+        {FirstByte(5000), 1, "B"}, {whole, 1, "C"},    {whole, 3, "DEF"},
+        {FirstByte(5000), 1, "G"}, {whole, 4, "HIJK"}, {FirstByte(5000), 1, "L"},
+        {whole, 2, "MN"},
+    };
+    uint32_t n = 0;
+    ASSERT_TRUE(line.write("ABCDEFGHIJKL", 12, &n));
+    std::string all;
+    for (const auto& r : reads) {
+        ASSERT_TRUE(line.set_timeouts(r.timeouts));
+        // The last read asks for one byte more than the peer has answered
+        // so far: it takes the one there and waits for the answer to a
+        // further write.
+        if (r.expected == "MN") {
+            ASSERT_TRUE(line.write("M", 1, &n));
+        }
+        std::string got(r.size, '\0');
+        ASSERT_TRUE(line.read(got.data(), r.size, &n));
+        got.resize(n);
+        EXPECT_EQ(got, r.expected);
+        all += got;
+    }
+    EXPECT_EQ(all, "BCDEFGHIJKLMN");
+    set_port_peer(u"com1", nullptr);
+}
+
 TEST_F(SerialLines, VirtualTimeWaitsForThePeersAnswer) {
     std::promise<void> go;
     std::shared_future<void> released = go.get_future().share();
