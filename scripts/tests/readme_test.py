@@ -259,10 +259,10 @@ class TwoCommands(ReadmeCase):
         self.assertIn("'a'", failed.stdout + failed.stderr)
 
     def test_a_device_root_is_about_as_large_as_the_readme_says(self):
-        # The sanitizer builds' programs are larger: the README gives both.
-        sizes = re.search(r"a device root about (\d+) MB \(about (\d+) MB from the sanitizer",
+        # The AddressSanitizer build's programs are larger: the README gives both.
+        sizes = re.search(r"a device root about (\d+) MB \(about (\d+) MB from the AddressSanitizer",
                           flat(section("Two commands")))
-        said = int(sizes.group(1 if PRESET == "default" else 2))
+        said = int(sizes.group(2 if PRESET == "asan" else 1))
         self.fresh_root()
         used = int(subprocess.run(["du", "-sk", self.root], capture_output=True, text=True,
                                   check=True).stdout.split()[0]) / 1024
