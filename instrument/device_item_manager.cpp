@@ -281,12 +281,32 @@ void CDeviceItemManager::RecomputeMinMax() {
     // One lock for the whole pass: a sweep's points are many, and a lock
     // taken for each costs more than the point's own work.
     std::lock_guard lock(mutex_);
-    for (uint32_t p = 0; p < total_points_; ++p) {
+    for (uint32_t p = 0; p < total_points_;) {
+        // The item that holds point p, and the run of points after it that
+        // the same item answers for: up to its end, or to where an item
+        // listed before it begins.
+        const auto holds = [](const CDeviceItem& item) {
+            const uint32_t t = item.GetType();
+            return t == CDeviceItem::kSweep || t == CDeviceItem::kVnaSweep;
+        };
         CDeviceItem* item = FindByPointLocked(p);
-        const uint32_t local = item ? item->GetLocalPoint(p) : 0;
-        const double v = item ? item->GetValue(local) : 0;
-        if (mx == kNotMeasured || v > mx) mx = v, fmx = item ? item->GetFrequencyOfPoint(local) : 0;
-        if (mn == kNotMeasured || v < mn) mn = v, fmn = item ? item->GetFrequencyOfPoint(local) : 0;
+        uint32_t end = p + 1;
+        if (item) {
+            end = std::min(total_points_, item->GetFirstIndex() + item->GetCount());
+            for (const auto& earlier : items_) {
+                if (earlier.get() == item) break;
+                if (holds(*earlier) && earlier->GetFirstIndex() > p)
+                    end = std::min(end, earlier->GetFirstIndex());
+            }
+        }
+        for (; p < end; ++p) {
+            const uint32_t local = item ? item->GetLocalPoint(p) : 0;
+            const double v = item ? item->GetValue(local) : 0;
+            if (mx == kNotMeasured || v > mx)
+                mx = v, fmx = item ? item->GetFrequencyOfPoint(local) : 0;
+            if (mn == kNotMeasured || v < mn)
+                mn = v, fmn = item ? item->GetFrequencyOfPoint(local) : 0;
+        }
     }
     maximum_ = mx, f_max_ = fmx, minimum_ = mn, f_min_ = fmn;
 }

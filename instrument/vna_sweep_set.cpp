@@ -29,6 +29,7 @@ void CVnaSweepSet::Begin(uint32_t points, uint64_t start, uint64_t step, int kin
                        whole_->step != step))
             whole_.reset();
     }
+    extremes_whole_ = false;
     if (points == 0) return;
     auto* item = new CVnaSweepItem;
     // The segment's step is (stop - start) / count.
@@ -46,6 +47,12 @@ void CVnaSweepSet::Put(uint32_t first, std::span<const Point> points) {
     if (!item_ || first >= item_->GetCount()) return;
     const size_t n = std::min<size_t>(points.size(), item_->GetCount() - first);
     if (n == 0) return;
+    // The extremes the manager holds stay those of the whole set while no
+    // point put was one of them and none reaches them.
+    uint64_t f_high = 0, f_low = 0;
+    const double high_before = manager_.GetMaximum(&f_high);
+    const double low_before = manager_.GetMinimum(&f_low);
+    if (high_before == kNotMeasured || low_before == kNotMeasured) extremes_whole_ = false;
     manager_.Lock();
     for (size_t i = 0; i < n; ++i) {
         const Point& p = points[i];
@@ -63,15 +70,19 @@ void CVnaSweepSet::Put(uint32_t first, std::span<const Point> points) {
     const double high = item_->GetMaximum(), low = item_->GetMinimum();
     for (size_t i = 0; i < n; ++i) {
         const auto index = static_cast<uint32_t>(first + i);
-        item_->UpdateMinMax(item_->GetValue(index), item_->GetStart(), item_->GetStop(),
-                            item_->GetFrequencyOfPoint(index));
+        const double value = item_->GetValue(index);
+        const uint64_t f = item_->GetFrequencyOfPoint(index);
+        if (f == f_high || f == f_low || !(value < high_before && value > low_before))
+            extremes_whole_ = false;
+        item_->UpdateMinMax(value, item_->GetStart(), item_->GetStop(), f);
     }
     if (item_->GetMaximum() != high || item_->GetMinimum() != low) manager_.UpdateMinMaxFrom(item_);
 }
 
 void CVnaSweepSet::Complete() {
     if (!item_) return;
-    manager_.RecomputeMinMax();
+    if (!extremes_whole_) manager_.RecomputeMinMax();
+    extremes_whole_ = true;
     const auto high = Maximum(), low = Minimum();
     std::lock_guard<std::mutex> guard(whole_lock_);
     if (high && low)

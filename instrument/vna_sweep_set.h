@@ -44,8 +44,9 @@ class CVnaSweepSet {
     // Filling thread. Points first, first + 1, ... of the set begun, taken in
     // together (readers see them all at once); those outside it are ignored.
     void Put(uint32_t first, std::span<const Point> points);
-    // Filling thread, after the set's last point: the extremes walked again
-    // over every point of the set.
+    // Filling thread, once the set holds every point: the extremes walked
+    // again over every point of the set (unless no point put since the last
+    // walk could move them).
     void Complete();
 
     // Any thread. The highest or lowest trace value of the set with its
@@ -86,6 +87,10 @@ class CVnaSweepSet {
     std::optional<Whole> whole_;
     // The measurement kind of the set begun.
     int kind_ = 0;
+    // Whether the manager's extremes are those of every point of the set
+    // begun, as the last completion walked them and no point put since
+    // moved them; filling thread.
+    bool extremes_whole_ = false;
     // Where the points of the set begun stand; filling thread.
     uint32_t points_ = 0;
     uint64_t start_ = 0, step_ = 0;

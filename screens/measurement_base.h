@@ -971,12 +971,38 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
     struct LoopBasis {
         double threshold = 0, scaleTop = 0, scaleBottom = 0, levelOfZero = 0;
         bool limitsOn = false, upperOn = false, lowerOn = false, limitEditing = false;
+        bool hold = false, live = false;
+        unsigned holdGeneration = 0;
         bool operator==(const LoopBasis&) const = default;
     } m_LoopBasis;
     int m_LoopVisited = 0;
+    // Where the per-point loop of the block started (0: the running results
+    // were taken anew from the first point).
+    int m_LoopFrom = 0;
+    // The running results as they stood at the end of the last block's own
+    // points (index -1: none kept). A block that continues the sweep takes
+    // them up there, whatever the loop visited past that point.
+    struct LoopCheckpoint {
+        int index = -1;
+        double levelSum = 0, sweepMax = 0, sweepMin = 0, threshold = 0;
+        int peaks = 0, valleys = 0;
+        trace::PeakDetector detector;
+        trace::LimitSegmenter segmenter;
+        int nextColumn = 0;
+        int64_t columnSum = 0;
+        int columnCount = 0, columnCurrent = -1;
+    } m_LoopCheckpoint;
+    void SaveLoopCheckpoint(int index);
+    void RestoreLoopCheckpoint();
     // Where the per-point loop of the block starts; from 0 it restarts the
     // running results.
     int RunningResultsStart(bool resumable);
+    // Where the per-point loop of a block that started at `from` may end:
+    // past the block's own points the trace holds the sweep before, and the
+    // loop goes on over it only where a result shown before the sweep is
+    // whole depends on those points (the limit segments, a column shared by
+    // several points).
+    int RunningResultsEnd(int from) const;
     // Column mapping state.
     int nextColumn = 0;
     int64_t columnSum = 0;
@@ -1056,6 +1082,9 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
     bool redrawRequest = false, redrawArmed = false, redrawAcknowledged = false;
     // Set by HoldTrace, taken by the commit (under the lock).
     bool holdCopyPending = false;
+    // Counts the rewrites of the held trace as a whole (a hold copy, a
+    // recalled trace): running results taken before one are not resumed.
+    std::atomic<unsigned> holdGeneration_{0};
     // Reference trace.
     std::vector<double> m_ReferenceTrace;  // under the lock
     bool m_ReferenceChanged = false;

@@ -379,8 +379,11 @@ void CMeasurementBase::ProcessBlockPoints(CDeviceItem* record) {
     const bool frozen = m_Hold && !m_Live;
     const int half = m_PointCount / 2;
     const int from = RunningResultsStart(track && !frozen);
+    const int end = RunningResultsEnd(from);
+    m_LoopFrom = from;
     m_LoopVisited = from;
-    for (int i = from; i < m_PointsInBlock && setup_; ++i) {
+    for (int i = from; i < end && setup_; ++i) {
+        if (i == m_BlockEnd) SaveLoopCheckpoint(i);
         const auto k = static_cast<size_t>(i);
         const double value = GetTracePoint(record, i);
         m_CurrentPointHz = m_AxisStartHz + i * m_AxisStepHz;
@@ -399,6 +402,7 @@ void CMeasurementBase::ProcessBlockPoints(CDeviceItem* record) {
         PlotTracePoint(work_.display[k], i);
         m_LoopVisited = i + 1;
     }
+    if (m_LoopVisited == m_BlockEnd) SaveLoopCheckpoint(m_BlockEnd);
 }
 
 // The running results of the sweep (level sum, extremes, peak and valley
@@ -408,12 +412,16 @@ void CMeasurementBase::ProcessBlockPoints(CDeviceItem* record) {
 // new sweep, the whole trace redone, a frozen or stored trace, another
 // threshold, scale, level unit or limit) takes them in again from point 0.
 int CMeasurementBase::RunningResultsStart(bool resumable) {
-    const LoopBasis basis{sweep_.threshold,  sweep_.scaleTop,    sweep_.scaleBottom,
-                          ConvertLevel(0.0), m_LimitsOn,         m_UpperLimitOn,
-                          m_LowerLimitOn,    sweep_.limitEditing};
-    const bool resume = resumable && m_BlockStart > 0 && m_LoopVisited == m_BlockStart &&
-                        !wholeTraceChanged_ && basis == m_LoopBasis;
+    const LoopBasis basis{
+        sweep_.threshold, sweep_.scaleTop, sweep_.scaleBottom,    ConvertLevel(0.0),
+        m_LimitsOn,       m_UpperLimitOn,  m_LowerLimitOn,        sweep_.limitEditing,
+        m_Hold,           m_Live,          holdGeneration_.load()};
+    const bool resume = resumable && m_BlockStart > 0 && m_LoopCheckpoint.index == m_BlockStart &&
+                        !wholeTraceChanged_ && m_FullRedraw != kFullRedrawRunning &&
+                        basis == m_LoopBasis;
     m_LoopBasis = basis;
+    if (resume) RestoreLoopCheckpoint();
+    m_LoopCheckpoint.index = -1;
     if (resume) return m_BlockStart;
     m_LevelSum = 0;
     m_SweepMax = -HUGE_VAL;
@@ -426,6 +434,34 @@ int CMeasurementBase::RunningResultsStart(bool resumable) {
     m_Valleys.count = 0;
     m_Segmenter.Reset(work_.segmentStart, work_.segmentCode, m_PointCount / 2, m_SegmentLength);
     return 0;
+}
+
+int CMeasurementBase::RunningResultsEnd(int from) const {
+    const bool wholeTrace =
+        from == 0 || m_LimitsOn || sweep_.limitEditing || m_PointCount > kDisplayColumns;
+    return wholeTrace ? m_PointsInBlock : std::min(m_PointsInBlock, m_BlockEnd);
+}
+
+void CMeasurementBase::SaveLoopCheckpoint(int index) {
+    m_LoopCheckpoint = {index,         m_LevelSum,      m_SweepMax,   m_SweepMin,  m_Threshold,
+                        m_Peaks.count, m_Valleys.count, m_Detector,   m_Segmenter, nextColumn,
+                        columnSum,     columnCount,     columnCurrent};
+}
+
+void CMeasurementBase::RestoreLoopCheckpoint() {
+    const LoopCheckpoint& c = m_LoopCheckpoint;
+    m_LevelSum = c.levelSum;
+    m_SweepMax = c.sweepMax;
+    m_SweepMin = c.sweepMin;
+    m_Threshold = c.threshold;
+    m_Peaks.count = c.peaks;
+    m_Valleys.count = c.valleys;
+    m_Detector = c.detector;
+    m_Segmenter = c.segmenter;
+    nextColumn = c.nextColumn;
+    columnSum = c.columnSum;
+    columnCount = c.columnCount;
+    columnCurrent = c.columnCurrent;
 }
 
 int32_t CMeasurementBase::FrequencyToColumn(double frequency) const {
@@ -659,6 +695,7 @@ void CMeasurementBase::CommitHoldAndHandshake(int n) {
     }
     if (holdCopyPending) {
         std::copy(work_.raw.begin(), work_.raw.begin() + n, work_.hold.begin());
+        ++holdGeneration_;
         m_UpperLimitOn = sweep_.upperOn;
         m_LowerLimitOn = sweep_.lowerOn;
         holdCopyPending = false;

@@ -510,8 +510,19 @@ void AcquisitionBoard::start_message(std::uint16_t id, const Bytes& payload, Out
     next_due_ms_ = static_cast<double>(plat::now_ms());
 }
 
-std::vector<Complex> AcquisitionBoard::measured_sweep(int kind,
-                                                      const std::vector<double>& f) const {
+const std::vector<Complex>& AcquisitionBoard::measured_sweep(int kind,
+                                                             const std::vector<double>& f) {
+    LastSweep& last = last_sweep_;
+    if (last.kind != kind || last.f != f || last.terms != uploaded_terms_) {
+        last.values = compute_sweep(kind, f);
+        last.kind = kind;
+        last.f = f;
+        last.terms = uploaded_terms_;
+    }
+    return last.values;
+}
+
+std::vector<Complex> AcquisitionBoard::compute_sweep(int kind, const std::vector<double>& f) const {
     // An uploaded term table covers the calibrated sweep, over the same
     // frequencies as this one; a sweep of other points reads it interpolated.
     std::map<std::uint16_t, std::vector<Complex>> resampled;

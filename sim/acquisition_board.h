@@ -73,7 +73,10 @@ class AcquisitionBoard : public plat::usb::AttachedDevice {
     // Saves `data` as `name` in the state folder; false when it could not.
     bool keep(const char* name, const Bytes& data) const;
 
-    std::vector<Complex> measured_sweep(int kind, const std::vector<double>& f) const;
+    // The sweep of measurement `kind` over `f`; the same as the last one
+    // asked for when its kind, frequencies and terms are the same.
+    const std::vector<Complex>& measured_sweep(int kind, const std::vector<double>& f);
+    std::vector<Complex> compute_sweep(int kind, const std::vector<double>& f) const;
     // Whether the scene leaves this reply of `id` out (counting it).
     bool leave_out(std::uint16_t id);
 
@@ -109,6 +112,15 @@ class AcquisitionBoard : public plat::usb::AttachedDevice {
     // solved from the standards.
     std::map<std::uint16_t, std::vector<Complex>> uploaded_terms_;
     bool bias_on_ = false;
+    // The last sweep measured_sweep worked out and what it stood on: the
+    // model of a fixed scene answers the same frequencies and terms alike,
+    // sweep after sweep. Under the model lock.
+    struct LastSweep {
+        int kind = -1;
+        std::vector<double> f;
+        std::map<std::uint16_t, std::vector<Complex>> terms;
+        std::vector<Complex> values;
+    } last_sweep_;
     // Replies still to leave out, by message id (0: every one); under the
     // model lock.
     std::map<std::uint16_t, std::uint32_t> left_out_;

@@ -454,6 +454,7 @@ void CMeasurementBase::LoadRecalledTrace(const float* entries, int count) {
         const auto k = static_cast<size_t>(i);
         work_.hold[k] = entries[2 * k];
     }
+    ++holdGeneration_;
     holdCopyPending = false;
     // The setup now names the file's settings: no sweep taken before is
     // one a trace file may hold.

@@ -1,7 +1,9 @@
 #pragma once
 // A measurement screen with only the hooks the intake of sweep blocks needs:
 // a record holds one float level (dBm) for each of the sweep's points from 0
-// up to its end index; the scale spans 100 dB below `top`; levels are shown
+// up to its end index (with `whole_records`, as the network analyzer's
+// board sends them, for every point of the trace: past the end index those
+// of the sweep before); the scale spans 100 dB below `top`; levels are shown
 // with `offset` added; `reads` counts the points read from records.
 #include <cstdint>
 #include <cstring>
@@ -45,11 +47,13 @@ class IntakeScreen : public CMeasurementBase {
         CSweepItem item;
         item.SetData(reinterpret_cast<const uint8_t*>(trace.data()),
                      static_cast<uint32_t>(trace.size() * sizeof(float)), 0, 0);
-        item.SetRange(static_cast<uint32_t>(end), static_cast<uint32_t>(end), 0, 0);
+        const auto count = whole_records ? trace.size() : static_cast<size_t>(end);
+        item.SetRange(static_cast<uint32_t>(end), static_cast<uint32_t>(count), 0, 0);
         ProcessSweepBlock(&item);
     }
 
     CSAMeasSetup sa_;
     double top = -20, offset = 0;
     long reads = 0;
+    bool whole_records = false;
 };

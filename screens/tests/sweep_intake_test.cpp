@@ -2,7 +2,9 @@
 // blocks ends every block with the level sum, extremes, peak and valley
 // lists, limit segments, column levels and display set that the same sweep
 // up to that block gives when taken in as one block, also when a setting
-// changes half way, and each block's points are read once.
+// changes half way, and each block's points are read once. Records of the
+// whole trace (the network analyzer's) give the results of the whole trace
+// as it stands, the sweep before past the block's end, block after block.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,9 +40,11 @@ class ResultsScreen : public IntakeScreen {
         };
         const int end = m_BlockEnd;
         const auto half = static_cast<ptrdiff_t>(m_PointCount / 2);
-        out.push_back("sum " + std::to_string(m_LevelSum) + " max " + std::to_string(m_SweepMax) +
-                      " min " + std::to_string(m_SweepMin) + " failed " +
-                      std::to_string(m_UpperFailed.load()) + std::to_string(m_LowerFailed.load()));
+        if (!skip.count("sums"))
+            out.push_back("sum " + std::to_string(m_LevelSum) + " max " +
+                          std::to_string(m_SweepMax) + " min " + std::to_string(m_SweepMin));
+        out.push_back("failed " + std::to_string(m_UpperFailed.load()) +
+                      std::to_string(m_LowerFailed.load()));
         line("peaks", m_Peaks.index.begin(), m_Peaks.index.begin() + m_Peaks.count);
         line("peak levels", m_Peaks.level.begin(), m_Peaks.level.begin() + m_Peaks.count);
         line("valleys", m_Valleys.index.begin(), m_Valleys.index.begin() + m_Valleys.count);
@@ -99,13 +103,14 @@ struct Case {
     bool limits;
     int holdMode;
     // A setting changed after block 3 of the second sweep.
-    enum Change { kNone, kLimit, kThreshold, kScale, kUnit } change;
+    enum Change { kNone, kLimit, kLimitsOn, kThreshold, kScale, kUnit } change;
 };
 
 void Apply(ResultsScreen& s, const Case& c, bool changed) {
     s.sa_.SetPeakHoldMode(c.holdMode);
-    s.sa_.SetUpperLimitState(c.limits);
-    s.sa_.SetLowerLimitState(c.limits);
+    const bool limits = c.limits || (changed && c.change == Case::kLimitsOn);
+    s.sa_.SetUpperLimitState(limits);
+    s.sa_.SetLowerLimitState(limits);
     s.sa_.SetUpperLimitValue(changed && c.change == Case::kLimit ? -50 : -40);
     s.sa_.SetLowerLimitValue(-93);
     if (changed && c.change == Case::kThreshold) s.sa_.SetLevel(s.sa_.GetLevel() + 10);
@@ -124,46 +129,60 @@ TEST(SweepIntake, BlocksKeepTheRunningResultsOfTheWholeSweepSoFar) {
         {"threshold moved", 1001, false, 0, Case::kThreshold},
         {"scale moved", 401, true, 0, Case::kScale},
         {"unit changed", 705, true, 0, Case::kUnit},
+        {"705 points without limits", 705, false, 0, Case::kNone},
+        {"401 points without limits, held", 401, false, 1, Case::kNone},
+        {"limits switched on", 401, false, 0, Case::kLimitsOn},
+        {"scale moved without limits", 705, false, 0, Case::kScale},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ResultsScreen blocks(c.points);
-        // The threshold in the middle of the carriers: some peaks pass.
-        blocks.sa_.SetLevel(blocks.sa_.GetLevel() - 60 - blocks.Threshold());
-        const double level = blocks.sa_.GetLevel();
-        Apply(blocks, c, false);
-        const std::vector<float> first = Trace(c.points, 0), second = Trace(c.points, 1);
-        for (int end = kBlock; end < c.points + kBlock; end += kBlock)
-            blocks.Feed(first, std::min(end, c.points));
-        int block = 0;
-        for (int end = kBlock; end < c.points + kBlock; end += kBlock, ++block) {
-            end = std::min(end, c.points);
-            const bool changed = block > 3;
-            if (block == 4) Apply(blocks, c, true);
-            blocks.Feed(second, end);
-            // The same two sweeps, each in one block, the second up to this
-            // block.
-            ResultsScreen whole(c.points);
-            whole.sa_.SetLevel(level);
-            Apply(whole, c, false);
-            whole.Feed(first, c.points);
-            if (changed) Apply(whole, c, true);
-            whole.Feed(second, end);
-            // The points before a changed scale or unit keep the rows and
-            // levels they were shown with, whichever way they came in.
-            std::set<std::string> skip;
-            if (changed && (c.change == Case::kScale || c.change == Case::kUnit))
-                skip = {"shown", "rows"};
-            if (changed && c.change == Case::kUnit) skip.insert({"columns", "beep columns"});
-            ASSERT_EQ(blocks.Results(skip), whole.Results(skip)) << "up to point " << end;
-            if (end == c.points) {
-                EXPECT_TRUE(blocks.RankedWhole());
-            }
-            // The sum is the points' own.
-            const double sum = std::accumulate(second.begin(), second.begin() + end, 0.0,
-                                               [&](double a, float v) { return a + v; });
-            if (c.holdMode == 0) {
-                EXPECT_NEAR(blocks.Sum(), sum, 1e-6 * std::fabs(sum));
+    for (const bool whole_records : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (whole_records ? ", whole-trace records" : ""));
+            ResultsScreen blocks(c.points);
+            blocks.whole_records = whole_records;
+            // The threshold in the middle of the carriers: some peaks pass.
+            blocks.sa_.SetLevel(blocks.sa_.GetLevel() - 60 - blocks.Threshold());
+            const double level = blocks.sa_.GetLevel();
+            Apply(blocks, c, false);
+            const std::vector<float> first = Trace(c.points, 0), second = Trace(c.points, 1);
+            for (int end = kBlock; end < c.points + kBlock; end += kBlock)
+                blocks.Feed(first, std::min(end, c.points));
+            int block = 0;
+            for (int end = kBlock; end < c.points + kBlock; end += kBlock, ++block) {
+                end = std::min(end, c.points);
+                const bool changed = block > 3;
+                if (block == 4) Apply(blocks, c, true);
+                blocks.Feed(second, end);
+                // The same two sweeps, each in one block, the second up to this
+                // block.
+                ResultsScreen whole(c.points);
+                whole.whole_records = whole_records;
+                whole.sa_.SetLevel(level);
+                Apply(whole, c, false);
+                whole.Feed(first, c.points);
+                if (changed) Apply(whole, c, true);
+                whole.Feed(second, end);
+                // The points before a changed scale or unit keep the rows and
+                // levels they were shown with, whichever way they came in.
+                std::set<std::string> skip;
+                if (changed && (c.change == Case::kScale || c.change == Case::kUnit))
+                    skip = {"shown", "rows"};
+                if (changed && c.change == Case::kUnit) skip.insert({"columns", "beep columns"});
+                // The sums, extremes and peak lists are read once the sweep
+                // is whole; before, a record of the whole trace shows the
+                // segments and columns of all its points.
+                if (whole_records && end < c.points)
+                    skip.insert({"sums", "peaks", "peak levels", "valleys", "ranked peaks",
+                                 "ranked valleys"});
+                ASSERT_EQ(blocks.Results(skip), whole.Results(skip)) << "up to point " << end;
+                if (end == c.points) {
+                    EXPECT_TRUE(blocks.RankedWhole());
+                }
+                // The sum is the points' own.
+                auto add = [](double a, float v) { return a + v; };
+                const double sum = std::accumulate(second.begin(), second.begin() + end, 0.0, add);
+                if (c.holdMode == 0 && !(whole_records && end < c.points)) {
+                    EXPECT_NEAR(blocks.Sum(), sum, 1e-6 * std::fabs(sum));
+                }
             }
         }
     }

@@ -239,12 +239,15 @@ class CVnaMode : public CMeasurementBase, public ITraceValueReceiver, public ITr
     // per-point loop has taken them.
     void ProcessBlockPoints(CDeviceItem* record) override;
     // Each point the intake takes into the sweep's results also goes into
-    // the sweep's data set; point 0 begins the next set.
+    // the sweep's data set; point 0 begins the next set. A block that
+    // continues the sweep puts only its own points: the set already holds
+    // the ones past them, unchanged since.
     void TrackExtremes(int index, double level) override;
     // Keeps point `index` with its trace value `level` for the data set.
     void QueueSweepSetPoint(int index, double level);
     // Puts the points kept into the data set: the set begins again when they
-    // start at point 0 and is complete when they reach the last point.
+    // start at point 0, and is complete (its extremes walked anew) whenever
+    // it holds every point of the sweep.
     void PutSweepSetPoints();
     int GetBlockPointCount(CDeviceItem* record) override;
     int GetBlockEndIndex(CDeviceItem* record) override;
@@ -532,6 +535,9 @@ class CVnaMode : public CMeasurementBase, public ITraceValueReceiver, public ITr
     // they go into the data set together (the delivering thread's).
     std::vector<CVnaSweepSet::Point> set_points_;
     int set_first_ = 0;
+    // How many points from point 0 on the data set holds since it began
+    // (the delivering thread's).
+    int set_filled_ = 0;
     // Whether the intake is taking a streamed distance-to-fault block
     // (the delivering thread's).
     bool dtf_block_ = false;

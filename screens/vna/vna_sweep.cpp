@@ -345,7 +345,7 @@ void CVnaMode::ProcessBlockPoints(CDeviceItem* record) {
 
 void CVnaMode::TrackExtremes(int index, double level) {
     CMeasurementBase::TrackExtremes(index, level);
-    QueueSweepSetPoint(index, level);
+    if (m_LoopFrom == 0 || index < m_BlockEnd) QueueSweepSetPoint(index, level);
 }
 
 void CVnaMode::QueueSweepSetPoint(int index, double level) {
@@ -366,9 +366,12 @@ void CVnaMode::PutSweepSetPoints() {
         sweep_set_.Begin(static_cast<uint32_t>(m_PointCount),
                          static_cast<uint64_t>(std::llround(std::max(m_AxisStartHz, 0.0))),
                          static_cast<uint64_t>(std::llround(std::max(m_AxisStepHz, 0.0))), kind);
+        set_filled_ = 0;
     }
     sweep_set_.Put(static_cast<uint32_t>(set_first_), set_points_);
-    if (set_first_ + static_cast<int>(set_points_.size()) == m_PointCount) sweep_set_.Complete();
+    const int end = set_first_ + static_cast<int>(set_points_.size());
+    if (set_first_ <= set_filled_) set_filled_ = std::max(set_filled_, end);
+    if (set_filled_ >= m_PointCount) sweep_set_.Complete();
     set_points_.clear();
 }
 
