@@ -564,6 +564,7 @@ void draw_limits(PrintJobContext& j, const int16_t* __restrict values, int16_t* 
     // no bit of 0xDFFF.
     constexpr uint64_t kFourPlainBits = (0xFFFFu & ~unsigned(kFullInk)) * 0x0001000100010001u;
     int previous = 0;
+    uint32_t state = j.random_state;  // kept in a register
     for (std::ptrdiff_t px = Forward ? 0 : n - 1; px != end;) {
         for (uint64_t four; Forward ? px + 4 <= n : px >= 3; px += 4 * step) {
             std::memcpy(&four, values + (Forward ? px : px - 3), sizeof four);
@@ -571,9 +572,10 @@ void draw_limits(PrintJobContext& j, const int16_t* __restrict values, int16_t* 
         }
         while (px != end && (values[px] == 0 || values[px] == kFullInk)) px += step;
         if (px == end) break;
-        px += step * draw_run<Forward>(values, px, Forward ? n - px : px + 1, j.random_state,
-                                       previous, limits);
+        px += step *
+              draw_run<Forward>(values, px, Forward ? n - px : px + 1, state, previous, limits);
     }
+    j.random_state = state;
 }
 
 // The chain along a row: a pixel's ink with the error from above and what
