@@ -22,8 +22,8 @@ inline constexpr int16_t kDotM = 9830;
 inline constexpr int16_t kDotY = 9011;
 
 // One pixel of a row as the halftone's chain along the row meets it: what
-// it reads (its ink with the error from above it, the sum that must pass a
-// limit for a dot) and what it makes (its error and its toss), side by
+// it reads (its ink with the error from above it, the limit its sum must
+// pass for a dot) and what it makes (its error and its toss), side by
 // side, so that a chain walks one array.
 struct HalftoneCell {
     int16_t inked;

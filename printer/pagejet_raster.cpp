@@ -584,9 +584,9 @@ void draw_limits(PrintJobContext& j, const int16_t* __restrict values, int16_t* 
 // and gives what it carries on. What reaches a pixel (from above and
 // carried on) is within +-32767, so with its ink the sum can only pass
 // the limit of an error upwards; a dot's value is taken only from a sum
-// above a limit, at least 0, so the error stays within it. Both errors are
-// made and one is chosen, so the chain from one pixel to the next waits
-// on a comparison and a move.
+// above the pixel's limit (at least 1), so the error cannot fall below
+// -32767. Both errors are made and one is chosen, so the chain from one
+// pixel to the next waits on a comparison and a move.
 struct DiffusionChain {
     const int16_t* carried_of;
     std::ptrdiff_t dot_value;
@@ -612,8 +612,10 @@ constexpr std::ptrdiff_t kShortestSegment = 256;
 // processor works on their pixels side by side. Then each segment in turn
 // is made again from what truly reaches it, until what a pixel carries on
 // is what the guess made it carry: from there on the segment's pixels
-// were made from the same values and stand. Carried errors lose more than
-// half at each pixel, so that happens within a few pixels.
+// were made from the same values and stand. A carried error loses more
+// than half at each pixel, so that mostly happens within a few pixels; an
+// error of up to 3 is carried on whole, though, and through white a
+// segment may never agree, when it is made again to its end.
 template <int Chains, bool Forward>
 void run_chains(const DiffusionChain& chain, HalftoneCell* cells, std::ptrdiff_t n) {
     const auto at = [n](std::ptrdiff_t i) { return Forward ? i : n - 1 - i; };
