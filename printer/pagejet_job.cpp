@@ -168,8 +168,8 @@ bool PagejetSetupJob(PrintJobContext& j, bool color, int paper, int dpi, int pix
         j.compressed.assign(b, 0);
         j.pixel_errors.assign(n + 2, 0);
         j.tossed.assign(n, 0);
-        j.scaled_draws.assign(n, 0);
-        j.inked_above.assign(n, 0);
+        j.toss_limits.assign(n, 0);
+        j.halftone_cells.assign(n, {});
         j.k_gamma = make_k_gamma();
         if (color) {
             j.cmy_gamma = make_cmy_gamma();
@@ -194,8 +194,8 @@ void PagejetFreeJob(PrintJobContext& j) {
     j.compressed = {};
     j.pixel_errors = {};
     j.tossed = {};
-    j.scaled_draws = {};
-    j.inked_above = {};
+    j.toss_limits = {};
+    j.halftone_cells = {};
     j.k_gamma = {};
     j.cmy_gamma = {};
     j.value_table = {};

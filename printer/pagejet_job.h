@@ -21,6 +21,18 @@ inline constexpr int16_t kDotC = 9011;
 inline constexpr int16_t kDotM = 9830;
 inline constexpr int16_t kDotY = 9011;
 
+// One pixel of a row as the halftone's chain along the row meets it: what
+// it reads (its ink with the error from above it, the limit its sum must
+// pass for a dot) and what it makes (its error and its toss), side by
+// side, so that a chain walks one array.
+struct HalftoneCell {
+    int16_t inked;
+    int16_t limit;
+    int16_t error;
+    uint8_t dot;   // 1 for a dot, else 0
+    uint8_t zero;  // 0, with `dot` a 16-bit field of 0 or 1
+};
+
 // Compression methods of a plane row.
 inline constexpr int kModeRaw = 0;
 inline constexpr int kModePackBits = 2;
@@ -63,8 +75,8 @@ struct PrintJobContext {
     std::vector<int16_t> pixel_errors;  // N + 2: the halftone's error of each pixel of a row,
                                         // and a guard entry of 0 at each end
     std::vector<uint8_t> tossed;        // N: the halftone's toss of each pixel of partial ink
-    std::vector<int16_t> scaled_draws;  // N: the halftone's draws for a run of partial ink, scaled
-    std::vector<int16_t> inked_above;   // N: and its pixels' ink with the error from above
+    std::vector<int16_t> toss_limits;   // N: the sum a pixel must pass for a dot in the halftone
+    std::vector<HalftoneCell> halftone_cells;  // N: the halftone's chain along a row
     std::vector<int16_t> k_gamma;
     std::vector<int16_t> cmy_gamma;
     std::vector<uint8_t> value_table;

@@ -389,24 +389,65 @@ __m128i scaled_draws(__m128i draws, __m128i x) {
 }
 #endif
 
-// The run of pixels of partial ink from `px` on in the row's direction:
-// draws the tosses of its pixels in turn, each scaled to its pixel's ink,
-// into scaled[] at the pixels' places, each pixel's ink with the error
-// from above it into inked[], and returns the run's length (a pixel
-// without ink or with full ink ends it, as does the row's end). The draws
-// are made eight at a time while eight pixels are left, turned round for
-// a row made backwards. An error from above (within +-18429) and an ink
-// (0..8192) sum within 16 bits.
+// Turns the shift of a toss against the shift of the toss before it in the
+// row (`previous`, 0 at the row's start): a shift of the same sign is
+// negated, so the shifts along a row alternate in sign; a shift of 0
+// leaves no sign for the next.
+int alternate(int& previous, int shift) {
+    shift = previous * shift > 0 ? -shift : shift;  // |shift| < 4097: the product fits
+    previous = shift;
+    return shift;
+}
+
+#if defined(__SSE2__)
+// alternate() of the first `taken` of eight shifts in the row's order (the
+// lanes are in memory order: turned round for a row made backwards). Eight
+// shifts without a 0 after a shift with a sign go on alternating from it,
+// and the eighth leaves the sign as it was; others are turned one by one.
 template <bool Forward>
-std::ptrdiff_t draw_run(const int16_t* __restrict values, const int16_t* __restrict above,
-                        std::ptrdiff_t px, std::ptrdiff_t left, uint32_t& state,
-                        int16_t* __restrict scaled, int16_t* __restrict inked) {
+__m128i alternate_eight(__m128i shifts, int taken, int& previous) {
+    const __m128i none = _mm_setzero_si128();
+    if (taken < 8 || _mm_movemask_epi8(_mm_cmpeq_epi16(shifts, none)) != 0) {
+        std::array<int16_t, 8> lanes{};
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes.data()), shifts);
+        for (int i = 0; i < taken; ++i) {
+            int16_t& shift = lanes[size_t(Forward ? i : 7 - i)];
+            shift = int16_t(alternate(previous, shift));
+        }
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes.data()));
+    }
+    if (previous == 0) {
+        // The first keeps its sign: as if a shift of the other sign came before.
+        previous = int16_t(_mm_extract_epi16(shifts, Forward ? 0 : 7)) > 0 ? -1 : 1;
+    }
+    // After a positive shift the row's even places turn negative, after a
+    // negative one its odd places.
+    const __m128i even_lanes = _mm_set_epi16(0, -1, 0, -1, 0, -1, 0, -1);
+    const __m128i negative =
+        (previous > 0) == Forward ? even_lanes : _mm_xor_si128(even_lanes, _mm_set1_epi16(-1));
+    const __m128i sign = _mm_srai_epi16(shifts, 15);
+    const __m128i magnitude = _mm_sub_epi16(_mm_xor_si128(shifts, sign), sign);
+    return _mm_sub_epi16(_mm_xor_si128(magnitude, negative), negative);
+}
+#endif
+
+// The run of pixels of partial ink from `px` on in the row's direction:
+// draws the tosses of its pixels in turn, each scaled to its pixel's ink
+// and turned against the one before, puts each pixel's limit (half ink
+// less its shift) into limits[], and returns the run's length (a pixel
+// without ink or with full ink ends it, as does the row's end). The draws
+// are made eight at a time while eight pixels are left, turned round for a
+// row made backwards.
+template <bool Forward>
+std::ptrdiff_t draw_run(const int16_t* __restrict values, std::ptrdiff_t px, std::ptrdiff_t left,
+                        uint32_t& state, int& previous, int16_t* __restrict limits) {
     constexpr std::ptrdiff_t step = Forward ? 1 : -1;
     std::ptrdiff_t count = 0;
 #if defined(__SSE2__)
     if (left >= 8) {
         RandomLanes lanes(state);
         const __m128i none = _mm_setzero_si128(), full = _mm_set1_epi16(kFullInk);
+        const __m128i half = _mm_set1_epi16(kHalfInk);
         for (; count + 8 <= left; count += 8) {
             const std::ptrdiff_t first = px + (Forward ? count : -count - 7);
             const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + first));
@@ -416,16 +457,18 @@ std::ptrdiff_t draw_run(const int16_t* __restrict values, const int16_t* __restr
                 draws = _mm_shufflehi_epi16(_mm_shufflelo_epi16(draws, _MM_SHUFFLE(0, 1, 2, 3)),
                                             _MM_SHUFFLE(0, 1, 2, 3));
             }
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(scaled + first), scaled_draws(draws, x));
-            const __m128i from_above =
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + first));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(inked + first),
-                             _mm_add_epi16(x, from_above));
             const __m128i plain = _mm_or_si128(_mm_cmpeq_epi16(x, none), _mm_cmpeq_epi16(x, full));
             const unsigned ends = unsigned(_mm_movemask_epi8(_mm_packs_epi16(plain, none)));
+            // The first plain pixel in the row's direction ends the run.
+            const int taken = ends == 0 ? 8
+                              : Forward ? std::countr_zero(ends)
+                                        : std::countl_zero(uint8_t(ends));
+            const __m128i shifts =
+                alternate_eight<Forward>(scaled_draws(draws, x), taken, previous);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(limits + first),
+                             _mm_sub_epi16(half, shifts));
             if (ends != 0) {
-                // The first plain pixel in the row's direction ends the run.
-                count += Forward ? std::countr_zero(ends) : std::countl_zero(uint8_t(ends));
+                count += taken;
                 state = random_after(state, uint64_t(count));
                 return count;
             }
@@ -436,15 +479,190 @@ std::ptrdiff_t draw_run(const int16_t* __restrict values, const int16_t* __restr
     for (std::ptrdiff_t at = px + step * count; count < left; ++count, at += step) {
         const int x = values[at];
         if (x == 0 || x == kFullInk) break;
-        scaled[at] = int16_t(scaled_draw(PagejetRandomStep(state), x));
-        inked[at] = int16_t(above[at] + x);
+        limits[at] =
+            int16_t(kHalfInk - alternate(previous, scaled_draw(PagejetRandomStep(state), x)));
     }
     return count;
 }
 
-// The first pass, in the row's direction: each pixel's error into
-// errors[px] and, for each pixel of partial ink not under the mask, its
-// toss into tossed[px] (1 for a dot, else 0); pack_dots makes the
+// The chain's cells of a row: each pixel's ink with the error from above
+// it, and the limit of its toss. A pixel without ink, or with full ink (its
+// dot is certain), has no toss: its limit is one no sum passes, and its
+// error is what reaches it, its ink left out. An error from above (within
+// +-18429) and an ink (0..8192) sum within 16 bits.
+void fill_cells(const int16_t* __restrict values, const int16_t* __restrict above,
+                const int16_t* __restrict limits, HalftoneCell* __restrict cells,
+                std::ptrdiff_t n) {
+    std::ptrdiff_t px = 0;
+#if defined(__SSE2__)
+    // Eight cells at a time: each pair of 16-bit read fields as one 32-bit
+    // lane, put beside the 32 bits of fields still to make.
+    const __m128i none = _mm_setzero_si128(), full = _mm_set1_epi16(kFullInk);
+    const __m128i out_of_reach = _mm_set1_epi16(kErrorMax);
+    for (; px + 8 <= n; px += 8) {
+        const auto load = [px](const int16_t* p) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + px));
+        };
+        const __m128i x = load(values);
+        const __m128i plain = _mm_or_si128(_mm_cmpeq_epi16(x, none), _mm_cmpeq_epi16(x, full));
+        const __m128i inked = _mm_add_epi16(load(above), _mm_andnot_si128(plain, x));
+        const __m128i limit =
+            _mm_or_si128(_mm_and_si128(plain, out_of_reach), _mm_andnot_si128(plain, load(limits)));
+        const __m128i low = _mm_unpacklo_epi16(inked, limit);
+        const __m128i high = _mm_unpackhi_epi16(inked, limit);
+        __m128i* out = reinterpret_cast<__m128i*>(cells + px);
+        _mm_storeu_si128(out, _mm_unpacklo_epi32(low, none));
+        _mm_storeu_si128(out + 1, _mm_unpackhi_epi32(low, none));
+        _mm_storeu_si128(out + 2, _mm_unpacklo_epi32(high, none));
+        _mm_storeu_si128(out + 3, _mm_unpackhi_epi32(high, none));
+    }
+#endif
+    for (; px < n; ++px) {
+        const int x = values[px];
+        const bool plain = x == 0 || x == kFullInk;
+        cells[px] = {int16_t(above[px] + (plain ? 0 : x)), plain ? int16_t(kErrorMax) : limits[px],
+                     0, 0, 0};
+    }
+}
+
+// The errors and tosses the chain made, out of the row's cells.
+void take_from_cells(const HalftoneCell* __restrict cells, int16_t* __restrict errors,
+                     uint8_t* __restrict tossed, std::ptrdiff_t n) {
+    std::ptrdiff_t px = 0;
+#if defined(__SSE2__)
+    // Eight cells at a time: the made fields of each (error, then toss) as
+    // one 32-bit lane, four lanes from four cells.
+    for (; px + 8 <= n; px += 8) {
+        const auto made = [&](std::ptrdiff_t from) {
+            const auto* in = reinterpret_cast<const __m128i*>(cells + from);
+            return _mm_unpacklo_epi64(
+                _mm_shuffle_epi32(_mm_loadu_si128(in), _MM_SHUFFLE(3, 1, 3, 1)),
+                _mm_shuffle_epi32(_mm_loadu_si128(in + 1), _MM_SHUFFLE(3, 1, 3, 1)));
+        };
+        const __m128i first = made(px), second = made(px + 4);
+        const auto error = [](__m128i m) { return _mm_srai_epi32(_mm_slli_epi32(m, 16), 16); };
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(errors + px),
+                         _mm_packs_epi32(error(first), error(second)));
+        const __m128i dots = _mm_packs_epi32(_mm_srli_epi32(first, 16), _mm_srli_epi32(second, 16));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(tossed + px), _mm_packus_epi16(dots, dots));
+    }
+#endif
+    for (; px < n; ++px) {
+        errors[px] = cells[px].error;
+        tossed[px] = uint8_t(cells[px].dot);
+    }
+}
+
+// The limits of a row's pixels of partial ink, from draws made in the
+// row's direction.
+template <bool Forward>
+void draw_limits(PrintJobContext& j, const int16_t* __restrict values, int16_t* __restrict limits) {
+    constexpr std::ptrdiff_t step = Forward ? 1 : -1;
+    const std::ptrdiff_t n = j.pixels_per_line;
+    const std::ptrdiff_t end = Forward ? n : -1;
+    // Pixels without a toss: no ink or full ink, the one other value with
+    // no bit of 0xDFFF.
+    constexpr uint64_t kFourPlainBits = (0xFFFFu & ~unsigned(kFullInk)) * 0x0001000100010001u;
+    int previous = 0;
+    uint32_t state = j.random_state;  // kept in a register
+    for (std::ptrdiff_t px = Forward ? 0 : n - 1; px != end;) {
+        for (uint64_t four; Forward ? px + 4 <= n : px >= 3; px += 4 * step) {
+            std::memcpy(&four, values + (Forward ? px : px - 3), sizeof four);
+            if (four & kFourPlainBits) break;
+        }
+        while (px != end && (values[px] == 0 || values[px] == kFullInk)) px += step;
+        if (px == end) break;
+        px += step *
+              draw_run<Forward>(values, px, Forward ? n - px : px + 1, state, previous, limits);
+    }
+    j.random_state = state;
+}
+
+// The chain along a row: a pixel's ink with the error from above and what
+// the pixel before carries on make its sum, a dot where the sum passes
+// the pixel's limit; the sum (less the dot's value) is the pixel's error,
+// and gives what it carries on. What reaches a pixel (from above and
+// carried on) is within +-32767, so with its ink the sum can only pass
+// the limit of an error upwards; a dot's value is taken only from a sum
+// above the pixel's limit (at least 1), so the error cannot fall below
+// -32767. Both errors are made and one is chosen, so the chain from one
+// pixel to the next waits on a comparison and a move.
+struct DiffusionChain {
+    const int16_t* carried_of;
+    std::ptrdiff_t dot_value;
+
+    // Makes a pixel's cell from what is carried into it; returns what it
+    // carries on.
+    std::ptrdiff_t pixel(HalftoneCell& cell, std::ptrdiff_t carried) const {
+        const std::ptrdiff_t sum = std::min<std::ptrdiff_t>(cell.inked + carried, kErrorMax);
+        const std::ptrdiff_t with_dot = sum - dot_value;
+        const bool dot = sum > cell.limit;
+        cell.dot = dot;
+        const std::ptrdiff_t error = dot ? with_dot : sum;
+        cell.error = int16_t(error);
+        return carried_of[error];
+    }
+};
+
+// Rows shorter than this many pixels per chain run as one chain.
+constexpr std::ptrdiff_t kShortestSegment = 256;
+
+// Runs the chain along a row of n pixels as `Chains` segments at once,
+// each but the first from a guess of nothing carried into it, so that the
+// processor works on their pixels side by side. Then each segment in turn
+// is made again from what truly reaches it, until what a pixel carries on
+// is what the guess made it carry: from there on the segment's pixels
+// were made from the same values and stand. A carried error loses more
+// than half at each pixel, so that mostly happens within a few pixels; an
+// error of up to 3 is carried on whole, though, and through white a
+// segment may never agree, when it is made again to its end.
+template <int Chains, bool Forward>
+void run_chains(const DiffusionChain& chain, HalftoneCell* cells, std::ptrdiff_t n) {
+    const auto at = [n](std::ptrdiff_t i) { return Forward ? i : n - 1 - i; };
+    const std::ptrdiff_t length = n / Chains;
+    std::array<std::ptrdiff_t, Chains> carried{};
+    for (std::ptrdiff_t i = 0; i < length; ++i) {
+#pragma GCC unroll 4
+        for (int k = 0; k < Chains; ++k)
+            carried[size_t(k)] = chain.pixel(cells[at(k * length + i)], carried[size_t(k)]);
+    }
+    for (std::ptrdiff_t i = Chains * length; i < n; ++i)
+        carried[Chains - 1] = chain.pixel(cells[at(i)], carried[Chains - 1]);
+    std::ptrdiff_t into = carried[0];
+    for (int k = 1; k < Chains; ++k) {
+        const std::ptrdiff_t to = k + 1 == Chains ? n : (k + 1) * length;
+        std::ptrdiff_t guessed = 0;  // what the guess carried into pixel i
+        for (std::ptrdiff_t i = k * length; into != guessed && i < to; ++i) {
+            HalftoneCell& cell = cells[at(i)];
+            guessed = chain.carried_of[cell.error];
+            into = chain.pixel(cell, into);
+        }
+        if (into == guessed) into = carried[size_t(k)];
+    }
+}
+
+// The first pass without a mask: each pixel's error into errors[px] and,
+// for each pixel of partial ink, its toss into tossed[px] (1 for a dot,
+// else 0). The draws are made first, by pixel, so the chain along the row
+// only adds, compares and looks up.
+template <bool Forward>
+void diffuse_unmasked(PrintJobContext& j, const PlaneState& plane, const int16_t* __restrict values,
+                      int16_t* __restrict errors, uint8_t* __restrict tossed) {
+    const std::ptrdiff_t n = j.pixels_per_line;
+    HalftoneCell* cells = j.halftone_cells.data();
+    draw_limits<Forward>(j, values, j.toss_limits.data());
+    fill_cells(values, plane.error.data(), j.toss_limits.data(), cells, n);
+    const DiffusionChain chain{kCarried.data() + kErrorMax, plane.dot};
+    if (n >= 4 * kShortestSegment)
+        run_chains<4, Forward>(chain, cells, n);
+    else
+        run_chains<1, Forward>(chain, cells, n);
+    take_from_cells(cells, errors, tossed, n);
+}
+
+// The first pass under a mask, in the row's direction: each pixel's error
+// into errors[px] and, for each pixel of partial ink not under the mask,
+// its toss into tossed[px] (1 for a dot, else 0); pack_dots makes the
 // row's bits from them.
 //
 // An error from above stays within +-18429 (three parts of errors within
@@ -454,12 +672,9 @@ std::ptrdiff_t draw_run(const int16_t* __restrict values, const int16_t* __restr
 // most of a page: they cost an addition and a look-up of the rest, in a
 // loop of their own. Runs with neither ink nor error are stepped over. A
 // pixel of partial ink tosses for its dot; the dot's value is masked in
-// by arithmetic, as the processor cannot predict the toss. Without a mask
-// the draws of a run of pixels of partial ink are made before the run,
-// eight at a time (draw_run), so that the chain from one pixel to the next
-// only adds, compares and looks up.
-template <bool Forward, bool Masked>
-[[gnu::noinline]] void diffuse_errors(PrintJobContext& j, const PlaneState& plane,
+// by arithmetic, as the processor cannot predict the toss.
+template <bool Forward>
+[[gnu::noinline]] void diffuse_masked(PrintJobContext& j, const PlaneState& plane,
                                       const int16_t* __restrict values,
                                       const uint8_t* __restrict mask, int16_t* __restrict errors,
                                       uint8_t* __restrict tossed) {
@@ -469,16 +684,13 @@ template <bool Forward, bool Masked>
     const int dot_value = plane.dot;
     const int16_t* __restrict above = plane.error.data();
     const int16_t* carried_of = kCarried.data() + kErrorMax;
-    int16_t* __restrict scaled = j.scaled_draws.data();
-    int16_t* __restrict inked = j.inked_above.data();
     uint32_t random_state = j.random_state;
     // 64 bits wide, so an error indexes the table as it is.
     std::ptrdiff_t carried = 0;
-    std::ptrdiff_t previous = 0;
+    int previous = 0;
     std::ptrdiff_t px = Forward ? 0 : n - 1;
-    // Pixels without a toss or a limit: no ink, or (without a mask) full
-    // ink; 8192 is the one other value with no bit of 0xDFFF.
-    constexpr uint64_t kPlainBits = Masked ? 0xFFFFu : 0xFFFFu & ~unsigned(kFullInk);
+    // Pixels without a toss, a limit or a mask to look up: no ink.
+    constexpr uint64_t kPlainBits = 0xFFFFu;
     constexpr uint64_t kFourPlainBits = kPlainBits * 0x0001000100010001u;
     const auto plain = [&](std::ptrdiff_t at) {
         const std::ptrdiff_t error = above[at] + carried;
@@ -491,8 +703,7 @@ template <bool Forward, bool Masked>
     // so the chain from one pixel to the next waits on a comparison and a
     // move.
     const auto toss = [&](std::ptrdiff_t at, std::ptrdiff_t inked_above, std::ptrdiff_t t) {
-        t = previous * t > 0 ? -t : t;  // |t| < 4097: the product fits
-        previous = t;
+        t = alternate(previous, int(t));
         const std::ptrdiff_t sum = std::min<std::ptrdiff_t>(inked_above + carried, kErrorMax);
         const std::ptrdiff_t with_dot = std::max<std::ptrdiff_t>(sum - dot_value, -kErrorMax);
         const bool dot = sum > kHalfInk - t;
@@ -543,30 +754,21 @@ template <bool Forward, bool Masked>
             if (carried == 0) step_over_clear();
             continue;
         }
-        if constexpr (!Masked) {
-            // The pixels of partial ink that follow, their draws made first.
-            const std::ptrdiff_t run_end =
-                px + step * draw_run<Forward>(values, above, px, Forward ? n - px : px + 1,
-                                              random_state, scaled, inked);
-            for (; px != run_end; px += step) toss(px, inked[px], scaled[px]);
-        } else {
-            // The pixels that are not plain, one after another while they
-            // last.
-            do {
-                if (mask[unsigned(px) >> 3] & (0x80u >> (unsigned(px) & 7))) {
-                    const int error = std::min(above[px] + int(carried) + x, kErrorMax);
-                    errors[px] = int16_t(error);
-                    carried = carried_of[error];
-                } else if (x == kFullInk) {
-                    plain(px);
-                } else {
-                    toss(px, above[px] + x, scaled_draw(PagejetRandomStep(random_state), x));
-                }
-                px += step;
-                if (px == end) break;
-                x = values[px];
-            } while (unsigned(x) & kPlainBits);
-        }
+        // The pixels that are not plain, one after another while they last.
+        do {
+            if (mask[unsigned(px) >> 3] & (0x80u >> (unsigned(px) & 7))) {
+                const int error = std::min(above[px] + int(carried) + x, kErrorMax);
+                errors[px] = int16_t(error);
+                carried = carried_of[error];
+            } else if (x == kFullInk) {
+                plain(px);
+            } else {
+                toss(px, above[px] + x, scaled_draw(PagejetRandomStep(random_state), x));
+            }
+            px += step;
+            if (px == end) break;
+            x = values[px];
+        } while (unsigned(x) & kPlainBits);
     }
     j.random_state = random_state;
 }
@@ -661,13 +863,13 @@ void halftone_row(PrintJobContext& j, PlaneState& plane, const int16_t* values, 
     const bool forward = row % 2 == 0;
     if (mask != nullptr) {
         if (forward)
-            diffuse_errors<true, true>(j, plane, values, mask, errors, tossed);
+            diffuse_masked<true>(j, plane, values, mask, errors, tossed);
         else
-            diffuse_errors<false, true>(j, plane, values, mask, errors, tossed);
+            diffuse_masked<false>(j, plane, values, mask, errors, tossed);
     } else if (forward) {
-        diffuse_errors<true, false>(j, plane, values, mask, errors, tossed);
+        diffuse_unmasked<true>(j, plane, values, errors, tossed);
     } else {
-        diffuse_errors<false, false>(j, plane, values, mask, errors, tossed);
+        diffuse_unmasked<false>(j, plane, values, errors, tossed);
     }
     pack_dots(values, tossed, mask, out, n);
     if (forward)

@@ -421,6 +421,19 @@ TEST(PagejetHalftone, DotsAndErrorsMatchThePlainDiffusionBitForBit) {
              }
          },
          nullptr},
+        // A 600 dpi line's halftone runs in four quarters at once, each from
+        // a guess of what reaches it, and is made again from each quarter's
+        // start until it agrees with the guess.
+        {"ink in the middle half only: nothing at all reaches the first quarter's end", 4800, 12,
+         false, [](int x, int row, int) { return x >= 1400 && x < 3400 ? 2000 + 50 * row : 0; },
+         nullptr},
+        {"ink only at the ends: a small error is carried through white quarters", 4800, 12, false,
+         [](int x, int row, int n) {
+             return x < 300 || x >= n - 300 ? 3000 + (x * 7 + row * 13) % 1000 : 0;
+         },
+         nullptr},
+        {"inks alternating about half ink: the guess agrees late", 4800, 12, false,
+         [](int x, int row, int) { return (x + row) % 2 ? 4100 : 4090; }, nullptr},
         {"full ink then white, the error dying out", 517, 40, false,
          [](int x, int row, int) { return row < 8 || (row < 20 && x < 100) ? 8192 : 0; }, nullptr},
         {"narrow lines", 1, 9, false, [](int, int row, int) { return 1000 * row; }, nullptr},
