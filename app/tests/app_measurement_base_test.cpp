@@ -181,28 +181,17 @@ TEST(MeasurementBase, TraceModesCombineSweepsAsTheRulesSay) {
     ASSERT_TRUE(run.WaitSweeps(4));
     run.OnUi([](SpectrumScreen& s) { s.SetTraceMode(1, 0, 4); });  // average of 4
     ASSERT_TRUE(run.WaitSweeps(5));
-    // A mode set while a sweep is part done starts at the sweep's end. The
-    // mode is set between two blocks, once the last block taken in has left
-    // the sweep part done: the sweep in progress then is the next one
-    // counted. Sweeps go on until the probe runs, so the part-done block
-    // seen by the test may be followed by others; it waits for the next.
-    const auto partDone = [](Recorder& r) { return r.lastEnd > 0 && r.lastEnd < 705; };
+    // A mode set while a sweep is part done starts at the sweep's end: the
+    // sweep in progress then is the next one counted.
     size_t before = 0, after = 0;
-    bool set = false;
-    for (int attempt = 0; attempt < 50 && !set; ++attempt) {
-        ASSERT_TRUE(run.recorder().WaitFor(partDone));
-        run.OnUiBetweenBlocks([&](SpectrumScreen& s) {
-            {
-                std::lock_guard lock(run.recorder().mutex);
-                if (!partDone(run.recorder())) return;
-                before = run.recorder().sweeps.size();
-            }
-            s.SetTraceMode(0, 1, 4);
-            after = run.recorder().SweepCount();
-            set = true;
-        });
-    }
-    ASSERT_TRUE(set) << "no probe ran while a sweep was part done";
+    ASSERT_TRUE(run.OnUiWhileASweepIsPartDone([&](SpectrumScreen& s) {
+        {
+            std::lock_guard lock(run.recorder().mutex);
+            before = run.recorder().sweeps.size();
+        }
+        s.SetTraceMode(0, 1, 4);
+        after = run.recorder().SweepCount();
+    })) << "no sweep was seen part done";
     ASSERT_TRUE(run.WaitSweeps(3));
     ASSERT_EQ(run.Finish(), 0);
 

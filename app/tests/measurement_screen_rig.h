@@ -61,6 +61,11 @@ struct Recorder {
     int lastDrawnEnd = 0;  // the end index the graph last received
     bool keepSweeps = true;
     int lastEnd = 0;  // the end index of the last block
+    // While set, the data path stops before the block that follows one that
+    // left a sweep part done (`parkedPartDone` says it stands there) until
+    // it is cleared.
+    bool holdAtPartDone = false;
+    bool parkedPartDone = false;
     int Blocks() {
         std::lock_guard lock(mutex);
         return blocks;
@@ -187,6 +192,16 @@ class SpectrumScreen : public CMeasurementBase {
         CMeasurementBase::RestartTraceModes();
     }
     void ProcessSweepBlock(CDeviceItem* record) override {
+        {
+            std::unique_lock lock(recorder_->mutex);
+            if (recorder_->holdAtPartDone && recorder_->lastEnd > 0 &&
+                recorder_->lastEnd < m_PointCount) {
+                recorder_->parkedPartDone = true;
+                recorder_->changed.notify_all();
+                recorder_->changed.wait(lock, [this] { return !recorder_->holdAtPartDone; });
+                recorder_->parkedPartDone = false;
+            }
+        }
         restartedInBlock_ = false;
         CMeasurementBase::ProcessSweepBlock(record);
         const bool restarted = restartedInBlock_ && m_SweepComplete;
@@ -378,16 +393,22 @@ class AppRun {
         Type("key shift+F12\n");
         recorder_->WaitFor([done](Recorder&) { return *done; });
     }
-    // Runs `fn` on the user-interface thread between two blocks: the link
-    // holds its deliveries back meanwhile, so no block is being taken in and
-    // the recorder stands as the screen's data path left it.
-    void OnUiBetweenBlocks(std::function<void(SpectrumScreen&)> fn) {
-        OnUi([this, fn](SpectrumScreen& s) {
-            CDspInterface* link = app_.GetDspLink();
-            std::unique_lock<std::recursive_mutex> delivery;
-            if (link) delivery = link->HoldDelivery();
-            fn(s);
-        });
+    // Runs `fn` on the user-interface thread while a sweep is part done: the
+    // data path stands before the block that follows one that left the sweep
+    // part done, so no block is taken in meanwhile and the recorder stands as
+    // the screen's data path left it. False when no such block came.
+    bool OnUiWhileASweepIsPartDone(std::function<void(SpectrumScreen&)> fn) {
+        Recorder& r = *recorder_;
+        {
+            std::lock_guard lock(r.mutex);
+            r.holdAtPartDone = true;
+        }
+        const bool parked = r.WaitFor([](Recorder& rec) { return rec.parkedPartDone; });
+        if (parked) OnUi(std::move(fn));
+        std::lock_guard lock(r.mutex);
+        r.holdAtPartDone = false;
+        r.changed.notify_all();
+        return parked;
     }
     // Waits for the link to the board, then shows the screen with its
     // measurement running.
