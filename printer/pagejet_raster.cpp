@@ -248,8 +248,9 @@ int PagejetChooseCompression(PrintJobContext& j, const uint8_t* bits, uint8_t* s
         return result;
     }
     // Delta-row coding is taken only when shorter than both others, so it
-    // stops as soon as it is not.
-    const int packed = PagejetPackBits(bits, length, nullptr);
+    // stops as soon as it is not. PackBits is written as it is counted,
+    // ready to send when it wins.
+    const int packed = PagejetPackBits(bits, length, j.packed.data());
     int delta = PagejetDeltaRow(bits, b, j.compressed.data(), seed, std::min(packed, length));
     delta = std::min({delta, packed, length});
     int result;
@@ -257,9 +258,8 @@ int PagejetChooseCompression(PrintJobContext& j, const uint8_t* bits, uint8_t* s
         PagejetSetCompression(j, kModeRaw);
         result = PagejetSendRow(j, bits, uint32_t(length), plane);
     } else if (delta == packed) {
-        PagejetPackBits(bits, length, j.compressed.data());
         PagejetSetCompression(j, kModePackBits);
-        result = PagejetSendRow(j, j.compressed.data(), uint32_t(packed), plane);
+        result = PagejetSendRow(j, j.packed.data(), uint32_t(packed), plane);
     } else {
         PagejetSetCompression(j, kModeDeltaRow);
         result = PagejetSendRow(j, j.compressed.data(), uint32_t(delta), plane);
