@@ -122,13 +122,14 @@ Rgb PagejetHsvToRgb(int h, int s, int v) {
     }
 }
 
-int PagejetPackBits(const uint8_t* bytes, int count, uint8_t* out) {
+int PagejetPackBits(const uint8_t* bytes, int count, uint8_t* out, int limit) {
     PackWriter w{out};
-    if (count <= 0) return 0;
+    if (count <= 0) return limit > 0 ? 0 : kNoFit;
     int literal_start = 0, literal = 0;
     uint8_t run_byte = bytes[0];
     int run = 1;
     for (int i = 1; i < count; ++i) {
+        if (w.size >= limit) return kNoFit;
         if (literal > kMaxLiteral - 1) {
             w.literal(bytes + literal_start, kMaxLiteral);
             literal_start += kMaxLiteral;
@@ -190,7 +191,7 @@ int PagejetPackBits(const uint8_t* bytes, int count, uint8_t* out) {
     }
     w.literal(bytes + literal_start, literal);
     if (run > 0) w.repeat(run_byte, run);
-    return w.size;
+    return w.size >= limit ? kNoFit : w.size;
 }
 
 int PagejetDeltaRow(const uint8_t* row, int length, uint8_t* out, const uint8_t* seed, int limit) {
@@ -247,17 +248,19 @@ int PagejetChooseCompression(PrintJobContext& j, const uint8_t* bits, uint8_t* s
         std::memset(seed, 0, size_t(b));
         return result;
     }
-    // Delta-row coding is taken only when shorter than both others, so it
-    // stops as soon as it is not. PackBits is written as it is counted,
-    // ready to send when it wins.
-    const int packed = PagejetPackBits(bits, length, j.packed.data());
-    int delta = PagejetDeltaRow(bits, b, j.compressed.data(), seed, std::min(packed, length));
-    delta = std::min({delta, packed, length});
+    // The shortest coding is sent: raw before PackBits and PackBits before
+    // delta-row coding where they are as short. Each coding stops as soon
+    // as it cannot be sent: delta-row coding at the raw row's length,
+    // PackBits past the delta-row coding's. PackBits is written as it is
+    // counted, ready to send when it wins.
+    const int delta = PagejetDeltaRow(bits, b, j.compressed.data(), seed, length);
+    const int packed = PagejetPackBits(bits, length, j.packed.data(), std::min(delta, length) + 1);
+    const int shortest = std::min({delta, packed, length});
     int result;
-    if (delta == length) {
+    if (shortest == length) {
         PagejetSetCompression(j, kModeRaw);
         result = PagejetSendRow(j, bits, uint32_t(length), plane);
-    } else if (delta == packed) {
+    } else if (shortest == packed) {
         PagejetSetCompression(j, kModePackBits);
         result = PagejetSendRow(j, j.packed.data(), uint32_t(packed), plane);
     } else {
