@@ -166,6 +166,7 @@ bool PagejetSetupJob(PrintJobContext& j, bool color, int paper, int dpi, int pix
         j.k_bits.assign(b, 0);
         j.color_bits.assign(b, 0);
         j.compressed.assign(b, 0);
+        j.packed.assign(2 * b, 0);  // PackBits writes at most two bytes for one
         j.pixel_errors.assign(n + 2, 0);
         j.tossed.assign(n, 0);
         j.toss_limits.assign(n, 0);
@@ -192,6 +193,7 @@ void PagejetFreeJob(PrintJobContext& j) {
     j.k_bits = {};
     j.color_bits = {};
     j.compressed = {};
+    j.packed = {};
     j.pixel_errors = {};
     j.tossed = {};
     j.toss_limits = {};

@@ -72,9 +72,10 @@ struct PrintJobContext {
     std::vector<uint8_t> k_bits;        // K output, the mask of C, M and Y
     std::vector<uint8_t> color_bits;    // C, M, Y output in turn
     std::vector<uint8_t> compressed;    // one encoded row
+    std::vector<uint8_t> packed;        // one row in PackBits coding
     std::vector<int16_t> pixel_errors;  // N + 2: the halftone's error of each pixel of a row,
                                         // and a guard entry of 0 at each end
-    std::vector<uint8_t> tossed;        // N: the halftone's toss of each pixel of partial ink
+    std::vector<uint8_t> tossed;        // N: the halftone's toss of each masked row's pixel
     std::vector<int16_t> toss_limits;   // N: the sum a pixel must pass for a dot in the halftone
     std::vector<HalftoneCell> halftone_cells;  // N: the halftone's chain along a row
     std::vector<int16_t> k_gamma;

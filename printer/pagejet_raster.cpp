@@ -122,13 +122,14 @@ Rgb PagejetHsvToRgb(int h, int s, int v) {
     }
 }
 
-int PagejetPackBits(const uint8_t* bytes, int count, uint8_t* out) {
+int PagejetPackBits(const uint8_t* bytes, int count, uint8_t* out, int limit) {
     PackWriter w{out};
-    if (count <= 0) return 0;
+    if (count <= 0) return limit > 0 ? 0 : kNoFit;
     int literal_start = 0, literal = 0;
     uint8_t run_byte = bytes[0];
     int run = 1;
     for (int i = 1; i < count; ++i) {
+        if (w.size >= limit) return kNoFit;
         if (literal > kMaxLiteral - 1) {
             w.literal(bytes + literal_start, kMaxLiteral);
             literal_start += kMaxLiteral;
@@ -190,7 +191,7 @@ int PagejetPackBits(const uint8_t* bytes, int count, uint8_t* out) {
     }
     w.literal(bytes + literal_start, literal);
     if (run > 0) w.repeat(run_byte, run);
-    return w.size;
+    return w.size >= limit ? kNoFit : w.size;
 }
 
 int PagejetDeltaRow(const uint8_t* row, int length, uint8_t* out, const uint8_t* seed, int limit) {
@@ -247,19 +248,21 @@ int PagejetChooseCompression(PrintJobContext& j, const uint8_t* bits, uint8_t* s
         std::memset(seed, 0, size_t(b));
         return result;
     }
-    // Delta-row coding is taken only when shorter than both others, so it
-    // stops as soon as it is not.
-    const int packed = PagejetPackBits(bits, length, nullptr);
-    int delta = PagejetDeltaRow(bits, b, j.compressed.data(), seed, std::min(packed, length));
-    delta = std::min({delta, packed, length});
+    // The shortest coding is sent: raw before PackBits and PackBits before
+    // delta-row coding where they are as short. Each coding stops as soon
+    // as it cannot be sent: delta-row coding at the raw row's length,
+    // PackBits past the delta-row coding's. PackBits is written as it is
+    // counted, ready to send when it wins.
+    const int delta = PagejetDeltaRow(bits, b, j.compressed.data(), seed, length);
+    const int packed = PagejetPackBits(bits, length, j.packed.data(), std::min(delta, length) + 1);
+    const int shortest = std::min({delta, packed, length});
     int result;
-    if (delta == length) {
+    if (shortest == length) {
         PagejetSetCompression(j, kModeRaw);
         result = PagejetSendRow(j, bits, uint32_t(length), plane);
-    } else if (delta == packed) {
-        PagejetPackBits(bits, length, j.compressed.data());
+    } else if (shortest == packed) {
         PagejetSetCompression(j, kModePackBits);
-        result = PagejetSendRow(j, j.compressed.data(), uint32_t(packed), plane);
+        result = PagejetSendRow(j, j.packed.data(), uint32_t(packed), plane);
     } else {
         PagejetSetCompression(j, kModeDeltaRow);
         result = PagejetSendRow(j, j.compressed.data(), uint32_t(delta), plane);
@@ -525,31 +528,56 @@ void fill_cells(const int16_t* __restrict values, const int16_t* __restrict abov
     }
 }
 
-// The errors and tosses the chain made, out of the row's cells.
-void take_from_cells(const HalftoneCell* __restrict cells, int16_t* __restrict errors,
-                     uint8_t* __restrict tossed, std::ptrdiff_t n) {
+// Each byte with its bits in the opposite order.
+constexpr std::array<uint8_t, 256> make_reversed_bits() {
+    std::array<uint8_t, 256> t{};
+    for (int i = 0; i < 256; ++i)
+        for (int b = 0; b < 8; ++b)
+            if (i & (1 << b)) t[size_t(i)] = uint8_t(t[size_t(i)] | (0x80 >> b));
+    return t;
+}
+[[maybe_unused]] constexpr std::array<uint8_t, 256> kReversedBits = make_reversed_bits();
+
+// The errors the chain made, out of the row's cells, and the row's bits:
+// a dot for each pixel of full ink and each toss won by a pixel of
+// partial ink (a cell without a toss never wins one).
+void take_from_cells(const int16_t* __restrict values, const HalftoneCell* __restrict cells,
+                     int16_t* __restrict errors, uint8_t* __restrict out, std::ptrdiff_t n) {
     std::ptrdiff_t px = 0;
 #if defined(__SSE2__)
-    // Eight cells at a time: the made fields of each (error, then toss) as
-    // one 32-bit lane, four lanes from four cells.
-    for (; px + 8 <= n; px += 8) {
+    // Sixteen cells at a time: the made fields of each (error, then toss)
+    // as one 32-bit lane, four lanes from four cells.
+    const __m128i full = _mm_set1_epi16(kFullInk), none = _mm_setzero_si128();
+    for (; px + 16 <= n; px += 16) {
         const auto made = [&](std::ptrdiff_t from) {
             const auto* in = reinterpret_cast<const __m128i*>(cells + from);
             return _mm_unpacklo_epi64(
                 _mm_shuffle_epi32(_mm_loadu_si128(in), _MM_SHUFFLE(3, 1, 3, 1)),
                 _mm_shuffle_epi32(_mm_loadu_si128(in + 1), _MM_SHUFFLE(3, 1, 3, 1)));
         };
-        const __m128i first = made(px), second = made(px + 4);
-        const auto error = [](__m128i m) { return _mm_srai_epi32(_mm_slli_epi32(m, 16), 16); };
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(errors + px),
-                         _mm_packs_epi32(error(first), error(second)));
-        const __m128i dots = _mm_packs_epi32(_mm_srli_epi32(first, 16), _mm_srli_epi32(second, 16));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(tossed + px), _mm_packus_epi16(dots, dots));
+        // The inked pixels of the eight from `from`, as all ones.
+        const auto eight = [&](std::ptrdiff_t from) {
+            const __m128i first = made(from), second = made(from + 4);
+            const auto error = [](__m128i m) { return _mm_srai_epi32(_mm_slli_epi32(m, 16), 16); };
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(errors + from),
+                             _mm_packs_epi32(error(first), error(second)));
+            const __m128i won =
+                _mm_packs_epi32(_mm_srli_epi32(first, 16), _mm_srli_epi32(second, 16));
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + from));
+            return _mm_or_si128(_mm_cmpeq_epi16(x, full), _mm_cmpgt_epi16(won, none));
+        };
+        const unsigned bits =
+            unsigned(_mm_movemask_epi8(_mm_packs_epi16(eight(px), eight(px + 8))));
+        // movemask gives pixel 0 bit 0; a plane byte has it in bit 7.
+        out[px / 8] = kReversedBits[bits & 0xFF];
+        out[px / 8 + 1] = kReversedBits[bits >> 8];
     }
 #endif
+    std::memset(out + px / 8, 0, size_t((n + 7) / 8 - px / 8));
     for (; px < n; ++px) {
         errors[px] = cells[px].error;
-        tossed[px] = uint8_t(cells[px].dot);
+        if (values[px] == kFullInk || cells[px].dot != 0)
+            out[px / 8] = uint8_t(out[px / 8] | (0x80u >> (px % 8)));
     }
 }
 
@@ -641,13 +669,12 @@ void run_chains(const DiffusionChain& chain, HalftoneCell* cells, std::ptrdiff_t
     }
 }
 
-// The first pass without a mask: each pixel's error into errors[px] and,
-// for each pixel of partial ink, its toss into tossed[px] (1 for a dot,
-// else 0). The draws are made first, by pixel, so the chain along the row
-// only adds, compares and looks up.
+// The first pass without a mask: each pixel's error into errors[px] and
+// the row's bits into `out`. The draws are made first, by pixel, so the
+// chain along the row only adds, compares and looks up.
 template <bool Forward>
 void diffuse_unmasked(PrintJobContext& j, const PlaneState& plane, const int16_t* __restrict values,
-                      int16_t* __restrict errors, uint8_t* __restrict tossed) {
+                      int16_t* __restrict errors, uint8_t* __restrict out) {
     const std::ptrdiff_t n = j.pixels_per_line;
     HalftoneCell* cells = j.halftone_cells.data();
     draw_limits<Forward>(j, values, j.toss_limits.data());
@@ -657,7 +684,7 @@ void diffuse_unmasked(PrintJobContext& j, const PlaneState& plane, const int16_t
         run_chains<4, Forward>(chain, cells, n);
     else
         run_chains<1, Forward>(chain, cells, n);
-    take_from_cells(cells, errors, tossed, n);
+    take_from_cells(values, cells, errors, out, n);
 }
 
 // The first pass under a mask, in the row's direction: each pixel's error
@@ -773,16 +800,6 @@ template <bool Forward>
     j.random_state = random_state;
 }
 
-// Each byte with its bits in the opposite order.
-constexpr std::array<uint8_t, 256> make_reversed_bits() {
-    std::array<uint8_t, 256> t{};
-    for (int i = 0; i < 256; ++i)
-        for (int b = 0; b < 8; ++b)
-            if (i & (1 << b)) t[size_t(i)] = uint8_t(t[size_t(i)] | (0x80 >> b));
-    return t;
-}
-[[maybe_unused]] constexpr std::array<uint8_t, 256> kReversedBits = make_reversed_bits();
-
 // The row's bits: a dot for each pixel of full ink and each toss won by a
 // pixel of partial ink, none under the mask.
 void pack_dots(const int16_t* __restrict values, const uint8_t* __restrict tossed,
@@ -861,17 +878,18 @@ void halftone_row(PrintJobContext& j, PlaneState& plane, const int16_t* values, 
     int16_t* errors = j.pixel_errors.data() + 1;  // errors[-1] and errors[n] stay 0
     uint8_t* tossed = j.tossed.data();
     const bool forward = row % 2 == 0;
-    if (mask != nullptr) {
+    if (mask == nullptr) {
+        if (forward)
+            diffuse_unmasked<true>(j, plane, values, errors, out);
+        else
+            diffuse_unmasked<false>(j, plane, values, errors, out);
+    } else {
         if (forward)
             diffuse_masked<true>(j, plane, values, mask, errors, tossed);
         else
             diffuse_masked<false>(j, plane, values, mask, errors, tossed);
-    } else if (forward) {
-        diffuse_unmasked<true>(j, plane, values, errors, tossed);
-    } else {
-        diffuse_unmasked<false>(j, plane, values, errors, tossed);
+        pack_dots(values, tossed, mask, out, n);
     }
-    pack_dots(values, tossed, mask, out, n);
     if (forward)
         spread_errors<true>(errors, plane.error.data(), n);
     else

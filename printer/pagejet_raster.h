@@ -35,8 +35,9 @@ struct Rgb {
 Hsv PagejetRgbToHsv(int red, int green, int blue, int previous_hue = 0);
 Rgb PagejetHsvToRgb(int hue, int saturation, int value);
 
-// TIFF PackBits of `count` bytes into `out` (or only counted when null).
-int PagejetPackBits(const uint8_t* bytes, int count, uint8_t* out);
+// TIFF PackBits of `count` bytes into `out` (or only counted when null);
+// kNoFit when the coding would reach `limit`, where it stops.
+int PagejetPackBits(const uint8_t* bytes, int count, uint8_t* out, int limit = kNoFit);
 // Delta-row coding of `row` against `seed` (both `length` bytes) into `out`
 // (`length` bytes of room); kNoFit when the coding would reach `length` or
 // `limit`, where it stops.

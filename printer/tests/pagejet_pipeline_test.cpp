@@ -97,6 +97,13 @@ TEST(PagejetCompression, LongRunsPackIntoBlocksOf128) {
     ASSERT_EQ(PagejetPackBits(ramp.data(), 200, out.data()), 202);
     EXPECT_EQ(out[0], 125);
     EXPECT_EQ(out[127], 200 - 126 - 1);
+
+    // A coding that would reach the limit asked for does not fit.
+    EXPECT_EQ(PagejetPackBits(row.data(), 300, nullptr, 7), 6);
+    EXPECT_EQ(PagejetPackBits(row.data(), 300, nullptr, 6), kNoFit);
+    EXPECT_EQ(PagejetPackBits(ramp.data(), 200, out.data(), 203), 202);
+    EXPECT_EQ(PagejetPackBits(ramp.data(), 200, out.data(), 202), kNoFit);
+    EXPECT_EQ(PagejetPackBits(ramp.data(), 200, out.data(), 20), kNoFit);
 }
 
 TEST(PagejetCompression, DeltaOffsetsAndRunsAreCodedInCommandsOfEightBytes) {
