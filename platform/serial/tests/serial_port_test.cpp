@@ -376,7 +376,9 @@ TEST_F(SerialLines, AnAbortEndsAReadInProgressAtOnce) {
         EXPECT_TRUE(done) << "the abort did not end the read";
         if (!done) line.close();
         reader.join();
-        if (done) EXPECT_EQ(got.get(), 0u);
+        if (done) {
+            EXPECT_EQ(got.get(), 0u);
+        }
     }
     set_port_peer(u"com1", nullptr);
 }
