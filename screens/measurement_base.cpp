@@ -413,11 +413,15 @@ void CMeasurementBase::BeginMeasurement() {
     if (!graphPanel) {
         if (CGraphPanel* graph = AppGraphPanel()) graphPanel = graph;
     }
-    dspLink = AppDspInterface();
+    StoreLink(AppDspInterface());
     if (dspLink && currentMeasurement) dspLink->SetListener(currentMeasurement);
     if (auto* s = services()) s->SetAppMeasurement(currentMeasurement, setup_);
     ResetDisplayState();
     if (currentMeasurement) currentMeasurement->StartWorker();
+}
+
+void CMeasurementBase::StoreLink(CDspInterface* link) {
+    if (link != dspLink) dspLink = link;
 }
 
 void CMeasurementBase::ActivateMeasurement() {

@@ -717,6 +717,10 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
     // isolated tests).
     CGraphPanel* AppGraphPanel() const;
     CDspInterface* AppDspInterface() const;
+    // Stores `link` as this screen's link when it is another: the
+    // delivering thread reads it, so an activation while the link delivers
+    // does not store the same link again.
+    void StoreLink(CDspInterface* link);
     // Shows the page of the active function again with no key chosen.
     void ShowCurrentPage(int highlight = -1);
     bool IsSpectrumSetup() const;

@@ -187,7 +187,7 @@ static bool KeepsMarkers(const CMeasurement* previous, const CMeasurement* curre
 void CSpecAnMode::OnActivate() {
     if (!KeepsMarkers(previous_measurement_, currentMeasurement)) AllMarkersOff();
     previous_measurement_ = currentMeasurement;
-    if (CDspInterface* link = AppDspInterface()) dspLink = link;
+    if (CDspInterface* link = AppDspInterface()) StoreLink(link);
     if (!dspLink) return;
     if (wave_player_)
         wave_player_->SetVolume(static_cast<uint32_t>(std::max(sa_setup_->GetVolumeType(), 0)));

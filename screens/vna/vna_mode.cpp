@@ -258,7 +258,7 @@ uint64_t CVnaMode::MinimumSpan() const {
 }
 
 void CVnaMode::OnActivate() {
-    if (CDspInterface* link = AppDspInterface()) dspLink = link;
+    if (CDspInterface* link = AppDspInterface()) StoreLink(link);
     type_ = CurrentType();
     const int type = type_;
     if (active_function_ >= kPageMatch && active_function_ <= kPageGain)
