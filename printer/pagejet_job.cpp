@@ -170,7 +170,9 @@ bool PagejetSetupJob(PrintJobContext& j, bool color, int paper, int dpi, int pix
         j.pixel_errors.assign(n + 2, 0);
         j.tossed.assign(n, 0);
         j.toss_limits.assign(n, 0);
-        j.halftone_cells.assign(n, {});
+        const size_t chain = std::max(size_t(kChainSegments * kChainSegmentPitch), n + 16);
+        j.chain_cells.assign(chain, {});
+        j.chain_passes.assign(n, 0);
         j.k_gamma = make_k_gamma();
         if (color) {
             j.cmy_gamma = make_cmy_gamma();
@@ -197,7 +199,8 @@ void PagejetFreeJob(PrintJobContext& j) {
     j.pixel_errors = {};
     j.tossed = {};
     j.toss_limits = {};
-    j.halftone_cells = {};
+    j.chain_cells = {};
+    j.chain_passes = {};
     j.k_gamma = {};
     j.cmy_gamma = {};
     j.value_table = {};

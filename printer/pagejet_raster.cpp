@@ -295,7 +295,9 @@ constexpr CarriedTable make_carried_table() {
     return t;
 }
 constexpr CarriedTable kCarried = make_carried_table();
-static_assert(kCarried[2 * kErrorMax] == 14338 && kCarried[0] == -14338);
+// The most an error carries on: the rest of an error of 32767.
+constexpr int kCarriedMax = 14338;
+static_assert(kCarried[2 * kErrorMax] == kCarriedMax && kCarried[0] == -kCarriedMax);
 
 // True when four neighbouring pixels from `px` have neither ink nor error:
 // the halftone leaves them without a dot and passes nothing on.
@@ -434,6 +436,15 @@ __m128i alternate_eight(__m128i shifts, int taken, int& previous) {
 }
 #endif
 
+#if defined(__SSE2__)
+// Eight 16-bit lanes in the opposite order.
+__m128i reversed_eight(__m128i v) {
+    v = _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2));
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, _MM_SHUFFLE(0, 1, 2, 3)),
+                               _MM_SHUFFLE(0, 1, 2, 3));
+}
+#endif
+
 // The run of pixels of partial ink from `px` on in the row's direction:
 // draws the tosses of its pixels in turn, each scaled to its pixel's ink
 // and turned against the one before, puts each pixel's limit (half ink
@@ -455,11 +466,7 @@ std::ptrdiff_t draw_run(const int16_t* __restrict values, std::ptrdiff_t px, std
             const std::ptrdiff_t first = px + (Forward ? count : -count - 7);
             const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + first));
             __m128i draws = lanes.next();
-            if (!Forward) {
-                draws = _mm_shuffle_epi32(draws, _MM_SHUFFLE(1, 0, 3, 2));
-                draws = _mm_shufflehi_epi16(_mm_shufflelo_epi16(draws, _MM_SHUFFLE(0, 1, 2, 3)),
-                                            _MM_SHUFFLE(0, 1, 2, 3));
-            }
+            if (!Forward) draws = reversed_eight(draws);
             const __m128i plain = _mm_or_si128(_mm_cmpeq_epi16(x, none), _mm_cmpeq_epi16(x, full));
             const unsigned ends = unsigned(_mm_movemask_epi8(_mm_packs_epi16(plain, none)));
             // The first plain pixel in the row's direction ends the run.
@@ -488,43 +495,140 @@ std::ptrdiff_t draw_run(const int16_t* __restrict values, std::ptrdiff_t px, std
     return count;
 }
 
-// The chain's cells of a row: each pixel's ink with the error from above
-// it, and the limit of its toss. A pixel without ink, or with full ink (its
-// dot is certain), has no toss: its limit is one no sum passes, and its
-// error is what reaches it, its ink left out. An error from above (within
-// +-18429) and an ink (0..8192) sum within 16 bits.
-void fill_cells(const int16_t* __restrict values, const int16_t* __restrict above,
-                const int16_t* __restrict limits, HalftoneCell* __restrict cells,
-                std::ptrdiff_t n) {
-    std::ptrdiff_t px = 0;
-#if defined(__SSE2__)
-    // Eight cells at a time: each pair of 16-bit read fields as one 32-bit
-    // lane, put beside the 32 bits of fields still to make.
-    const __m128i none = _mm_setzero_si128(), full = _mm_set1_epi16(kFullInk);
-    const __m128i out_of_reach = _mm_set1_epi16(kErrorMax);
-    for (; px + 8 <= n; px += 8) {
-        const auto load = [px](const int16_t* p) {
-            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + px));
-        };
-        const __m128i x = load(values);
-        const __m128i plain = _mm_or_si128(_mm_cmpeq_epi16(x, none), _mm_cmpeq_epi16(x, full));
-        const __m128i inked = _mm_add_epi16(load(above), _mm_andnot_si128(plain, x));
-        const __m128i limit =
-            _mm_or_si128(_mm_and_si128(plain, out_of_reach), _mm_andnot_si128(plain, load(limits)));
-        const __m128i low = _mm_unpacklo_epi16(inked, limit);
-        const __m128i high = _mm_unpackhi_epi16(inked, limit);
-        __m128i* out = reinterpret_cast<__m128i*>(cells + px);
-        _mm_storeu_si128(out, _mm_unpacklo_epi32(low, none));
-        _mm_storeu_si128(out + 1, _mm_unpackhi_epi32(low, none));
-        _mm_storeu_si128(out + 2, _mm_unpacklo_epi32(high, none));
-        _mm_storeu_si128(out + 3, _mm_unpackhi_epi32(high, none));
+// The chain along a row runs as segments side by side, each from a guess
+// of nothing carried into it (see run_segments). Its cells (ChainCell)
+// and the errors it makes are laid out by segment, segment k of a row from
+// k * kSegmentPitch, in the row's direction, so that the processor finds
+// the cells of all segments at fixed distances from one place.
+constexpr std::ptrdiff_t kSegmentPitch = kChainSegmentPitch;
+constexpr int kMostSegments = kChainSegments;
+// Rows shorter than this many pixels per segment run as fewer segments.
+constexpr std::ptrdiff_t kShortestSegment = 256;
+// Room left after each segment: a last segment takes up to seven more
+// pixels, and eight are written at a time.
+constexpr std::ptrdiff_t kSegmentRoom = 16;
+
+// How a row of n pixels runs: `count` segments of `length` pixels, the
+// last taking the rest of the row too.
+struct Segments {
+    int count;
+    std::ptrdiff_t length;
+    explicit Segments(std::ptrdiff_t n) {
+        count = 1;
+        for (int c = kMostSegments; c > 1; c /= 2)
+            if (n >= c * kShortestSegment && n / c + kSegmentRoom <= kSegmentPitch) {
+                count = c;
+                break;
+            }
+        length = n / count;
     }
-#endif
-    for (; px < n; ++px) {
+};
+
+// What the chain reads of a row's pixels: each pixel's ink with the error
+// from above it (`inked`), and what the error carried into it must pass
+// for a dot (`passes`: its limit less that; its sum, the two added, passes
+// the limit then), into the cells in the row's direction by segment, and
+// `passes` by pixel too. A pixel without ink, or with full ink (its dot is
+// certain), has no toss: nothing carried passes 32767, and its error is
+// what reaches it, its ink left out. An error from above (within +-18429)
+// and an ink (0..8192) sum within 16 bits, and so does a limit (1..8191)
+// less that. Returns true when a sum may go past 32767, where the chain
+// must hold it: only a pixel of partial ink with more than 18429 from
+// above and its ink can get there.
+template <bool Forward>
+bool fill_chain_inputs(const int16_t* __restrict values, const int16_t* __restrict above,
+                       const int16_t* __restrict limits, ChainCell* __restrict cells,
+                       int16_t* __restrict passes, std::ptrdiff_t n, const Segments& segments) {
+    constexpr int kHeldFrom = kErrorMax - kCarriedMax;
+    int most = 0;
+    const auto one = [&](std::ptrdiff_t px, ChainCell& cell) {
         const int x = values[px];
         const bool plain = x == 0 || x == kFullInk;
-        cells[px] = {int16_t(above[px] + (plain ? 0 : x)), plain ? int16_t(kErrorMax) : limits[px],
-                     0, 0, 0};
+        const int16_t inked = int16_t(above[px] + (plain ? 0 : x));
+        passes[px] = plain ? int16_t(kErrorMax) : int16_t(limits[px] - inked);
+        cell = {inked, passes[px], 0, 0};
+        most = std::max<int>(most, inked);
+    };
+#if defined(__SSE2__)
+    const __m128i none = _mm_setzero_si128(), full = _mm_set1_epi16(kFullInk);
+    const __m128i out_of_reach = _mm_set1_epi16(kErrorMax);
+    __m128i largest = none;
+#endif
+    for (int k = 0; k < segments.count; ++k) {
+        const std::ptrdiff_t length =
+            k + 1 == segments.count ? n - k * segments.length : segments.length;
+        // Cell i of the segment is the pixel `first` + i in the row's
+        // direction.
+        const std::ptrdiff_t first = Forward ? k * segments.length : n - 1 - k * segments.length;
+        ChainCell* segment = cells + k * kSegmentPitch;
+        std::ptrdiff_t i = 0;
+#if defined(__SSE2__)
+        for (; i + 8 <= length; i += 8) {
+            const std::ptrdiff_t px = Forward ? first + i : first - i - 7;
+            const auto load = [px](const int16_t* p) {
+                return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + px));
+            };
+            const __m128i x = load(values);
+            const __m128i plain = _mm_or_si128(_mm_cmpeq_epi16(x, none), _mm_cmpeq_epi16(x, full));
+            __m128i sum = _mm_add_epi16(load(above), _mm_andnot_si128(plain, x));
+            __m128i pass = _mm_or_si128(_mm_and_si128(plain, out_of_reach),
+                                        _mm_andnot_si128(plain, _mm_sub_epi16(load(limits), sum)));
+            largest = _mm_max_epi16(largest, sum);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(passes + px), pass);
+            if (!Forward) {
+                sum = reversed_eight(sum);
+                pass = reversed_eight(pass);
+            }
+            // Each cell's read fields as one 32-bit lane, put beside the 32
+            // bits of fields still to make.
+            const __m128i low = _mm_unpacklo_epi16(sum, pass);
+            const __m128i high = _mm_unpackhi_epi16(sum, pass);
+            auto* out = reinterpret_cast<__m128i*>(segment + i);
+            _mm_storeu_si128(out, _mm_unpacklo_epi32(low, none));
+            _mm_storeu_si128(out + 1, _mm_unpackhi_epi32(low, none));
+            _mm_storeu_si128(out + 2, _mm_unpacklo_epi32(high, none));
+            _mm_storeu_si128(out + 3, _mm_unpackhi_epi32(high, none));
+        }
+#endif
+        for (; i < length; ++i) one(Forward ? first + i : first - i, segment[i]);
+    }
+#if defined(__SSE2__)
+    alignas(16) std::array<int16_t, 8> lanes{};
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes.data()), largest);
+    most = std::max<int>(most, *std::max_element(lanes.begin(), lanes.end()));
+#endif
+    return most > kHeldFrom;
+}
+
+// The errors the chain made, out of its cells into errors[] by pixel.
+template <bool Forward>
+void take_chain_errors(const ChainCell* __restrict cells, int16_t* __restrict errors,
+                       std::ptrdiff_t n, const Segments& segments) {
+    for (int k = 0; k < segments.count; ++k) {
+        const std::ptrdiff_t length =
+            k + 1 == segments.count ? n - k * segments.length : segments.length;
+        const ChainCell* segment = cells + k * kSegmentPitch;
+        // Cell i of the segment is the pixel `first` + i in the row's
+        // direction.
+        const std::ptrdiff_t first = Forward ? k * segments.length : n - 1 - k * segments.length;
+        std::ptrdiff_t i = 0;
+#if defined(__SSE2__)
+        for (; i + 8 <= length; i += 8) {
+            // The error of each cell as the low half of a 32-bit lane.
+            const auto four = [&](std::ptrdiff_t from) {
+                const auto* in = reinterpret_cast<const __m128i*>(segment + from);
+                const __m128i made = _mm_unpacklo_epi64(
+                    _mm_shuffle_epi32(_mm_loadu_si128(in), _MM_SHUFFLE(3, 1, 3, 1)),
+                    _mm_shuffle_epi32(_mm_loadu_si128(in + 1), _MM_SHUFFLE(3, 1, 3, 1)));
+                return _mm_srai_epi32(_mm_slli_epi32(made, 16), 16);
+            };
+            const __m128i eight = _mm_packs_epi32(four(i), four(i + 4));
+            _mm_storeu_si128(
+                reinterpret_cast<__m128i*>(errors + (Forward ? first + i : first - i - 7)),
+                Forward ? eight : reversed_eight(eight));
+        }
+#endif
+        for (; i < length; ++i) errors[Forward ? first + i : first - i] = segment[i].error;
     }
 }
 
@@ -537,49 +641,6 @@ constexpr std::array<uint8_t, 256> make_reversed_bits() {
     return t;
 }
 [[maybe_unused]] constexpr std::array<uint8_t, 256> kReversedBits = make_reversed_bits();
-
-// The errors the chain made, out of the row's cells, and the row's bits:
-// a dot for each pixel of full ink and each toss won by a pixel of
-// partial ink (a cell without a toss never wins one).
-void take_from_cells(const int16_t* __restrict values, const HalftoneCell* __restrict cells,
-                     int16_t* __restrict errors, uint8_t* __restrict out, std::ptrdiff_t n) {
-    std::ptrdiff_t px = 0;
-#if defined(__SSE2__)
-    // Sixteen cells at a time: the made fields of each (error, then toss)
-    // as one 32-bit lane, four lanes from four cells.
-    const __m128i full = _mm_set1_epi16(kFullInk), none = _mm_setzero_si128();
-    for (; px + 16 <= n; px += 16) {
-        const auto made = [&](std::ptrdiff_t from) {
-            const auto* in = reinterpret_cast<const __m128i*>(cells + from);
-            return _mm_unpacklo_epi64(
-                _mm_shuffle_epi32(_mm_loadu_si128(in), _MM_SHUFFLE(3, 1, 3, 1)),
-                _mm_shuffle_epi32(_mm_loadu_si128(in + 1), _MM_SHUFFLE(3, 1, 3, 1)));
-        };
-        // The inked pixels of the eight from `from`, as all ones.
-        const auto eight = [&](std::ptrdiff_t from) {
-            const __m128i first = made(from), second = made(from + 4);
-            const auto error = [](__m128i m) { return _mm_srai_epi32(_mm_slli_epi32(m, 16), 16); };
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(errors + from),
-                             _mm_packs_epi32(error(first), error(second)));
-            const __m128i won =
-                _mm_packs_epi32(_mm_srli_epi32(first, 16), _mm_srli_epi32(second, 16));
-            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + from));
-            return _mm_or_si128(_mm_cmpeq_epi16(x, full), _mm_cmpgt_epi16(won, none));
-        };
-        const unsigned bits =
-            unsigned(_mm_movemask_epi8(_mm_packs_epi16(eight(px), eight(px + 8))));
-        // movemask gives pixel 0 bit 0; a plane byte has it in bit 7.
-        out[px / 8] = kReversedBits[bits & 0xFF];
-        out[px / 8 + 1] = kReversedBits[bits >> 8];
-    }
-#endif
-    std::memset(out + px / 8, 0, size_t((n + 7) / 8 - px / 8));
-    for (; px < n; ++px) {
-        errors[px] = cells[px].error;
-        if (values[px] == kFullInk || cells[px].dot != 0)
-            out[px / 8] = uint8_t(out[px / 8] | (0x80u >> (px % 8)));
-    }
-}
 
 // The limits of a row's pixels of partial ink, from draws made in the
 // row's direction.
@@ -606,85 +667,191 @@ void draw_limits(PrintJobContext& j, const int16_t* __restrict values, int16_t* 
     j.random_state = state;
 }
 
+// a > b ? if_greater : otherwise, by a conditional move, where the
+// comparison follows a toss that cannot be predicted (a compiler may
+// branch on it otherwise).
+std::ptrdiff_t choose_if_greater(std::ptrdiff_t a, std::ptrdiff_t b, std::ptrdiff_t if_greater,
+                                 std::ptrdiff_t otherwise) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    asm("cmp %[b], %[a]\n\tcmovg %[if_greater], %[chosen]"
+        : [chosen] "+r"(otherwise)
+        : [a] "r"(a), [b] "r"(b), [if_greater] "r"(if_greater)
+        : "cc");
+    return otherwise;
+#else
+    return a > b ? if_greater : otherwise;
+#endif
+}
+
 // The chain along a row: a pixel's ink with the error from above and what
 // the pixel before carries on make its sum, a dot where the sum passes
-// the pixel's limit; the sum (less the dot's value) is the pixel's error,
-// and gives what it carries on. What reaches a pixel (from above and
-// carried on) is within +-32767, so with its ink the sum can only pass
-// the limit of an error upwards; a dot's value is taken only from a sum
-// above the pixel's limit (at least 1), so the error cannot fall below
-// -32767. Both errors are made and one is chosen, so the chain from one
-// pixel to the next waits on a comparison and a move.
+// the pixel's limit (where what is carried passes the pixel's `passes`);
+// the sum (less the dot's value) is the pixel's error, and gives what it
+// carries on. What reaches a pixel (from above and carried on) is within
+// +-32767, so with its ink the sum can only pass the limit of an error
+// upwards, and is held there only where `Held` (a row with a pixel that
+// can get there); a dot's value is taken only from a sum above the
+// pixel's limit (at least 1), so the error cannot fall below -32767. Both
+// errors are made and one is chosen, so the chain from one pixel to the
+// next waits on an addition, a move and a look-up. The dots are not kept:
+// finish_row tells them again from the errors.
 struct DiffusionChain {
+    ChainCell* cells;
     const int16_t* carried_of;
     std::ptrdiff_t dot_value;
 
-    // Makes a pixel's cell from what is carried into it; returns what it
-    // carries on.
-    std::ptrdiff_t pixel(HalftoneCell& cell, std::ptrdiff_t carried) const {
-        const std::ptrdiff_t sum = std::min<std::ptrdiff_t>(cell.inked + carried, kErrorMax);
-        const std::ptrdiff_t with_dot = sum - dot_value;
-        const bool dot = sum > cell.limit;
-        cell.dot = dot;
-        const std::ptrdiff_t error = dot ? with_dot : sum;
+    // Makes the error of cell q from what is carried into it; returns what
+    // it carries on.
+    template <bool Held>
+    std::ptrdiff_t pixel(std::ptrdiff_t q, std::ptrdiff_t carried) const {
+        ChainCell& cell = cells[q];
+        std::ptrdiff_t sum = cell.inked + carried;
+        if constexpr (Held) sum = std::min<std::ptrdiff_t>(sum, kErrorMax);
+        const std::ptrdiff_t error = choose_if_greater(carried, cell.passes, sum - dot_value, sum);
         cell.error = int16_t(error);
         return carried_of[error];
     }
 };
 
-// Rows shorter than this many pixels per chain run as one chain.
-constexpr std::ptrdiff_t kShortestSegment = 256;
-
-// Runs the chain along a row of n pixels as `Chains` segments at once,
-// each but the first from a guess of nothing carried into it, so that the
-// processor works on their pixels side by side. Then each segment in turn
-// is made again from what truly reaches it, until what a pixel carries on
-// is what the guess made it carry: from there on the segment's pixels
-// were made from the same values and stand. A carried error loses more
-// than half at each pixel, so that mostly happens within a few pixels; an
-// error of up to 3 is carried on whole, though, and through white a
-// segment may never agree, when it is made again to its end.
-template <int Chains, bool Forward>
-void run_chains(const DiffusionChain& chain, HalftoneCell* cells, std::ptrdiff_t n) {
-    const auto at = [n](std::ptrdiff_t i) { return Forward ? i : n - 1 - i; };
-    const std::ptrdiff_t length = n / Chains;
-    std::array<std::ptrdiff_t, Chains> carried{};
+// Runs the chain along a row as `Segments` segments at once, each but the
+// first from a guess of nothing carried into it, so that the processor
+// works on their pixels side by side. Then each segment in turn is made
+// again from what truly reaches it, until what a pixel carries on is what
+// the guess made it carry: from there on the segment's pixels were made
+// from the same values and stand. A carried error loses more than half at
+// each pixel, so that mostly happens within a few pixels; an error of up
+// to 3 is carried on whole, though, and through white a segment may never
+// agree, when it is made again to its end.
+template <int Count, bool Held>
+void run_segments(const DiffusionChain& chain, std::ptrdiff_t length, std::ptrdiff_t last_length) {
+    std::array<std::ptrdiff_t, Count> carried{};
     for (std::ptrdiff_t i = 0; i < length; ++i) {
-#pragma GCC unroll 4
-        for (int k = 0; k < Chains; ++k)
-            carried[size_t(k)] = chain.pixel(cells[at(k * length + i)], carried[size_t(k)]);
+#pragma GCC unroll 8
+        for (int k = 0; k < Count; ++k)
+            carried[size_t(k)] = chain.pixel<Held>(k * kSegmentPitch + i, carried[size_t(k)]);
     }
-    for (std::ptrdiff_t i = Chains * length; i < n; ++i)
-        carried[Chains - 1] = chain.pixel(cells[at(i)], carried[Chains - 1]);
+    for (std::ptrdiff_t i = length; i < last_length; ++i)
+        carried[Count - 1] = chain.pixel<Held>((Count - 1) * kSegmentPitch + i, carried[Count - 1]);
     std::ptrdiff_t into = carried[0];
-    for (int k = 1; k < Chains; ++k) {
-        const std::ptrdiff_t to = k + 1 == Chains ? n : (k + 1) * length;
-        std::ptrdiff_t guessed = 0;  // what the guess carried into pixel i
-        for (std::ptrdiff_t i = k * length; into != guessed && i < to; ++i) {
-            HalftoneCell& cell = cells[at(i)];
-            guessed = chain.carried_of[cell.error];
-            into = chain.pixel(cell, into);
+    for (int k = 1; k < Count; ++k) {
+        const std::ptrdiff_t to = k + 1 == Count ? last_length : length;
+        std::ptrdiff_t guessed = 0;  // what the guess carried into cell i
+        for (std::ptrdiff_t i = 0; into != guessed && i < to; ++i) {
+            const std::ptrdiff_t q = k * kSegmentPitch + i;
+            guessed = chain.carried_of[chain.cells[q].error];
+            into = chain.pixel<Held>(q, into);
         }
         if (into == guessed) into = carried[size_t(k)];
     }
 }
 
-// The first pass without a mask: each pixel's error into errors[px] and
-// the row's bits into `out`. The draws are made first, by pixel, so the
-// chain along the row only adds, compares and looks up.
+template <bool Held>
+void run_row_segments(const DiffusionChain& chain, std::ptrdiff_t n, const Segments& segments) {
+    const std::ptrdiff_t last = n - (segments.count - 1) * segments.length;
+    switch (segments.count) {
+        case 8:
+            return run_segments<8, Held>(chain, segments.length, last);
+        case 4:
+            return run_segments<4, Held>(chain, segments.length, last);
+        case 2:
+            return run_segments<2, Held>(chain, segments.length, last);
+        default:
+            return run_segments<1, Held>(chain, segments.length, last);
+    }
+}
+
+#if defined(__SSE2__)
+// Each of eight errors' parts of 1, 5 and 3 sixteenths (each truncated
+// toward zero) and its rest, what it carries on along the row: the high
+// half of |error| times the sixteenths of 65536, given the error's sign
+// back.
+struct ErrorParts {
+    __m128i one, five, three, rest;
+    explicit ErrorParts(__m128i e) {
+        const __m128i sign = _mm_srai_epi16(e, 15);
+        const __m128i magnitude = _mm_sub_epi16(_mm_xor_si128(e, sign), sign);
+        const __m128i q1 = _mm_mulhi_epi16(magnitude, _mm_set1_epi16(4096));
+        const __m128i q5 = _mm_mulhi_epi16(magnitude, _mm_set1_epi16(5 * 4096));
+        const __m128i q3 = _mm_mulhi_epi16(magnitude, _mm_set1_epi16(3 * 4096));
+        const auto signed_back = [sign](__m128i q) {
+            return _mm_sub_epi16(_mm_xor_si128(q, sign), sign);
+        };
+        one = signed_back(q1);
+        five = signed_back(q5);
+        three = signed_back(q3);
+        rest = signed_back(_mm_sub_epi16(_mm_sub_epi16(_mm_sub_epi16(magnitude, q1), q5), q3));
+    }
+};
+#endif
+
+// The last pass without a mask, from the errors the chain made (errors[-1]
+// and errors[n] are 0): the next row's error of every pixel, from the
+// errors of the pixels above it and beside those, and the row's bits, a
+// dot for each pixel of full ink and each where what the pixel before
+// carried on passes its `passes`. A cell's three parts stay within
+// +-18429, so 16 bits hold their sum.
 template <bool Forward>
-void diffuse_unmasked(PrintJobContext& j, const PlaneState& plane, const int16_t* __restrict values,
+void finish_row(const int16_t* __restrict values, const int16_t* __restrict passes,
+                const int16_t* __restrict errors, int16_t* __restrict next, uint8_t* __restrict out,
+                std::ptrdiff_t n) {
+    // Ahead parts come from the pixel before in the direction of travel,
+    // behind parts from the pixel after it; the pixel before carries on
+    // its rest.
+    const int16_t* from_ahead = errors + (Forward ? -1 : 1);
+    const int16_t* from_behind = errors + (Forward ? 1 : -1);
+    std::ptrdiff_t px = 0;
+#if defined(__SSE2__)
+    const __m128i full = _mm_set1_epi16(kFullInk);
+    for (; px + 16 <= n; px += 16) {
+        // The dots of the eight from `from`, as all ones.
+        const auto eight = [&](std::ptrdiff_t from) {
+            const auto load = [from](const int16_t* p) {
+                return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from));
+            };
+            const ErrorParts ahead(load(from_ahead));
+            const __m128i sum =
+                _mm_add_epi16(_mm_add_epi16(ahead.one, ErrorParts(load(errors)).five),
+                              ErrorParts(load(from_behind)).three);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(next + from), sum);
+            return _mm_or_si128(_mm_cmpeq_epi16(load(values), full),
+                                _mm_cmpgt_epi16(ahead.rest, load(passes)));
+        };
+        const unsigned bits =
+            unsigned(_mm_movemask_epi8(_mm_packs_epi16(eight(px), eight(px + 8))));
+        // movemask gives pixel 0 bit 0; a plane byte has it in bit 7.
+        out[px / 8] = kReversedBits[bits & 0xFF];
+        out[px / 8 + 1] = kReversedBits[bits >> 8];
+    }
+#endif
+    std::memset(out + px / 8, 0, size_t((n + 7) / 8 - px / 8));
+    for (; px < n; ++px) {
+        next[px] =
+            int16_t(part16(from_ahead[px], 1) + part16(errors[px], 5) + part16(from_behind[px], 3));
+        if (values[px] == kFullInk || kCarried[size_t(from_ahead[px] + kErrorMax)] > passes[px])
+            out[px / 8] = uint8_t(out[px / 8] | (0x80u >> (px % 8)));
+    }
+}
+
+// Without a mask: each pixel's error into errors[px], the row's bits into
+// `out` and the plane's next error row. The draws are made first, by
+// pixel, so the chain along the row only adds, compares, moves and looks
+// up.
+template <bool Forward>
+void diffuse_unmasked(PrintJobContext& j, PlaneState& plane, const int16_t* __restrict values,
                       int16_t* __restrict errors, uint8_t* __restrict out) {
     const std::ptrdiff_t n = j.pixels_per_line;
-    HalftoneCell* cells = j.halftone_cells.data();
+    const Segments segments(n);
+    int16_t* passes = j.chain_passes.data();
     draw_limits<Forward>(j, values, j.toss_limits.data());
-    fill_cells(values, plane.error.data(), j.toss_limits.data(), cells, n);
-    const DiffusionChain chain{kCarried.data() + kErrorMax, plane.dot};
-    if (n >= 4 * kShortestSegment)
-        run_chains<4, Forward>(chain, cells, n);
+    const bool held = fill_chain_inputs<Forward>(values, plane.error.data(), j.toss_limits.data(),
+                                                 j.chain_cells.data(), passes, n, segments);
+    const DiffusionChain chain{j.chain_cells.data(), kCarried.data() + kErrorMax, plane.dot};
+    if (held)
+        run_row_segments<true>(chain, n, segments);
     else
-        run_chains<1, Forward>(chain, cells, n);
-    take_from_cells(values, cells, errors, out, n);
+        run_row_segments<false>(chain, n, segments);
+    take_chain_errors<Forward>(j.chain_cells.data(), errors, n, segments);
+    finish_row<Forward>(values, passes, errors, plane.error.data(), out, n);
 }
 
 // The first pass under a mask, in the row's direction: each pixel's error
@@ -846,22 +1013,13 @@ void spread_errors(const int16_t* __restrict errors, int16_t* __restrict next, i
     const int16_t* from_behind = errors + (Forward ? 1 : -1);
     int px = 0;
 #if defined(__SSE2__)
-    // Each part as the high half of |error| times its sixteenths of 65536,
-    // given the error's sign back: truncated toward zero.
-    const auto part = [](__m128i e, __m128i sixteenths) {
-        const __m128i sign = _mm_srai_epi16(e, 15);
-        const __m128i magnitude = _mm_sub_epi16(_mm_xor_si128(e, sign), sign);
-        return _mm_sub_epi16(_mm_xor_si128(_mm_mulhi_epi16(magnitude, sixteenths), sign), sign);
-    };
-    const __m128i one = _mm_set1_epi16(4096), five = _mm_set1_epi16(5 * 4096),
-                  three = _mm_set1_epi16(3 * 4096);
     for (; px + 8 <= n; px += 8) {
-        const auto load = [](const int16_t* p) {
-            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const auto load = [px](const int16_t* p) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + px));
         };
         const __m128i sum = _mm_add_epi16(
-            _mm_add_epi16(part(load(from_ahead + px), one), part(load(errors + px), five)),
-            part(load(from_behind + px), three));
+            _mm_add_epi16(ErrorParts(load(from_ahead)).one, ErrorParts(load(errors)).five),
+            ErrorParts(load(from_behind)).three);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(next + px), sum);
     }
 #endif
@@ -883,13 +1041,13 @@ void halftone_row(PrintJobContext& j, PlaneState& plane, const int16_t* values, 
             diffuse_unmasked<true>(j, plane, values, errors, out);
         else
             diffuse_unmasked<false>(j, plane, values, errors, out);
-    } else {
-        if (forward)
-            diffuse_masked<true>(j, plane, values, mask, errors, tossed);
-        else
-            diffuse_masked<false>(j, plane, values, mask, errors, tossed);
-        pack_dots(values, tossed, mask, out, n);
+        return;
     }
+    if (forward)
+        diffuse_masked<true>(j, plane, values, mask, errors, tossed);
+    else
+        diffuse_masked<false>(j, plane, values, mask, errors, tossed);
+    pack_dots(values, tossed, mask, out, n);
     if (forward)
         spread_errors<true>(errors, plane.error.data(), n);
     else

@@ -311,6 +311,9 @@ class PlainHalftone {
   public:
     PlainHalftone(int pixels, uint32_t random_state)
         : error_(size_t(pixels), 0), random_state_(random_state) {}
+    // From the error row `error` (as if rows came before).
+    PlainHalftone(std::vector<int16_t> error, uint32_t random_state)
+        : error_(std::move(error)), random_state_(random_state) {}
 
     // Row `row` of `values` (masked where `mask` has a bit) with dot value
     // `dot`; the plane row's bytes.
@@ -477,6 +480,38 @@ TEST(PagejetHalftone, DotsAndErrorsMatchThePlainDiffusionBitForBit) {
             ASSERT_TRUE(std::equal(expected.begin(), expected.end(), out)) << "row " << row;
             ASSERT_EQ(plane.error, plain.error()) << "row " << row;
             ASSERT_TRUE(plane.values == values) << "row " << row;
+        }
+        EXPECT_EQ(j.random_state, plain.random_state());
+        PagejetFreeJob(j);
+    }
+}
+
+// Rows that meet errors from above near the most the rows above can pass
+// down (18429), under inks near full: the sums of a pixel's ink, its error
+// from above and what is carried to it go past 32767 and are held there,
+// both with the row's chain in one piece and at 600 dpi widths in
+// segments.
+TEST(PagejetHalftone, SumsPastTheErrorLimitAreHeldAsThePlainDiffusionHoldsThem) {
+    for (const int pixels : {700, 4800}) {
+        SCOPED_TRACE(pixels);
+        PrintJobContext j;
+        ASSERT_TRUE(PagejetSetupJob(j, false, 1, 600, pixels, 8, false));
+        PlaneState& plane = j.planes[kPlaneK];
+        for (int x = 0; x < pixels; ++x)
+            plane.error[size_t(x)] = int16_t(18429 - int(Scramble(uint32_t(x), 0, 4) % 3000));
+        PlainHalftone plain(plane.error, j.random_state);
+        std::vector<int16_t> values(static_cast<size_t>(pixels));
+        for (int row = 0; row < 8; ++row) {
+            for (int x = 0; x < pixels; ++x)
+                values[size_t(x)] = int16_t(x % 500 == 0 ? 0 : 8191 - (x + row) % 700);
+            const std::vector<uint8_t> expected = plain.Row(values, nullptr, kDotK, row);
+            std::copy(values.begin(), values.end(), plane.values.begin());
+            j.fill = 0;
+            PagejetHalftonePlane(j, plane, j.k_bits.data(), nullptr, kPlaneK);
+            ++j.rows_sent;
+            ASSERT_TRUE(std::equal(expected.begin(), expected.end(), j.k_bits.data()))
+                << "row " << row;
+            ASSERT_EQ(plane.error, plain.error()) << "row " << row;
         }
         EXPECT_EQ(j.random_state, plain.random_state());
         PagejetFreeJob(j);
