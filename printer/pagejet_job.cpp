@@ -152,6 +152,7 @@ bool PagejetSetupJob(PrintJobContext& j, bool color, int paper, int dpi, int pix
     j.pixels_per_line = pixels_per_line;
     j.raster_lines = raster_lines;
     j.bytes_per_row = (pixels_per_line + 7) / 8;
+    j.wide_vectors = PagejetWideVectorsAvailable();
     const size_t n = size_t(pixels_per_line);
     const size_t b = size_t(j.bytes_per_row);
     static constexpr int16_t kDots[] = {kDotK, kDotC, kDotM, kDotY};

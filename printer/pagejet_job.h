@@ -69,6 +69,9 @@ struct PrintJobContext {
     int bytes_per_row = 0;
     int paper = 0;
     uint32_t random_state = kRandomSeed;
+    // The halftone's passes run on 256-bit vectors where the processor has
+    // them (set up with the job; the same bytes either way).
+    bool wide_vectors = false;
 
     // Raster buffers (empty until a job is set up).
     std::array<PlaneState, 4> planes;    // K, C, M, Y (C, M, Y only with colour)

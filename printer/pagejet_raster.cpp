@@ -10,6 +10,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+// 256-bit vector passes, for processors that have them (chosen when a job
+// is set up).
+#define PAGEJET_WIDE_VECTORS 1
+#include <immintrin.h>
+#endif
 
 namespace pagejet {
 namespace {
@@ -524,6 +530,95 @@ struct Segments {
     }
 };
 
+#if defined(PAGEJET_WIDE_VECTORS)
+// Sixteen 16-bit lanes in the opposite order.
+[[gnu::target("avx2")]] __m256i reversed_sixteen(__m256i v) {
+    const __m256i in_halves =
+        _mm256_setr_epi8(14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1, 14, 15, 12, 13, 10,
+                         11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1);
+    return _mm256_permute4x64_epi64(_mm256_shuffle_epi8(v, in_halves), _MM_SHUFFLE(1, 0, 3, 2));
+}
+
+[[gnu::target("avx2")]] __m256i load_sixteen(const int16_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// fill_chain_inputs of a segment's cells from `i` on, sixteen at a time
+// while sixteen are left; returns where it stopped and keeps the largest
+// ink with the error from above in `most`.
+template <bool Forward>
+[[gnu::target("avx2")]] std::ptrdiff_t fill_sixteens(
+    const int16_t* __restrict values, const int16_t* __restrict above,
+    const int16_t* __restrict limits, ChainCell* __restrict segment, int16_t* __restrict passes,
+    std::ptrdiff_t first, std::ptrdiff_t length, int& most) {
+    const __m256i none = _mm256_setzero_si256(), full = _mm256_set1_epi16(kFullInk);
+    const __m256i out_of_reach = _mm256_set1_epi16(kErrorMax);
+    __m256i largest = _mm256_set1_epi16(int16_t(most));
+    std::ptrdiff_t i = 0;
+    for (; i + 16 <= length; i += 16) {
+        const std::ptrdiff_t px = Forward ? first + i : first - i - 15;
+        const __m256i x = load_sixteen(values + px);
+        const __m256i plain =
+            _mm256_or_si256(_mm256_cmpeq_epi16(x, none), _mm256_cmpeq_epi16(x, full));
+        __m256i sum = _mm256_add_epi16(load_sixteen(above + px), _mm256_andnot_si256(plain, x));
+        __m256i pass = _mm256_or_si256(
+            _mm256_and_si256(plain, out_of_reach),
+            _mm256_andnot_si256(plain, _mm256_sub_epi16(load_sixteen(limits + px), sum)));
+        largest = _mm256_max_epi16(largest, sum);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(passes + px), pass);
+        if (!Forward) {
+            sum = reversed_sixteen(sum);
+            pass = reversed_sixteen(pass);
+        }
+        // Cells 0-1 and 8-9, 2-3 and 10-11, 4-5 and 12-13, 6-7 and 14-15
+        // of the sixteen (each 128-bit half of a vector works alone), put
+        // in order as they are stored.
+        const __m256i low = _mm256_unpacklo_epi16(sum, pass);
+        const __m256i high = _mm256_unpackhi_epi16(sum, pass);
+        const __m256i a = _mm256_unpacklo_epi32(low, none), b = _mm256_unpackhi_epi32(low, none);
+        const __m256i c = _mm256_unpacklo_epi32(high, none), d = _mm256_unpackhi_epi32(high, none);
+        auto* out = reinterpret_cast<__m256i*>(segment + i);
+        _mm256_storeu_si256(out, _mm256_permute2x128_si256(a, b, 0x20));
+        _mm256_storeu_si256(out + 1, _mm256_permute2x128_si256(c, d, 0x20));
+        _mm256_storeu_si256(out + 2, _mm256_permute2x128_si256(a, b, 0x31));
+        _mm256_storeu_si256(out + 3, _mm256_permute2x128_si256(c, d, 0x31));
+    }
+    alignas(32) std::array<int16_t, 16> lanes{};
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes.data()), largest);
+    most = *std::max_element(lanes.begin(), lanes.end());
+    return i;
+}
+
+// The errors of eight cells as 32-bit lanes (the second 32 bits of each
+// cell start with its error): cells 0, 1, 4, 5 | 2, 3, 6, 7, put in order.
+[[gnu::target("avx2")]] __m256i eight_cell_errors(const ChainCell* from) {
+    const auto* in = reinterpret_cast<const __m256i*>(from);
+    const __m256 made =
+        _mm256_shuffle_ps(_mm256_castsi256_ps(_mm256_loadu_si256(in)),
+                          _mm256_castsi256_ps(_mm256_loadu_si256(in + 1)), _MM_SHUFFLE(3, 1, 3, 1));
+    const __m256i error = _mm256_srai_epi32(_mm256_slli_epi32(_mm256_castps_si256(made), 16), 16);
+    return _mm256_permutevar8x32_epi32(error, _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7));
+}
+
+// take_chain_errors of a segment's cells from 0 on, sixteen at a time
+// while sixteen are left; returns where it stopped.
+template <bool Forward>
+[[gnu::target("avx2")]] std::ptrdiff_t take_sixteens(const ChainCell* __restrict segment,
+                                                     int16_t* __restrict errors,
+                                                     std::ptrdiff_t first, std::ptrdiff_t length) {
+    std::ptrdiff_t i = 0;
+    for (; i + 16 <= length; i += 16) {
+        const __m256i sixteen = _mm256_permute4x64_epi64(
+            _mm256_packs_epi32(eight_cell_errors(segment + i), eight_cell_errors(segment + i + 8)),
+            _MM_SHUFFLE(3, 1, 2, 0));
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(errors + (Forward ? first + i : first - i - 15)),
+            Forward ? sixteen : reversed_sixteen(sixteen));
+    }
+    return i;
+}
+#endif
+
 // What the chain reads of a row's pixels: each pixel's ink with the error
 // from above it (`inked`), and what the error carried into it must pass
 // for a dot (`passes`: its limit less that; its sum, the two added, passes
@@ -538,7 +633,8 @@ struct Segments {
 template <bool Forward>
 bool fill_chain_inputs(const int16_t* __restrict values, const int16_t* __restrict above,
                        const int16_t* __restrict limits, ChainCell* __restrict cells,
-                       int16_t* __restrict passes, std::ptrdiff_t n, const Segments& segments) {
+                       int16_t* __restrict passes, std::ptrdiff_t n, const Segments& segments,
+                       bool wide) {
     constexpr int kHeldFrom = kErrorMax - kCarriedMax;
     int most = 0;
     const auto one = [&](std::ptrdiff_t px, ChainCell& cell) {
@@ -562,6 +658,10 @@ bool fill_chain_inputs(const int16_t* __restrict values, const int16_t* __restri
         const std::ptrdiff_t first = Forward ? k * segments.length : n - 1 - k * segments.length;
         ChainCell* segment = cells + k * kSegmentPitch;
         std::ptrdiff_t i = 0;
+#if defined(PAGEJET_WIDE_VECTORS)
+        if (wide)
+            i = fill_sixteens<Forward>(values, above, limits, segment, passes, first, length, most);
+#endif
 #if defined(__SSE2__)
         for (; i + 8 <= length; i += 8) {
             const std::ptrdiff_t px = Forward ? first + i : first - i - 7;
@@ -603,7 +703,7 @@ bool fill_chain_inputs(const int16_t* __restrict values, const int16_t* __restri
 // The errors the chain made, out of its cells into errors[] by pixel.
 template <bool Forward>
 void take_chain_errors(const ChainCell* __restrict cells, int16_t* __restrict errors,
-                       std::ptrdiff_t n, const Segments& segments) {
+                       std::ptrdiff_t n, const Segments& segments, bool wide) {
     for (int k = 0; k < segments.count; ++k) {
         const std::ptrdiff_t length =
             k + 1 == segments.count ? n - k * segments.length : segments.length;
@@ -612,6 +712,9 @@ void take_chain_errors(const ChainCell* __restrict cells, int16_t* __restrict er
         // direction.
         const std::ptrdiff_t first = Forward ? k * segments.length : n - 1 - k * segments.length;
         std::ptrdiff_t i = 0;
+#if defined(PAGEJET_WIDE_VECTORS)
+        if (wide) i = take_sixteens<Forward>(segment, errors, first, length);
+#endif
 #if defined(__SSE2__)
         for (; i + 8 <= length; i += 8) {
             // The error of each cell as the low half of a 32-bit lane.
@@ -784,6 +887,63 @@ struct ErrorParts {
 };
 #endif
 
+#if defined(PAGEJET_WIDE_VECTORS)
+// ErrorParts of sixteen errors.
+struct SixteenErrorParts {
+    __m256i one, five, three, rest;
+    [[gnu::target("avx2")]] explicit SixteenErrorParts(__m256i e) {
+        const __m256i sign = _mm256_srai_epi16(e, 15);
+        const __m256i magnitude = _mm256_sub_epi16(_mm256_xor_si256(e, sign), sign);
+        const __m256i q1 = _mm256_mulhi_epi16(magnitude, _mm256_set1_epi16(4096));
+        const __m256i q5 = _mm256_mulhi_epi16(magnitude, _mm256_set1_epi16(5 * 4096));
+        const __m256i q3 = _mm256_mulhi_epi16(magnitude, _mm256_set1_epi16(3 * 4096));
+        one = _mm256_sub_epi16(_mm256_xor_si256(q1, sign), sign);
+        five = _mm256_sub_epi16(_mm256_xor_si256(q5, sign), sign);
+        three = _mm256_sub_epi16(_mm256_xor_si256(q3, sign), sign);
+        const __m256i left =
+            _mm256_sub_epi16(_mm256_sub_epi16(_mm256_sub_epi16(magnitude, q1), q5), q3);
+        rest = _mm256_sub_epi16(_mm256_xor_si256(left, sign), sign);
+    }
+};
+
+// finish_row's next errors and dots of the sixteen pixels from `px`, the
+// dots as all ones.
+[[gnu::target("avx2")]] __m256i finish_sixteen(const int16_t* __restrict values,
+                                               const int16_t* __restrict passes,
+                                               const int16_t* from_ahead, const int16_t* errors,
+                                               const int16_t* from_behind, int16_t* __restrict next,
+                                               std::ptrdiff_t px) {
+    const SixteenErrorParts ahead(load_sixteen(from_ahead + px));
+    const __m256i sum = _mm256_add_epi16(
+        _mm256_add_epi16(ahead.one, SixteenErrorParts(load_sixteen(errors + px)).five),
+        SixteenErrorParts(load_sixteen(from_behind + px)).three);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(next + px), sum);
+    return _mm256_or_si256(
+        _mm256_cmpeq_epi16(load_sixteen(values + px), _mm256_set1_epi16(kFullInk)),
+        _mm256_cmpgt_epi16(ahead.rest, load_sixteen(passes + px)));
+}
+
+// finish_row from pixel 0 on, 32 pixels at a time while 32 are left;
+// returns where it stopped.
+[[gnu::target("avx2")]] std::ptrdiff_t finish_thirty_twos(
+    const int16_t* __restrict values, const int16_t* __restrict passes, const int16_t* from_ahead,
+    const int16_t* errors, const int16_t* from_behind, int16_t* __restrict next,
+    uint8_t* __restrict out, std::ptrdiff_t n) {
+    std::ptrdiff_t px = 0;
+    for (; px + 32 <= n; px += 32) {
+        // Packed, each 128-bit half alone: pixels 0-7, 16-23 | 8-15, 24-31.
+        const __m256i packed = _mm256_packs_epi16(
+            finish_sixteen(values, passes, from_ahead, errors, from_behind, next, px),
+            finish_sixteen(values, passes, from_ahead, errors, from_behind, next, px + 16));
+        const uint32_t bits = uint32_t(
+            _mm256_movemask_epi8(_mm256_permute4x64_epi64(packed, _MM_SHUFFLE(3, 1, 2, 0))));
+        // movemask gives pixel 0 bit 0; a plane byte has it in bit 7.
+        for (int b = 0; b < 4; ++b) out[px / 8 + b] = kReversedBits[(bits >> (8 * b)) & 0xFF];
+    }
+    return px;
+}
+#endif
+
 // The last pass without a mask, from the errors the chain made (errors[-1]
 // and errors[n] are 0): the next row's error of every pixel, from the
 // errors of the pixels above it and beside those, and the row's bits, a
@@ -793,13 +953,17 @@ struct ErrorParts {
 template <bool Forward>
 void finish_row(const int16_t* __restrict values, const int16_t* __restrict passes,
                 const int16_t* __restrict errors, int16_t* __restrict next, uint8_t* __restrict out,
-                std::ptrdiff_t n) {
+                std::ptrdiff_t n, bool wide) {
     // Ahead parts come from the pixel before in the direction of travel,
     // behind parts from the pixel after it; the pixel before carries on
     // its rest.
     const int16_t* from_ahead = errors + (Forward ? -1 : 1);
     const int16_t* from_behind = errors + (Forward ? 1 : -1);
     std::ptrdiff_t px = 0;
+#if defined(PAGEJET_WIDE_VECTORS)
+    if (wide)
+        px = finish_thirty_twos(values, passes, from_ahead, errors, from_behind, next, out, n);
+#endif
 #if defined(__SSE2__)
     const __m128i full = _mm_set1_epi16(kFullInk);
     for (; px + 16 <= n; px += 16) {
@@ -843,15 +1007,16 @@ void diffuse_unmasked(PrintJobContext& j, PlaneState& plane, const int16_t* __re
     const Segments segments(n);
     int16_t* passes = j.chain_passes.data();
     draw_limits<Forward>(j, values, j.toss_limits.data());
-    const bool held = fill_chain_inputs<Forward>(values, plane.error.data(), j.toss_limits.data(),
-                                                 j.chain_cells.data(), passes, n, segments);
+    const bool held =
+        fill_chain_inputs<Forward>(values, plane.error.data(), j.toss_limits.data(),
+                                   j.chain_cells.data(), passes, n, segments, j.wide_vectors);
     const DiffusionChain chain{j.chain_cells.data(), kCarried.data() + kErrorMax, plane.dot};
     if (held)
         run_row_segments<true>(chain, n, segments);
     else
         run_row_segments<false>(chain, n, segments);
-    take_chain_errors<Forward>(j.chain_cells.data(), errors, n, segments);
-    finish_row<Forward>(values, passes, errors, plane.error.data(), out, n);
+    take_chain_errors<Forward>(j.chain_cells.data(), errors, n, segments, j.wide_vectors);
+    finish_row<Forward>(values, passes, errors, plane.error.data(), out, n, j.wide_vectors);
 }
 
 // The first pass under a mask, in the row's direction: each pixel's error
@@ -1055,6 +1220,14 @@ void halftone_row(PrintJobContext& j, PlaneState& plane, const int16_t* values, 
 }
 
 }  // namespace
+
+bool PagejetWideVectorsAvailable() {
+#if defined(PAGEJET_WIDE_VECTORS)
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
 
 int PagejetHalftonePlane(PrintJobContext& j, PlaneState& plane, uint8_t* out, const uint8_t* mask,
                          int plane_index) {

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/kernel/debug_out.h"
@@ -372,6 +374,20 @@ class PlainHalftone {
     uint32_t random_state_;
 };
 
+// Each of `cases` with the halftone's 128-bit vector passes, and with its
+// 256-bit ones where the processor has them: both must give the same
+// bytes.
+template <typename Cases>
+auto WithEachVectorWidth(const Cases& cases) {
+    std::vector<
+        std::pair<typename std::iterator_traits<decltype(std::begin(cases))>::value_type, bool>>
+        runs;
+    for (const bool wide : {false, true})
+        if (!wide || PagejetWideVectorsAvailable())
+            for (const auto& c : cases) runs.emplace_back(c, wide);
+    return runs;
+}
+
 // A small hash of (a, b, c) for pictures that look like noise.
 uint32_t Scramble(uint32_t a, uint32_t b, uint32_t c) {
     uint32_t h = a * 0x9E3779B1u ^ b * 0x85EBCA77u ^ c * 0xC2B2AE3Du;
@@ -453,10 +469,12 @@ TEST(PagejetHalftone, DotsAndErrorsMatchThePlainDiffusionBitForBit) {
          [](int x, int row, int) { return row % 7 == 6 ? 0 : 7000 + (x % 13) * 90; },
          [](int x, int row) { return row < 30 ? x % 64 < 40 : (x + row) % 5 == 0; }},
     };
-    for (const auto& c : cases) {
+    for (const auto& [c, wide] : WithEachVectorWidth(cases)) {
         SCOPED_TRACE(c.name);
+        SCOPED_TRACE(wide ? "256-bit vectors" : "128-bit vectors");
         PrintJobContext j;
         ASSERT_TRUE(PagejetSetupJob(j, c.color, 1, 600, c.pixels, c.rows, false));
+        j.wide_vectors = wide;
         PlaneState& plane = j.planes[c.color ? kPlaneC : kPlaneK];
         uint8_t* out = c.color ? j.color_bits.data() : j.k_bits.data();
         PlainHalftone plain(c.pixels, j.random_state);
@@ -492,10 +510,12 @@ TEST(PagejetHalftone, DotsAndErrorsMatchThePlainDiffusionBitForBit) {
 // both with the row's chain in one piece and at 600 dpi widths in
 // segments.
 TEST(PagejetHalftone, SumsPastTheErrorLimitAreHeldAsThePlainDiffusionHoldsThem) {
-    for (const int pixels : {700, 4800}) {
+    for (const auto& [pixels, wide] : WithEachVectorWidth(std::vector<int>{700, 4800})) {
         SCOPED_TRACE(pixels);
+        SCOPED_TRACE(wide ? "256-bit vectors" : "128-bit vectors");
         PrintJobContext j;
         ASSERT_TRUE(PagejetSetupJob(j, false, 1, 600, pixels, 8, false));
+        j.wide_vectors = wide;
         PlaneState& plane = j.planes[kPlaneK];
         for (int x = 0; x < pixels; ++x)
             plane.error[size_t(x)] = int16_t(18429 - int(Scramble(uint32_t(x), 0, 4) % 3000));
