@@ -770,15 +770,16 @@ void draw_limits(PrintJobContext& j, const int16_t* __restrict values, int16_t* 
     j.random_state = state;
 }
 
-// a > b ? if_greater : otherwise, by a conditional move, where the
-// comparison follows a toss that cannot be predicted (a compiler may
-// branch on it otherwise).
-std::ptrdiff_t choose_if_greater(std::ptrdiff_t a, std::ptrdiff_t b, std::ptrdiff_t if_greater,
+// a > b ? if_greater : otherwise for an `a` within 16 bits, by a
+// conditional move, where the comparison follows a toss that cannot be
+// predicted (a compiler may branch on it otherwise); b is compared where
+// it is.
+std::ptrdiff_t choose_if_greater(std::ptrdiff_t a, const int16_t& b, std::ptrdiff_t if_greater,
                                  std::ptrdiff_t otherwise) {
 #if defined(__x86_64__) && defined(__GNUC__)
-    asm("cmp %[b], %[a]\n\tcmovg %[if_greater], %[chosen]"
+    asm("cmpw %[b], %w[a]\n\tcmovg %[if_greater], %[chosen]"
         : [chosen] "+r"(otherwise)
-        : [a] "r"(a), [b] "r"(b), [if_greater] "r"(if_greater)
+        : [a] "r"(a), [b] "m"(b), [if_greater] "r"(if_greater)
         : "cc");
     return otherwise;
 #else
@@ -801,7 +802,7 @@ std::ptrdiff_t choose_if_greater(std::ptrdiff_t a, std::ptrdiff_t b, std::ptrdif
 struct DiffusionChain {
     ChainCell* cells;
     const int16_t* carried_of;
-    std::ptrdiff_t dot_value;
+    std::ptrdiff_t less_dot;  // the dot's value, negated
 
     // Makes the error of cell q from what is carried into it; returns what
     // it carries on.
@@ -810,7 +811,8 @@ struct DiffusionChain {
         ChainCell& cell = cells[q];
         std::ptrdiff_t sum = cell.inked + carried;
         if constexpr (Held) sum = std::min<std::ptrdiff_t>(sum, kErrorMax);
-        const std::ptrdiff_t error = choose_if_greater(carried, cell.passes, sum - dot_value, sum);
+        // What is carried is within +-14338.
+        const std::ptrdiff_t error = choose_if_greater(carried, cell.passes, sum + less_dot, sum);
         cell.error = int16_t(error);
         return carried_of[error];
     }
@@ -836,6 +838,8 @@ void run_segments(const DiffusionChain& chain, std::ptrdiff_t length, std::ptrdi
     for (std::ptrdiff_t i = length; i < last_length; ++i)
         carried[Count - 1] = chain.pixel<Held>((Count - 1) * kSegmentPitch + i, carried[Count - 1]);
     std::ptrdiff_t into = carried[0];
+    // Unrolled, so that what each segment carried stays in a register.
+#pragma GCC unroll 8
     for (int k = 1; k < Count; ++k) {
         const std::ptrdiff_t to = k + 1 == Count ? last_length : length;
         std::ptrdiff_t guessed = 0;  // what the guess carried into cell i
@@ -1010,7 +1014,7 @@ void diffuse_unmasked(PrintJobContext& j, PlaneState& plane, const int16_t* __re
     const bool held =
         fill_chain_inputs<Forward>(values, plane.error.data(), j.toss_limits.data(),
                                    j.chain_cells.data(), passes, n, segments, j.wide_vectors);
-    const DiffusionChain chain{j.chain_cells.data(), kCarried.data() + kErrorMax, plane.dot};
+    const DiffusionChain chain{j.chain_cells.data(), kCarried.data() + kErrorMax, -plane.dot};
     if (held)
         run_row_segments<true>(chain, n, segments);
     else
