@@ -451,6 +451,151 @@ __m128i reversed_eight(__m128i v) {
 }
 #endif
 
+#if defined(PAGEJET_WIDE_VECTORS)
+// Sixteen 16-bit lanes in the opposite order.
+[[gnu::target("avx2")]] __m256i reversed_sixteen(__m256i v) {
+    const __m256i in_halves =
+        _mm256_setr_epi8(14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1, 14, 15, 12, 13, 10,
+                         11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1);
+    return _mm256_permute4x64_epi64(_mm256_shuffle_epi8(v, in_halves), _MM_SHUFFLE(1, 0, 3, 2));
+}
+
+[[gnu::target("avx2")]] __m256i load_sixteen(const int16_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// The pixel from `px` on in the row's direction where sixteen pixels in a
+// row without a toss (no ink or full ink: no bit of 0xDFFF) end.
+template <bool Forward>
+[[gnu::target("avx2")]] std::ptrdiff_t skip_plain_sixteens(const int16_t* values, std::ptrdiff_t px,
+                                                           std::ptrdiff_t n) {
+    const __m256i toss_bits = _mm256_set1_epi16(int16_t(0xFFFF & ~kFullInk));
+    for (; Forward ? px + 16 <= n : px >= 15; px += Forward ? 16 : -16)
+        if (!_mm256_testz_si256(load_sixteen(values + (Forward ? px : px - 15)), toss_bits)) break;
+    return px;
+}
+
+// The jumps of 1 to 16 steps.
+struct FirstJumps {
+    std::array<uint32_t, 16> multipliers, increments;
+};
+constexpr FirstJumps kFirstSixteen = [] {
+    FirstJumps t{};
+    RandomJump jump = kRandomStep;
+    for (size_t i = 0; i < 16; ++i, jump = jump.then(kRandomStep)) {
+        t.multipliers[i] = jump.multiplier;
+        t.increments[i] = jump.increment;
+    }
+    return t;
+}();
+
+// RandomLanes sixteen draws at a time.
+class SixteenRandomLanes {
+  public:
+    // The states of the next sixteen steps, each from `state` by its own
+    // jump.
+    [[gnu::target("avx2")]] explicit SixteenRandomLanes(uint32_t state) {
+        const __m256i from = _mm256_set1_epi32(int(state));
+        const auto lanes = [from](size_t i) __attribute__((target("avx2"))) {
+            return _mm256_add_epi32(
+                _mm256_mullo_epi32(from, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(
+                                             kFirstSixteen.multipliers.data() + i))),
+                _mm256_loadu_si256(
+                    reinterpret_cast<const __m256i*>(kFirstSixteen.increments.data() + i)));
+        };
+        low_ = lanes(0);
+        high_ = lanes(8);
+    }
+    // The sixteen draws in order, and the lanes moved on sixteen steps.
+    [[gnu::target("avx2")]] __m256i next() {
+        constexpr RandomJump sixteen = kStepsOf[4];
+        const __m256i multiplier = _mm256_set1_epi32(int(sixteen.multiplier));
+        const __m256i increment = _mm256_set1_epi32(int(sixteen.increment));
+        const __m256i draws = _mm256_permute4x64_epi64(
+            _mm256_packs_epi32(_mm256_srli_epi32(_mm256_slli_epi32(low_, 1), 17),
+                               _mm256_srli_epi32(_mm256_slli_epi32(high_, 1), 17)),
+            _MM_SHUFFLE(3, 1, 2, 0));
+        low_ = _mm256_add_epi32(_mm256_mullo_epi32(low_, multiplier), increment);
+        high_ = _mm256_add_epi32(_mm256_mullo_epi32(high_, multiplier), increment);
+        return draws;
+    }
+
+  private:
+    __m256i low_, high_;
+};
+
+// scaled_draws of sixteen draws and inks.
+[[gnu::target("avx2")]] __m256i scaled_sixteen(__m256i draws, __m256i x) {
+    const __m256i distance = _mm256_sub_epi16(x, _mm256_set1_epi16(kHalfInk));
+    const __m256i sign = _mm256_srai_epi16(distance, 15);
+    const __m256i magnitude = _mm256_sub_epi16(_mm256_xor_si256(distance, sign), sign);
+    const __m256i quotient = _mm256_mulhi_epu16(_mm256_add_epi16(draws, draws), magnitude);
+    const __m256i remainder =
+        _mm256_and_si256(_mm256_mullo_epi16(draws, magnitude), _mm256_set1_epi16(0x7FFF));
+    const __m256i one_more = _mm256_cmpgt_epi16(
+        remainder, _mm256_sub_epi16(_mm256_set1_epi16(kRandomMax - 1), quotient));
+    const __m256i truncated = _mm256_sub_epi16(quotient, one_more);
+    return _mm256_sub_epi16(_mm256_xor_si256(truncated, sign), sign);
+}
+
+// draw_run's draws sixteen at a time while sixteen pixels are left and
+// the shifts of the run's pixels among them have no 0 (the shifts then
+// alternate from the one before); returns how many pixels it drew, the
+// generator moved on as many steps. The limits of the pixels after the
+// run's end among the sixteen are written too, and are made again with
+// the run they belong to.
+template <bool Forward>
+[[gnu::target("avx2")]] std::ptrdiff_t draw_sixteens(const int16_t* __restrict values,
+                                                     std::ptrdiff_t px, std::ptrdiff_t left,
+                                                     uint32_t& state, int& previous,
+                                                     int16_t* __restrict limits) {
+    if (left < 16 || previous == 0) return 0;
+    SixteenRandomLanes lanes(state);
+    const __m256i none = _mm256_setzero_si256(), full = _mm256_set1_epi16(kFullInk);
+    const __m256i half = _mm256_set1_epi16(kHalfInk);
+    // After a positive shift the row's even places turn negative, after a
+    // negative one its odd places.
+    const __m256i even_lanes = _mm256_set1_epi32(0xFFFF);
+    __m256i negative = (previous > 0) == Forward
+                           ? even_lanes
+                           : _mm256_xor_si256(even_lanes, _mm256_set1_epi16(-1));
+    std::ptrdiff_t count = 0;
+    for (; count + 16 <= left; count += 16) {
+        const std::ptrdiff_t first = px + (Forward ? count : -count - 15);
+        const __m256i x = load_sixteen(values + first);
+        __m256i draws = lanes.next();
+        if (!Forward) draws = reversed_sixteen(draws);
+        const __m256i shifts = scaled_sixteen(draws, x);
+        // Two bits a pixel, in memory order.
+        const uint32_t plain = uint32_t(_mm256_movemask_epi8(
+            _mm256_or_si256(_mm256_cmpeq_epi16(x, none), _mm256_cmpeq_epi16(x, full))));
+        const uint32_t zero = uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi16(shifts, none)));
+        // The first plain pixel in the row's direction ends the run.
+        const int taken = plain == 0 ? 16
+                          : Forward  ? std::countr_zero(plain) / 2
+                                     : std::countl_zero(plain) / 2;
+        const uint32_t run = taken == 16 ? ~0u
+                             : Forward   ? (1u << (2 * taken)) - 1
+                                         : ~((~0u) >> (2 * taken));
+        if (taken == 0 || (zero & run) != 0) break;
+        const __m256i sign = _mm256_srai_epi16(shifts, 15);
+        const __m256i magnitude = _mm256_sub_epi16(_mm256_xor_si256(shifts, sign), sign);
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(limits + first),
+            _mm256_sub_epi16(half,
+                             _mm256_sub_epi16(_mm256_xor_si256(magnitude, negative), negative)));
+        if (taken < 16) {
+            // An odd number of shifts leaves the other sign.
+            if (taken % 2) previous = -previous;
+            count += taken;
+            break;
+        }
+    }
+    state = random_after(state, uint64_t(count));
+    return count;
+}
+#endif
+
 // The run of pixels of partial ink from `px` on in the row's direction:
 // draws the tosses of its pixels in turn, each scaled to its pixel's ink
 // and turned against the one before, puts each pixel's limit (half ink
@@ -460,8 +605,19 @@ __m128i reversed_eight(__m128i v) {
 // row made backwards.
 template <bool Forward>
 std::ptrdiff_t draw_run(const int16_t* __restrict values, std::ptrdiff_t px, std::ptrdiff_t left,
-                        uint32_t& state, int& previous, int16_t* __restrict limits) {
+                        uint32_t& state, int& previous, int16_t* __restrict limits, bool wide) {
     constexpr std::ptrdiff_t step = Forward ? 1 : -1;
+    std::ptrdiff_t done = 0;  // by the 256-bit draws
+#if defined(PAGEJET_WIDE_VECTORS)
+    if (wide) {
+        done = draw_sixteens<Forward>(values, px, left, state, previous, limits);
+        px += step * done;
+        left -= done;
+        if (done > 0 && (left == 0 || values[px] == 0 || values[px] == kFullInk)) return done;
+    }
+#else
+    (void)wide;
+#endif
     std::ptrdiff_t count = 0;
 #if defined(__SSE2__)
     if (left >= 8) {
@@ -486,7 +642,7 @@ std::ptrdiff_t draw_run(const int16_t* __restrict values, std::ptrdiff_t px, std
             if (ends != 0) {
                 count += taken;
                 state = random_after(state, uint64_t(count));
-                return count;
+                return done + count;
             }
         }
         state = random_after(state, uint64_t(count));
@@ -498,7 +654,7 @@ std::ptrdiff_t draw_run(const int16_t* __restrict values, std::ptrdiff_t px, std
         limits[at] =
             int16_t(kHalfInk - alternate(previous, scaled_draw(PagejetRandomStep(state), x)));
     }
-    return count;
+    return done + count;
 }
 
 // The chain along a row runs as segments side by side, each from a guess
@@ -531,18 +687,6 @@ struct Segments {
 };
 
 #if defined(PAGEJET_WIDE_VECTORS)
-// Sixteen 16-bit lanes in the opposite order.
-[[gnu::target("avx2")]] __m256i reversed_sixteen(__m256i v) {
-    const __m256i in_halves =
-        _mm256_setr_epi8(14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1, 14, 15, 12, 13, 10,
-                         11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1);
-    return _mm256_permute4x64_epi64(_mm256_shuffle_epi8(v, in_halves), _MM_SHUFFLE(1, 0, 3, 2));
-}
-
-[[gnu::target("avx2")]] __m256i load_sixteen(const int16_t* p) {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-}
-
 // fill_chain_inputs of a segment's cells from `i` on, sixteen at a time
 // while sixteen are left; returns where it stopped and keeps the largest
 // ink with the error from above in `most`.
@@ -758,14 +902,17 @@ void draw_limits(PrintJobContext& j, const int16_t* __restrict values, int16_t* 
     int previous = 0;
     uint32_t state = j.random_state;  // kept in a register
     for (std::ptrdiff_t px = Forward ? 0 : n - 1; px != end;) {
+#if defined(PAGEJET_WIDE_VECTORS)
+        if (j.wide_vectors) px = skip_plain_sixteens<Forward>(values, px, n);
+#endif
         for (uint64_t four; Forward ? px + 4 <= n : px >= 3; px += 4 * step) {
             std::memcpy(&four, values + (Forward ? px : px - 3), sizeof four);
             if (four & kFourPlainBits) break;
         }
         while (px != end && (values[px] == 0 || values[px] == kFullInk)) px += step;
         if (px == end) break;
-        px += step *
-              draw_run<Forward>(values, px, Forward ? n - px : px + 1, state, previous, limits);
+        px += step * draw_run<Forward>(values, px, Forward ? n - px : px + 1, state, previous,
+                                       limits, j.wide_vectors);
     }
     j.random_state = state;
 }
