@@ -173,6 +173,7 @@ bool PagejetSetupJob(PrintJobContext& j, bool color, int paper, int dpi, int pix
         j.toss_limits.assign(n, 0);
         const size_t chain = std::max(size_t(kChainSegments * kChainSegmentPitch), n + 16);
         j.chain_cells.assign(chain, {});
+        j.chain_errors.assign(chain, 0);
         j.chain_passes.assign(n, 0);
         j.k_gamma = make_k_gamma();
         if (color) {
@@ -201,6 +202,7 @@ void PagejetFreeJob(PrintJobContext& j) {
     j.tossed = {};
     j.toss_limits = {};
     j.chain_cells = {};
+    j.chain_errors = {};
     j.chain_passes = {};
     j.k_gamma = {};
     j.cmy_gamma = {};

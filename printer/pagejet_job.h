@@ -21,14 +21,12 @@ inline constexpr int16_t kDotC = 9011;
 inline constexpr int16_t kDotM = 9830;
 inline constexpr int16_t kDotY = 9011;
 
-// A pixel as the halftone's chain along a row meets it: what it reads (its
-// ink with the error from above it, and what the error carried into it
-// must pass for a dot) and the error it makes.
+// A pixel as the halftone's chain along a row meets it: its ink with the
+// error from above it, and what the error carried into it must pass for a
+// dot.
 struct ChainCell {
     int16_t inked;
     int16_t passes;
-    int16_t error;
-    int16_t unused;
 };
 // The chain's cells of a row are laid out by segment, from a multiple of
 // the pitch each: the segments' cells meet the processor's caches at
@@ -84,6 +82,7 @@ struct PrintJobContext {
     std::vector<uint8_t> tossed;         // N: the halftone's toss of each masked row's pixel
     std::vector<int16_t> toss_limits;    // N: the sum a pixel must pass for a dot in the halftone
     std::vector<ChainCell> chain_cells;  // the halftone's chain along a row, by segment
+    std::vector<int16_t> chain_errors;   // the errors the chain makes, laid out as its cells
     std::vector<int16_t> chain_passes;   // N: what the error carried into a pixel passes for a dot
     std::vector<int16_t> k_gamma;
     std::vector<int16_t> cmy_gamma;

@@ -714,18 +714,13 @@ template <bool Forward>
             sum = reversed_sixteen(sum);
             pass = reversed_sixteen(pass);
         }
-        // Cells 0-1 and 8-9, 2-3 and 10-11, 4-5 and 12-13, 6-7 and 14-15
-        // of the sixteen (each 128-bit half of a vector works alone), put
-        // in order as they are stored.
+        // Cells 0-3 and 8-11, 4-7 and 12-15 of the sixteen (each 128-bit
+        // half of a vector works alone), put in order as they are stored.
         const __m256i low = _mm256_unpacklo_epi16(sum, pass);
         const __m256i high = _mm256_unpackhi_epi16(sum, pass);
-        const __m256i a = _mm256_unpacklo_epi32(low, none), b = _mm256_unpackhi_epi32(low, none);
-        const __m256i c = _mm256_unpacklo_epi32(high, none), d = _mm256_unpackhi_epi32(high, none);
         auto* out = reinterpret_cast<__m256i*>(segment + i);
-        _mm256_storeu_si256(out, _mm256_permute2x128_si256(a, b, 0x20));
-        _mm256_storeu_si256(out + 1, _mm256_permute2x128_si256(c, d, 0x20));
-        _mm256_storeu_si256(out + 2, _mm256_permute2x128_si256(a, b, 0x31));
-        _mm256_storeu_si256(out + 3, _mm256_permute2x128_si256(c, d, 0x31));
+        _mm256_storeu_si256(out, _mm256_permute2x128_si256(low, high, 0x20));
+        _mm256_storeu_si256(out + 1, _mm256_permute2x128_si256(low, high, 0x31));
     }
     alignas(32) std::array<int16_t, 16> lanes{};
     _mm256_store_si256(reinterpret_cast<__m256i*>(lanes.data()), largest);
@@ -733,32 +728,16 @@ template <bool Forward>
     return i;
 }
 
-// The errors of eight cells as 32-bit lanes (the second 32 bits of each
-// cell start with its error): cells 0, 1, 4, 5 | 2, 3, 6, 7, put in order.
-[[gnu::target("avx2")]] __m256i eight_cell_errors(const ChainCell* from) {
-    const auto* in = reinterpret_cast<const __m256i*>(from);
-    const __m256 made =
-        _mm256_shuffle_ps(_mm256_castsi256_ps(_mm256_loadu_si256(in)),
-                          _mm256_castsi256_ps(_mm256_loadu_si256(in + 1)), _MM_SHUFFLE(3, 1, 3, 1));
-    const __m256i error = _mm256_srai_epi32(_mm256_slli_epi32(_mm256_castps_si256(made), 16), 16);
-    return _mm256_permutevar8x32_epi32(error, _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7));
-}
-
-// take_chain_errors of a segment's cells from 0 on, sixteen at a time
-// while sixteen are left; returns where it stopped.
-template <bool Forward>
-[[gnu::target("avx2")]] std::ptrdiff_t take_sixteens(const ChainCell* __restrict segment,
-                                                     int16_t* __restrict errors,
-                                                     std::ptrdiff_t first, std::ptrdiff_t length) {
+// take_chain_errors of a segment made backwards from 0 on, sixteen at a
+// time while sixteen are left; returns where it stopped.
+[[gnu::target("avx2")]] std::ptrdiff_t take_sixteens_backwards(const int16_t* __restrict segment,
+                                                               int16_t* __restrict errors,
+                                                               std::ptrdiff_t first,
+                                                               std::ptrdiff_t length) {
     std::ptrdiff_t i = 0;
-    for (; i + 16 <= length; i += 16) {
-        const __m256i sixteen = _mm256_permute4x64_epi64(
-            _mm256_packs_epi32(eight_cell_errors(segment + i), eight_cell_errors(segment + i + 8)),
-            _MM_SHUFFLE(3, 1, 2, 0));
-        _mm256_storeu_si256(
-            reinterpret_cast<__m256i*>(errors + (Forward ? first + i : first - i - 15)),
-            Forward ? sixteen : reversed_sixteen(sixteen));
-    }
+    for (; i + 16 <= length; i += 16)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(errors + first - i - 15),
+                            reversed_sixteen(load_sixteen(segment + i)));
     return i;
 }
 #endif
@@ -786,7 +765,7 @@ bool fill_chain_inputs(const int16_t* __restrict values, const int16_t* __restri
         const bool plain = x == 0 || x == kFullInk;
         const int16_t inked = int16_t(above[px] + (plain ? 0 : x));
         passes[px] = plain ? int16_t(kErrorMax) : int16_t(limits[px] - inked);
-        cell = {inked, passes[px], 0, 0};
+        cell = {inked, passes[px]};
         most = std::max<int>(most, inked);
     };
 #if defined(__SSE2__)
@@ -823,15 +802,9 @@ bool fill_chain_inputs(const int16_t* __restrict values, const int16_t* __restri
                 sum = reversed_eight(sum);
                 pass = reversed_eight(pass);
             }
-            // Each cell's read fields as one 32-bit lane, put beside the 32
-            // bits of fields still to make.
-            const __m128i low = _mm_unpacklo_epi16(sum, pass);
-            const __m128i high = _mm_unpackhi_epi16(sum, pass);
             auto* out = reinterpret_cast<__m128i*>(segment + i);
-            _mm_storeu_si128(out, _mm_unpacklo_epi32(low, none));
-            _mm_storeu_si128(out + 1, _mm_unpackhi_epi32(low, none));
-            _mm_storeu_si128(out + 2, _mm_unpacklo_epi32(high, none));
-            _mm_storeu_si128(out + 3, _mm_unpackhi_epi32(high, none));
+            _mm_storeu_si128(out, _mm_unpacklo_epi16(sum, pass));
+            _mm_storeu_si128(out + 1, _mm_unpackhi_epi16(sum, pass));
         }
 #endif
         for (; i < length; ++i) one(Forward ? first + i : first - i, segment[i]);
@@ -844,38 +817,33 @@ bool fill_chain_inputs(const int16_t* __restrict values, const int16_t* __restri
     return most > kHeldFrom;
 }
 
-// The errors the chain made, out of its cells into errors[] by pixel.
+// The errors the chain made, from their segments into errors[] by pixel.
 template <bool Forward>
-void take_chain_errors(const ChainCell* __restrict cells, int16_t* __restrict errors,
-                       std::ptrdiff_t n, const Segments& segments, bool wide) {
+void take_chain_errors(const int16_t* __restrict made, int16_t* __restrict errors, std::ptrdiff_t n,
+                       const Segments& segments, bool wide) {
     for (int k = 0; k < segments.count; ++k) {
         const std::ptrdiff_t length =
             k + 1 == segments.count ? n - k * segments.length : segments.length;
-        const ChainCell* segment = cells + k * kSegmentPitch;
-        // Cell i of the segment is the pixel `first` + i in the row's
-        // direction.
-        const std::ptrdiff_t first = Forward ? k * segments.length : n - 1 - k * segments.length;
+        const int16_t* segment = made + k * kSegmentPitch;
+        if constexpr (Forward) {
+            std::memcpy(errors + k * segments.length, segment, size_t(length) * sizeof *errors);
+            continue;
+        }
+        // Cell i of the segment is the pixel `first` - i.
+        const std::ptrdiff_t first = n - 1 - k * segments.length;
         std::ptrdiff_t i = 0;
 #if defined(PAGEJET_WIDE_VECTORS)
-        if (wide) i = take_sixteens<Forward>(segment, errors, first, length);
+        if (wide) i = take_sixteens_backwards(segment, errors, first, length);
+#else
+        (void)wide;
 #endif
 #if defined(__SSE2__)
-        for (; i + 8 <= length; i += 8) {
-            // The error of each cell as the low half of a 32-bit lane.
-            const auto four = [&](std::ptrdiff_t from) {
-                const auto* in = reinterpret_cast<const __m128i*>(segment + from);
-                const __m128i made = _mm_unpacklo_epi64(
-                    _mm_shuffle_epi32(_mm_loadu_si128(in), _MM_SHUFFLE(3, 1, 3, 1)),
-                    _mm_shuffle_epi32(_mm_loadu_si128(in + 1), _MM_SHUFFLE(3, 1, 3, 1)));
-                return _mm_srai_epi32(_mm_slli_epi32(made, 16), 16);
-            };
-            const __m128i eight = _mm_packs_epi32(four(i), four(i + 4));
+        for (; i + 8 <= length; i += 8)
             _mm_storeu_si128(
-                reinterpret_cast<__m128i*>(errors + (Forward ? first + i : first - i - 7)),
-                Forward ? eight : reversed_eight(eight));
-        }
+                reinterpret_cast<__m128i*>(errors + first - i - 7),
+                reversed_eight(_mm_loadu_si128(reinterpret_cast<const __m128i*>(segment + i))));
 #endif
-        for (; i < length; ++i) errors[Forward ? first + i : first - i] = segment[i].error;
+        for (; i < length; ++i) errors[first - i] = segment[i];
     }
 }
 
@@ -947,7 +915,8 @@ std::ptrdiff_t choose_if_greater(std::ptrdiff_t a, const int16_t& b, std::ptrdif
 // next waits on an addition, a move and a look-up. The dots are not kept:
 // finish_row tells them again from the errors.
 struct DiffusionChain {
-    ChainCell* cells;
+    const ChainCell* cells;
+    int16_t* errors;  // laid out as the cells
     const int16_t* carried_of;
     std::ptrdiff_t less_dot;  // the dot's value, negated
 
@@ -955,12 +924,12 @@ struct DiffusionChain {
     // it carries on.
     template <bool Held>
     std::ptrdiff_t pixel(std::ptrdiff_t q, std::ptrdiff_t carried) const {
-        ChainCell& cell = cells[q];
+        const ChainCell& cell = cells[q];
         std::ptrdiff_t sum = cell.inked + carried;
         if constexpr (Held) sum = std::min<std::ptrdiff_t>(sum, kErrorMax);
         // What is carried is within +-14338.
         const std::ptrdiff_t error = choose_if_greater(carried, cell.passes, sum + less_dot, sum);
-        cell.error = int16_t(error);
+        errors[q] = int16_t(error);
         return carried_of[error];
     }
 };
@@ -992,7 +961,7 @@ void run_segments(const DiffusionChain& chain, std::ptrdiff_t length, std::ptrdi
         std::ptrdiff_t guessed = 0;  // what the guess carried into cell i
         for (std::ptrdiff_t i = 0; into != guessed && i < to; ++i) {
             const std::ptrdiff_t q = k * kSegmentPitch + i;
-            guessed = chain.carried_of[chain.cells[q].error];
+            guessed = chain.carried_of[chain.errors[q]];
             into = chain.pixel<Held>(q, into);
         }
         if (into == guessed) into = carried[size_t(k)];
@@ -1161,12 +1130,13 @@ void diffuse_unmasked(PrintJobContext& j, PlaneState& plane, const int16_t* __re
     const bool held =
         fill_chain_inputs<Forward>(values, plane.error.data(), j.toss_limits.data(),
                                    j.chain_cells.data(), passes, n, segments, j.wide_vectors);
-    const DiffusionChain chain{j.chain_cells.data(), kCarried.data() + kErrorMax, -plane.dot};
+    const DiffusionChain chain{j.chain_cells.data(), j.chain_errors.data(),
+                               kCarried.data() + kErrorMax, -plane.dot};
     if (held)
         run_row_segments<true>(chain, n, segments);
     else
         run_row_segments<false>(chain, n, segments);
-    take_chain_errors<Forward>(j.chain_cells.data(), errors, n, segments, j.wide_vectors);
+    take_chain_errors<Forward>(j.chain_errors.data(), errors, n, segments, j.wide_vectors);
     finish_row<Forward>(values, passes, errors, plane.error.data(), out, n, j.wide_vectors);
 }
 
