@@ -1026,39 +1026,67 @@ struct SixteenErrorParts {
     }
 };
 
-// finish_row's next errors and dots of the sixteen pixels from `px`, the
-// dots as all ones.
-[[gnu::target("avx2")]] __m256i finish_sixteen(const int16_t* __restrict values,
-                                               const int16_t* __restrict passes,
-                                               const int16_t* from_ahead, const int16_t* errors,
-                                               const int16_t* from_behind, int16_t* __restrict next,
-                                               std::ptrdiff_t px) {
-    const SixteenErrorParts ahead(load_sixteen(from_ahead + px));
-    const __m256i sum = _mm256_add_epi16(
-        _mm256_add_epi16(ahead.one, SixteenErrorParts(load_sixteen(errors + px)).five),
-        SixteenErrorParts(load_sixteen(from_behind + px)).three);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(next + px), sum);
-    return _mm256_or_si256(
-        _mm256_cmpeq_epi16(load_sixteen(values + px), _mm256_set1_epi16(kFullInk)),
-        _mm256_cmpgt_epi16(ahead.rest, load_sixteen(passes + px)));
+// Sixteen lanes moved one place up, the lowest from the highest of `below`.
+[[gnu::target("avx2")]] __m256i after_lane_of(__m256i below, __m256i v) {
+    return _mm256_alignr_epi8(v, _mm256_permute2x128_si256(below, v, 0x21), 14);
 }
 
-// finish_row from pixel 0 on, 32 pixels at a time while 32 are left;
-// returns where it stopped.
+// Sixteen lanes moved one place down, the highest from the lowest of
+// `above`.
+[[gnu::target("avx2")]] __m256i before_lane_of(__m256i v, __m256i above) {
+    return _mm256_alignr_epi8(_mm256_permute2x128_si256(v, above, 0x21), v, 2);
+}
+
+// finish_row's next errors and dots of the sixteen pixels from `px`, from
+// the parts of their errors and of the sixteen errors before and after
+// them in memory; the dots as all ones. A pixel's neighbour to the left in
+// memory is ahead of it in a row made forwards, behind it in one made
+// backwards.
+template <bool Forward>
+[[gnu::target("avx2")]] __m256i finish_sixteen(const int16_t* __restrict values,
+                                               const int16_t* __restrict passes,
+                                               const SixteenErrorParts& before,
+                                               const SixteenErrorParts& parts,
+                                               const SixteenErrorParts& after,
+                                               int16_t* __restrict next, std::ptrdiff_t px) {
+    const __m256i ahead_one =
+        Forward ? after_lane_of(before.one, parts.one) : before_lane_of(parts.one, after.one);
+    const __m256i ahead_rest =
+        Forward ? after_lane_of(before.rest, parts.rest) : before_lane_of(parts.rest, after.rest);
+    const __m256i behind_three = Forward ? before_lane_of(parts.three, after.three)
+                                         : after_lane_of(before.three, parts.three);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(next + px),
+                        _mm256_add_epi16(_mm256_add_epi16(ahead_one, parts.five), behind_three));
+    return _mm256_or_si256(
+        _mm256_cmpeq_epi16(load_sixteen(values + px), _mm256_set1_epi16(kFullInk)),
+        _mm256_cmpgt_epi16(ahead_rest, load_sixteen(passes + px)));
+}
+
+// finish_row from pixel 0 on, 32 pixels at a time while 32 are left
+// before the last sixteen (whose errors are read ahead); returns where it
+// stopped.
+template <bool Forward>
 [[gnu::target("avx2")]] std::ptrdiff_t finish_thirty_twos(
-    const int16_t* __restrict values, const int16_t* __restrict passes, const int16_t* from_ahead,
-    const int16_t* errors, const int16_t* from_behind, int16_t* __restrict next,
-    uint8_t* __restrict out, std::ptrdiff_t n) {
+    const int16_t* __restrict values, const int16_t* __restrict passes, const int16_t* errors,
+    int16_t* __restrict next, uint8_t* __restrict out, std::ptrdiff_t n) {
+    if (n < 48) return 0;
+    // Before pixel 0 the row has an error of 0.
+    SixteenErrorParts before(_mm256_setzero_si256());
+    SixteenErrorParts parts(load_sixteen(errors));
     std::ptrdiff_t px = 0;
-    for (; px + 32 <= n; px += 32) {
+    for (; px + 48 <= n; px += 32) {
+        const SixteenErrorParts second(load_sixteen(errors + px + 16));
+        const SixteenErrorParts third(load_sixteen(errors + px + 32));
         // Packed, each 128-bit half alone: pixels 0-7, 16-23 | 8-15, 24-31.
         const __m256i packed = _mm256_packs_epi16(
-            finish_sixteen(values, passes, from_ahead, errors, from_behind, next, px),
-            finish_sixteen(values, passes, from_ahead, errors, from_behind, next, px + 16));
+            finish_sixteen<Forward>(values, passes, before, parts, second, next, px),
+            finish_sixteen<Forward>(values, passes, parts, second, third, next, px + 16));
         const uint32_t bits = uint32_t(
             _mm256_movemask_epi8(_mm256_permute4x64_epi64(packed, _MM_SHUFFLE(3, 1, 2, 0))));
         // movemask gives pixel 0 bit 0; a plane byte has it in bit 7.
         for (int b = 0; b < 4; ++b) out[px / 8 + b] = kReversedBits[(bits >> (8 * b)) & 0xFF];
+        before = second;
+        parts = third;
     }
     return px;
 }
@@ -1081,8 +1109,7 @@ void finish_row(const int16_t* __restrict values, const int16_t* __restrict pass
     const int16_t* from_behind = errors + (Forward ? 1 : -1);
     std::ptrdiff_t px = 0;
 #if defined(PAGEJET_WIDE_VECTORS)
-    if (wide)
-        px = finish_thirty_twos(values, passes, from_ahead, errors, from_behind, next, out, n);
+    if (wide) px = finish_thirty_twos<Forward>(values, passes, errors, next, out, n);
 #endif
 #if defined(__SSE2__)
     const __m128i full = _mm_set1_epi16(kFullInk);
