@@ -63,6 +63,42 @@ struct PackWriter {
     }
 };
 
+// The bytes of `bytes` unlike both their neighbours (each end byte has
+// one): bytes no run can take.
+int count_lone_bytes(const uint8_t* bytes, int count) {
+    if (count < 2) return count;
+    int lone = (bytes[0] != bytes[1]) + (bytes[count - 1] != bytes[count - 2]);
+    int i = 1;
+#if defined(__SSE2__)
+    for (; i + 17 <= count; i += 16) {
+        const auto load = [](const uint8_t* p) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        };
+        const __m128i here = load(bytes + i);
+        const __m128i like = _mm_or_si128(_mm_cmpeq_epi8(here, load(bytes + i - 1)),
+                                          _mm_cmpeq_epi8(here, load(bytes + i + 1)));
+        lone += 16 - std::popcount(unsigned(_mm_movemask_epi8(like)));
+    }
+#endif
+    for (; i < count - 1; ++i) lone += bytes[i] != bytes[i - 1] && bytes[i] != bytes[i + 1];
+    return lone;
+}
+
+// The bytes where `row` and `seed` differ.
+int count_changed_bytes(const uint8_t* row, const uint8_t* seed, int length) {
+    int changed = 0, i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= length; i += 16) {
+        const __m128i same =
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i)),
+                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(seed + i)));
+        changed += 16 - std::popcount(unsigned(_mm_movemask_epi8(same)));
+    }
+#endif
+    for (; i < length; ++i) changed += row[i] != seed[i];
+    return changed;
+}
+
 }  // namespace
 
 std::vector<int16_t> make_k_gamma() {
@@ -131,6 +167,13 @@ Rgb PagejetHsvToRgb(int h, int s, int v) {
 int PagejetPackBits(const uint8_t* bytes, int count, uint8_t* out, int limit) {
     PackWriter w{out};
     if (count <= 0) return limit > 0 ? 0 : kNoFit;
+    // A byte unlike both its neighbours leaves in a literal block (of 128
+    // bytes at most, after a byte of its own): a row with so many of them
+    // that they reach the limit does not fit, told without coding it.
+    if (limit <= count) {
+        const int lone = count_lone_bytes(bytes, count);
+        if (lone + (lone + kMaxBlock - 1) / kMaxBlock >= limit) return kNoFit;
+    }
     int literal_start = 0, literal = 0;
     uint8_t run_byte = bytes[0];
     int run = 1;
@@ -202,6 +245,11 @@ int PagejetPackBits(const uint8_t* bytes, int count, uint8_t* out, int limit) {
 
 int PagejetDeltaRow(const uint8_t* row, int length, uint8_t* out, const uint8_t* seed, int limit) {
     const int room = std::min(length, limit);
+    // Each changed byte is sent, after a command for each eight at most: a
+    // row with so many changes that they reach the room does not fit, told
+    // without coding it.
+    const int changed = count_changed_bytes(row, seed, length);
+    if (changed + (changed + kMaxDeltaRun - 1) / kMaxDeltaRun >= room) return kNoFit;
     int size = 0;
     auto put = [&](uint8_t byte) {
         if (size + 1 >= room) return false;

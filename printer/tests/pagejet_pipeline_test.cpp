@@ -147,6 +147,15 @@ TEST(PagejetCompression, DeltaOffsetsAndRunsAreCodedInCommandsOfEightBytes) {
 
 // PackBits done the plain way, a byte at a time: a pending literal and the
 // current run, each block written as soon as it is due.
+// Numbers for test rows that look like noise, the same on every run.
+struct TestNumbers {
+    uint32_t state;
+    uint32_t operator()() {
+        state = state * 1103515245u + 12345u;
+        return state >> 16;
+    }
+};
+
 std::vector<uint8_t> PlainPackBits(const std::vector<uint8_t>& in) {
     std::vector<uint8_t> out;
     std::vector<uint8_t> literal;
@@ -237,11 +246,7 @@ std::vector<uint8_t> PlainDeltaRow(const std::vector<uint8_t>& row,
 // and halftone noise, short and long), each coded both ways against a seed row that is
 // like it in parts: the same bytes as the plain codings.
 TEST(PagejetCompression, CodingsMatchThePlainOnesByteForByte) {
-    uint32_t state = 12345;
-    const auto next = [&] {
-        state = state * 1103515245u + 12345u;
-        return state >> 16;
-    };
+    TestNumbers next{12345};
     for (int trial = 0; trial < 400; ++trial) {
         SCOPED_TRACE(trial);
         const size_t length = 1 + next() % 700;
@@ -274,6 +279,38 @@ TEST(PagejetCompression, CodingsMatchThePlainOnesByteForByte) {
         }
         ASSERT_EQ(size, int(delta.size()));
         ASSERT_TRUE(std::equal(delta.begin(), delta.end(), out.begin()));
+    }
+}
+
+// Each coding asked to stop at a limit gives its size where that stays
+// below the limit and no fit where it would reach it, for every limit from
+// well below the plain coding's size to past it: rows of noise, of runs,
+// of both, and changed from their seed in few or many bytes.
+TEST(PagejetCompression, CodingsStopExactlyWhereTheyWouldReachTheLimit) {
+    TestNumbers next{777};
+    for (int trial = 0; trial < 120; ++trial) {
+        SCOPED_TRACE(trial);
+        const size_t length = 1 + next() % 400;
+        const uint32_t noise_in_16 = uint32_t(trial % 17);
+        std::vector<uint8_t> row(length), seed(length);
+        for (size_t i = 0; i < length; ++i) {
+            // Noise unlike the byte before it, else that byte again.
+            const uint8_t before = i > 0 ? row[i - 1] : 0;
+            row[i] = next() % 16 < noise_in_16 ? uint8_t(before + 1 + next() % 255) : before;
+            seed[i] = next() % 16 < uint32_t(trial % 5) ? uint8_t(next()) : row[i];
+        }
+        const int packed = int(PlainPackBits(row).size());
+        bool fits = false;
+        const std::vector<uint8_t> delta = PlainDeltaRow(row, seed, fits);
+        std::vector<uint8_t> out(2 * length + 16);
+        for (int limit = 1; limit <= int(length) + 8; ++limit) {
+            SCOPED_TRACE(limit);
+            ASSERT_EQ(PagejetPackBits(row.data(), int(length), out.data(), limit),
+                      packed < limit ? packed : kNoFit);
+            const int delta_size =
+                PagejetDeltaRow(row.data(), int(length), out.data(), seed.data(), limit);
+            ASSERT_EQ(delta_size, fits && int(delta.size()) < limit ? int(delta.size()) : kNoFit);
+        }
     }
 }
 
