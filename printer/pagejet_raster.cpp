@@ -586,10 +586,26 @@ class SixteenRandomLanes {
     return _mm256_sub_epi16(_mm256_xor_si256(truncated, sign), sign);
 }
 
-// draw_run's draws sixteen at a time while sixteen pixels are left and
-// the shifts of the run's pixels among them have no 0 (the shifts then
-// alternate from the one before); returns how many pixels it drew, the
-// generator moved on as many steps. The limits of the pixels after the
+// One bit for each of sixteen lanes of all ones or all zeros, lane i in
+// bit i.
+[[gnu::target("avx2")]] uint32_t lane_bits(__m256i v) {
+    // Packed, each 128-bit half alone: lanes 0-7 twice | lanes 8-15 twice.
+    const uint32_t bytes = uint32_t(_mm256_movemask_epi8(_mm256_packs_epi16(v, v)));
+    return (bytes & 0xFF) | ((bytes >> 8) & 0xFF00);
+}
+
+// Sixteen lanes, all ones where `bits` has lane i's bit i.
+[[gnu::target("avx2")]] __m256i lanes_of_bits(uint32_t bits) {
+    const __m256i each = _mm256_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096,
+                                           8192, 16384, int16_t(32768));
+    return _mm256_cmpeq_epi16(_mm256_and_si256(_mm256_set1_epi16(int16_t(bits)), each), each);
+}
+
+// draw_run's draws sixteen at a time while sixteen pixels are left;
+// returns how many pixels it drew, the generator moved on as many steps.
+// The shifts of a run's pixels among the sixteen alternate from the one
+// before at once where none is 0 and one before has a sign; others are
+// turned one by one, as their signs. The limits of the pixels after the
 // run's end among the sixteen are written too, and are made again with
 // the run they belong to.
 template <bool Forward>
@@ -597,16 +613,14 @@ template <bool Forward>
                                                      std::ptrdiff_t px, std::ptrdiff_t left,
                                                      uint32_t& state, int& previous,
                                                      int16_t* __restrict limits) {
-    if (left < 16 || previous == 0) return 0;
+    if (left < 16) return 0;
     SixteenRandomLanes lanes(state);
     const __m256i none = _mm256_setzero_si256(), full = _mm256_set1_epi16(kFullInk);
     const __m256i half = _mm256_set1_epi16(kHalfInk);
     // After a positive shift the row's even places turn negative, after a
     // negative one its odd places.
     const __m256i even_lanes = _mm256_set1_epi32(0xFFFF);
-    __m256i negative = (previous > 0) == Forward
-                           ? even_lanes
-                           : _mm256_xor_si256(even_lanes, _mm256_set1_epi16(-1));
+    const __m256i odd_lanes = _mm256_xor_si256(even_lanes, _mm256_set1_epi16(-1));
     std::ptrdiff_t count = 0;
     for (; count + 16 <= left; count += 16) {
         const std::ptrdiff_t first = px + (Forward ? count : -count - 15);
@@ -614,18 +628,37 @@ template <bool Forward>
         __m256i draws = lanes.next();
         if (!Forward) draws = reversed_sixteen(draws);
         const __m256i shifts = scaled_sixteen(draws, x);
-        // Two bits a pixel, in memory order.
-        const uint32_t plain = uint32_t(_mm256_movemask_epi8(
-            _mm256_or_si256(_mm256_cmpeq_epi16(x, none), _mm256_cmpeq_epi16(x, full))));
-        const uint32_t zero = uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi16(shifts, none)));
+        const uint32_t plain =
+            lane_bits(_mm256_or_si256(_mm256_cmpeq_epi16(x, none), _mm256_cmpeq_epi16(x, full)));
         // The first plain pixel in the row's direction ends the run.
         const int taken = plain == 0 ? 16
-                          : Forward  ? std::countr_zero(plain) / 2
-                                     : std::countl_zero(plain) / 2;
-        const uint32_t run = taken == 16 ? ~0u
-                             : Forward   ? (1u << (2 * taken)) - 1
-                                         : ~((~0u) >> (2 * taken));
-        if (taken == 0 || (zero & run) != 0) break;
+                          : Forward  ? std::countr_zero(plain)
+                                     : std::countl_zero(plain) - 16;
+        if (taken == 0) break;
+        const uint32_t run = taken == 16 ? 0xFFFFu
+                             : Forward   ? (1u << taken) - 1
+                                         : 0xFFFFu & ~(0xFFFFu >> taken);
+        const uint32_t zero = lane_bits(_mm256_cmpeq_epi16(shifts, none)) & run;
+        __m256i negative;
+        if (previous != 0 && zero == 0) {
+            negative = (previous > 0) == Forward ? even_lanes : odd_lanes;
+            // An odd number of shifts leaves the other sign.
+            if (taken % 2) previous = -previous;
+        } else {
+            const uint32_t below_zero = lane_bits(_mm256_srai_epi16(shifts, 15));
+            uint32_t turned = 0;
+            for (int i = 0; i < taken; ++i) {
+                const uint32_t bit = 1u << (Forward ? i : 15 - i);
+                if (zero & bit) {
+                    previous = 0;
+                    continue;
+                }
+                const bool below = previous != 0 ? previous > 0 : (below_zero & bit) != 0;
+                previous = below ? -1 : 1;
+                if (below) turned |= bit;
+            }
+            negative = lanes_of_bits(turned);
+        }
         const __m256i sign = _mm256_srai_epi16(shifts, 15);
         const __m256i magnitude = _mm256_sub_epi16(_mm256_xor_si256(shifts, sign), sign);
         _mm256_storeu_si256(
@@ -633,8 +666,6 @@ template <bool Forward>
             _mm256_sub_epi16(half,
                              _mm256_sub_epi16(_mm256_xor_si256(magnitude, negative), negative)));
         if (taken < 16) {
-            // An odd number of shifts leaves the other sign.
-            if (taken % 2) previous = -previous;
             count += taken;
             break;
         }
