@@ -745,8 +745,8 @@ constexpr std::ptrdiff_t kSegmentPitch = kChainSegmentPitch;
 constexpr int kMostSegments = kChainSegments;
 // Rows shorter than this many pixels per segment run as fewer segments.
 constexpr std::ptrdiff_t kShortestSegment = 256;
-// Room left after each segment: a last segment takes up to seven more
-// pixels, and eight are written at a time.
+// Room left after each segment: the last takes up to seven more pixels
+// than the others.
 constexpr std::ptrdiff_t kSegmentRoom = 16;
 
 // How a row of n pixels runs: `count` segments of `length` pixels, the
@@ -766,9 +766,9 @@ struct Segments {
 };
 
 #if defined(PAGEJET_WIDE_VECTORS)
-// fill_chain_inputs of a segment's cells from `i` on, sixteen at a time
-// while sixteen are left; returns where it stopped and keeps the largest
-// ink with the error from above in `most`.
+// fill_chain_inputs of a segment's cells from its first on, sixteen at a
+// time while sixteen are left; returns where it stopped and keeps the
+// largest ink with the error from above in `most`.
 template <bool Forward>
 [[gnu::target("avx2")]] std::ptrdiff_t fill_sixteens(
     const int16_t* __restrict values, const int16_t* __restrict above,

@@ -544,10 +544,10 @@ TEST(PagejetHalftone, DotsAndErrorsMatchThePlainDiffusionBitForBit) {
 // Rows that meet errors from above near the most the rows above can pass
 // down (18429), under inks near full: the sums of a pixel's ink, its error
 // from above and what is carried to it go past 32767 and are held there,
-// both with the row's chain in one piece and at 600 dpi widths in
+// both with the row's chain run whole and at 600 dpi widths in
 // segments.
 TEST(PagejetHalftone, SumsPastTheErrorLimitAreHeldAsThePlainDiffusionHoldsThem) {
-    for (const auto& [pixels, wide] : WithEachVectorWidth(std::vector<int>{700, 4800})) {
+    for (const auto& [pixels, wide] : WithEachVectorWidth(std::vector<int>{300, 4800})) {
         SCOPED_TRACE(pixels);
         SCOPED_TRACE(wide ? "256-bit vectors" : "128-bit vectors");
         PrintJobContext j;
