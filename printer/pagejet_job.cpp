@@ -152,6 +152,7 @@ bool PagejetSetupJob(PrintJobContext& j, bool color, int paper, int dpi, int pix
     j.pixels_per_line = pixels_per_line;
     j.raster_lines = raster_lines;
     j.bytes_per_row = (pixels_per_line + 7) / 8;
+    j.wide_vectors = PagejetWideVectorsAvailable();
     const size_t n = size_t(pixels_per_line);
     const size_t b = size_t(j.bytes_per_row);
     static constexpr int16_t kDots[] = {kDotK, kDotC, kDotM, kDotY};
@@ -170,7 +171,10 @@ bool PagejetSetupJob(PrintJobContext& j, bool color, int paper, int dpi, int pix
         j.pixel_errors.assign(n + 2, 0);
         j.tossed.assign(n, 0);
         j.toss_limits.assign(n, 0);
-        j.halftone_cells.assign(n, {});
+        const size_t chain = std::max(size_t(kChainSegments * kChainSegmentPitch), n + 16);
+        j.chain_cells.assign(chain, {});
+        j.chain_errors.assign(chain, 0);
+        j.chain_passes.assign(n, 0);
         j.k_gamma = make_k_gamma();
         if (color) {
             j.cmy_gamma = make_cmy_gamma();
@@ -197,7 +201,9 @@ void PagejetFreeJob(PrintJobContext& j) {
     j.pixel_errors = {};
     j.tossed = {};
     j.toss_limits = {};
-    j.halftone_cells = {};
+    j.chain_cells = {};
+    j.chain_errors = {};
+    j.chain_passes = {};
     j.k_gamma = {};
     j.cmy_gamma = {};
     j.value_table = {};

@@ -21,17 +21,18 @@ inline constexpr int16_t kDotC = 9011;
 inline constexpr int16_t kDotM = 9830;
 inline constexpr int16_t kDotY = 9011;
 
-// One pixel of a row as the halftone's chain along the row meets it: what
-// it reads (its ink with the error from above it, the limit its sum must
-// pass for a dot) and what it makes (its error and its toss), side by
-// side, so that a chain walks one array.
-struct HalftoneCell {
+// A pixel as the halftone's chain along a row meets it: its ink with the
+// error from above it, and what the error carried into it must pass for a
+// dot.
+struct ChainCell {
     int16_t inked;
-    int16_t limit;
-    int16_t error;
-    uint8_t dot;   // 1 for a dot, else 0
-    uint8_t zero;  // 0, with `dot` a 16-bit field of 0 or 1
+    int16_t passes;
 };
+// The chain's cells of a row are laid out by segment, from a multiple of
+// the pitch each: the segments' cells meet the processor's caches at
+// different places.
+inline constexpr int kChainSegments = 8;
+inline constexpr int kChainSegmentPitch = 4096 + 24;
 
 // Compression methods of a plane row.
 inline constexpr int kModeRaw = 0;
@@ -66,18 +67,23 @@ struct PrintJobContext {
     int bytes_per_row = 0;
     int paper = 0;
     uint32_t random_state = kRandomSeed;
+    // The halftone's passes run on 256-bit vectors where the processor has
+    // them (set up with the job; the same bytes either way).
+    bool wide_vectors = false;
 
     // Raster buffers (empty until a job is set up).
-    std::array<PlaneState, 4> planes;   // K, C, M, Y (C, M, Y only with colour)
-    std::vector<uint8_t> k_bits;        // K output, the mask of C, M and Y
-    std::vector<uint8_t> color_bits;    // C, M, Y output in turn
-    std::vector<uint8_t> compressed;    // one encoded row
-    std::vector<uint8_t> packed;        // one row in PackBits coding
-    std::vector<int16_t> pixel_errors;  // N + 2: the halftone's error of each pixel of a row,
-                                        // and a guard entry of 0 at each end
-    std::vector<uint8_t> tossed;        // N: the halftone's toss of each masked row's pixel
-    std::vector<int16_t> toss_limits;   // N: the sum a pixel must pass for a dot in the halftone
-    std::vector<HalftoneCell> halftone_cells;  // N: the halftone's chain along a row
+    std::array<PlaneState, 4> planes;    // K, C, M, Y (C, M, Y only with colour)
+    std::vector<uint8_t> k_bits;         // K output, the mask of C, M and Y
+    std::vector<uint8_t> color_bits;     // C, M, Y output in turn
+    std::vector<uint8_t> compressed;     // one encoded row
+    std::vector<uint8_t> packed;         // one row in PackBits coding
+    std::vector<int16_t> pixel_errors;   // N + 2: the halftone's error of each pixel of a row,
+                                         // and a guard entry of 0 at each end
+    std::vector<uint8_t> tossed;         // N: the halftone's toss of each masked row's pixel
+    std::vector<int16_t> toss_limits;    // N: the sum a pixel must pass for a dot in the halftone
+    std::vector<ChainCell> chain_cells;  // the halftone's chain along a row, by segment
+    std::vector<int16_t> chain_errors;   // the errors the chain makes, laid out as its cells
+    std::vector<int16_t> chain_passes;   // N: what the error carried into a pixel passes for a dot
     std::vector<int16_t> k_gamma;
     std::vector<int16_t> cmy_gamma;
     std::vector<uint8_t> value_table;

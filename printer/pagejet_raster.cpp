@@ -10,6 +10,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+// 256-bit vector passes, for processors that have them (chosen when a job
+// is set up).
+#define PAGEJET_WIDE_VECTORS 1
+#include <immintrin.h>
+#endif
 
 namespace pagejet {
 namespace {
@@ -56,6 +62,42 @@ struct PackWriter {
         size += 2;
     }
 };
+
+// The bytes of `bytes` unlike both their neighbours (each end byte has
+// one): bytes no run can take.
+int count_lone_bytes(const uint8_t* bytes, int count) {
+    if (count < 2) return count;
+    int lone = (bytes[0] != bytes[1]) + (bytes[count - 1] != bytes[count - 2]);
+    int i = 1;
+#if defined(__SSE2__)
+    for (; i + 17 <= count; i += 16) {
+        const auto load = [](const uint8_t* p) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        };
+        const __m128i here = load(bytes + i);
+        const __m128i like = _mm_or_si128(_mm_cmpeq_epi8(here, load(bytes + i - 1)),
+                                          _mm_cmpeq_epi8(here, load(bytes + i + 1)));
+        lone += 16 - std::popcount(unsigned(_mm_movemask_epi8(like)));
+    }
+#endif
+    for (; i < count - 1; ++i) lone += bytes[i] != bytes[i - 1] && bytes[i] != bytes[i + 1];
+    return lone;
+}
+
+// The bytes where `row` and `seed` differ.
+int count_changed_bytes(const uint8_t* row, const uint8_t* seed, int length) {
+    int changed = 0, i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= length; i += 16) {
+        const __m128i same =
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i)),
+                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(seed + i)));
+        changed += 16 - std::popcount(unsigned(_mm_movemask_epi8(same)));
+    }
+#endif
+    for (; i < length; ++i) changed += row[i] != seed[i];
+    return changed;
+}
 
 }  // namespace
 
@@ -125,6 +167,13 @@ Rgb PagejetHsvToRgb(int h, int s, int v) {
 int PagejetPackBits(const uint8_t* bytes, int count, uint8_t* out, int limit) {
     PackWriter w{out};
     if (count <= 0) return limit > 0 ? 0 : kNoFit;
+    // A byte unlike both its neighbours leaves in a literal block (of 128
+    // bytes at most, after a byte of its own): a row with so many of them
+    // that they reach the limit does not fit, told without coding it.
+    if (limit <= count) {
+        const int lone = count_lone_bytes(bytes, count);
+        if (lone + (lone + kMaxBlock - 1) / kMaxBlock >= limit) return kNoFit;
+    }
     int literal_start = 0, literal = 0;
     uint8_t run_byte = bytes[0];
     int run = 1;
@@ -196,6 +245,11 @@ int PagejetPackBits(const uint8_t* bytes, int count, uint8_t* out, int limit) {
 
 int PagejetDeltaRow(const uint8_t* row, int length, uint8_t* out, const uint8_t* seed, int limit) {
     const int room = std::min(length, limit);
+    // Each changed byte is sent, after a command for each eight at most: a
+    // row with so many changes that they reach the room does not fit, told
+    // without coding it.
+    const int changed = count_changed_bytes(row, seed, length);
+    if (changed + (changed + kMaxDeltaRun - 1) / kMaxDeltaRun >= room) return kNoFit;
     int size = 0;
     auto put = [&](uint8_t byte) {
         if (size + 1 >= room) return false;
@@ -295,7 +349,9 @@ constexpr CarriedTable make_carried_table() {
     return t;
 }
 constexpr CarriedTable kCarried = make_carried_table();
-static_assert(kCarried[2 * kErrorMax] == 14338 && kCarried[0] == -14338);
+// The most an error carries on: the rest of an error of 32767.
+constexpr int kCarriedMax = 14338;
+static_assert(kCarried[2 * kErrorMax] == kCarriedMax && kCarried[0] == -kCarriedMax);
 
 // True when four neighbouring pixels from `px` have neither ink nor error:
 // the halftone leaves them without a dot and passes nothing on.
@@ -434,6 +490,191 @@ __m128i alternate_eight(__m128i shifts, int taken, int& previous) {
 }
 #endif
 
+#if defined(__SSE2__)
+// Eight 16-bit lanes in the opposite order.
+__m128i reversed_eight(__m128i v) {
+    v = _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2));
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, _MM_SHUFFLE(0, 1, 2, 3)),
+                               _MM_SHUFFLE(0, 1, 2, 3));
+}
+#endif
+
+#if defined(PAGEJET_WIDE_VECTORS)
+// Sixteen 16-bit lanes in the opposite order.
+[[gnu::target("avx2")]] __m256i reversed_sixteen(__m256i v) {
+    const __m256i in_halves =
+        _mm256_setr_epi8(14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1, 14, 15, 12, 13, 10,
+                         11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1);
+    return _mm256_permute4x64_epi64(_mm256_shuffle_epi8(v, in_halves), _MM_SHUFFLE(1, 0, 3, 2));
+}
+
+[[gnu::target("avx2")]] __m256i load_sixteen(const int16_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// The pixel from `px` on in the row's direction where sixteen pixels in a
+// row without a toss (no ink or full ink: no bit of 0xDFFF) end.
+template <bool Forward>
+[[gnu::target("avx2")]] std::ptrdiff_t skip_plain_sixteens(const int16_t* values, std::ptrdiff_t px,
+                                                           std::ptrdiff_t n) {
+    const __m256i toss_bits = _mm256_set1_epi16(int16_t(0xFFFF & ~kFullInk));
+    for (; Forward ? px + 16 <= n : px >= 15; px += Forward ? 16 : -16)
+        if (!_mm256_testz_si256(load_sixteen(values + (Forward ? px : px - 15)), toss_bits)) break;
+    return px;
+}
+
+// The jumps of 1 to 16 steps.
+struct FirstJumps {
+    std::array<uint32_t, 16> multipliers, increments;
+};
+constexpr FirstJumps kFirstSixteen = [] {
+    FirstJumps t{};
+    RandomJump jump = kRandomStep;
+    for (size_t i = 0; i < 16; ++i, jump = jump.then(kRandomStep)) {
+        t.multipliers[i] = jump.multiplier;
+        t.increments[i] = jump.increment;
+    }
+    return t;
+}();
+
+// RandomLanes sixteen draws at a time.
+class SixteenRandomLanes {
+  public:
+    // The states of the next sixteen steps, each from `state` by its own
+    // jump.
+    [[gnu::target("avx2")]] explicit SixteenRandomLanes(uint32_t state) {
+        const __m256i from = _mm256_set1_epi32(int(state));
+        const auto lanes = [from](size_t i) __attribute__((target("avx2"))) {
+            return _mm256_add_epi32(
+                _mm256_mullo_epi32(from, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(
+                                             kFirstSixteen.multipliers.data() + i))),
+                _mm256_loadu_si256(
+                    reinterpret_cast<const __m256i*>(kFirstSixteen.increments.data() + i)));
+        };
+        low_ = lanes(0);
+        high_ = lanes(8);
+    }
+    // The sixteen draws in order, and the lanes moved on sixteen steps.
+    [[gnu::target("avx2")]] __m256i next() {
+        constexpr RandomJump sixteen = kStepsOf[4];
+        const __m256i multiplier = _mm256_set1_epi32(int(sixteen.multiplier));
+        const __m256i increment = _mm256_set1_epi32(int(sixteen.increment));
+        const __m256i draws = _mm256_permute4x64_epi64(
+            _mm256_packs_epi32(_mm256_srli_epi32(_mm256_slli_epi32(low_, 1), 17),
+                               _mm256_srli_epi32(_mm256_slli_epi32(high_, 1), 17)),
+            _MM_SHUFFLE(3, 1, 2, 0));
+        low_ = _mm256_add_epi32(_mm256_mullo_epi32(low_, multiplier), increment);
+        high_ = _mm256_add_epi32(_mm256_mullo_epi32(high_, multiplier), increment);
+        return draws;
+    }
+
+  private:
+    __m256i low_, high_;
+};
+
+// scaled_draws of sixteen draws and inks.
+[[gnu::target("avx2")]] __m256i scaled_sixteen(__m256i draws, __m256i x) {
+    const __m256i distance = _mm256_sub_epi16(x, _mm256_set1_epi16(kHalfInk));
+    const __m256i sign = _mm256_srai_epi16(distance, 15);
+    const __m256i magnitude = _mm256_sub_epi16(_mm256_xor_si256(distance, sign), sign);
+    const __m256i quotient = _mm256_mulhi_epu16(_mm256_add_epi16(draws, draws), magnitude);
+    const __m256i remainder =
+        _mm256_and_si256(_mm256_mullo_epi16(draws, magnitude), _mm256_set1_epi16(0x7FFF));
+    const __m256i one_more = _mm256_cmpgt_epi16(
+        remainder, _mm256_sub_epi16(_mm256_set1_epi16(kRandomMax - 1), quotient));
+    const __m256i truncated = _mm256_sub_epi16(quotient, one_more);
+    return _mm256_sub_epi16(_mm256_xor_si256(truncated, sign), sign);
+}
+
+// One bit for each of sixteen lanes of all ones or all zeros, lane i in
+// bit i.
+[[gnu::target("avx2")]] uint32_t lane_bits(__m256i v) {
+    // Packed, each 128-bit half alone: lanes 0-7 twice | lanes 8-15 twice.
+    const uint32_t bytes = uint32_t(_mm256_movemask_epi8(_mm256_packs_epi16(v, v)));
+    return (bytes & 0xFF) | ((bytes >> 8) & 0xFF00);
+}
+
+// Sixteen lanes, all ones where `bits` has lane i's bit i.
+[[gnu::target("avx2")]] __m256i lanes_of_bits(uint32_t bits) {
+    const __m256i each = _mm256_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096,
+                                           8192, 16384, int16_t(32768));
+    return _mm256_cmpeq_epi16(_mm256_and_si256(_mm256_set1_epi16(int16_t(bits)), each), each);
+}
+
+// draw_run's draws sixteen at a time while sixteen pixels are left;
+// returns how many pixels it drew, the generator moved on as many steps.
+// The shifts of a run's pixels among the sixteen alternate from the one
+// before at once where none is 0 and one before has a sign; others are
+// turned one by one, as their signs. The limits of the pixels after the
+// run's end among the sixteen are written too, and are made again with
+// the run they belong to.
+template <bool Forward>
+[[gnu::target("avx2")]] std::ptrdiff_t draw_sixteens(const int16_t* __restrict values,
+                                                     std::ptrdiff_t px, std::ptrdiff_t left,
+                                                     uint32_t& state, int& previous,
+                                                     int16_t* __restrict limits) {
+    if (left < 16) return 0;
+    SixteenRandomLanes lanes(state);
+    const __m256i none = _mm256_setzero_si256(), full = _mm256_set1_epi16(kFullInk);
+    const __m256i half = _mm256_set1_epi16(kHalfInk);
+    // After a positive shift the row's even places turn negative, after a
+    // negative one its odd places.
+    const __m256i even_lanes = _mm256_set1_epi32(0xFFFF);
+    const __m256i odd_lanes = _mm256_xor_si256(even_lanes, _mm256_set1_epi16(-1));
+    std::ptrdiff_t count = 0;
+    for (; count + 16 <= left; count += 16) {
+        const std::ptrdiff_t first = px + (Forward ? count : -count - 15);
+        const __m256i x = load_sixteen(values + first);
+        __m256i draws = lanes.next();
+        if (!Forward) draws = reversed_sixteen(draws);
+        const __m256i shifts = scaled_sixteen(draws, x);
+        const uint32_t plain =
+            lane_bits(_mm256_or_si256(_mm256_cmpeq_epi16(x, none), _mm256_cmpeq_epi16(x, full)));
+        // The first plain pixel in the row's direction ends the run.
+        const int taken = plain == 0 ? 16
+                          : Forward  ? std::countr_zero(plain)
+                                     : std::countl_zero(plain) - 16;
+        if (taken == 0) break;
+        const uint32_t run = taken == 16 ? 0xFFFFu
+                             : Forward   ? (1u << taken) - 1
+                                         : 0xFFFFu & ~(0xFFFFu >> taken);
+        const uint32_t zero = lane_bits(_mm256_cmpeq_epi16(shifts, none)) & run;
+        __m256i negative;
+        if (previous != 0 && zero == 0) {
+            negative = (previous > 0) == Forward ? even_lanes : odd_lanes;
+            // An odd number of shifts leaves the other sign.
+            if (taken % 2) previous = -previous;
+        } else {
+            const uint32_t below_zero = lane_bits(_mm256_srai_epi16(shifts, 15));
+            uint32_t turned = 0;
+            for (int i = 0; i < taken; ++i) {
+                const uint32_t bit = 1u << (Forward ? i : 15 - i);
+                if (zero & bit) {
+                    previous = 0;
+                    continue;
+                }
+                const bool below = previous != 0 ? previous > 0 : (below_zero & bit) != 0;
+                previous = below ? -1 : 1;
+                if (below) turned |= bit;
+            }
+            negative = lanes_of_bits(turned);
+        }
+        const __m256i sign = _mm256_srai_epi16(shifts, 15);
+        const __m256i magnitude = _mm256_sub_epi16(_mm256_xor_si256(shifts, sign), sign);
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(limits + first),
+            _mm256_sub_epi16(half,
+                             _mm256_sub_epi16(_mm256_xor_si256(magnitude, negative), negative)));
+        if (taken < 16) {
+            count += taken;
+            break;
+        }
+    }
+    state = random_after(state, uint64_t(count));
+    return count;
+}
+#endif
+
 // The run of pixels of partial ink from `px` on in the row's direction:
 // draws the tosses of its pixels in turn, each scaled to its pixel's ink
 // and turned against the one before, puts each pixel's limit (half ink
@@ -443,8 +684,19 @@ __m128i alternate_eight(__m128i shifts, int taken, int& previous) {
 // row made backwards.
 template <bool Forward>
 std::ptrdiff_t draw_run(const int16_t* __restrict values, std::ptrdiff_t px, std::ptrdiff_t left,
-                        uint32_t& state, int& previous, int16_t* __restrict limits) {
+                        uint32_t& state, int& previous, int16_t* __restrict limits, bool wide) {
     constexpr std::ptrdiff_t step = Forward ? 1 : -1;
+    std::ptrdiff_t done = 0;  // by the 256-bit draws
+#if defined(PAGEJET_WIDE_VECTORS)
+    if (wide) {
+        done = draw_sixteens<Forward>(values, px, left, state, previous, limits);
+        px += step * done;
+        left -= done;
+        if (done > 0 && (left == 0 || values[px] == 0 || values[px] == kFullInk)) return done;
+    }
+#else
+    (void)wide;
+#endif
     std::ptrdiff_t count = 0;
 #if defined(__SSE2__)
     if (left >= 8) {
@@ -455,11 +707,7 @@ std::ptrdiff_t draw_run(const int16_t* __restrict values, std::ptrdiff_t px, std
             const std::ptrdiff_t first = px + (Forward ? count : -count - 7);
             const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + first));
             __m128i draws = lanes.next();
-            if (!Forward) {
-                draws = _mm_shuffle_epi32(draws, _MM_SHUFFLE(1, 0, 3, 2));
-                draws = _mm_shufflehi_epi16(_mm_shufflelo_epi16(draws, _MM_SHUFFLE(0, 1, 2, 3)),
-                                            _MM_SHUFFLE(0, 1, 2, 3));
-            }
+            if (!Forward) draws = reversed_eight(draws);
             const __m128i plain = _mm_or_si128(_mm_cmpeq_epi16(x, none), _mm_cmpeq_epi16(x, full));
             const unsigned ends = unsigned(_mm_movemask_epi8(_mm_packs_epi16(plain, none)));
             // The first plain pixel in the row's direction ends the run.
@@ -473,7 +721,7 @@ std::ptrdiff_t draw_run(const int16_t* __restrict values, std::ptrdiff_t px, std
             if (ends != 0) {
                 count += taken;
                 state = random_after(state, uint64_t(count));
-                return count;
+                return done + count;
             }
         }
         state = random_after(state, uint64_t(count));
@@ -485,46 +733,196 @@ std::ptrdiff_t draw_run(const int16_t* __restrict values, std::ptrdiff_t px, std
         limits[at] =
             int16_t(kHalfInk - alternate(previous, scaled_draw(PagejetRandomStep(state), x)));
     }
-    return count;
+    return done + count;
 }
 
-// The chain's cells of a row: each pixel's ink with the error from above
-// it, and the limit of its toss. A pixel without ink, or with full ink (its
-// dot is certain), has no toss: its limit is one no sum passes, and its
-// error is what reaches it, its ink left out. An error from above (within
-// +-18429) and an ink (0..8192) sum within 16 bits.
-void fill_cells(const int16_t* __restrict values, const int16_t* __restrict above,
-                const int16_t* __restrict limits, HalftoneCell* __restrict cells,
-                std::ptrdiff_t n) {
-    std::ptrdiff_t px = 0;
-#if defined(__SSE2__)
-    // Eight cells at a time: each pair of 16-bit read fields as one 32-bit
-    // lane, put beside the 32 bits of fields still to make.
-    const __m128i none = _mm_setzero_si128(), full = _mm_set1_epi16(kFullInk);
-    const __m128i out_of_reach = _mm_set1_epi16(kErrorMax);
-    for (; px + 8 <= n; px += 8) {
-        const auto load = [px](const int16_t* p) {
-            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + px));
-        };
-        const __m128i x = load(values);
-        const __m128i plain = _mm_or_si128(_mm_cmpeq_epi16(x, none), _mm_cmpeq_epi16(x, full));
-        const __m128i inked = _mm_add_epi16(load(above), _mm_andnot_si128(plain, x));
-        const __m128i limit =
-            _mm_or_si128(_mm_and_si128(plain, out_of_reach), _mm_andnot_si128(plain, load(limits)));
-        const __m128i low = _mm_unpacklo_epi16(inked, limit);
-        const __m128i high = _mm_unpackhi_epi16(inked, limit);
-        __m128i* out = reinterpret_cast<__m128i*>(cells + px);
-        _mm_storeu_si128(out, _mm_unpacklo_epi32(low, none));
-        _mm_storeu_si128(out + 1, _mm_unpackhi_epi32(low, none));
-        _mm_storeu_si128(out + 2, _mm_unpacklo_epi32(high, none));
-        _mm_storeu_si128(out + 3, _mm_unpackhi_epi32(high, none));
+// The chain along a row runs as segments side by side, each from a guess
+// of nothing carried into it (see run_segments). Its cells (ChainCell)
+// and the errors it makes are laid out by segment, segment k of a row from
+// k * kSegmentPitch, in the row's direction, so that the processor finds
+// the cells of all segments at fixed distances from one place.
+constexpr std::ptrdiff_t kSegmentPitch = kChainSegmentPitch;
+constexpr int kMostSegments = kChainSegments;
+// Rows shorter than this many pixels per segment run as fewer segments.
+constexpr std::ptrdiff_t kShortestSegment = 256;
+// Room left after each segment: the last takes up to seven more pixels
+// than the others.
+constexpr std::ptrdiff_t kSegmentRoom = 16;
+
+// How a row of n pixels runs: `count` segments of `length` pixels, the
+// last taking the rest of the row too.
+struct Segments {
+    int count;
+    std::ptrdiff_t length;
+    explicit Segments(std::ptrdiff_t n) {
+        count = 1;
+        for (int c = kMostSegments; c > 1; c /= 2)
+            if (n >= c * kShortestSegment && n / c + kSegmentRoom <= kSegmentPitch) {
+                count = c;
+                break;
+            }
+        length = n / count;
     }
+};
+
+#if defined(PAGEJET_WIDE_VECTORS)
+// fill_chain_inputs of a segment's cells from its first on, sixteen at a
+// time while sixteen are left; returns where it stopped and keeps the
+// largest ink with the error from above in `most`.
+template <bool Forward>
+[[gnu::target("avx2")]] std::ptrdiff_t fill_sixteens(
+    const int16_t* __restrict values, const int16_t* __restrict above,
+    const int16_t* __restrict limits, ChainCell* __restrict segment, int16_t* __restrict passes,
+    std::ptrdiff_t first, std::ptrdiff_t length, int& most) {
+    const __m256i none = _mm256_setzero_si256(), full = _mm256_set1_epi16(kFullInk);
+    const __m256i out_of_reach = _mm256_set1_epi16(kErrorMax);
+    __m256i largest = _mm256_set1_epi16(int16_t(most));
+    std::ptrdiff_t i = 0;
+    for (; i + 16 <= length; i += 16) {
+        const std::ptrdiff_t px = Forward ? first + i : first - i - 15;
+        const __m256i x = load_sixteen(values + px);
+        const __m256i plain =
+            _mm256_or_si256(_mm256_cmpeq_epi16(x, none), _mm256_cmpeq_epi16(x, full));
+        __m256i sum = _mm256_add_epi16(load_sixteen(above + px), _mm256_andnot_si256(plain, x));
+        __m256i pass = _mm256_or_si256(
+            _mm256_and_si256(plain, out_of_reach),
+            _mm256_andnot_si256(plain, _mm256_sub_epi16(load_sixteen(limits + px), sum)));
+        largest = _mm256_max_epi16(largest, sum);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(passes + px), pass);
+        if (!Forward) {
+            sum = reversed_sixteen(sum);
+            pass = reversed_sixteen(pass);
+        }
+        // Cells 0-3 and 8-11, 4-7 and 12-15 of the sixteen (each 128-bit
+        // half of a vector works alone), put in order as they are stored.
+        const __m256i low = _mm256_unpacklo_epi16(sum, pass);
+        const __m256i high = _mm256_unpackhi_epi16(sum, pass);
+        auto* out = reinterpret_cast<__m256i*>(segment + i);
+        _mm256_storeu_si256(out, _mm256_permute2x128_si256(low, high, 0x20));
+        _mm256_storeu_si256(out + 1, _mm256_permute2x128_si256(low, high, 0x31));
+    }
+    alignas(32) std::array<int16_t, 16> lanes{};
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes.data()), largest);
+    most = *std::max_element(lanes.begin(), lanes.end());
+    return i;
+}
+
+// take_chain_errors of a segment made backwards from 0 on, sixteen at a
+// time while sixteen are left; returns where it stopped.
+[[gnu::target("avx2")]] std::ptrdiff_t take_sixteens_backwards(const int16_t* __restrict segment,
+                                                               int16_t* __restrict errors,
+                                                               std::ptrdiff_t first,
+                                                               std::ptrdiff_t length) {
+    std::ptrdiff_t i = 0;
+    for (; i + 16 <= length; i += 16)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(errors + first - i - 15),
+                            reversed_sixteen(load_sixteen(segment + i)));
+    return i;
+}
 #endif
-    for (; px < n; ++px) {
+
+// What the chain reads of a row's pixels: each pixel's ink with the error
+// from above it (`inked`), and what the error carried into it must pass
+// for a dot (`passes`: its limit less that; its sum, the two added, passes
+// the limit then), into the cells in the row's direction by segment, and
+// `passes` by pixel too. A pixel without ink, or with full ink (its dot is
+// certain), has no toss: nothing carried passes 32767, and its error is
+// what reaches it, its ink left out. An error from above (within +-18429)
+// and an ink (0..8192) sum within 16 bits, and so does a limit (1..8191)
+// less that. Returns true when a sum may go past 32767, where the chain
+// must hold it: only a pixel of partial ink with more than 18429 from
+// above and its ink can get there.
+template <bool Forward>
+bool fill_chain_inputs(const int16_t* __restrict values, const int16_t* __restrict above,
+                       const int16_t* __restrict limits, ChainCell* __restrict cells,
+                       int16_t* __restrict passes, std::ptrdiff_t n, const Segments& segments,
+                       bool wide) {
+    constexpr int kHeldFrom = kErrorMax - kCarriedMax;
+    int most = 0;
+    const auto one = [&](std::ptrdiff_t px, ChainCell& cell) {
         const int x = values[px];
         const bool plain = x == 0 || x == kFullInk;
-        cells[px] = {int16_t(above[px] + (plain ? 0 : x)), plain ? int16_t(kErrorMax) : limits[px],
-                     0, 0, 0};
+        const int16_t inked = int16_t(above[px] + (plain ? 0 : x));
+        passes[px] = plain ? int16_t(kErrorMax) : int16_t(limits[px] - inked);
+        cell = {inked, passes[px]};
+        most = std::max<int>(most, inked);
+    };
+#if defined(__SSE2__)
+    const __m128i none = _mm_setzero_si128(), full = _mm_set1_epi16(kFullInk);
+    const __m128i out_of_reach = _mm_set1_epi16(kErrorMax);
+    __m128i largest = none;
+#endif
+    for (int k = 0; k < segments.count; ++k) {
+        const std::ptrdiff_t length =
+            k + 1 == segments.count ? n - k * segments.length : segments.length;
+        // Cell i of the segment is the pixel `first` + i in the row's
+        // direction.
+        const std::ptrdiff_t first = Forward ? k * segments.length : n - 1 - k * segments.length;
+        ChainCell* segment = cells + k * kSegmentPitch;
+        std::ptrdiff_t i = 0;
+#if defined(PAGEJET_WIDE_VECTORS)
+        if (wide)
+            i = fill_sixteens<Forward>(values, above, limits, segment, passes, first, length, most);
+#endif
+#if defined(__SSE2__)
+        for (; i + 8 <= length; i += 8) {
+            const std::ptrdiff_t px = Forward ? first + i : first - i - 7;
+            const auto load = [px](const int16_t* p) {
+                return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + px));
+            };
+            const __m128i x = load(values);
+            const __m128i plain = _mm_or_si128(_mm_cmpeq_epi16(x, none), _mm_cmpeq_epi16(x, full));
+            __m128i sum = _mm_add_epi16(load(above), _mm_andnot_si128(plain, x));
+            __m128i pass = _mm_or_si128(_mm_and_si128(plain, out_of_reach),
+                                        _mm_andnot_si128(plain, _mm_sub_epi16(load(limits), sum)));
+            largest = _mm_max_epi16(largest, sum);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(passes + px), pass);
+            if (!Forward) {
+                sum = reversed_eight(sum);
+                pass = reversed_eight(pass);
+            }
+            auto* out = reinterpret_cast<__m128i*>(segment + i);
+            _mm_storeu_si128(out, _mm_unpacklo_epi16(sum, pass));
+            _mm_storeu_si128(out + 1, _mm_unpackhi_epi16(sum, pass));
+        }
+#endif
+        for (; i < length; ++i) one(Forward ? first + i : first - i, segment[i]);
+    }
+#if defined(__SSE2__)
+    alignas(16) std::array<int16_t, 8> lanes{};
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes.data()), largest);
+    most = std::max<int>(most, *std::max_element(lanes.begin(), lanes.end()));
+#endif
+    return most > kHeldFrom;
+}
+
+// The errors the chain made, from their segments into errors[] by pixel.
+template <bool Forward>
+void take_chain_errors(const int16_t* __restrict made, int16_t* __restrict errors, std::ptrdiff_t n,
+                       const Segments& segments, bool wide) {
+    for (int k = 0; k < segments.count; ++k) {
+        const std::ptrdiff_t length =
+            k + 1 == segments.count ? n - k * segments.length : segments.length;
+        const int16_t* segment = made + k * kSegmentPitch;
+        if constexpr (Forward) {
+            std::memcpy(errors + k * segments.length, segment, size_t(length) * sizeof *errors);
+            continue;
+        }
+        // Cell i of the segment is the pixel `first` - i.
+        const std::ptrdiff_t first = n - 1 - k * segments.length;
+        std::ptrdiff_t i = 0;
+#if defined(PAGEJET_WIDE_VECTORS)
+        if (wide) i = take_sixteens_backwards(segment, errors, first, length);
+#else
+        (void)wide;
+#endif
+#if defined(__SSE2__)
+        for (; i + 8 <= length; i += 8)
+            _mm_storeu_si128(
+                reinterpret_cast<__m128i*>(errors + first - i - 7),
+                reversed_eight(_mm_loadu_si128(reinterpret_cast<const __m128i*>(segment + i))));
+#endif
+        for (; i < length; ++i) errors[first - i] = segment[i];
     }
 }
 
@@ -537,49 +935,6 @@ constexpr std::array<uint8_t, 256> make_reversed_bits() {
     return t;
 }
 [[maybe_unused]] constexpr std::array<uint8_t, 256> kReversedBits = make_reversed_bits();
-
-// The errors the chain made, out of the row's cells, and the row's bits:
-// a dot for each pixel of full ink and each toss won by a pixel of
-// partial ink (a cell without a toss never wins one).
-void take_from_cells(const int16_t* __restrict values, const HalftoneCell* __restrict cells,
-                     int16_t* __restrict errors, uint8_t* __restrict out, std::ptrdiff_t n) {
-    std::ptrdiff_t px = 0;
-#if defined(__SSE2__)
-    // Sixteen cells at a time: the made fields of each (error, then toss)
-    // as one 32-bit lane, four lanes from four cells.
-    const __m128i full = _mm_set1_epi16(kFullInk), none = _mm_setzero_si128();
-    for (; px + 16 <= n; px += 16) {
-        const auto made = [&](std::ptrdiff_t from) {
-            const auto* in = reinterpret_cast<const __m128i*>(cells + from);
-            return _mm_unpacklo_epi64(
-                _mm_shuffle_epi32(_mm_loadu_si128(in), _MM_SHUFFLE(3, 1, 3, 1)),
-                _mm_shuffle_epi32(_mm_loadu_si128(in + 1), _MM_SHUFFLE(3, 1, 3, 1)));
-        };
-        // The inked pixels of the eight from `from`, as all ones.
-        const auto eight = [&](std::ptrdiff_t from) {
-            const __m128i first = made(from), second = made(from + 4);
-            const auto error = [](__m128i m) { return _mm_srai_epi32(_mm_slli_epi32(m, 16), 16); };
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(errors + from),
-                             _mm_packs_epi32(error(first), error(second)));
-            const __m128i won =
-                _mm_packs_epi32(_mm_srli_epi32(first, 16), _mm_srli_epi32(second, 16));
-            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + from));
-            return _mm_or_si128(_mm_cmpeq_epi16(x, full), _mm_cmpgt_epi16(won, none));
-        };
-        const unsigned bits =
-            unsigned(_mm_movemask_epi8(_mm_packs_epi16(eight(px), eight(px + 8))));
-        // movemask gives pixel 0 bit 0; a plane byte has it in bit 7.
-        out[px / 8] = kReversedBits[bits & 0xFF];
-        out[px / 8 + 1] = kReversedBits[bits >> 8];
-    }
-#endif
-    std::memset(out + px / 8, 0, size_t((n + 7) / 8 - px / 8));
-    for (; px < n; ++px) {
-        errors[px] = cells[px].error;
-        if (values[px] == kFullInk || cells[px].dot != 0)
-            out[px / 8] = uint8_t(out[px / 8] | (0x80u >> (px % 8)));
-    }
-}
 
 // The limits of a row's pixels of partial ink, from draws made in the
 // row's direction.
@@ -594,97 +949,301 @@ void draw_limits(PrintJobContext& j, const int16_t* __restrict values, int16_t* 
     int previous = 0;
     uint32_t state = j.random_state;  // kept in a register
     for (std::ptrdiff_t px = Forward ? 0 : n - 1; px != end;) {
+#if defined(PAGEJET_WIDE_VECTORS)
+        if (j.wide_vectors) px = skip_plain_sixteens<Forward>(values, px, n);
+#endif
         for (uint64_t four; Forward ? px + 4 <= n : px >= 3; px += 4 * step) {
             std::memcpy(&four, values + (Forward ? px : px - 3), sizeof four);
             if (four & kFourPlainBits) break;
         }
         while (px != end && (values[px] == 0 || values[px] == kFullInk)) px += step;
         if (px == end) break;
-        px += step *
-              draw_run<Forward>(values, px, Forward ? n - px : px + 1, state, previous, limits);
+        px += step * draw_run<Forward>(values, px, Forward ? n - px : px + 1, state, previous,
+                                       limits, j.wide_vectors);
     }
     j.random_state = state;
 }
 
+// a > b ? if_greater : otherwise for an `a` within 16 bits, by a
+// conditional move, where the comparison follows a toss that cannot be
+// predicted (a compiler may branch on it otherwise); b is compared where
+// it is.
+std::ptrdiff_t choose_if_greater(std::ptrdiff_t a, const int16_t& b, std::ptrdiff_t if_greater,
+                                 std::ptrdiff_t otherwise) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    asm("cmpw %[b], %w[a]\n\tcmovg %[if_greater], %[chosen]"
+        : [chosen] "+r"(otherwise)
+        : [a] "r"(a), [b] "m"(b), [if_greater] "r"(if_greater)
+        : "cc");
+    return otherwise;
+#else
+    return a > b ? if_greater : otherwise;
+#endif
+}
+
 // The chain along a row: a pixel's ink with the error from above and what
 // the pixel before carries on make its sum, a dot where the sum passes
-// the pixel's limit; the sum (less the dot's value) is the pixel's error,
-// and gives what it carries on. What reaches a pixel (from above and
-// carried on) is within +-32767, so with its ink the sum can only pass
-// the limit of an error upwards; a dot's value is taken only from a sum
-// above the pixel's limit (at least 1), so the error cannot fall below
-// -32767. Both errors are made and one is chosen, so the chain from one
-// pixel to the next waits on a comparison and a move.
+// the pixel's limit (where what is carried passes the pixel's `passes`);
+// the sum (less the dot's value) is the pixel's error, and gives what it
+// carries on. What reaches a pixel (from above and carried on) is within
+// +-32767, so with its ink the sum can only pass the limit of an error
+// upwards, and is held there only where `Held` (a row with a pixel that
+// can get there); a dot's value is taken only from a sum above the
+// pixel's limit (at least 1), so the error cannot fall below -32767. Both
+// errors are made and one is chosen, so the chain from one pixel to the
+// next waits on an addition, a move and a look-up. The dots are not kept:
+// finish_row tells them again from the errors.
 struct DiffusionChain {
+    const ChainCell* cells;
+    int16_t* errors;  // laid out as the cells
     const int16_t* carried_of;
-    std::ptrdiff_t dot_value;
+    std::ptrdiff_t less_dot;  // the dot's value, negated
 
-    // Makes a pixel's cell from what is carried into it; returns what it
-    // carries on.
-    std::ptrdiff_t pixel(HalftoneCell& cell, std::ptrdiff_t carried) const {
-        const std::ptrdiff_t sum = std::min<std::ptrdiff_t>(cell.inked + carried, kErrorMax);
-        const std::ptrdiff_t with_dot = sum - dot_value;
-        const bool dot = sum > cell.limit;
-        cell.dot = dot;
-        const std::ptrdiff_t error = dot ? with_dot : sum;
-        cell.error = int16_t(error);
+    // Makes the error of cell q from what is carried into it; returns what
+    // it carries on.
+    template <bool Held>
+    std::ptrdiff_t pixel(std::ptrdiff_t q, std::ptrdiff_t carried) const {
+        const ChainCell& cell = cells[q];
+        std::ptrdiff_t sum = cell.inked + carried;
+        if constexpr (Held) sum = std::min<std::ptrdiff_t>(sum, kErrorMax);
+        // What is carried is within +-14338.
+        const std::ptrdiff_t error = choose_if_greater(carried, cell.passes, sum + less_dot, sum);
+        errors[q] = int16_t(error);
         return carried_of[error];
     }
 };
 
-// Rows shorter than this many pixels per chain run as one chain.
-constexpr std::ptrdiff_t kShortestSegment = 256;
-
-// Runs the chain along a row of n pixels as `Chains` segments at once,
-// each but the first from a guess of nothing carried into it, so that the
-// processor works on their pixels side by side. Then each segment in turn
-// is made again from what truly reaches it, until what a pixel carries on
-// is what the guess made it carry: from there on the segment's pixels
-// were made from the same values and stand. A carried error loses more
-// than half at each pixel, so that mostly happens within a few pixels; an
-// error of up to 3 is carried on whole, though, and through white a
-// segment may never agree, when it is made again to its end.
-template <int Chains, bool Forward>
-void run_chains(const DiffusionChain& chain, HalftoneCell* cells, std::ptrdiff_t n) {
-    const auto at = [n](std::ptrdiff_t i) { return Forward ? i : n - 1 - i; };
-    const std::ptrdiff_t length = n / Chains;
-    std::array<std::ptrdiff_t, Chains> carried{};
+// Runs the chain along a row as `Segments` segments at once, each but the
+// first from a guess of nothing carried into it, so that the processor
+// works on their pixels side by side. Then each segment in turn is made
+// again from what truly reaches it, until what a pixel carries on is what
+// the guess made it carry: from there on the segment's pixels were made
+// from the same values and stand. A carried error loses more than half at
+// each pixel, so that mostly happens within a few pixels; an error of up
+// to 3 is carried on whole, though, and through white a segment may never
+// agree, when it is made again to its end.
+template <int Count, bool Held>
+void run_segments(const DiffusionChain& chain, std::ptrdiff_t length, std::ptrdiff_t last_length) {
+    std::array<std::ptrdiff_t, Count> carried{};
     for (std::ptrdiff_t i = 0; i < length; ++i) {
-#pragma GCC unroll 4
-        for (int k = 0; k < Chains; ++k)
-            carried[size_t(k)] = chain.pixel(cells[at(k * length + i)], carried[size_t(k)]);
+#pragma GCC unroll 8
+        for (int k = 0; k < Count; ++k)
+            carried[size_t(k)] = chain.pixel<Held>(k * kSegmentPitch + i, carried[size_t(k)]);
     }
-    for (std::ptrdiff_t i = Chains * length; i < n; ++i)
-        carried[Chains - 1] = chain.pixel(cells[at(i)], carried[Chains - 1]);
+    for (std::ptrdiff_t i = length; i < last_length; ++i)
+        carried[Count - 1] = chain.pixel<Held>((Count - 1) * kSegmentPitch + i, carried[Count - 1]);
     std::ptrdiff_t into = carried[0];
-    for (int k = 1; k < Chains; ++k) {
-        const std::ptrdiff_t to = k + 1 == Chains ? n : (k + 1) * length;
-        std::ptrdiff_t guessed = 0;  // what the guess carried into pixel i
-        for (std::ptrdiff_t i = k * length; into != guessed && i < to; ++i) {
-            HalftoneCell& cell = cells[at(i)];
-            guessed = chain.carried_of[cell.error];
-            into = chain.pixel(cell, into);
+    // Unrolled, so that what each segment carried stays in a register.
+#pragma GCC unroll 8
+    for (int k = 1; k < Count; ++k) {
+        const std::ptrdiff_t to = k + 1 == Count ? last_length : length;
+        std::ptrdiff_t guessed = 0;  // what the guess carried into cell i
+        for (std::ptrdiff_t i = 0; into != guessed && i < to; ++i) {
+            const std::ptrdiff_t q = k * kSegmentPitch + i;
+            guessed = chain.carried_of[chain.errors[q]];
+            into = chain.pixel<Held>(q, into);
         }
         if (into == guessed) into = carried[size_t(k)];
     }
 }
 
-// The first pass without a mask: each pixel's error into errors[px] and
-// the row's bits into `out`. The draws are made first, by pixel, so the
-// chain along the row only adds, compares and looks up.
+template <bool Held>
+void run_row_segments(const DiffusionChain& chain, std::ptrdiff_t n, const Segments& segments) {
+    const std::ptrdiff_t last = n - (segments.count - 1) * segments.length;
+    switch (segments.count) {
+        case 8:
+            return run_segments<8, Held>(chain, segments.length, last);
+        case 4:
+            return run_segments<4, Held>(chain, segments.length, last);
+        case 2:
+            return run_segments<2, Held>(chain, segments.length, last);
+        default:
+            return run_segments<1, Held>(chain, segments.length, last);
+    }
+}
+
+#if defined(__SSE2__)
+// Each of eight errors' parts of 1, 5 and 3 sixteenths (each truncated
+// toward zero) and its rest, what it carries on along the row: the high
+// half of |error| times the sixteenths of 65536, given the error's sign
+// back.
+struct ErrorParts {
+    __m128i one, five, three, rest;
+    explicit ErrorParts(__m128i e) {
+        const __m128i sign = _mm_srai_epi16(e, 15);
+        const __m128i magnitude = _mm_sub_epi16(_mm_xor_si128(e, sign), sign);
+        const __m128i q1 = _mm_mulhi_epi16(magnitude, _mm_set1_epi16(4096));
+        const __m128i q5 = _mm_mulhi_epi16(magnitude, _mm_set1_epi16(5 * 4096));
+        const __m128i q3 = _mm_mulhi_epi16(magnitude, _mm_set1_epi16(3 * 4096));
+        const auto signed_back = [sign](__m128i q) {
+            return _mm_sub_epi16(_mm_xor_si128(q, sign), sign);
+        };
+        one = signed_back(q1);
+        five = signed_back(q5);
+        three = signed_back(q3);
+        rest = signed_back(_mm_sub_epi16(_mm_sub_epi16(_mm_sub_epi16(magnitude, q1), q5), q3));
+    }
+};
+#endif
+
+#if defined(PAGEJET_WIDE_VECTORS)
+// ErrorParts of sixteen errors.
+struct SixteenErrorParts {
+    __m256i one, five, three, rest;
+    [[gnu::target("avx2")]] explicit SixteenErrorParts(__m256i e) {
+        const __m256i sign = _mm256_srai_epi16(e, 15);
+        const __m256i magnitude = _mm256_sub_epi16(_mm256_xor_si256(e, sign), sign);
+        const __m256i q1 = _mm256_mulhi_epi16(magnitude, _mm256_set1_epi16(4096));
+        const __m256i q5 = _mm256_mulhi_epi16(magnitude, _mm256_set1_epi16(5 * 4096));
+        const __m256i q3 = _mm256_mulhi_epi16(magnitude, _mm256_set1_epi16(3 * 4096));
+        one = _mm256_sub_epi16(_mm256_xor_si256(q1, sign), sign);
+        five = _mm256_sub_epi16(_mm256_xor_si256(q5, sign), sign);
+        three = _mm256_sub_epi16(_mm256_xor_si256(q3, sign), sign);
+        const __m256i left =
+            _mm256_sub_epi16(_mm256_sub_epi16(_mm256_sub_epi16(magnitude, q1), q5), q3);
+        rest = _mm256_sub_epi16(_mm256_xor_si256(left, sign), sign);
+    }
+};
+
+// Sixteen lanes moved one place up, the lowest from the highest of `below`.
+[[gnu::target("avx2")]] __m256i after_lane_of(__m256i below, __m256i v) {
+    return _mm256_alignr_epi8(v, _mm256_permute2x128_si256(below, v, 0x21), 14);
+}
+
+// Sixteen lanes moved one place down, the highest from the lowest of
+// `above`.
+[[gnu::target("avx2")]] __m256i before_lane_of(__m256i v, __m256i above) {
+    return _mm256_alignr_epi8(_mm256_permute2x128_si256(v, above, 0x21), v, 2);
+}
+
+// finish_row's next errors and dots of the sixteen pixels from `px`, from
+// the parts of their errors and of the sixteen errors before and after
+// them in memory; the dots as all ones. A pixel's neighbour to the left in
+// memory is ahead of it in a row made forwards, behind it in one made
+// backwards.
 template <bool Forward>
-void diffuse_unmasked(PrintJobContext& j, const PlaneState& plane, const int16_t* __restrict values,
+[[gnu::target("avx2")]] __m256i finish_sixteen(const int16_t* __restrict values,
+                                               const int16_t* __restrict passes,
+                                               const SixteenErrorParts& before,
+                                               const SixteenErrorParts& parts,
+                                               const SixteenErrorParts& after,
+                                               int16_t* __restrict next, std::ptrdiff_t px) {
+    const __m256i ahead_one =
+        Forward ? after_lane_of(before.one, parts.one) : before_lane_of(parts.one, after.one);
+    const __m256i ahead_rest =
+        Forward ? after_lane_of(before.rest, parts.rest) : before_lane_of(parts.rest, after.rest);
+    const __m256i behind_three = Forward ? before_lane_of(parts.three, after.three)
+                                         : after_lane_of(before.three, parts.three);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(next + px),
+                        _mm256_add_epi16(_mm256_add_epi16(ahead_one, parts.five), behind_three));
+    return _mm256_or_si256(
+        _mm256_cmpeq_epi16(load_sixteen(values + px), _mm256_set1_epi16(kFullInk)),
+        _mm256_cmpgt_epi16(ahead_rest, load_sixteen(passes + px)));
+}
+
+// finish_row from pixel 0 on, 32 pixels at a time while 32 are left
+// before the last sixteen (whose errors are read ahead); returns where it
+// stopped.
+template <bool Forward>
+[[gnu::target("avx2")]] std::ptrdiff_t finish_thirty_twos(
+    const int16_t* __restrict values, const int16_t* __restrict passes, const int16_t* errors,
+    int16_t* __restrict next, uint8_t* __restrict out, std::ptrdiff_t n) {
+    if (n < 48) return 0;
+    // Before pixel 0 the row has an error of 0.
+    SixteenErrorParts before(_mm256_setzero_si256());
+    SixteenErrorParts parts(load_sixteen(errors));
+    std::ptrdiff_t px = 0;
+    for (; px + 48 <= n; px += 32) {
+        const SixteenErrorParts second(load_sixteen(errors + px + 16));
+        const SixteenErrorParts third(load_sixteen(errors + px + 32));
+        // Packed, each 128-bit half alone: pixels 0-7, 16-23 | 8-15, 24-31.
+        const __m256i packed = _mm256_packs_epi16(
+            finish_sixteen<Forward>(values, passes, before, parts, second, next, px),
+            finish_sixteen<Forward>(values, passes, parts, second, third, next, px + 16));
+        const uint32_t bits = uint32_t(
+            _mm256_movemask_epi8(_mm256_permute4x64_epi64(packed, _MM_SHUFFLE(3, 1, 2, 0))));
+        // movemask gives pixel 0 bit 0; a plane byte has it in bit 7.
+        for (int b = 0; b < 4; ++b) out[px / 8 + b] = kReversedBits[(bits >> (8 * b)) & 0xFF];
+        before = second;
+        parts = third;
+    }
+    return px;
+}
+#endif
+
+// The last pass without a mask, from the errors the chain made (errors[-1]
+// and errors[n] are 0): the next row's error of every pixel, from the
+// errors of the pixels above it and beside those, and the row's bits, a
+// dot for each pixel of full ink and each where what the pixel before
+// carried on passes its `passes`. A cell's three parts stay within
+// +-18429, so 16 bits hold their sum.
+template <bool Forward>
+void finish_row(const int16_t* __restrict values, const int16_t* __restrict passes,
+                const int16_t* __restrict errors, int16_t* __restrict next, uint8_t* __restrict out,
+                std::ptrdiff_t n, bool wide) {
+    // Ahead parts come from the pixel before in the direction of travel,
+    // behind parts from the pixel after it; the pixel before carries on
+    // its rest.
+    const int16_t* from_ahead = errors + (Forward ? -1 : 1);
+    const int16_t* from_behind = errors + (Forward ? 1 : -1);
+    std::ptrdiff_t px = 0;
+#if defined(PAGEJET_WIDE_VECTORS)
+    if (wide) px = finish_thirty_twos<Forward>(values, passes, errors, next, out, n);
+#endif
+#if defined(__SSE2__)
+    const __m128i full = _mm_set1_epi16(kFullInk);
+    for (; px + 16 <= n; px += 16) {
+        // The dots of the eight from `from`, as all ones.
+        const auto eight = [&](std::ptrdiff_t from) {
+            const auto load = [from](const int16_t* p) {
+                return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from));
+            };
+            const ErrorParts ahead(load(from_ahead));
+            const __m128i sum =
+                _mm_add_epi16(_mm_add_epi16(ahead.one, ErrorParts(load(errors)).five),
+                              ErrorParts(load(from_behind)).three);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(next + from), sum);
+            return _mm_or_si128(_mm_cmpeq_epi16(load(values), full),
+                                _mm_cmpgt_epi16(ahead.rest, load(passes)));
+        };
+        const unsigned bits =
+            unsigned(_mm_movemask_epi8(_mm_packs_epi16(eight(px), eight(px + 8))));
+        // movemask gives pixel 0 bit 0; a plane byte has it in bit 7.
+        out[px / 8] = kReversedBits[bits & 0xFF];
+        out[px / 8 + 1] = kReversedBits[bits >> 8];
+    }
+#endif
+    std::memset(out + px / 8, 0, size_t((n + 7) / 8 - px / 8));
+    for (; px < n; ++px) {
+        next[px] =
+            int16_t(part16(from_ahead[px], 1) + part16(errors[px], 5) + part16(from_behind[px], 3));
+        if (values[px] == kFullInk || kCarried[size_t(from_ahead[px] + kErrorMax)] > passes[px])
+            out[px / 8] = uint8_t(out[px / 8] | (0x80u >> (px % 8)));
+    }
+}
+
+// Without a mask: each pixel's error into errors[px], the row's bits into
+// `out` and the plane's next error row. The draws are made first, by
+// pixel, so the chain along the row only adds, compares, moves and looks
+// up.
+template <bool Forward>
+void diffuse_unmasked(PrintJobContext& j, PlaneState& plane, const int16_t* __restrict values,
                       int16_t* __restrict errors, uint8_t* __restrict out) {
     const std::ptrdiff_t n = j.pixels_per_line;
-    HalftoneCell* cells = j.halftone_cells.data();
+    const Segments segments(n);
+    int16_t* passes = j.chain_passes.data();
     draw_limits<Forward>(j, values, j.toss_limits.data());
-    fill_cells(values, plane.error.data(), j.toss_limits.data(), cells, n);
-    const DiffusionChain chain{kCarried.data() + kErrorMax, plane.dot};
-    if (n >= 4 * kShortestSegment)
-        run_chains<4, Forward>(chain, cells, n);
+    const bool held =
+        fill_chain_inputs<Forward>(values, plane.error.data(), j.toss_limits.data(),
+                                   j.chain_cells.data(), passes, n, segments, j.wide_vectors);
+    const DiffusionChain chain{j.chain_cells.data(), j.chain_errors.data(),
+                               kCarried.data() + kErrorMax, -plane.dot};
+    if (held)
+        run_row_segments<true>(chain, n, segments);
     else
-        run_chains<1, Forward>(chain, cells, n);
-    take_from_cells(values, cells, errors, out, n);
+        run_row_segments<false>(chain, n, segments);
+    take_chain_errors<Forward>(j.chain_errors.data(), errors, n, segments, j.wide_vectors);
+    finish_row<Forward>(values, passes, errors, plane.error.data(), out, n, j.wide_vectors);
 }
 
 // The first pass under a mask, in the row's direction: each pixel's error
@@ -846,22 +1405,13 @@ void spread_errors(const int16_t* __restrict errors, int16_t* __restrict next, i
     const int16_t* from_behind = errors + (Forward ? 1 : -1);
     int px = 0;
 #if defined(__SSE2__)
-    // Each part as the high half of |error| times its sixteenths of 65536,
-    // given the error's sign back: truncated toward zero.
-    const auto part = [](__m128i e, __m128i sixteenths) {
-        const __m128i sign = _mm_srai_epi16(e, 15);
-        const __m128i magnitude = _mm_sub_epi16(_mm_xor_si128(e, sign), sign);
-        return _mm_sub_epi16(_mm_xor_si128(_mm_mulhi_epi16(magnitude, sixteenths), sign), sign);
-    };
-    const __m128i one = _mm_set1_epi16(4096), five = _mm_set1_epi16(5 * 4096),
-                  three = _mm_set1_epi16(3 * 4096);
     for (; px + 8 <= n; px += 8) {
-        const auto load = [](const int16_t* p) {
-            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const auto load = [px](const int16_t* p) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + px));
         };
         const __m128i sum = _mm_add_epi16(
-            _mm_add_epi16(part(load(from_ahead + px), one), part(load(errors + px), five)),
-            part(load(from_behind + px), three));
+            _mm_add_epi16(ErrorParts(load(from_ahead)).one, ErrorParts(load(errors)).five),
+            ErrorParts(load(from_behind)).three);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(next + px), sum);
     }
 #endif
@@ -883,13 +1433,13 @@ void halftone_row(PrintJobContext& j, PlaneState& plane, const int16_t* values, 
             diffuse_unmasked<true>(j, plane, values, errors, out);
         else
             diffuse_unmasked<false>(j, plane, values, errors, out);
-    } else {
-        if (forward)
-            diffuse_masked<true>(j, plane, values, mask, errors, tossed);
-        else
-            diffuse_masked<false>(j, plane, values, mask, errors, tossed);
-        pack_dots(values, tossed, mask, out, n);
+        return;
     }
+    if (forward)
+        diffuse_masked<true>(j, plane, values, mask, errors, tossed);
+    else
+        diffuse_masked<false>(j, plane, values, mask, errors, tossed);
+    pack_dots(values, tossed, mask, out, n);
     if (forward)
         spread_errors<true>(errors, plane.error.data(), n);
     else
@@ -897,6 +1447,14 @@ void halftone_row(PrintJobContext& j, PlaneState& plane, const int16_t* values, 
 }
 
 }  // namespace
+
+bool PagejetWideVectorsAvailable() {
+#if defined(PAGEJET_WIDE_VECTORS)
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
 
 int PagejetHalftonePlane(PrintJobContext& j, PlaneState& plane, uint8_t* out, const uint8_t* mask,
                          int plane_index) {

@@ -44,6 +44,10 @@ int PagejetPackBits(const uint8_t* bytes, int count, uint8_t* out, int limit = k
 int PagejetDeltaRow(const uint8_t* row, int length, uint8_t* out, const uint8_t* seed,
                     int limit = kNoFit);
 
+// True where the processor runs the halftone's 256-bit vector passes
+// (PrintJobContext::wide_vectors).
+bool PagejetWideVectorsAvailable();
+
 int PagejetChooseCompression(PrintJobContext& j, const uint8_t* bits, uint8_t* seed, int plane);
 int PagejetHalftonePlane(PrintJobContext& j, PlaneState& plane, uint8_t* out, const uint8_t* mask,
                          int plane_index);

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/kernel/debug_out.h"
@@ -145,6 +147,15 @@ TEST(PagejetCompression, DeltaOffsetsAndRunsAreCodedInCommandsOfEightBytes) {
 
 // PackBits done the plain way, a byte at a time: a pending literal and the
 // current run, each block written as soon as it is due.
+// Numbers for test rows that look like noise, the same on every run.
+struct TestNumbers {
+    uint32_t state;
+    uint32_t operator()() {
+        state = state * 1103515245u + 12345u;
+        return state >> 16;
+    }
+};
+
 std::vector<uint8_t> PlainPackBits(const std::vector<uint8_t>& in) {
     std::vector<uint8_t> out;
     std::vector<uint8_t> literal;
@@ -235,11 +246,7 @@ std::vector<uint8_t> PlainDeltaRow(const std::vector<uint8_t>& row,
 // and halftone noise, short and long), each coded both ways against a seed row that is
 // like it in parts: the same bytes as the plain codings.
 TEST(PagejetCompression, CodingsMatchThePlainOnesByteForByte) {
-    uint32_t state = 12345;
-    const auto next = [&] {
-        state = state * 1103515245u + 12345u;
-        return state >> 16;
-    };
+    TestNumbers next{12345};
     for (int trial = 0; trial < 400; ++trial) {
         SCOPED_TRACE(trial);
         const size_t length = 1 + next() % 700;
@@ -272,6 +279,38 @@ TEST(PagejetCompression, CodingsMatchThePlainOnesByteForByte) {
         }
         ASSERT_EQ(size, int(delta.size()));
         ASSERT_TRUE(std::equal(delta.begin(), delta.end(), out.begin()));
+    }
+}
+
+// Each coding asked to stop at a limit gives its size where that stays
+// below the limit and no fit where it would reach it, for every limit from
+// well below the plain coding's size to past it: rows of noise, of runs,
+// of both, and changed from their seed in few or many bytes.
+TEST(PagejetCompression, CodingsStopExactlyWhereTheyWouldReachTheLimit) {
+    TestNumbers next{777};
+    for (int trial = 0; trial < 120; ++trial) {
+        SCOPED_TRACE(trial);
+        const size_t length = 1 + next() % 400;
+        const uint32_t noise_in_16 = uint32_t(trial % 17);
+        std::vector<uint8_t> row(length), seed(length);
+        for (size_t i = 0; i < length; ++i) {
+            // Noise unlike the byte before it, else that byte again.
+            const uint8_t before = i > 0 ? row[i - 1] : 0;
+            row[i] = next() % 16 < noise_in_16 ? uint8_t(before + 1 + next() % 255) : before;
+            seed[i] = next() % 16 < uint32_t(trial % 5) ? uint8_t(next()) : row[i];
+        }
+        const int packed = int(PlainPackBits(row).size());
+        bool fits = false;
+        const std::vector<uint8_t> delta = PlainDeltaRow(row, seed, fits);
+        std::vector<uint8_t> out(2 * length + 16);
+        for (int limit = 1; limit <= int(length) + 8; ++limit) {
+            SCOPED_TRACE(limit);
+            ASSERT_EQ(PagejetPackBits(row.data(), int(length), out.data(), limit),
+                      packed < limit ? packed : kNoFit);
+            const int delta_size =
+                PagejetDeltaRow(row.data(), int(length), out.data(), seed.data(), limit);
+            ASSERT_EQ(delta_size, fits && int(delta.size()) < limit ? int(delta.size()) : kNoFit);
+        }
     }
 }
 
@@ -311,6 +350,9 @@ class PlainHalftone {
   public:
     PlainHalftone(int pixels, uint32_t random_state)
         : error_(size_t(pixels), 0), random_state_(random_state) {}
+    // From the error row `error` (as if rows came before).
+    PlainHalftone(std::vector<int16_t> error, uint32_t random_state)
+        : error_(std::move(error)), random_state_(random_state) {}
 
     // Row `row` of `values` (masked where `mask` has a bit) with dot value
     // `dot`; the plane row's bytes.
@@ -368,6 +410,20 @@ class PlainHalftone {
     std::vector<int16_t> error_;
     uint32_t random_state_;
 };
+
+// Each of `cases` with the halftone's 128-bit vector passes, and with its
+// 256-bit ones where the processor has them: both must give the same
+// bytes.
+template <typename Cases>
+auto WithEachVectorWidth(const Cases& cases) {
+    std::vector<
+        std::pair<typename std::iterator_traits<decltype(std::begin(cases))>::value_type, bool>>
+        runs;
+    for (const bool wide : {false, true})
+        if (!wide || PagejetWideVectorsAvailable())
+            for (const auto& c : cases) runs.emplace_back(c, wide);
+    return runs;
+}
 
 // A small hash of (a, b, c) for pictures that look like noise.
 uint32_t Scramble(uint32_t a, uint32_t b, uint32_t c) {
@@ -450,10 +506,12 @@ TEST(PagejetHalftone, DotsAndErrorsMatchThePlainDiffusionBitForBit) {
          [](int x, int row, int) { return row % 7 == 6 ? 0 : 7000 + (x % 13) * 90; },
          [](int x, int row) { return row < 30 ? x % 64 < 40 : (x + row) % 5 == 0; }},
     };
-    for (const auto& c : cases) {
+    for (const auto& [c, wide] : WithEachVectorWidth(cases)) {
         SCOPED_TRACE(c.name);
+        SCOPED_TRACE(wide ? "256-bit vectors" : "128-bit vectors");
         PrintJobContext j;
         ASSERT_TRUE(PagejetSetupJob(j, c.color, 1, 600, c.pixels, c.rows, false));
+        j.wide_vectors = wide;
         PlaneState& plane = j.planes[c.color ? kPlaneC : kPlaneK];
         uint8_t* out = c.color ? j.color_bits.data() : j.k_bits.data();
         PlainHalftone plain(c.pixels, j.random_state);
@@ -477,6 +535,40 @@ TEST(PagejetHalftone, DotsAndErrorsMatchThePlainDiffusionBitForBit) {
             ASSERT_TRUE(std::equal(expected.begin(), expected.end(), out)) << "row " << row;
             ASSERT_EQ(plane.error, plain.error()) << "row " << row;
             ASSERT_TRUE(plane.values == values) << "row " << row;
+        }
+        EXPECT_EQ(j.random_state, plain.random_state());
+        PagejetFreeJob(j);
+    }
+}
+
+// Rows that meet errors from above near the most the rows above can pass
+// down (18429), under inks near full: the sums of a pixel's ink, its error
+// from above and what is carried to it go past 32767 and are held there,
+// both with the row's chain run whole and at 600 dpi widths in
+// segments.
+TEST(PagejetHalftone, SumsPastTheErrorLimitAreHeldAsThePlainDiffusionHoldsThem) {
+    for (const auto& [pixels, wide] : WithEachVectorWidth(std::vector<int>{300, 4800})) {
+        SCOPED_TRACE(pixels);
+        SCOPED_TRACE(wide ? "256-bit vectors" : "128-bit vectors");
+        PrintJobContext j;
+        ASSERT_TRUE(PagejetSetupJob(j, false, 1, 600, pixels, 8, false));
+        j.wide_vectors = wide;
+        PlaneState& plane = j.planes[kPlaneK];
+        for (int x = 0; x < pixels; ++x)
+            plane.error[size_t(x)] = int16_t(18429 - int(Scramble(uint32_t(x), 0, 4) % 3000));
+        PlainHalftone plain(plane.error, j.random_state);
+        std::vector<int16_t> values(static_cast<size_t>(pixels));
+        for (int row = 0; row < 8; ++row) {
+            for (int x = 0; x < pixels; ++x)
+                values[size_t(x)] = int16_t(x % 500 == 0 ? 0 : 8191 - (x + row) % 700);
+            const std::vector<uint8_t> expected = plain.Row(values, nullptr, kDotK, row);
+            std::copy(values.begin(), values.end(), plane.values.begin());
+            j.fill = 0;
+            PagejetHalftonePlane(j, plane, j.k_bits.data(), nullptr, kPlaneK);
+            ++j.rows_sent;
+            ASSERT_TRUE(std::equal(expected.begin(), expected.end(), j.k_bits.data()))
+                << "row " << row;
+            ASSERT_EQ(plane.error, plain.error()) << "row " << row;
         }
         EXPECT_EQ(j.random_state, plain.random_state());
         PagejetFreeJob(j);
