@@ -243,6 +243,7 @@ void block(Waiter& self, uint64_t deadline, bool host_clock, bool timed, bool ma
 
 uint32_t take_first_ready(std::span<KObject* const> objects, uint32_t tid) {
     for (size_t i = 0; i < objects.size(); ++i) {
+        if (!objects[i]->may_be_ready()) continue;
         std::lock_guard lock(objects[i]->lock());
         if (objects[i]->ready(tid)) {
             objects[i]->consume(tid);
