@@ -515,11 +515,26 @@ const std::vector<Complex>& AcquisitionBoard::measured_sweep(int kind,
     LastSweep& last = last_sweep_;
     if (last.kind != kind || last.f != f || last.terms != uploaded_terms_) {
         last.values = compute_sweep(kind, f);
+        last.levels.clear();
         last.kind = kind;
         last.f = f;
         last.terms = uploaded_terms_;
     }
     return last.values;
+}
+
+const std::vector<float>& AcquisitionBoard::measured_levels(int kind,
+                                                            const std::vector<double>& f) {
+    const std::vector<Complex>& values = measured_sweep(kind, f);
+    std::vector<float>& levels = last_sweep_.levels;
+    if (levels.empty()) {
+        levels.reserve(values.size() * 2);
+        for (const Complex& c : values) {
+            levels.push_back(static_cast<float>(amplitude_to_db(std::abs(c))));
+            levels.push_back(static_cast<float>(std::arg(c) * 180 / kPi));
+        }
+    }
+    return levels;
 }
 
 std::vector<Complex> AcquisitionBoard::compute_sweep(int kind, const std::vector<double>& f) const {
@@ -658,10 +673,10 @@ void AcquisitionBoard::next_round(Stream& st) {
         double duration = 0.3;
         std::uint16_t block_id = id;
         if (low == 1 || low == 2 || low == 3) {
-            for (const Complex& c :
-                 measured_sweep(low == 2 ? msg::kTransmissionSweep : msg::kReflectionSweep, f))
-                items.push_back({static_cast<float>(amplitude_to_db(std::abs(c))),
-                                 static_cast<float>(std::arg(c) * 180 / kPi)});
+            const std::vector<float>& levels =
+                measured_levels(low == 2 ? msg::kTransmissionSweep : msg::kReflectionSweep, f);
+            items.resize(levels.size() / 2);
+            std::memcpy(items.data(), levels.data(), items.size() * sizeof(Item));
             duration = 0.3e-3 * na_points_;
         } else if (low == 4) {
             DtfSettings d;

@@ -76,6 +76,10 @@ class AcquisitionBoard : public plat::usb::AttachedDevice {
     // The sweep of measurement `kind` over `f`; the same as the last one
     // asked for when its kind, frequencies and terms are the same.
     const std::vector<Complex>& measured_sweep(int kind, const std::vector<double>& f);
+    // The same sweep as the board sends it: the level (dB) and the phase
+    // (degrees) of each point in turn, worked out once for each sweep that
+    // measured_sweep works out.
+    const std::vector<float>& measured_levels(int kind, const std::vector<double>& f);
     std::vector<Complex> compute_sweep(int kind, const std::vector<double>& f) const;
     // Whether the scene leaves this reply of `id` out (counting it).
     bool leave_out(std::uint16_t id);
@@ -120,6 +124,7 @@ class AcquisitionBoard : public plat::usb::AttachedDevice {
         std::vector<double> f;
         std::map<std::uint16_t, std::vector<Complex>> terms;
         std::vector<Complex> values;
+        std::vector<float> levels;  // of `values`; empty until asked for
     } last_sweep_;
     // Replies still to leave out, by message id (0: every one); under the
     // model lock.

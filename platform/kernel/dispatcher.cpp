@@ -40,8 +40,10 @@ struct alignas(64) Waiter {
     std::atomic<bool> woken{false};
     std::atomic<uint32_t> tid{0};
     // How long this thread spins before it sleeps; shrinks while spinning
-    // does not pay.
+    // does not pay, down to none at all but for a short try now and then.
     uint32_t spin_ns = 0;
+    // Waits since spinning stopped paying even at its shortest.
+    uint32_t waits_unspun = 0;
     // The record made before this one; set once, before the record is
     // published as the registry's newest.
     Waiter* older = nullptr;
@@ -64,6 +66,11 @@ static_assert(kMaxWaitObjects == 64);
 // sleep and wake costs tens of microseconds on a virtual machine.
 constexpr uint32_t kMaxSpinNs = 40'000;
 constexpr uint32_t kMinSpinNs = 1'000;
+// A thread whose shortest spin did not pay sleeps at once, and tries the
+// shortest spin again after this many waits: a thread woken by a timer or
+// by a slow peer every time pays nothing for spinning, one whose peers come
+// to hand it work while it would spin finds out soon.
+constexpr uint32_t kWaitsBetweenSpinTries = 32;
 
 long futex(std::atomic<uint32_t>* word, int op, uint32_t value, const timespec* timeout) {
     return ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), op, value, timeout, nullptr, 0);
@@ -121,6 +128,7 @@ class WaiterSlot {
         }
         w_->tid.store(current_tid());
         w_->spin_ns = kMaxSpinNs;
+        w_->waits_unspun = 0;
     }
     ~WaiterSlot() {
         Registry& r = registry();
@@ -169,7 +177,12 @@ inline void cpu_relax() {
 // running threads then costs no scheduler round trip. The time adapts to
 // what it achieves: a thread whose waits are ended by sleeping spins less.
 void spin(Waiter& self, uint32_t seen) {
-    if (!spinning_pays() || self.spin_ns == 0) return;
+    if (!spinning_pays()) return;
+    if (self.spin_ns == 0) {
+        if (++self.waits_unspun < kWaitsBetweenSpinTries) return;
+        self.waits_unspun = 0;
+        self.spin_ns = kMinSpinNs;
+    }
     using Clock = std::chrono::steady_clock;
     const auto end = Clock::now() + std::chrono::nanoseconds(self.spin_ns);
     do {
@@ -179,7 +192,7 @@ void spin(Waiter& self, uint32_t seen) {
             return;
         }
     } while (Clock::now() < end);
-    self.spin_ns = self.spin_ns / 2 < kMinSpinNs ? kMinSpinNs : self.spin_ns / 2;
+    self.spin_ns = self.spin_ns <= kMinSpinNs ? 0 : std::max(self.spin_ns / 2, kMinSpinNs);
 }
 
 // Sleeps until the word leaves `seen` (or `real_ms` pass, if given).
@@ -230,6 +243,7 @@ void block(Waiter& self, uint64_t deadline, bool host_clock, bool timed, bool ma
 
 uint32_t take_first_ready(std::span<KObject* const> objects, uint32_t tid) {
     for (size_t i = 0; i < objects.size(); ++i) {
+        if (!objects[i]->may_be_ready()) continue;
         std::lock_guard lock(objects[i]->lock());
         if (objects[i]->ready(tid)) {
             objects[i]->consume(tid);

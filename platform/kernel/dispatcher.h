@@ -35,6 +35,9 @@ class alignas(64) KObject {
     // Both run with the object's lock held.
     virtual bool ready(uint32_t tid) const = 0;
     virtual void consume(uint32_t /*tid*/) {}
+    // Without the lock: false only when the object is not ready for anyone
+    // at this moment, so that a wait need not lock it to find that out.
+    virtual bool may_be_ready() const { return true; }
 
     // Hands the object to each waiter it can satisfy now (consuming it for
     // that waiter), in the order they began to wait; object lock held.

@@ -1,6 +1,7 @@
 #include "platform/kernel/sync.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "platform/kernel/clock_state.h"
@@ -21,6 +22,7 @@ class EventObject : public KObject {
     void consume(uint32_t) override {
         if (!manual_) set_.store(false, std::memory_order_relaxed);
     }
+    bool may_be_ready() const override { return set_.load(std::memory_order_acquire); }
     bool manual_;
     // Written under the object's lock; read without it by `is_set`, which
     // threads that poll a stop event call for every byte they read. The
@@ -74,16 +76,22 @@ bool Waitable::wait(uint32_t timeout_ms) const {
 namespace {
 uint32_t wait_any_on(std::span<const Waitable* const> objects, uint32_t timeout_ms,
                      bool host_clock) {
-    std::vector<detail::KObject*> raw;
-    raw.reserve(objects.size());
-    for (const Waitable* w : objects) {
+    if (objects.size() > detail::kMaxWaitObjects) {
+        set_last_error(ERROR_INVALID_PARAMETER);
+        return WAIT_FAILED;
+    }
+    // On the stack: a thread that waits hundreds of times a second allocates
+    // nothing for it.
+    std::array<detail::KObject*, detail::kMaxWaitObjects> raw;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        const Waitable* w = objects[i];
         if (!w || !w->object()) {
             set_last_error(ERROR_INVALID_HANDLE);
             return WAIT_FAILED;
         }
-        raw.push_back(w->object());
+        raw[i] = w->object();
     }
-    return detail::wait_for_any(raw, timeout_ms, host_clock);
+    return detail::wait_for_any(std::span(raw.data(), objects.size()), timeout_ms, host_clock);
 }
 }  // namespace
 

@@ -523,6 +523,15 @@ class CVnaMode : public CMeasurementBase, public ITraceValueReceiver, public ITr
     // The display conversion's settings (under the lock).
     vna::UnitScale display_scale_;
     double display_offset_ = 0;
+    // The display conversion a reply's points are converted with: taken
+    // under the lock once for each reply, so a change of unit, offset or
+    // type applies from the next reply on (the delivering thread's).
+    struct DisplayConversion {
+        int type = vna::kMatch;
+        double offset = 0;
+        vna::UnitScale scale;
+    };
+    DisplayConversion conversion_;
     // Set by the delivering thread when a cable-loss or gain sweep completed
     // (its type, after its average); the user-interface thread stores the
     // average in the setup and annotates it at its refresh.

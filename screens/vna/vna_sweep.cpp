@@ -72,6 +72,10 @@ class VnaScale : public IGraphScale {
 // the user-interface thread.
 void CVnaMode::ProcessNewData(CDeviceItem* record, int) {
     if (!record || record->GetType() != CDeviceItem::kVnaSweep) return;
+    {
+        ScopedLock guard(*this);
+        conversion_ = {type_.load(), display_offset_, display_scale_};
+    }
     const auto code = static_cast<uint16_t>(record->GetId());
     if (code == kCodeRunState) {
         SetRunState(record);
@@ -289,9 +293,9 @@ double CVnaMode::GetTraceSecondValue(CDeviceItem* record, int index) {
     return std::isnan(value) ? 0.0 : value;
 }
 
+// With the conversion the reply being taken started with.
 double CVnaMode::ConvertLevel(double level) {
-    ScopedLock guard(*this);
-    return ToDisplayValue(type_, level, display_offset_, display_scale_);
+    return ToDisplayValue(conversion_.type, level, conversion_.offset, conversion_.scale);
 }
 
 int CVnaMode::PrepareSweepStart(int axisMode, int* out) {
