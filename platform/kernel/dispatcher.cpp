@@ -83,13 +83,20 @@ void futex_wake(std::atomic<uint32_t>* word) {
 // Ends the waiter's current wait with `state` (and the index of the object
 // handed to it) unless something ended it first. Wakes it if it sleeps,
 // unless the waiter itself ends its wait (its word still says it slept).
-bool try_end_wait(Waiter& w, uint32_t state, uint32_t index, bool by_itself = false) {
+// With `wakes`, a sleeper is woken when they end rather than at once.
+bool try_end_wait(Waiter& w, uint32_t state, uint32_t index, bool by_itself = false,
+                  PendingWakes* wakes = nullptr) {
     uint32_t v = w.word.load(std::memory_order_relaxed);
     do {
         if ((v & kStateMask) != kWaiting) return false;
     } while (!w.word.compare_exchange_weak(v, (v & ~kIndexMask) | state | (index << kIndexShift),
                                            std::memory_order_acq_rel, std::memory_order_relaxed));
-    if ((v & kSleeping) && !by_itself) futex_wake(&w.word);
+    if ((v & kSleeping) && !by_itself) {
+        if (wakes)
+            wakes->add(w);
+        else
+            futex_wake(&w.word);
+    }
     return true;
 }
 
@@ -255,7 +262,19 @@ uint32_t take_first_ready(std::span<KObject* const> objects, uint32_t tid) {
 
 }  // namespace
 
-void KObject::grant_waiters() {
+PendingWakes::~PendingWakes() {
+    for (size_t i = 0; i < count_; ++i) futex_wake(&waiters_[i]->word);
+}
+
+void PendingWakes::add(Waiter& w) {
+    if (count_ == waiters_.size()) {
+        futex_wake(&w.word);
+        return;
+    }
+    waiters_[count_++] = &w;
+}
+
+void KObject::grant_waiters(PendingWakes& wakes) {
     for (auto it = waiters_.begin(); it != waiters_.end();) {
         Waiter& w = *it->first;
         if (!ready(w.tid.load(std::memory_order_relaxed))) {
@@ -265,7 +284,7 @@ void KObject::grant_waiters() {
         // Consumed for the waiter only if its wait was still open; either
         // way the entry is done with (the waiter drops the rest itself).
         const uint32_t tid = w.tid.load(std::memory_order_relaxed);
-        if (try_end_wait(w, kGranted, it->second)) consume(tid);
+        if (try_end_wait(w, kGranted, it->second, false, &wakes)) consume(tid);
         it = waiters_.erase(it);
     }
 }

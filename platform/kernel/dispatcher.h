@@ -4,9 +4,12 @@
 // on a futex word of its own. Signalling an object hands it to the waiters it
 // can satisfy right there, under the object's lock, so independent objects
 // never meet on a shared lock and a wait on several objects takes exactly
-// one of them. Deadlines are measured on the platform clock, which tests
+// one of them; the sleepers among them are woken once that lock is
+// released. Deadlines are measured on the platform clock, which tests
 // replace with a virtual clock.
+#include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <span>
@@ -16,6 +19,25 @@
 namespace plat::detail {
 
 struct Waiter;
+
+// Threads whose waits a signaller ended while it held an object's lock,
+// woken when this ends: declared before the lock, so that a woken thread
+// does not run into the lock its signaller still holds. A wake is only ever
+// early, never lost: one that finds its thread waiting again only makes
+// it look at its word again.
+class PendingWakes {
+  public:
+    PendingWakes() = default;
+    PendingWakes(const PendingWakes&) = delete;
+    PendingWakes& operator=(const PendingWakes&) = delete;
+    ~PendingWakes();
+    // Wakes `w` at the end, or at once when this holds as many as it can.
+    void add(Waiter& w);
+
+  private:
+    std::array<Waiter*, 8> waiters_{};
+    size_t count_ = 0;
+};
 
 enum class Kind { Event, Mutex, Semaphore, Thread, Queue, Mapping };
 
@@ -40,8 +62,9 @@ class alignas(64) KObject {
     virtual bool may_be_ready() const { return true; }
 
     // Hands the object to each waiter it can satisfy now (consuming it for
-    // that waiter), in the order they began to wait; object lock held.
-    void grant_waiters();
+    // that waiter), in the order they began to wait; object lock held. The
+    // sleepers among them are woken by `wakes`.
+    void grant_waiters(PendingWakes& wakes);
 
   private:
     friend uint32_t wait_for_any(std::span<KObject* const>, uint32_t, bool);

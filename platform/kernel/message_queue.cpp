@@ -84,9 +84,10 @@ bool post_thread_message(uint32_t tid, const Message& msg) {
     }
     Message m = msg;
     m.time = static_cast<uint32_t>(detail::clock_now_ms());
+    detail::PendingWakes wakes;
     std::lock_guard lock(q->lock());
     q->messages_.push_back(m);
-    q->grant_waiters();
+    q->grant_waiters(wakes);
     return true;
 }
 

@@ -131,9 +131,10 @@ Event Event::open(std::string_view name) {
 
 void Event::set() const {
     if (!obj_) return;
+    detail::PendingWakes wakes;
     std::lock_guard lock(obj_->lock());
     detail::as<detail::EventObject>(obj_.get())->set_.store(true, std::memory_order_release);
-    obj_->grant_waiters();
+    obj_->grant_waiters(wakes);
 }
 
 void Event::reset() const {
@@ -177,6 +178,7 @@ Mutex Mutex::open(std::string_view name) {
 
 bool Mutex::unlock() const {
     if (!obj_) return false;
+    detail::PendingWakes wakes;
     std::lock_guard lock(obj_->lock());
     auto* m = detail::as<detail::MutexObject>(obj_.get());
     if (m->count_ == 0 || m->owner_ != detail::current_tid()) {
@@ -185,7 +187,7 @@ bool Mutex::unlock() const {
     }
     if (--m->count_ == 0) {
         m->owner_ = 0;
-        obj_->grant_waiters();
+        obj_->grant_waiters(wakes);
     }
     return true;
 }
@@ -215,6 +217,7 @@ bool Semaphore::release(int32_t count, int32_t* previous) const {
         set_last_error(ERROR_INVALID_PARAMETER);
         return false;
     }
+    detail::PendingWakes wakes;
     std::lock_guard lock(obj_->lock());
     auto* s = detail::as<detail::SemaphoreObject>(obj_.get());
     if (s->count_ > s->max_ - count) {
@@ -223,7 +226,7 @@ bool Semaphore::release(int32_t count, int32_t* previous) const {
     }
     if (previous) *previous = s->count_;
     s->count_ += count;
-    obj_->grant_waiters();
+    obj_->grant_waiters(wakes);
     return true;
 }
 

@@ -54,10 +54,11 @@ void* thread_main(void* arg) {
     obj->body_ = nullptr;
     drop_thread_queue(current_tid());
     {
+        detail::PendingWakes wakes;
         std::lock_guard lock(obj->lock());
         obj->exit_code_ = code;
         obj->finished_ = true;
-        obj->grant_waiters();
+        obj->grant_waiters(wakes);
     }
     // An ended thread waits for nothing: virtual time may move on.
     announce_state_change();
