@@ -7,12 +7,18 @@ uint8_t CByteRing::PopByte() {
     if (read_ == write_) return 0;
     const uint8_t b = buffer_[read_];
     read_ = (read_ + 1) % kSize;
+    ++taken_;
     return b;
 }
 
 uint32_t CByteRing::GetCount() const {
     std::lock_guard lock(mutex_);
     return (write_ + kSize - read_) % kSize;
+}
+
+uint32_t CByteRing::GetTaken() const {
+    std::lock_guard lock(mutex_);
+    return taken_;
 }
 
 void CByteRing::Push(uint32_t count, const uint8_t* bytes) {

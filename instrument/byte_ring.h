@@ -14,6 +14,9 @@ class CByteRing {
     // The next byte (0 when the ring is empty).
     uint8_t PopByte();
     uint32_t GetCount() const;
+    // How many bytes were ever popped (wrapping at 2^32): whoever empties
+    // the ring tells by it whether a step of its work took any.
+    uint32_t GetTaken() const;
     // A count of kSize or more is ignored.
     void Push(uint32_t count, const uint8_t* bytes);
 
@@ -22,4 +25,5 @@ class CByteRing {
     uint8_t buffer_[kSize] = {};
     uint32_t read_ = 0;
     uint32_t write_ = 0;
+    uint32_t taken_ = 0;  // guarded by mutex_
 };

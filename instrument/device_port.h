@@ -90,6 +90,8 @@ class CDevicePort {
     // Set before the port starts; the owner outlives the port.
     void SetOwner(IPortOwner* owner) { owner_ = owner; }
     CMeasurement* GetListener() const { return listener_.load(); }
+    // Bytes ever popped from the receive ring (wrapping).
+    uint32_t GetTaken() const { return ring_->GetTaken(); }
     // The reply-acceptance flag: set while a measurement's replies are wanted.
     bool AcceptsReplies() const { return accept_replies_.load(); }
     void SetAcceptReplies(bool on) { accept_replies_.store(on); }

@@ -306,12 +306,18 @@ void CExtPowerMeasurement::RunPhase(Cycle& c, IPowerScreen* screen) {
             return;
         case 5:
             if (c.new_data) {
+                const uint32_t taken = link_->GetTaken();
                 const bool answered = c.sensor->PollReceive();
                 if (f.zero_refused.exchange(false)) ZeroFailed(c, screen, false);
-                if (answered) {
+                if (!answered) {
+                    LoseSensor(c, screen);
+                } else if (link_->GetTaken() != taken) {
                     c.retry = c.idle = c.zero_wait = 0;
                     c.at_once = c.sensor->SendDue();
-                } else {
+                } else if (++c.retry > (LongCounts(f) ? kRetriesLong : kRetries)) {
+                    // Bytes the sensor leaves in the ring, waiting for the
+                    // rest of a reply, are no answer: a reply broken off for
+                    // good would else hold a silent sensor forever.
                     LoseSensor(c, screen);
                 }
                 return;

@@ -190,52 +190,51 @@ uint32_t CSerialPort::FixedReplyLength(int32_t mode, uint8_t first) {
 void CSerialPort::Pass() {
     // A line that appeared after start-up (or came back) is opened here.
     if (!IsOpen() && !OpenLine()) return;
-    const int32_t mode = mode_.load();
-    if (mode >= port_mode::kFixedFirst && mode <= port_mode::kFixedLast) return FixedPass(mode);
-    const bool text = mode == port_mode::kTextLine ||
-                      (mode >= port_mode::kTextFirst && mode <= port_mode::kTextLast);
-    // A text reply reaches the ring whole, once its carriage return has come
-    // (one broken off by a silent second is dropped, as a fixed-length one
-    // is). Other replies are read as their bytes come, whatever their length.
-    std::vector<uint8_t> reply;
-    uint32_t in_reply = 0;
+    // Each byte is framed by the mode set when it came, not by the mode at
+    // the start of the pass: the pass that waits for the end of an
+    // identification reply frames the identified sensor's first replies as
+    // that sensor's. A reply begun under another mode is dropped, as one
+    // broken off at the end of a pass is.
+    Framing framing(mode_.load());
     uint8_t byte = 0;
     while (reading_.load() && ReadByte(byte) == 1) {
-        if (mode == port_mode::kGps) {
-            PassToCallback(1, &byte);
-            if (stop_event_.is_set()) return;
-            continue;
-        }
-        if (text)
-            reply.push_back(byte);
-        else
-            ring_->Push(1, &byte);
-        ++in_reply;
-        if (byte == kCarriageReturn || (!text && in_reply >= kLooseReplyBytes)) {
-            CompleteReply(reply);
-            return;
-        }
+        const int32_t mode = mode_.load();
+        if (mode != framing.mode) framing = Framing(mode);
+        if (Frame(framing, byte)) return;
     }
 }
 
-void CSerialPort::FixedPass(int32_t mode) {
-    std::vector<uint8_t> reply;
-    uint32_t remaining = 0;
-    uint8_t byte = 0;
-    while (reading_.load() && ReadByte(byte) == 1) {
-        if (reply.empty()) {
-            remaining = FixedReplyLength(mode, byte);
-            if (!remaining) continue;
-            reply.push_back(byte);
-            continue;
-        }
-        reply.push_back(byte);
-        if (--remaining == 0) {
-            reply.push_back(kLineFeed);
-            CompleteReply(reply);
-            return;
-        }
+bool CSerialPort::Frame(Framing& f, uint8_t byte) {
+    const int32_t mode = f.mode;
+    if (mode == port_mode::kGps) {
+        PassToCallback(1, &byte);
+        return stop_event_.is_set();
     }
+    if (mode >= port_mode::kFixedFirst && mode <= port_mode::kFixedLast) {
+        if (f.reply.empty()) {
+            f.remaining = FixedReplyLength(mode, byte);
+            if (f.remaining) f.reply.push_back(byte);
+            return false;
+        }
+        f.reply.push_back(byte);
+        if (--f.remaining != 0) return false;
+        f.reply.push_back(kLineFeed);
+        CompleteReply(f.reply);
+        return true;
+    }
+    // A text reply reaches the ring whole, once its carriage return has come
+    // (one broken off by a silent second is dropped, as a fixed-length one
+    // is). Other replies are read as their bytes come, whatever their length.
+    const bool text = mode == port_mode::kTextLine ||
+                      (mode >= port_mode::kTextFirst && mode <= port_mode::kTextLast);
+    if (text)
+        f.reply.push_back(byte);
+    else
+        ring_->Push(1, &byte);
+    ++f.taken;
+    if (byte != kCarriageReturn && (text || f.taken < kLooseReplyBytes)) return false;
+    CompleteReply(f.reply);
+    return true;
 }
 
 // -------------------------------------------------------------- CUsbMeterPort

@@ -86,8 +86,18 @@ class CSerialPort : public CCommPort {
     static uint32_t FixedReplyLength(int32_t mode, uint8_t first);
 
   private:
+    // The reply being framed in a pass and the mode it began under.
+    struct Framing {
+        explicit Framing(int32_t framed_by) : mode(framed_by) {}
+        int32_t mode;
+        std::vector<uint8_t> reply;  // fixed-length and text replies
+        uint32_t remaining = 0;      // fixed-length: bytes still to come
+        uint32_t taken = 0;          // other modes: bytes of the reply so far
+    };
     void Pass() override;
-    void FixedPass(int32_t mode);
+    // Frames one byte by the framing's mode; true when the pass ends with it
+    // (a reply completed, or a stop in GPS mode).
+    bool Frame(Framing& framing, uint8_t byte);
     uint32_t port_number_;
     std::atomic<ILineCallback*> callback_{nullptr};
     plat::serial::CommState settings_;  // kept from the device at open

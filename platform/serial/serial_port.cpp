@@ -693,16 +693,19 @@ bool CommFile::write(const void* buffer, uint32_t size, uint32_t* bytes_written)
         uint64_t(timeouts_.write_total_multiplier) * size + timeouts_.write_total_constant;
     const uint64_t start = now_ms();
     const auto* in = static_cast<const uint8_t*>(buffer);
-    // Bytes for a peer hold virtual time until it has answered them.
+    // Bytes for a peer hold virtual time until it has answered them. They
+    // are counted under the line's lock, together with the look at its peer:
+    // a peer taken away meanwhile (a device pulled out) would never answer
+    // them, and virtual time would stand still for good.
     bool for_peer = false;
     if (line_ && line_->master >= 0) {
         std::lock_guard lock(line_->mutex);
         for_peer = line_->peer != nullptr;
-    }
-    if (for_peer) {
-        std::lock_guard lock(line_->flow_mutex);
-        line_->to_peer += size;
-        line_->refresh_hold();
+        if (for_peer) {
+            std::lock_guard flow(line_->flow_mutex);
+            line_->to_peer += size;
+            line_->refresh_hold();
+        }
     }
     struct Unsent {
         Line* line;

@@ -3,6 +3,7 @@
 // screen.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -15,6 +16,9 @@
 #include "instrument/tests/wait_for.h"
 #include "platform/fs/tests/test_support.h"
 #include "platform/kernel/clock.h"
+#include "platform/serial/serial_port.h"
+#include "sim/sensors/binary_sims.h"
+#include "sim/sensors/line_peer.h"
 #include "sim/sensors/peripherals.h"
 
 namespace {
@@ -378,5 +382,53 @@ TEST_P(PowerSerialPlug, ASensorPluggedInAgainIsFoundAgain) {
 
 INSTANTIATE_TEST_SUITE_P(Models, PowerSerialPlug, ::testing::Values("K610", "K610M", "K670"),
                          [](const auto& info) { return std::string(info.param); });
+
+// A K615 on the serial line whose output stops inside a record once `cut` is
+// set, as when the sensor is pulled out while it sends: half a record comes,
+// then nothing, and nothing is answered any more.
+class BreakingK615 : public sim::ILineDevice {
+  public:
+    BreakingK615(const sim::SensorSignalState& signal, const std::atomic<bool>& cut)
+        : sensor_(signal), cut_(cut) {}
+    std::string OnBytes(std::string_view in, uint64_t now_ms) override {
+        return broken_ ? std::string() : sensor_.OnBytes(in, now_ms);
+    }
+    std::string OnTime(uint64_t now_ms) override {
+        if (broken_) return {};
+        std::string out = sensor_.OnTime(now_ms);
+        if (!out.empty() && cut_.load()) {
+            broken_ = true;
+            out.resize(out.size() / 2);
+        }
+        return out;
+    }
+    uint64_t NextDue(uint64_t now_ms) const override {
+        return broken_ ? 0 : sensor_.NextDue(now_ms);
+    }
+
+  private:
+    sim::K615Sim sensor_;
+    const std::atomic<bool>& cut_;
+    bool broken_ = false;  // the peer thread's
+};
+
+// The half record waits in the ring for an end that never comes: it is no
+// answer, and the silent sensor is reported lost.
+TEST(PowerSerialStream, AK615ThatStopsInsideARecordIsLost) {
+    std::atomic<bool> cut{false};
+    const plat::VirtualClock clock(true);
+    PowerRig rig("none", "none", true);
+    plat::serial::set_port_peer(u"com1", [&](int fd) {
+        return std::make_unique<sim::LinePeer>(
+            fd, std::make_unique<BreakingK615>(rig.world_.Signal(), cut));
+    });
+    EXPECT_NEAR(rig.NextMain(), 10.0, sim::sensor_spec("K615").accuracy_db);
+    const CPowerSensor* sensor = rig.measurement_->GetSensor();
+    ASSERT_NE(sensor, nullptr);
+    EXPECT_EQ(sensor->GetModelCode(), sp::kK615);
+    cut = true;
+    EXPECT_TRUE(WaitFor([&] { return rig.screen_.Lost() > 0; }, kReadingWaitMs));
+    EXPECT_EQ(rig.measurement_->GetSensor(), nullptr);
+}
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "instrument/sensors/power_sensor_models.h"
 #include "instrument/tests/wait_for.h"
 #include "platform/fs/tests/test_support.h"
+#include "platform/kernel/clock.h"
 #include "pty_pair.h"
 
 namespace {
@@ -66,6 +67,37 @@ TEST(SerialFraming, EachPortModeFramesItsReplies) {
         EXPECT_EQ(RingText(port).substr(0, c.ring.size()), c.ring);
         port.Stop();
     }
+}
+
+// The reader's pass that took the line feed of an identification reply waits
+// on for more bytes; the sensor identified meanwhile sets its fixed-length
+// mode and asks for its calibration. The reply is framed as the sensor's, not
+// pushed byte by byte as the loose reply the pass began with.
+TEST(SerialFraming, AReplyAfterAModeChangeIsFramedByTheNewMode) {
+    celvane_test::TempRoot root("modechange");
+    PtyPair pty;
+    MapCom1(pty.slave_path());
+    // Moved by the test alone: the pass's second of waiting for a byte never
+    // runs out, however long the steps below take.
+    plat::VirtualClock clock;
+    CSerialPort port(1);
+    port.SetPortMode(port_mode::kUnset);
+    port.Start();
+    port.Write("?", 1);  // the reading flag
+    pty.Read(100);
+    // The first pass starts once the wait before it has run out.
+    while (clock.next_deadline() <= clock.now()) std::this_thread::yield();
+    clock.advance(clock.next_deadline() - clock.now());
+    pty.Write("\n");
+    ASSERT_TRUE(WaitFor([&] { return port.GetCount() == 1; }));
+    port.GetReplyEvent().reset();
+    port.SetPortMode(1);
+    const std::string calibration = "C" + std::string(27, 'c');
+    pty.Write(calibration);
+    // The framed reply ends with the reader's line feed and sets the event.
+    EXPECT_TRUE(WaitFor([&] { return port.GetReplyEvent().is_set(); }, 10000));
+    EXPECT_EQ(RingText(port), "\n" + calibration + "\n");
+    port.Stop();
 }
 
 TEST(SerialFraming, GpsModeReadsWithoutAWriteAndFeedsTheCallback) {
