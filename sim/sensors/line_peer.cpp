@@ -62,17 +62,26 @@ void LinePeer::Run() {
         if (ready > 0 && (p[0].revents & POLLIN)) {
             const ssize_t n = ::read(fd_, buffer, sizeof buffer);
             if (n > 0) {
+                const uint64_t now = plat::now_ms();
                 const std::string reply =
-                    device_->OnBytes(std::string_view(buffer, size_t(n)), plat::now_ms());
+                    device_->OnBytes(std::string_view(buffer, size_t(n)), now);
                 if (!reply.empty()) Send(reply);
+                // Output the bytes made due (a command that starts readings)
+                // holds virtual time before the bytes stop holding it: in
+                // between, time would run on under this thread while it has
+                // not had its turn to send.
+                plat::serial::peer_due(fd_, device_->NextDue(now));
                 plat::serial::peer_answered(fd_, size_t(n));
             }
         }
-        const std::string out = device_->OnTime(plat::now_ms());
+        const uint64_t now = plat::now_ms();
+        const std::string out = device_->OnTime(now);
         if (!out.empty()) {
-            // The output due is made: virtual time need not stand still
-            // while it waits for room on a line nobody reads.
-            plat::serial::peer_due(fd_, 0);
+            // The output due is made: virtual time now stops at the next one
+            // instead, also while this one waits for room on a line nobody
+            // reads. Clearing the deadline until the next pass would let time
+            // run past the next output before this thread has had its turn.
+            plat::serial::peer_due(fd_, device_->NextDue(now));
             Send(out);
         }
     }

@@ -12,11 +12,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <set>
 #include <string>
 #include <thread>
+
+#include "platform/fs/tests/test_support.h"
+#include "platform/kernel/clock.h"
 
 namespace {
 
@@ -110,6 +114,72 @@ TEST(LinePeer, SleepsWhileQuietAnswersAtOnceAndSendsWhatFallsDue) {
     peer.reset();  // ends its thread while it waits with nothing due
     ::close(line);
     ::close(master);
+}
+
+// Starts on "go" with an output due at once, then one every 100 ms, three in
+// all. Each of its calls takes real time, as a peer thread that has not had
+// its turn would: each output says how far the platform clock had moved
+// past its due time by the time it was made ("late 0" when it stood still).
+class SlowTicker : public sim::ILineDevice {
+  public:
+    std::string OnBytes(std::string_view in, uint64_t now_ms) override {
+        if (in.find("go") == std::string_view::npos) return {};
+        left_ = 3;
+        due_ = now_ms;
+        return {};
+    }
+    std::string OnTime(uint64_t now_ms) override {
+        if (left_ == 0 || now_ms < due_) return {};
+        TakeTime();
+        const std::string out = "late " + std::to_string(plat::now_ms() - due_) + "\n";
+        --left_;
+        due_ += kPeriodMs;
+        return out;
+    }
+    uint64_t NextDue(uint64_t) const override {
+        TakeTime();
+        return left_ > 0 ? due_ : 0;
+    }
+
+  private:
+    static void TakeTime() { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }
+    static constexpr uint64_t kPeriodMs = 100;
+    int left_ = 0;
+    uint64_t due_ = 0;
+};
+
+// On a virtual clock that moves by itself, the peer's outputs come at their
+// due times however long its thread takes to make them: neither the command
+// that makes one due nor the output before it lets time run on past it. The
+// instrument's read waits a long virtual time, which time would else jump to.
+TEST(LinePeer, VirtualTimeStandsStillUntilTheOutputDueIsMade) {
+    const celvane_test::TempRoot root("line-peer");
+    plat::serial::set_port_peer(u"com1", [](int fd) {
+        return std::make_unique<sim::LinePeer>(fd, std::make_unique<SlowTicker>());
+    });
+    {
+        plat::serial::CommFile line = plat::serial::CommFile::open(u"com1:");
+        ASSERT_TRUE(line);
+        // Each read returns once a byte has come, or after 60 s without one.
+        ASSERT_TRUE(
+            line.set_timeouts({plat::serial::MAXDWORD, plat::serial::MAXDWORD, 60000, 0, 0}));
+        const plat::VirtualClock clock(/*auto_advance=*/true);
+        const uint64_t start = clock.now();
+        uint32_t n = 0;
+        ASSERT_TRUE(line.write("go", 2, &n));
+        std::string got;
+        const std::string want = "late 0\nlate 0\nlate 0\n";
+        while (got.size() < want.size()) {
+            char buf[32];
+            ASSERT_TRUE(line.read(buf, sizeof buf, &n));
+            if (n == 0) break;  // the read's time-out: time ran on
+            got.append(buf, n);
+        }
+        EXPECT_EQ(got, want);
+        // Two periods after the start, give or take the read's own step.
+        EXPECT_LT(clock.now() - start, 1000u);
+    }
+    plat::serial::set_port_peer(u"com1", nullptr);
 }
 
 }  // namespace
