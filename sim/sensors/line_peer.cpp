@@ -39,6 +39,9 @@ void LinePeer::Send(const std::string& bytes) {
             continue;
         }
         if (n < 0 && errno != EAGAIN && errno != EINTR) break;
+        // The line is full: nobody reads it, and virtual time need not stand
+        // still at the next output while this one waits for room.
+        if (n < 0 && errno == EAGAIN) plat::serial::peer_due(fd_, 0);
         pollfd p{fd_, POLLOUT, 0};
         ::poll(&p, 1, kPollSliceMs);
     }
@@ -78,9 +81,9 @@ void LinePeer::Run() {
         const std::string out = device_->OnTime(now);
         if (!out.empty()) {
             // The output due is made: virtual time now stops at the next one
-            // instead, also while this one waits for room on a line nobody
-            // reads. Clearing the deadline until the next pass would let time
-            // run past the next output before this thread has had its turn.
+            // instead (unless the line is full, see Send). Clearing the
+            // deadline until the next pass would let time run past the next
+            // output before this thread has had its turn.
             plat::serial::peer_due(fd_, device_->NextDue(now));
             Send(out);
         }
