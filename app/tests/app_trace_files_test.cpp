@@ -556,7 +556,9 @@ TEST_P(RecalledTraceProgram, ShowsTheFilesOwnPoints) {
     // function; a recall that changed the function shows the file menu's help.
     EXPECT_EQ(page, 45);
     EXPECT_EQ(menu_key, 5);
-    if (c.measurement != 20) EXPECT_EQ(help, "Save and recall traces, screens and help.");
+    if (c.measurement != 20) {
+        EXPECT_EQ(help, "Save and recall traces, screens and help.");
+    }
     EXPECT_NE(title.find(c.title), std::string::npos) << title;
     EXPECT_EQ(points, c.points);
 

@@ -156,7 +156,9 @@ TEST_F(CableList, EveryLossColumnStandsUnderItsFrequencyInsideTheList) {
             const Span& h = dlg.headers[i];
             EXPECT_EQ(h.text, frequencies[i]);
             EXPECT_LE(h.text_width, h.right - h.left) << "header " << i << " is cut";
-            if (i) EXPECT_GE(h.left, dlg.headers[i - 1].right) << "headers " << i << " overlap";
+            if (i) {
+                EXPECT_GE(h.left, dlg.headers[i - 1].right) << "headers " << i << " overlap";
+            }
         }
         ASSERT_EQ(dlg.cells.size(), 3u);
         for (const std::vector<Span>& row : dlg.cells) {
@@ -164,7 +166,9 @@ TEST_F(CableList, EveryLossColumnStandsUnderItsFrequencyInsideTheList) {
             for (size_t c = 0; c < row.size(); ++c) {
                 EXPECT_LE(row[c].right, dlg.list_width - 2)
                     << "column " << c << " of " << plat::to_utf8(row[0].text) << " is not seen";
-                if (c) EXPECT_LT(row[c - 1].right, row[c].left) << "cells run together";
+                if (c) {
+                    EXPECT_LT(row[c - 1].right, row[c].left) << "cells run together";
+                }
             }
             for (size_t i = 0; i < 9; ++i) {
                 const Span& cell = row[2 + i];

@@ -578,7 +578,9 @@ TEST_F(TraceFileTest, NetworkAnalyzerLegacyBodiesAreListedAndRecalled) {
         EXPECT_EQ(receiver.vna.calibration_type, 1);
         EXPECT_EQ(receiver.vna.cable_loss, 2.5f);
         EXPECT_EQ(receiver.vna.two_port_bias.has_value(), c.last_lines);
-        if (c.last_lines) EXPECT_EQ(setup.GetTwoPortAvgGain(), -3.25f);
+        if (c.last_lines) {
+            EXPECT_EQ(setup.GetTwoPortAvgGain(), -3.25f);
+        }
     }
 }
 
