@@ -46,34 +46,54 @@ int RunProgram(const std::vector<std::string>& args, long* peak_kb = nullptr,
     return WaitProgram(StartProgram(args), peak_kb, faults);
 }
 
-// A device root laid out by the device image builder and run once, so that
-// every timed run finds its settings and registry in place.
+// A device root copied from the build's device image and run once, so that
+// every timed run finds its settings and registry in place. A benchmark
+// whose keys change settings the program keeps at its exit runs each time
+// on a fresh copy of it (`Fresh`): every run then starts from the same
+// screen with the same settings.
 class WarmRoot {
   public:
     WarmRoot() {
-        fs::create_directories(path_);
-        RunProgram({CELVANE_MAKE_DEVICE_ROOT, CELVANE_BIN_DIR, path_.string()});
-        ok_ = Celvane("quit\n") == 0;
+        std::error_code ec;
+        fs::create_directories(base_, ec);
+        fs::copy(CELVANE_DEVICE_IMAGE_DIR, path_,
+                 fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+        ok_ = !ec && Celvane("quit\n") == 0;
     }
-    ~WarmRoot() { fs::remove_all(path_); }
+    ~WarmRoot() { fs::remove_all(base_); }
     bool ok() const { return ok_; }
 
     int Celvane(const std::string& script_text, long* peak_kb = nullptr,
                 long* faults = nullptr) const {
         return WaitProgram(StartCelvane(script_text), peak_kb, faults);
     }
-    // Starts the program on the root with the script; its process id.
-    pid_t StartCelvane(const std::string& script_text, const char* clock = "virtual") const {
-        const fs::path script = path_ / "bench-script.txt";
+    // Starts the program on `root` (the warm root itself unless given) with
+    // the script; its process id.
+    pid_t StartCelvane(const std::string& script_text, const char* clock = "virtual",
+                       const fs::path& root = {}) const {
+        const fs::path& on = root.empty() ? path_ : root;
+        const fs::path script = base_ / "bench-script.txt";
         std::ofstream(script) << script_text;
-        return StartProgram({std::string(CELVANE_BIN_DIR) + "/celvane", "--root", path_.string(),
+        return StartProgram({std::string(CELVANE_BIN_DIR) + "/celvane", "--root", on.string(),
                              "--display", "headless", "--clock", clock, "--script",
                              script.string()});
+    }
+    // A fresh copy of the warm root that starts on screen `mode`; empty
+    // when it could not be made.
+    fs::path Fresh(const char* mode) const {
+        const fs::path fresh = base_ / "fresh";
+        std::error_code ec;
+        fs::remove_all(fresh, ec);
+        fs::copy(path_, fresh, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+        if (ec) return {};
+        std::ofstream(fresh / "FlashFX Disk" / "System" / "mode.txt") << mode << "\n";
+        return fresh;
     }
     const fs::path& path() const { return path_; }
 
   private:
-    fs::path path_ = fs::temp_directory_path() / ("program-bench-" + std::to_string(::getpid()));
+    fs::path base_ = fs::temp_directory_path() / ("program-bench-" + std::to_string(::getpid()));
+    fs::path path_ = base_ / "warm";
     bool ok_ = false;
 };
 
@@ -233,20 +253,25 @@ BENCHMARK(BM_IdleVirtualSecondCpu)
 
 // Peak resident memory of five minutes of sweeping on the spectrum
 // analyzer with max hold and the waterfall on (goal: under 30 MB, no higher
-// than a short run), beside a bare process's.
+// than a short run), beside a bare process's. The keys switch both on from
+// the settings of a fresh root: each run starts on one.
 void BM_HeadlessSweepingPeakMemory(benchmark::State& state) {
     if (!Root().ok()) {
         state.SkipWithError("the main program does not start on the bench root");
         return;
     }
-    const StartScreen spectrum("2");
     const std::string keys = "wait 3000\nkey shift+F3\nkey F8\nkey F2\nkey F7\nkey F1\n";
+    const auto run = [&keys](const std::string& wait, long* peak_kb) {
+        const fs::path root = Root().Fresh("2");
+        return !root.empty() &&
+               WaitProgram(Root().StartCelvane(keys + wait + "quit\n", "virtual", root), peak_kb) ==
+                   0;
+    };
     long sweeping_kb = 0, short_kb = 0, bare_kb = 0;
     for (auto _ : state) {
-        if (Root().Celvane(keys + "wait 300000\nquit\n", &sweeping_kb) != 0)
-            state.SkipWithError("the main program failed");
+        if (!run("wait 300000\n", &sweeping_kb)) state.SkipWithError("the main program failed");
     }
-    Root().Celvane(keys + "wait 5000\nquit\n", &short_kb);
+    run("wait 5000\n", &short_kb);
     RunProgram({std::string(CELVANE_BIN_DIR) + "/bench_bare_process"}, &bare_kb);
     state.counters["peak_MB"] = double(sweeping_kb) / 1024;
     state.counters["short_run_peak_MB"] = double(short_kb) / 1024;
@@ -260,19 +285,22 @@ BENCHMARK(BM_HeadlessSweepingPeakMemory)
 // SIGTERM to the program's exit, sent once the script's keys are taken and
 // the program is in the middle of a long wait on `clock` ("virtual" or
 // "real"): `mode` is the start screen, `keys` what the script does before
-// the wait. Each run's time is SIGTERM to the parent's seeing the exit
-// (goal: 100 ms, on a loaded machine too).
+// the wait. Each run starts on a fresh root, as the keys may change the
+// settings the program keeps at its exit. Each run's time is SIGTERM to the
+// parent's seeing the exit (goal: 100 ms, on a loaded machine too).
 void SigtermToExit(benchmark::State& state, const char* mode, const char* keys, const char* clock) {
     if (!Root().ok()) {
         state.SkipWithError("the main program does not start on the bench root");
         return;
     }
-    const StartScreen screen(mode);
-    const fs::path marker = Root().path() / "bench-waiting.png";
     for (auto _ : state) {
-        fs::remove(marker);
-        const pid_t pid = Root().StartCelvane(
-            std::string(keys) + "shot " + marker.string() + "\nwait 6000000\nquit\n", clock);
+        const fs::path root = Root().Fresh(mode);
+        const fs::path marker = root / "bench-waiting.png";
+        const pid_t pid = root.empty()
+                              ? -1
+                              : Root().StartCelvane(std::string(keys) + "shot " + marker.string() +
+                                                        "\nwait 6000000\nquit\n",
+                                                    clock, root);
         if (pid < 0) {
             state.SkipWithError("the main program could not be started");
             break;
