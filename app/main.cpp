@@ -18,6 +18,8 @@ int main(int argc, char** argv) {
     // The application lives in main's frame, so that its frame, windows and
     // threads end before the platform's own statics do.
     CCelvaneApp theApp;
+    // Its debug output goes to the device root's log, as with make run.
+    plat::log_debug_output_in_device_root();
     // app_main powers the hardware on before the program starts; an
     // interrupt or termination signal closes the program as its user would.
     return plat::app_main(theApp, argc, argv);

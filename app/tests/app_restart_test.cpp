@@ -132,7 +132,8 @@ TEST_F(Restart, ABackupThatCannotBeWrittenAtTheQuitStillEndsTheProgram) {
     fs::remove_all(folder);
     std::ofstream(folder) << "not a folder";
     ASSERT_EQ(Run("wait 2000\nquit\n"), 0);
-    std::ifstream in(root_.path() / "out.txt");
+    // The program's debug output is in the device root's log.
+    std::ifstream in(root_.path() / "celvane.log");
     const std::string out{std::istreambuf_iterator<char>(in), {}};
     EXPECT_NE(out.find("Message while closing: \\FlashFX Disk\\My Setups\\Backup\\Backup SA.tws"),
               std::string::npos)

@@ -127,11 +127,14 @@ const char* display_options_help() {
            "  --script FILE|-          headless input, one command a line (- reads\n"
            "                           standard input): key F19 | key shift+F3 |\n"
            "                           down F1 | up F1 | wheel -2 | click 120 300 |\n"
-           "                           wait 500 | shot out.png | quit\n"
+           "                           wait 500 | shot out.png | power sleep|wake|off |\n"
+           "                           quit\n"
            "  --root DIR               the device root (an existing folder)\n"
            "  --clock virtual|real     headless time (default virtual; real when\n"
            "                           standard input is read without --script)\n"
-           "  --help                   this list\n";
+           "  --help                   this list\n"
+           "Debug output goes to celvane.log in the device root (or to the file\n"
+           "CELVANE_DEBUG_LOG names).\n";
 }
 
 void apply_display_options(const DisplayOptions& options) {

@@ -113,6 +113,8 @@ struct DriversUnloadAtExit {
     ~DriversUnloadAtExit() { devices::stop(); }
 };
 
+std::atomic<bool> g_log_in_root{false};
+
 bool root_writable() {
     std::error_code ec;
     const auto root = device_root();
@@ -218,6 +220,10 @@ int run_app(CWinApp& app) {
     return code;
 }
 
+void log_debug_output_in_device_root() {
+    g_log_in_root.store(true);
+}
+
 int app_main(CWinApp& app, int argc, const char* const* argv) {
     const std::string program = program_name(argc > 0 ? argv[0] : nullptr);
     std::string error;
@@ -253,6 +259,11 @@ int app_main(CWinApp& app, int argc, const char* const* argv) {
     // A start the application refuses (a second instance on this root) is
     // said in its one line before anything is powered or shown.
     if (!app.ClaimInstance()) return 1;
+    if (const auto log = device_root() / kDeviceLogName;
+        g_log_in_root.load() && !use_debug_log(log.string())) {
+        std::fprintf(stderr, "%s: the log \"%s\" cannot be written: debug output goes here\n",
+                     program.c_str(), log.c_str());
+    }
     if (!root_notice.empty()) std::fprintf(stderr, "%s\n", root_notice.c_str());
     // A window asked for where no display is reachable would run unseen.
     if (options->display == DisplayKind::Sdl && !display_present()) {

@@ -86,6 +86,12 @@ int run_app(CWinApp& app);
 // application; powers the hardware off when it ended. Answers the
 // exit code (2 for bad options).
 int app_main(CWinApp& app, int argc, const char* const* argv);
+// A program the user starts keeps its terminal for what the user must know:
+// once called (before app_main), app_main sends the program's debug output,
+// and that of the programs it starts, to the device root's log (unless
+// CELVANE_DEBUG_LOG names a file).
+void log_debug_output_in_device_root();
+inline constexpr const char* kDeviceLogName = "celvane.log";
 // app_main's status when the program ended well but script lines failed.
 inline constexpr int kScriptErrorStatus = 3;
 

@@ -29,16 +29,32 @@ std::atomic<bool> g_to_stderr{true};
 // Where the debug lines go: the file CELVANE_DEBUG_LOG names, opened once
 // for appending, else stderr. Each line is one write, so that the lines of
 // the system's programs in one file do not mix.
+int open_log(const char* file) {
+    return ::open(file, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+}
+// The log a program chose for itself (-1 for none); it stays open to the end.
+std::atomic<int> g_chosen_fd{-1};
 int debug_fd() {
     static const int fd = [] {
         const char* file = std::getenv(kDebugLogVariable);
         if (!file || !*file) return STDERR_FILENO;
-        const int f = ::open(file, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        const int f = open_log(file);
         return f >= 0 ? f : STDERR_FILENO;
     }();
-    return fd;
+    const int chosen = g_chosen_fd.load(std::memory_order_acquire);
+    return chosen >= 0 ? chosen : fd;
 }
 }  // namespace
+
+bool use_debug_log(const std::string& file) {
+    if (const char* named = std::getenv(kDebugLogVariable); named && *named) return true;
+    const int f = open_log(file.c_str());
+    if (f < 0) return false;
+    ::setenv(kDebugLogVariable, file.c_str(), 1);
+    // A log chosen before stays open: a line may be on its way to it.
+    g_chosen_fd.store(f, std::memory_order_release);
+    return true;
+}
 
 std::string debug_prefix() {
     const SystemTime t = local_time();

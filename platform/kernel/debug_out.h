@@ -20,6 +20,12 @@ void debug_printf(const char* format, ...) __attribute__((format(printf, 1, 2)))
 // The prefix for the calling thread and the current local time.
 std::string debug_prefix();
 
+// Sends the debug lines to `file` (appended to) from now on, unless
+// CELVANE_DEBUG_LOG already names a file; the programs this one starts then
+// write there too. False when the file cannot be opened (the lines go where
+// they went).
+bool use_debug_log(const std::string& file);
+
 // Silences stderr (the sinks still get every line), for quiet test runs.
 void set_debug_to_stderr(bool enabled);
 

@@ -7,5 +7,7 @@
 
 int main(int argc, char** argv) {
     static diag::CDiagApp theApp;
+    // Its debug output goes to the device root's log, as the main program's.
+    plat::log_debug_output_in_device_root();
     return plat::app_main(theApp, argc, argv);
 }
