@@ -17,9 +17,9 @@ build: configure
 	@cmake --build --preset $(PRESET)
 
 # Only what the device image holds and `make run` starts, saying how far the
-# build is.
+# build is (and nothing when it is built).
 device: configure
-	@scripts/build-progress "the instrument" cmake --build --preset $(PRESET) --target device --
+	@scripts/build-progress "the instrument" build/$(PRESET) device
 
 image: device
 	@scripts/make-device-root build/$(PRESET)/bin "$(ROOT)"

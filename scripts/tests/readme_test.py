@@ -158,8 +158,7 @@ class ReadmeCase(unittest.TestCase):
         self.assertEqual(recipe[0], "scripts/install-deps")
         self.assertEqual(recipe[1], "cmake --preset %s >/dev/null" % PRESET)
         self.assertEqual(shlex.split(recipe[2]),
-                         ["scripts/build-progress", "the instrument", "cmake", "--build",
-                          "--preset", PRESET, "--target", "device", "--"])
+                         ["scripts/build-progress", "the instrument", "build/" + PRESET, "device"])
         self.assertEqual(shlex.split(recipe[3]),
                          ["scripts/make-device-root", "build/%s/bin" % PRESET, root])
         boot = shlex.split(recipe[4])
@@ -232,22 +231,45 @@ class TwoCommands(ReadmeCase):
             self.assertLessEqual(abs(steps - said), said // 20, "%s: %d steps" % (target, steps))
 
     def test_a_build_says_at_once_what_it_builds_and_then_how_far_it_is(self):
-        # The build step of `make run` on a small ninja tree of three steps:
-        # its first line at once, a line a step as it goes (not on a
-        # terminal), nothing when everything is built.
+        # The build step of `make run` on a small ninja tree that, as a CMake
+        # tree does, checks its own manifest on every build (a step that
+        # always runs and changes nothing), which stops `ninja -n` after that
+        # step: its first line at once with the three steps of the build, a
+        # line a step as ninja makes it (not on a terminal), the line again
+        # while a step runs long, nothing when everything is built.
         tree = os.path.join(self.work, "tree")
         os.mkdir(tree)
         with open(os.path.join(tree, "build.ninja"), "w") as f:
             f.write("rule cp\n  command = cp $in $out\n  description = copying $out\n"
-                    "build b1: cp a\nbuild b2: cp b1\nbuild b3: cp b2\n")
+                    "rule held\n  command = while [ ! -e go ]; do sleep 0.05; done; cp $in $out\n"
+                    "rule check\n  command = true\n  restat = 1\n"
+                    "rule regen\n  command = touch build.ninja\n"
+                    "build always: phony\nbuild stamp: check | always\n"
+                    "build build.ninja: regen stamp\n"
+                    "build b1: cp a\nbuild b2: held b1\nbuild b3: cp b2\n")
         self.write("tree/a", "x\n")
+        self.write("tree/stamp", "")
+        os.utime(os.path.join(tree, "stamp"), (1, 1))
+        dry = subprocess.run(["ninja", "-C", tree, "-n", "b3"], capture_output=True, text=True)
+        self.assertEqual(len([l for l in dry.stdout.splitlines() if l.startswith("[")]), 2)
         progress = os.path.join(SOURCE, "scripts", "build-progress")
-        command = [progress, "the test", "ninja", "-C", tree]
-        run = subprocess.run(command, capture_output=True, text=True)
-        self.assertEqual(run.returncode, 0, run.stderr)
-        self.assertEqual(run.stderr.splitlines(),
-                         ["celvane: building the test: 3 build steps (a first build takes "
-                          "minutes)"] + ["celvane: build step %d of 3" % n for n in (1, 2, 3)])
+        command = [progress, "the test", tree, "b3"]
+        env = dict(os.environ, BUILD_PROGRESS_PERIOD="1")
+        build = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                 text=True, env=env)
+        # The held step ends once the line of the step before and a line of
+        # its own long run have come: they come while the build goes on.
+        lines = []
+        for line in build.stderr:
+            lines.append(line.rstrip("\n"))
+            if "build step 1 of 3 (" in line:
+                self.write("tree/go", "")
+        self.assertEqual(build.wait(timeout=60), 0, lines)
+        self.assertEqual(lines[0], "celvane: building the test: 3 build steps (a first build "
+                                   "takes minutes)")
+        self.assertRegex(lines[2], r"^celvane: build step 1 of 3 \(\d+ s so far\)$")
+        self.assertEqual([l for l in lines if "so far" not in l],
+                         [lines[0]] + ["celvane: build step %d of 3" % n for n in (1, 2, 3)])
         self.assertTrue(os.path.isfile(os.path.join(tree, "b3")))
         again = subprocess.run(command, capture_output=True, text=True)
         self.assertEqual((again.returncode, again.stdout + again.stderr), (0, ""))
@@ -599,7 +621,7 @@ class FileLocations(ReadmeCase):
         "cable, band, antenna and limit lists": r"LimitMaskTypeSettings\.csv",
         "calibrations": r".*\.cal",
         "print jobs": r"LPT1-\d{4}\.prn",
-        "debug output of a `make run`": r"celvane\.log",
+        "debug output of the programs": r"celvane\.log",
     }
 
     def test_each_place_of_the_table_is_where_a_save_lands(self):
@@ -663,6 +685,17 @@ class Options(ReadmeCase):
                 if m:
                     listed[m.group(1)] = m.group(2)
             self.assertEqual(listed, expected, program)
+
+    def test_a_direct_start_keeps_its_debug_output_in_the_device_root_log(self):
+        text = flat(section("Options"))
+        self.assertIn("its debug output goes to `celvane.log` in the device root", text)
+        self.fresh_root()
+        run = subprocess.run([os.path.join(BIN, "celvane"), "--root", self.root, "--display",
+                              "headless", "--script", "-"], cwd=self.work, input="quit\n",
+                             capture_output=True, text=True, env=user_env())
+        self.assertEqual((run.returncode, run.stdout + run.stderr), (0, ""))
+        with open(self.in_root("celvane.log"), errors="replace") as f:
+            self.assertIn("CCelvaneApp::ExitInstance", f.read())
 
     def test_a_mistake_is_answered_in_one_line_with_the_status_the_readme_gives(self):
         text = flat(section("Options"))
@@ -760,7 +793,8 @@ class Options(ReadmeCase):
 
     def test_sim_scene_check_names_every_mistake_one_a_line(self):
         text = section("Options")
-        command = re.search(r"`(sim_scene --check) FILE`", text).group(1).split()
+        command = re.search(r"`build/default/bin/(sim_scene --check) FILE`",
+                            text).group(1).split()
         scene = self.write("scene.json", '{"time_scale": -1,\n'
                                          ' "dut": {"cable": {"length_m": -5}}}\n')
         run = subprocess.run([os.path.join(BIN, command[0])] + command[1:] + [scene],
