@@ -172,11 +172,14 @@ class FullVolumeChild {
     void CallAnsweringBoxes(product_test::ProductRun& run,
                             const std::function<void(CSpecAnMode&)>& fn) {
         std::atomic<bool> done{false};
+        // The boxes before the call, counted before it starts: a call that
+        // opens its first box before this thread looks again would
+        // otherwise leave that box unanswered.
+        size_t answered = Count();
         std::thread call([&] {
             run.OnUi([&] { fn(*run.Spectrum()); });
             done = true;
         });
-        size_t answered = Count();
         while (!done) {
             bool open = false;
             product_test::Eventually([&] {
