@@ -327,6 +327,8 @@ class CCelvaneApp : public plat::CWinApp,
     SystemIdentity GetSystemIdentity();
     CSortedItem* GetFirstItem() override;
     int ShowScreenMessage(const core::Text& text, uint32_t style) override;
+    int ShowScreenList(const core::Text& text, const std::vector<core::Text>& names,
+                       uint32_t style) override;
     CGraphPanel* GetSharedGraphPanel() const override { return graph_panel_.get(); }
     CLimitMaskFile* LoadLimitMasks() override;
     CDspInterface* GetDspLink() const override { return dsp_.get(); }

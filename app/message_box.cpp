@@ -53,16 +53,21 @@ int QuietAnswer(uint32_t style) {
 
 }  // namespace
 
-int ShowMessage(const std::u16string& text, uint32_t style, uint32_t /*extra*/,
-                const std::u16string& caption) {
+namespace {
+
+int RunBox(const std::u16string& text, const std::vector<std::u16string>& names, uint32_t style,
+           const std::u16string& caption) {
     const uint32_t buttons = style & plat::MB_TYPEMASK;
     if (buttons != MB_OK && buttons != MB_YESNO) return plat::IDCANCEL;
     plat::CWnd* view = MainView();
-    Notify(text, style);
-    if (ClosingWithoutScreen(text)) return QuietAnswer(style);
+    std::u16string seen = text;
+    for (const std::u16string& name : names) seen += u"\n" + name;
+    Notify(seen, style);
+    if (ClosingWithoutScreen(seen)) return QuietAnswer(style);
     intptr_t code;
     {
         CMessageDlg dlg(view, text, style, caption);
+        dlg.SetNames(names);
         code = dlg.DoModal();
     }
     if (view && plat::is_window(view)) {
@@ -71,6 +76,18 @@ int ShowMessage(const std::u16string& text, uint32_t style, uint32_t /*extra*/,
     }
     if (buttons == MB_OK) return code == plat::IDOK ? plat::IDOK : plat::IDCANCEL;
     return code == plat::IDYES ? plat::IDYES : plat::IDNO;
+}
+
+}  // namespace
+
+int ShowMessage(const std::u16string& text, uint32_t style, uint32_t /*extra*/,
+                const std::u16string& caption) {
+    return RunBox(text, {}, style, caption);
+}
+
+int ShowMessageList(const std::u16string& text, const std::vector<std::u16string>& names,
+                    uint32_t style) {
+    return RunBox(text, names, (style & ~plat::MB_TYPEMASK) | MB_OK, {});
 }
 
 int ShowMessageById(uint32_t id, uint32_t style, uint32_t extra) {

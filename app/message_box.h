@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "dialogs/message_dlg.h"
 #include "platform/framework/message_box.h"
@@ -25,6 +26,10 @@ inline constexpr uint32_t MB_YESNOCANCEL = 0x3;
 // A caption, when given, stands in the box's title bar.
 int ShowMessage(const std::u16string& text, uint32_t style = MB_OK, uint32_t extra = 0,
                 const std::u16string& caption = {});
+// The same box with a list of names under the text (OK only); observers see
+// the text and the names, one a line.
+int ShowMessageList(const std::u16string& text, const std::vector<std::u16string>& names,
+                    uint32_t style = MB_OK);
 int ShowMessageById(uint32_t id, uint32_t style = MB_OK, uint32_t extra = 0);
 // The plain box with "Tarnwick::" and the text, OK only.
 void ShowExceptionMessage(const std::u16string& text);

@@ -495,6 +495,11 @@ int CCelvaneApp::ShowScreenMessage(const core::Text& text, uint32_t style) {
     return ::ShowMessage(text, style);
 }
 
+int CCelvaneApp::ShowScreenList(const core::Text& text, const std::vector<core::Text>& names,
+                                uint32_t style) {
+    return ::ShowMessageList(text, names, style);
+}
+
 // Both open over the main view, so that taps on the screen's keys reach them,
 // and relabel the screen's soft keys while they are open; the screen's own
 // labels come back when they close.

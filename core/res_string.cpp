@@ -12,6 +12,7 @@
 #include "core/routines.h"
 #include "core/string_table.h"
 #include "platform/kernel/debug_out.h"
+#include "platform/text/utf.h"
 
 namespace {
 
@@ -109,4 +110,24 @@ core::Text LoadResString(uint32_t id) {
         s.Assign(nullptr);
     }
     return s.GetText();
+}
+
+core::Text FormatResStringV(uint32_t id, va_list args) {
+    const std::string format = plat::to_utf8(LoadResString(id));
+    va_list copy;
+    va_copy(copy, args);
+    const int n = std::vsnprintf(nullptr, 0, format.c_str(), copy);
+    va_end(copy);
+    if (n <= 0) return {};
+    std::string out(static_cast<size_t>(n), '\0');
+    std::vsnprintf(out.data(), out.size() + 1, format.c_str(), args);
+    return plat::from_utf8(out);
+}
+
+core::Text FormatResString(uint32_t id, ...) {
+    va_list args;
+    va_start(args, id);
+    core::Text out = FormatResStringV(id, args);
+    va_end(args);
+    return out;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Texts by string id: first from the bound language library, then from the
 // program's own table.
+#include <cstdarg>
 #include <cstdint>
 #include <mutex>
 #include <shared_mutex>
@@ -52,3 +53,11 @@ class CResString {
 core::Text LoadResString(uint32_t id);
 inline constexpr char kMissingTextsVariable[] = "CELVANE_MISSING_TEXTS";
 void RecordMissingText(uint32_t id);
+
+// The text of `id` used as a printf format whose "%s" arguments are UTF-8
+// (a name given through plat::to_utf8): the result is read back as UTF-8,
+// so that the characters of every language, the table's own and those of
+// the names, come through whole. (core::FormatText widens each byte, for
+// formats of 8-bit characters only.)
+core::Text FormatResString(uint32_t id, ...);
+core::Text FormatResStringV(uint32_t id, va_list args);

@@ -14,6 +14,21 @@
 
 namespace {
 
+// The screen the box stays on, and what it keeps clear of its edges.
+constexpr int kScreenWidth = 800, kScreenMargin = 8;
+// Room a list row needs beside its text: its indent on both sides and the
+// list's border.
+constexpr int kRowRoom = 2 * 2 + 2;
+
+// The control's rectangle in the dialog's client coordinates.
+plat::Rect PlaceIn(const plat::CWnd& dialog, const plat::CWnd& control) {
+    const plat::Rect r = control.GetWindowRect();
+    plat::Point tl{r.left, r.top}, br{r.right, r.bottom};
+    dialog.ScreenToClient(tl);
+    dialog.ScreenToClient(br);
+    return {tl.x, tl.y, br.x, br.y};
+}
+
 std::u16string BitmapRef(int id) {
     const std::string s = "#" + std::to_string(id);
     return std::u16string(s.begin(), s.end());
@@ -63,6 +78,8 @@ bool CMessageDlg::OnInitDialog() {
             if (auto* c = GetDlgItem(id)) c->SetFont(m_Font, true);
     }
     if (auto* t = GetDlgItem(kText)) t->SetWindowText(m_Text);
+    ShowNames();
+    FitWidth();
     if (!m_Caption.empty()) SetWindowText(m_Caption);
     auto* yes = GetDlgItem(kYes);
     auto* no = GetDlgItem(kNo);
@@ -97,6 +114,64 @@ bool CMessageDlg::OnInitDialog() {
     return false;
 }
 
+// With names, the text keeps the top two lines of its place and the list
+// of names takes the rest; the arrows and the wheel scroll it.
+void CMessageDlg::ShowNames() {
+    auto* text = GetDlgItem(kText);
+    if (m_Names.empty() || !text) return;
+    const plat::Rect place = PlaceIn(*this, *text);
+    const int lines = 2 * (m_Font ? m_Font.text_extent(u"Ag").cy : 16);
+    text->MoveWindow({place.left, place.top, place.right, place.top + lines});
+    if (!m_NameList.Create(
+            plat::WS_CHILD | plat::WS_VISIBLE | plat::WS_BORDER | plat::LBS_NOINTEGRALHEIGHT,
+            {place.left, place.top + lines + 2, place.right, place.bottom}, this, kNames))
+        return;
+    if (m_Font) m_NameList.SetFont(m_Font, true);
+    for (const std::u16string& name : m_Names) m_NameList.AddString(name);
+    m_NameList.SetCurSel(0);
+}
+
+// A word of the text or a name wider than its control widens the box, as
+// far as the screen allows, so that no name is cut; the box stays centred.
+void CMessageDlg::FitWidth() {
+    auto* text = GetDlgItem(kText);
+    if (!text || !m_Font) return;
+    int need = 0;
+    const int text_width = text->GetClientRect().width();
+    size_t start = 0;
+    while (start <= m_Text.size()) {
+        const size_t end = std::min(m_Text.find_first_of(u" \r\n", start), m_Text.size());
+        const auto word = std::u16string_view(m_Text).substr(start, end - start);
+        need = std::max(need, m_Font.text_extent(word).cx - text_width);
+        start = end + 1;
+    }
+    if (m_NameList.exists()) {
+        const int list_width = m_NameList.GetWindowRect().width();
+        for (const std::u16string& name : m_Names)
+            need = std::max(need, m_Font.text_extent(name).cx + kRowRoom - list_width);
+    }
+    const plat::Rect box = GetWindowRect();
+    const int grow = std::min(need, kScreenWidth - 2 * kScreenMargin - box.width());
+    if (grow <= 0) return;
+    const int left = (kScreenWidth - box.width() - grow) / 2;
+    MoveWindow({left, box.top, left + box.width() + grow, box.bottom});
+    for (int id : {kText, kNames}) {
+        plat::CWnd* c =
+            id == kNames ? (m_NameList.exists() ? &m_NameList : nullptr) : GetDlgItem(id);
+        if (!c) continue;
+        const plat::Rect r = PlaceIn(*this, *c);
+        c->MoveWindow({r.left, r.top, r.right + grow, r.bottom});
+    }
+    // The buttons and the icon keep their places against the middle and
+    // the left edge.
+    for (int id : {kYes, kOk, kNo}) {
+        if (auto* b = GetDlgItem(id)) {
+            const plat::Rect r = PlaceIn(*this, *b);
+            b->MoveWindow({r.left + grow / 2, r.top, r.right + grow / 2, r.bottom});
+        }
+    }
+}
+
 // The on-screen character panel stays on top of every window: a box that
 // would reach under it moves up into the part of the screen it leaves free,
 // so that the text and the buttons show.
@@ -119,6 +194,13 @@ bool CMessageDlg::PreTranslateMessage(const plat::Message& msg) {
             return true;
         }
         if (msg.message == plat::WM_KEYDOWN) {
+            // The arrows walk the list of names, whichever control has the
+            // focus.
+            if (m_NameList.exists() && (key == plat::VK_UP || key == plat::VK_DOWN)) {
+                const int row = m_NameList.GetCurSel() + (key == plat::VK_UP ? -1 : 1);
+                if (row >= 0 && row < m_NameList.GetCount()) m_NameList.SetCurSel(row);
+                return true;
+            }
             if (yes_no() && (key == plat::VK_LEFT || key == plat::VK_RIGHT)) {
                 if (auto* b = GetDlgItem(key == plat::VK_LEFT ? kYes : kNo)) b->SetFocus();
                 return true;

@@ -6,8 +6,10 @@
 // button that has the focus.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/framework/dialog.h"
+#include "platform/framework/list_box.h"
 
 class CMessageDlg : public plat::CDialog {
   public:
@@ -16,6 +18,7 @@ class CMessageDlg : public plat::CDialog {
     static constexpr int kYes = 1216;
     static constexpr int kOk = 1415;
     static constexpr int kNo = 1416;
+    static constexpr int kNames = 1425;  // the list of names under the text
     // The icon statics and the bitmaps they show.
     static constexpr int kStopIcon = 1418;         // bitmap 1422
     static constexpr int kWarningIcon = 1419;      // bitmap 1425
@@ -33,6 +36,10 @@ class CMessageDlg : public plat::CDialog {
                 std::u16string caption = {});
     ~CMessageDlg() override;
 
+    // Names shown under the text in a list of their own, one a row (the
+    // files a listing left out), before the box is shown.
+    void SetNames(std::vector<std::u16string> names) { m_Names = std::move(names); }
+
     const std::u16string& text() const { return m_Text; }
     uint32_t type() const { return m_Type; }
     // The icon static the box type shows, and the sound it plays.
@@ -49,7 +56,11 @@ class CMessageDlg : public plat::CDialog {
   private:
     bool yes_no() const;
     void KeepClearOfInputPanel();
+    void ShowNames();
+    void FitWidth();
     std::u16string m_Text;
+    std::vector<std::u16string> m_Names;
+    plat::CListBox m_NameList;
     uint32_t m_Type;
     std::u16string m_Caption;
     plat::Font m_Font;  // owned

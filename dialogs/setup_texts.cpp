@@ -1,6 +1,5 @@
 #include "dialogs/setup_texts.h"
 
-#include <cstdarg>
 #include <cstdio>
 
 #include "core/frequency_range.h"
@@ -41,20 +40,6 @@ int TwelveHour(int hour) {
 
 }  // namespace
 
-core::Text FormatById(uint32_t id, ...) {
-    const std::string format = plat::to_utf8(LoadResString(id));
-    va_list args;
-    va_start(args, id);
-    va_list copy;
-    va_copy(copy, args);
-    const int n = std::vsnprintf(nullptr, 0, format.c_str(), copy);
-    va_end(copy);
-    std::string out(n > 0 ? static_cast<size_t>(n) : 0, '\0');
-    if (n > 0) std::vsnprintf(out.data(), out.size() + 1, format.c_str(), args);
-    va_end(args);
-    return plat::from_utf8(out);
-}
-
 core::Text FrequencyText(const std::optional<SetupFrequencySpan>& span) {
     if (!span) return {};
     return FormatValue(span->start, 0, false, false, true, kDecimals) + u"-" +
@@ -68,15 +53,15 @@ core::Text FormatTimeStamp(std::time_t time) {
     core::Text text = core::FormatText(format, TwelveHour(t.tm_hour), t.tm_min);
     const std::string month =
         plat::to_utf8(LoadResString(kFirstMonthText + static_cast<uint32_t>(t.tm_mon)));
-    return text + u"/" + FormatById(kDateFormat, t.tm_mday, month.c_str(), t.tm_year + 1900);
+    return text + u"/" + FormatResString(kDateFormat, t.tm_mday, month.c_str(), t.tm_year + 1900);
 }
 
 core::Text FormatDateTime(std::time_t time) {
     const std::tm t = LocalParts(time);
     const std::string half =
         plat::to_utf8(LoadResString(t.tm_hour < 12 ? kMorningText : kAfternoonText));
-    return FormatById(kClockFormat, TwelveHour(t.tm_hour), t.tm_min, t.tm_sec, half.c_str()) +
-           FormatById(kDayMonthYear, t.tm_mday, t.tm_mon + 1, t.tm_year + 1900);
+    return FormatResString(kClockFormat, TwelveHour(t.tm_hour), t.tm_min, t.tm_sec, half.c_str()) +
+           FormatResString(kDayMonthYear, t.tm_mday, t.tm_mon + 1, t.tm_year + 1900);
 }
 
 core::Text FormatSize(uint64_t bytes, bool whole) {

@@ -69,13 +69,6 @@ const char* SystemMessage(uint32_t error) {
     }
 }
 
-// A text of the string table used as a printf format.
-template <typename... Args>
-core::Text FormatById(uint32_t id, Args... args) {
-    const std::string format = core::LowBytes(LoadResString(id));
-    return core::FormatText(format.c_str(), args...);
-}
-
 void CopyRecord(dspmsg::PendingRecord& to, const dspmsg::PendingRecord& from) {
     to.code = from.code;
     to.length = from.length;
@@ -184,7 +177,7 @@ int CDspInterface::Open() {
         const int32_t handle = -1;
         HistoryAdd(kHistoryMask, u"Invalid Handle for DSP: ", static_cast<uint32_t>(handle));
         if (GetListener()) {
-            TellListener(FormatById(kStatusOpenFailed, handle), 1);
+            TellListener(FormatResString(kStatusOpenFailed, handle), 1);
             error_shown_ = true;
         }
         return 0;
@@ -496,12 +489,12 @@ int CDspInterface::CheckReply(CDataBlock& block) {
         return 1;
     }
     if (h.id < dspmsg::kFirstInvalidHeaderId) {
-        const core::Text text = FormatById(kStatusDriverError, h.id);
+        const core::Text text = FormatResString(kStatusDriverError, h.id);
         plat::debug_printf("%s\n", core::LowBytes(text).c_str());
         HistoryAdd(kHistoryMask, u"DSP Driver error: Error Id: ", h.id);
         return 0;
     }
-    const core::Text text = FormatById(kStatusInvalidReply, h.id, h.length, h.index, h.count);
+    const core::Text text = FormatResString(kStatusInvalidReply, h.id, h.length, h.index, h.count);
     HistoryAdd(kHistoryMask, u"Invalid message id: ", h.id);
     HistoryAdd(kHistoryMask, u"Invalid message len: ", h.length);
     HistoryAdd(kHistoryMask, u"Invalid message index: ", h.index);

@@ -493,6 +493,8 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
     void HoldForRecallKey(int code);
     // The trace list anew from the trace folder.
     void ReloadTraceList();
+    // The trace files the last listing left out, in listing order.
+    const std::vector<core::Text>& GetTraceFilesLeftOut() const { return traceLeftOut_; }
     // The log interval, held within its limits.
     void SetLogInterval(int64_t ms);
     uint32_t GetLogInterval() const { return m_LogInterval; }
@@ -825,6 +827,8 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
     CMeasurement* measurementChain = nullptr;   // owned: the chain's first
     CDspInterface* dspLink = nullptr;
     std::unique_ptr<CListenerList> traceList;
+    // The trace files the last listing left out (unreadable, or no file).
+    std::vector<core::Text> traceLeftOut_;
     CGraphPanel* graphPanel = nullptr;  // the application's; not owned
     // The file manager popup of page 137 (UI thread); it frees itself once
     // its window is destroyed.

@@ -26,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/screen_ids.h"
 #include "core/text.h"
@@ -266,6 +267,12 @@ class CModeBase : public IMeasurementScreen {
     bool HasRoomFor(const core::Text& folder, uint64_t bytes);
     // The program's message box; the button pressed (0 without one).
     int ShowFileMessage(const core::Text& text, uint32_t style);
+    // The line that names the files a listing left out: the one file, or
+    // how many when there are several; empty when none.
+    static core::Text LeftOutLine(const std::vector<core::Text>& names);
+    // Tells the user which files a listing left out: one in that line, several
+    // in a list under it; nothing when none.
+    void ShowLeftOutFiles(const std::vector<core::Text>& names);
     // The label id of the backlight setting in force.
     virtual int GetBacklightLabelId() const;
     virtual int GetBlankLabelId() const { return kBlankLabel; }

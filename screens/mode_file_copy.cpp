@@ -12,6 +12,7 @@
 #include "platform/framework/message_box.h"
 #include "platform/framework/wnd.h"
 #include "platform/fs/file_system.h"
+#include "platform/text/utf.h"
 #include "screens/mode_base.h"
 #include "screens/screen_services.h"
 
@@ -19,6 +20,8 @@ namespace {
 
 constexpr uint32_t kCopyFileText = 1215, kNoSpace = 749, kCopyFailed = 64256;
 constexpr uint32_t kOverwriteSame = 64488;
+constexpr uint32_t kLeftOutOne = 64600, kLeftOutMany = 64615;
+constexpr uint32_t kInformation = plat::MB_OK | plat::MB_ICONASTERISK;
 constexpr uint32_t kMbOk = 0, kMbIconExclamation = 0x30;
 constexpr uint32_t kQuestion = plat::MB_YESNO | plat::MB_ICONQUESTION;
 // The progress of a single copy runs to this position.
@@ -51,6 +54,23 @@ bool CModeBase::HasRoomFor(const core::Text& folder, uint64_t bytes) {
 int CModeBase::ShowFileMessage(const core::Text& text, uint32_t style) {
     auto* s = services();
     return s ? s->ShowScreenMessage(text, style) : 0;
+}
+
+core::Text CModeBase::LeftOutLine(const std::vector<core::Text>& names) {
+    if (names.empty()) return {};
+    const int count = static_cast<int>(names.size());
+    if (count == 1) return FormatResString(kLeftOutOne, plat::to_utf8(names.front()).c_str(), 1);
+    return FormatResString(kLeftOutMany, count);
+}
+
+void CModeBase::ShowLeftOutFiles(const std::vector<core::Text>& names) {
+    auto* s = services();
+    if (names.empty() || !s) return;
+    if (names.size() == 1) {
+        s->ShowScreenMessage(LeftOutLine(names), kInformation);
+        return;
+    }
+    s->ShowScreenList(LeftOutLine(names), names, kInformation);
 }
 
 bool CModeBase::CopyFileWithProgress(const core::Text& sourceFolder, const core::Text& name,

@@ -4,6 +4,7 @@
 // without an application (isolated tests) find none and skip the calls.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/text.h"
 
@@ -88,6 +89,14 @@ class IScreenServices {
     virtual int HitButtonRow(int /*x*/, int /*y*/) const { return -1; }
     // The program's message box; answers the button pressed (6 Yes, 1 OK).
     virtual int ShowScreenMessage(const core::Text& /*text*/, uint32_t /*style*/) { return 0; }
+    // The same box with a list of names under the text, OK only; without a
+    // list of its own, the names follow the text one a line.
+    virtual int ShowScreenList(const core::Text& text, const std::vector<core::Text>& names,
+                               uint32_t style) {
+        core::Text all = text;
+        for (const core::Text& name : names) all += u"\n" + name;
+        return ShowScreenMessage(all, style);
+    }
     // The modal quick-help viewer of a help file.
     virtual void RunQuickHelp(const core::Text& /*title*/, const std::u16string& /*path*/) {}
     // The modal time and date dialog.

@@ -3,11 +3,11 @@
 // waterfall and screen pictures.
 #include <algorithm>
 #include <cstring>
-#include <fstream>
+#include <span>
 
 #include "core/res_string.h"
 #include "files/formats/screen_image_file.h"
-#include "platform/fs/device_path.h"
+#include "platform/fs/file.h"
 #include "platform/gfx/artwork.h"
 #include "platform/gfx/image_file.h"
 #include "platform/window/paint.h"
@@ -286,29 +286,27 @@ bool CGraphWidget::SaveWaterfall(std::span<const uint32_t, 9> values) {
 }
 
 int CGraphWidget::RecallWaterfall(const core::Text& path) {
-    const auto host = plat::host_path(std::u16string_view(path));
-    std::ifstream in;
-    if (host) in.open(*host, std::ios::binary);
+    // The file opens as every file of the volumes does: a pipe or a device
+    // put in its place is refused at once.
+    plat::File in = plat::File::open(path, plat::FileAccess::Read, plat::FileOpen::Existing);
     if (!in) {
         WidgetShowMessage(LoadResString(kCannotOpen) + path, kExclamation);
         return 0;
     }
-    in.seekg(0, std::ios::end);
-    const uint64_t length = static_cast<uint64_t>(std::max<std::streamoff>(in.tellg(), 0));
-    in.seekg(0);
+    const uint64_t length = static_cast<uint64_t>(std::max<int64_t>(in.size(), 0));
     uint8_t head[6] = {};
-    in.read(reinterpret_cast<char*>(head), sizeof head);
+    const bool bm = in.read(std::as_writable_bytes(std::span(head))) == int64_t{sizeof head} &&
+                    head[0] == 'B' && head[1] == 'M';
     const uint64_t size = Get32(head, 2);
-    const bool bm = in.gcount() == sizeof head && head[0] == 'B' && head[1] == 'M';
     auto refuse = [&] {
         WidgetShowMessage(path + u" " + LoadResString(kNotWaterfall), kExclamation);
         return 0;
     };
     if (!bm || size < plat::BMP_HEADERS_SIZE || size + kTrailerSize > length) return refuse();
     std::array<uint8_t, kTrailerSize> trailer{};
-    in.seekg(static_cast<std::streamoff>(size));
-    in.read(reinterpret_cast<char*>(trailer.data()), kTrailerSize);
-    if (static_cast<size_t>(in.gcount()) != kTrailerSize) return refuse();
+    if (in.seek(static_cast<int64_t>(size), plat::SeekFrom::Begin) < 0 ||
+        in.read(std::as_writable_bytes(std::span(trailer))) != int64_t{kTrailerSize})
+        return refuse();
     in.close();
     CBitmapFile file;
     plat::Bitmap picture;

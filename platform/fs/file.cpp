@@ -32,7 +32,7 @@ File& File::operator=(File&& other) noexcept {
 File File::open(std::u16string_view path, FileAccess access, FileOpen how) {
     auto host = host_path(path);
     if (!host) return File();
-    int flags = O_CLOEXEC;
+    int flags = 0;
     switch (access) {
         case FileAccess::Read:
             flags |= O_RDONLY;
@@ -66,19 +66,14 @@ File File::open(std::u16string_view path, FileAccess access, FileOpen how) {
     // Truncating needs write access on the host; the instrument allows it
     // with any access, so a read-only truncate still opens for writing.
     if ((flags & O_TRUNC) && access == FileAccess::Read) flags = (flags & ~O_ACCMODE) | O_RDWR;
-    int fd = ::open(host->c_str(), flags, 0644);
+    // A pipe, socket or device among the files is refused without waiting.
+    const int fd = detail::open_regular_file(AT_FDCWD, host->c_str(), flags, 0644);
     if (fd < 0) {
         int err = errno;
         uint32_t code = detail::error_from_errno(err);
         if (err == EEXIST) code = ERROR_FILE_EXISTS;
         if (err == ENOENT) code = detail::missing_entry_error(*host);
         set_last_error(code);
-        return File();
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        set_last_error(ERROR_ACCESS_DENIED);
         return File();
     }
     return File(fd);

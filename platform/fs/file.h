@@ -30,7 +30,9 @@ class File {
     File(const File&) = delete;
     File& operator=(const File&) = delete;
 
-    // An invalid File on failure, with the last error set.
+    // An invalid File on failure, with the last error set. Only a regular
+    // file opens, and the open never waits: a folder, a named pipe, a
+    // socket or a device fails at once with ERROR_ACCESS_DENIED.
     static File open(std::u16string_view path, FileAccess access, FileOpen how);
     static File open(std::string_view path_utf8, FileAccess access, FileOpen how);
 

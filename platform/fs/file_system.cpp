@@ -42,10 +42,11 @@ FileTime to_file_time(const struct timespec& ts) {
 uint32_t attributes_of(const fs::path& host, const struct stat& st) {
     uint32_t attributes = 0;
     if (S_ISDIR(st.st_mode)) attributes |= FILE_ATTRIBUTE_DIRECTORY;
+    // A named pipe, a socket or a device: listed, but never read as a file.
+    if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) attributes |= FILE_ATTRIBUTE_DEVICE;
     if (!(st.st_mode & S_IWUSR)) attributes |= FILE_ATTRIBUTE_READONLY;
     if (host.filename().string().starts_with('.')) attributes |= FILE_ATTRIBUTE_HIDDEN;
-    if (attributes == 0)
-        attributes = S_ISREG(st.st_mode) ? FILE_ATTRIBUTE_ARCHIVE : FILE_ATTRIBUTE_NORMAL;
+    if (attributes == 0) attributes = FILE_ATTRIBUTE_ARCHIVE;
     return attributes;
 }
 
@@ -162,7 +163,7 @@ bool copy_file(std::u16string_view from, std::u16string_view to, bool fail_if_ex
         return fail(ERROR_ACCESS_DENIED);
     if (target_exists && same_entry(st, tst)) return fail(ERROR_SHARING_VIOLATION);
 
-    int in = ::open(source->c_str(), O_RDONLY | O_CLOEXEC);
+    const int in = detail::open_regular_file(AT_FDCWD, source->c_str(), O_RDONLY);
     if (in < 0) return fail_errno();
     AtomicFile out(*target);
     bool ok = static_cast<bool>(out);

@@ -13,6 +13,9 @@ namespace plat {
 inline constexpr uint32_t FILE_ATTRIBUTE_READONLY = 0x01;
 inline constexpr uint32_t FILE_ATTRIBUTE_HIDDEN = 0x02;
 inline constexpr uint32_t FILE_ATTRIBUTE_DIRECTORY = 0x10;
+// Neither a file nor a folder (a named pipe, socket or device of the host):
+// no file operation reads or writes it.
+inline constexpr uint32_t FILE_ATTRIBUTE_DEVICE = 0x40;
 inline constexpr uint32_t FILE_ATTRIBUTE_ARCHIVE = 0x20;
 inline constexpr uint32_t FILE_ATTRIBUTE_NORMAL = 0x80;
 inline constexpr uint32_t INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;

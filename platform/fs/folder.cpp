@@ -63,18 +63,12 @@ File Folder::open_file(std::u16string_view name) const {
         set_last_error(ERROR_INVALID_NAME);
         return File();
     }
-    const int fd = ::openat(fd_, to_utf8(name).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = detail::open_regular_file(fd_, to_utf8(name).c_str(), O_RDONLY | O_NOFOLLOW);
     if (fd < 0) {
         set_last_error(errno == ENOENT ? ERROR_FILE_NOT_FOUND : detail::error_from_errno(errno));
         return File();
     }
-    File file(fd);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        set_last_error(ERROR_ACCESS_DENIED);
-        return File();
-    }
-    return file;
+    return File(fd);
 }
 
 }  // namespace plat

@@ -23,8 +23,9 @@ class Folder {
     static Folder open(std::u16string_view instrument_path);
 
     explicit operator bool() const { return fd_ >= 0; }
-    // A file of the folder, by its exact name, for reading. A name with a
-    // separator, a folder, and a symbolic link (which is not followed: it
+    // A file of the folder, by its exact name, for reading; the open never
+    // waits (see File::open). A name with a separator, a folder, a named
+    // pipe, socket or device, and a symbolic link (which is not followed: it
     // could lead out of the device root) give an invalid File with the last
     // error set; such an entry is opened by its instrument path instead,
     // which follows the link only inside the root.

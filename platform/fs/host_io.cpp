@@ -1,6 +1,8 @@
 #include "platform/fs/host_io.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -64,6 +66,30 @@ uint32_t missing_entry_error(const std::filesystem::path& host) {
     std::error_code ec;
     return std::filesystem::is_directory(host.parent_path(), ec) ? ERROR_FILE_NOT_FOUND
                                                                  : ERROR_PATH_NOT_FOUND;
+}
+
+int open_regular_file(int folder_fd, const char* path, int flags, mode_t mode) {
+    const int fd = ::openat(folder_fd, path, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+    if (fd < 0) {
+        // A pipe opened for writing with no reader.
+        if (errno == ENXIO) errno = EACCES;
+        return -1;
+    }
+    struct stat st {};
+    int err = 0;
+    if (::fstat(fd, &st) != 0)
+        err = errno;
+    else if (S_ISDIR(st.st_mode))
+        err = EISDIR;
+    else if (!S_ISREG(st.st_mode))
+        err = EACCES;
+    else if (const int held = ::fcntl(fd, F_GETFL);
+             held < 0 || ::fcntl(fd, F_SETFL, held & ~O_NONBLOCK) != 0)
+        err = errno;
+    if (err == 0) return fd;
+    ::close(fd);
+    errno = err;
+    return -1;
 }
 
 namespace {

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <span>
 
+#include <sys/types.h>
+
 namespace plat::detail {
 
 uint32_t error_from_errno(int err);
@@ -15,6 +17,15 @@ bool fail(uint32_t code);
 // The error for a host path that does not exist: ERROR_FILE_NOT_FOUND when
 // its folder exists, else ERROR_PATH_NOT_FOUND.
 uint32_t missing_entry_error(const std::filesystem::path& host);
+
+// Opens `path` (relative to the folder `folder_fd`, or AT_FDCWD) with the
+// openat() `flags` given, and hands back only a regular file: the open
+// itself never waits, so a named pipe with nobody at its other end, a
+// socket or a device put among the user's files cannot hold the caller.
+// A folder fails with EISDIR, any other entry that is not a regular file
+// with EACCES; the file handed back reads and writes in blocking mode.
+// -1 with errno set on failure.
+int open_regular_file(int folder_fd, const char* path, int flags, mode_t mode = 0644);
 
 // Writes all of `data`, retrying short writes; false with the last error and
 // errno set. A reader that left or a file-size limit fails the write with

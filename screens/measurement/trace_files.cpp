@@ -211,6 +211,7 @@ ISetupEntry* CMeasurementBase::GetFirstFileEntry() {
 void CMeasurementBase::ReloadTraceList() {
     if (!traceList) return;
     traceList->DeleteAll();
+    traceLeftOut_.clear();
     FindTraceFiles(core::Text(kTraceFolder));
 }
 
@@ -228,7 +229,13 @@ bool CMeasurementBase::OpenTraceFileManager() {
     if (open_page_ == kFileManagerPage && m_FileManager) return true;
     StopMeasurement();
     ReloadTraceList();
-    return ShowPage(kFileManagerPage) == 1;
+    if (ShowPage(kFileManagerPage) != 1) return false;
+    // The files left out are named over the list, which keeps the keys.
+    if (!traceLeftOut_.empty()) {
+        ShowLeftOutFiles(traceLeftOut_);
+        if (m_FileManager && m_FileManager->List().exists()) m_FileManager->List().SetFocus();
+    }
+    return true;
 }
 
 // Page 137: the file manager window over the view, listing the trace list.
@@ -324,10 +331,14 @@ int CMeasurementBase::FindTraceFiles(const core::Text& folder) {
         if (!core::EndsWithIgnoreCase(data.name, kTraceExtension)) continue;
         const core::Text path = folder + u"\\" + data.name;
         core::Text reason;
-        std::unique_ptr<CMeasSetup> setup =
-            LoadListedTraceSetup(path, environment, &reason, opened ? &opened : nullptr);
+        std::unique_ptr<CMeasSetup> setup;
+        if (data.attributes & plat::FILE_ATTRIBUTE_DEVICE)
+            reason = path + u": not a file";  // a pipe, socket or device
+        else
+            setup = LoadListedTraceSetup(path, environment, &reason, opened ? &opened : nullptr);
         if (!setup) {
-            HistoryAddText(CTaggedFile::kHistoryFiles, reason);
+            HistoryAddText(CTaggedFile::kHistoryFiles, u"Trace not listed: " + reason);
+            traceLeftOut_.push_back(data.name);
             continue;
         }
         if (setup->GetMeasurementClass() != mode_id_) continue;

@@ -20,6 +20,7 @@
 #include "widgets/readout_panel.h"
 #include "widgets/soft_key_menu.h"
 #include "widgets/status_indicator.h"
+#include "widgets/text_fit.h"
 #include "widgets/title_bar.h"
 
 namespace {
@@ -145,10 +146,20 @@ void CSetupMode::ShowStatusLine() {
     file_label_panel_->Redraw();
     // Files left out of the last listing are named where the hint stands.
     if (draw_panel_) {
-        draw_panel_->SetRowText(m_LoadReport.empty() ? LoadResString(kPickHint) : m_LoadReport,
-                                kHintRow);
+        draw_panel_->SetRowText(HintRowText(), kHintRow);
         draw_panel_->Redraw();
     }
+}
+
+// The hint, or the report of the files left out; a name too long for the
+// row gives up characters from its middle, so that its start and end read.
+core::Text CSetupMode::HintRowText() const {
+    if (m_LoadReport.empty()) return LoadResString(kPickHint);
+    const plat::Font& font = draw_panel_->GetFont();
+    const int over = font.text_extent(m_LoadReport).cx - draw_panel_->GetRowRect(kHintRow).width();
+    if (over <= 0 || m_LeftOutNames.size() != 1) return m_LoadReport;
+    const core::Text& name = m_LeftOutNames.front();
+    return LeftOutLine({ShortenInMiddle(font, name, font.text_extent(name).cx - over)});
 }
 
 void CSetupMode::UpdateStatusIcons(int kind, int level) {

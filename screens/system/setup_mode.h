@@ -115,10 +115,12 @@ class CSetupMode : public CModeBase {
     CListedSetup* GetFactorySA() const { return m_pFactorySA; }
     CListedSetup* GetFactoryVNA() const { return m_pFactoryVNA; }
     int GetPopupId() const { return m_PopupId; }
-    // The report of the last load, shown in a message box over the list:
-    // the first file left out and how many were; empty when every file
-    // loaded.
+    // The report of the last load, where the hint stands: the file left
+    // out, or how many were; empty when every file loaded.
     const core::Text& GetLoadReport() const { return m_LoadReport; }
+    // Every file the last load left out, in listing order; a message box
+    // over the list names them.
+    const std::vector<core::Text>& GetLeftOutFiles() const { return m_LeftOutNames; }
 
     // Shows a page's soft-key labels and menu-key captions; the page becomes
     // the current one.
@@ -132,6 +134,7 @@ class CSetupMode : public CModeBase {
   private:
     void CreatePanes();
     void ShowStatusLine();
+    core::Text HintRowText() const;
     void OpenSetupList();
     void ShowPopup(plat::CWnd* window);
     void ViewHighlighted();
@@ -180,6 +183,6 @@ class CSetupMode : public CModeBase {
     bool m_bBusy = false;
     int m_PopupId = 0;
     core::Text m_LoadReport;
-    core::Text m_ReportShown;  // the load report last named in a message box
-    int m_LeftOut = 0;
+    std::vector<core::Text> m_LeftOutNames;
+    std::vector<core::Text> m_NamesShown;  // the files last named in a message box
 };

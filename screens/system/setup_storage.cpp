@@ -33,7 +33,7 @@ constexpr uint32_t kNoPowerSetup = 64268;
 constexpr uint32_t kInvalidName = 64252, kOverwrite = 1340;
 constexpr uint32_t kFactoryRefused = 1202, kDeleteAll = 1210;
 constexpr uint32_t kNoUsb = 64255, kNoUsbFolder = 64256, kOverwriteUsb = 64488;
-constexpr uint32_t kLeftOut = 64600, kNotASetup = 64614;
+constexpr uint32_t kNotASetup = 64614;
 constexpr char16_t kSaveFailed[] = u"Error: Could not create a new setup.";
 constexpr uint32_t kSaveLabels[] = {1338, 1339, 1331, 1332, 1333, 1330, 1334, 138};
 constexpr int kIdYes = 6;
@@ -111,17 +111,12 @@ void CSetupMode::ReloadSetupList() {
     if (auto* s = services()) s->DeleteSetupList();
     m_pFactorySA = m_pFactoryVNA = nullptr;
     m_pViewedSetup = nullptr;
-    m_LeftOut = 0;
+    m_LeftOutNames.clear();
     m_LoadReport.clear();
     auto* s = services();
     if (s && !s->LoadsSetups()) return;
     LoadSetupFolders(kSetupFolder);
-    if (m_LeftOut > 0) {
-        // The status line names the first file left out and counts them.
-        const std::string format = plat::to_utf8(LoadResString(kLeftOut));
-        m_LoadReport =
-            core::FormatText(format.c_str(), plat::to_utf8(m_LoadReport).c_str(), m_LeftOut);
-    }
+    m_LoadReport = LeftOutLine(m_LeftOutNames);
     ShowStatusLine();
 }
 
@@ -145,12 +140,15 @@ void CSetupMode::LoadSetupList(const core::Text& folder) {
         if (!EndsWithSetupExtension(data.name)) continue;
         const core::Text path = folder + u"\\" + data.name;
         core::Text reason;
-        std::unique_ptr<CListedSetup> listed =
-            ReadListed(path, &reason, listing, opened ? &opened : nullptr);
+        std::unique_ptr<CListedSetup> listed;
+        if (data.attributes & plat::FILE_ATTRIBUTE_DEVICE)
+            reason = path + u": not a file";  // a pipe, socket or device
+        else
+            listed = ReadListed(path, &reason, listing, opened ? &opened : nullptr);
         if (!listed) {
             if (reason.empty()) continue;  // read, but no screen of its kind
             HistoryAddText(CTaggedFile::kHistoryFiles, u"Setup not listed: " + reason);
-            if (m_LeftOut++ == 0) m_LoadReport = data.name;
+            m_LeftOutNames.push_back(data.name);
             continue;
         }
         if (data.name == kFactoryVNA) m_pFactoryVNA = listed.get();
@@ -188,9 +186,7 @@ void CSetupMode::AddCopiedSetup(const core::Text& name) {
     if (!ListSetupFile(core::Text(kSetupFolder) + u"\\" + name, &reason)) {
         // A setup of a kind this unit has no screen for stays on the flash
         // volume unlisted, and the user is told.
-        ShowFileMessage(core::FormatText(plat::to_utf8(LoadResString(kLeftOut)).c_str(),
-                                         plat::to_utf8(name).c_str(), 1),
-                        kInformation);
+        ShowFileMessage(LeftOutLine({name}), kInformation);
     }
 }
 
@@ -220,10 +216,10 @@ void CSetupMode::RefillList() {
 // list, once: the same files left out again at the next listing say
 // nothing new.
 void CSetupMode::ReportLeftOut() {
-    if (m_LoadReport == m_ReportShown) return;
-    m_ReportShown = m_LoadReport;
-    if (m_LoadReport.empty()) return;
-    ShowFileMessage(m_LoadReport, kInformation);
+    if (m_LeftOutNames == m_NamesShown) return;
+    m_NamesShown = m_LeftOutNames;
+    if (m_LeftOutNames.empty()) return;
+    ShowLeftOutFiles(m_LeftOutNames);
     // The keys go on moving the list's highlight.
     if (m_pSelectDlg && m_pSelectDlg->List().exists()) m_pSelectDlg->List().SetFocus();
 }
@@ -475,9 +471,7 @@ bool CSetupMode::IsSetupFile(const core::Text& path) {
         return true;
     const size_t cut = path.find_last_of(u'\\');
     const core::Text name = cut == core::Text::npos ? path : path.substr(cut + 1);
-    ShowFileMessage(core::FormatText(plat::to_utf8(LoadResString(kNotASetup)).c_str(),
-                                     plat::to_utf8(name).c_str()),
-                    kStop);
+    ShowFileMessage(FormatResString(kNotASetup, plat::to_utf8(name).c_str()), kStop);
     return false;
 }
 

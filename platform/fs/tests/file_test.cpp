@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -17,6 +20,7 @@
 #include "platform/fs/device_path.h"
 #include "platform/fs/file.h"
 #include "platform/fs/file_system.h"
+#include "platform/fs/folder.h"
 #include "platform/fs/tests/test_support.h"
 #include "platform/kernel/errors.h"
 #include "platform/kernel/last_error.h"
@@ -263,6 +267,57 @@ TEST_F(Files, FindFirstAndNextListAFolderInNameOrder) {
     EXPECT_EQ(get_last_error(), ERROR_FILE_NOT_FOUND);
     EXPECT_FALSE(FindFile::first(u"\\Hard Disk\\*.*", data));
     EXPECT_EQ(get_last_error(), ERROR_PATH_NOT_FOUND);
+}
+
+// A named pipe with nobody at its other end and a socket among the files: listed as neither file
+// nor folder, and every open (by path for reading or writing, by name in a folder held open, as the
+// source of a copy) is refused at once instead of waiting for ever.
+TEST_F(Files, PipesSocketsAndDevicesAreRefusedWithoutWaiting) {
+    create_directory(u"\\FlashFX Disk\\My Setups");
+    const fs::path folder = host(u"\\FlashFX Disk\\My Setups");
+    ASSERT_EQ(::mkfifo((folder / "fifo.tws").c_str(), 0644), 0);
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socket_path = (folder / "socket.tws").string();
+    ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socket_path.c_str());
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    atomic_save(u"\\FlashFX Disk\\My Setups\\plain.tws", "plain");
+
+    FindData data;
+    FindFile find = FindFile::first(u"\\FlashFX Disk\\My Setups\\*.tws", data);
+    std::map<std::u16string, uint32_t> listed;
+    for (bool more = static_cast<bool>(find); more; more = find.next(data))
+        listed[data.name] = data.attributes;
+    ASSERT_EQ(listed.size(), 3u);
+    EXPECT_EQ(listed[u"plain.tws"] & FILE_ATTRIBUTE_DEVICE, 0u);
+    const Folder opened = Folder::open(u"\\FlashFX Disk\\My Setups");
+    ASSERT_TRUE(opened);
+    for (const char16_t* name : {u"fifo.tws", u"socket.tws"}) {
+        const std::string n(name, name + std::char_traits<char16_t>::length(name));
+        EXPECT_EQ(listed[name], FILE_ATTRIBUTE_DEVICE) << n;
+        const std::u16string path = std::u16string(u"\\FlashFX Disk\\My Setups\\") + name;
+        EXPECT_EQ(file_attributes(path), FILE_ATTRIBUTE_DEVICE) << n;
+        for (FileAccess access : {FileAccess::Read, FileAccess::Write, FileAccess::ReadWrite}) {
+            set_last_error(0);
+            EXPECT_FALSE(File::open(path, access, FileOpen::Existing)) << n;
+            EXPECT_EQ(get_last_error(), ERROR_ACCESS_DENIED) << n;
+        }
+        set_last_error(0);
+        EXPECT_FALSE(opened.open_file(name)) << n;
+        EXPECT_NE(get_last_error(), 0u) << n;
+        set_last_error(0);
+        EXPECT_FALSE(copy_file(path, u"\\FlashFX Disk\\copy.tws", false)) << n;
+        EXPECT_EQ(get_last_error(), ERROR_ACCESS_DENIED) << n;
+        EXPECT_FALSE(fs::exists(host(u"\\FlashFX Disk\\copy.tws"))) << n;
+    }
+    // The regular file beside them opens, and reads in blocking mode.
+    File plain = opened.open_file(u"plain.tws");
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(read_all(plain), "plain");
+    ::close(sock);
 }
 
 TEST_F(Files, VolumeSpaceAndMemoryStatus) {
