@@ -423,13 +423,47 @@ bool IsLinearLevelUnit(uint32_t unit) {
     return IsPowerDecade(unit) || IsVoltDecade(unit);
 }
 
+namespace {
+
+// A watt or volt level rounded to the digits FormatLevel shows of it: four
+// from 1 to 999.9, three decimals else.
+double RoundToShownDigits(double value) {
+    if (!(value > 0.0) || !std::isfinite(value)) return value;
+    const double d = std::floor(std::log10(value));
+    return RoundToDecimals(value, d >= 0.0 && d <= 2.0 ? 3 - static_cast<int>(d) : 3);
+}
+
+// Whether the number a level text begins with reads as zero (" 0.0",
+// "0.000mW"): such a number takes no sign.
+bool ReadsZero(const core::Text& text) {
+    for (char16_t c : text) {
+        if (c >= u'1' && c <= u'9') return false;
+        if (c != u' ' && c != u'+' && c != u'-' && c != u'.' && c != u'0') break;
+    }
+    return true;
+}
+
+// The units whose levels are decibels: their differences are in dB.
+bool IsDecibelLevelUnit(uint32_t unit) {
+    return unit == UNIT_DBM || unit == UNIT_DBUV || unit == UNIT_DBMV || unit == UNIT_DBV ||
+           unit == UNIT_DBUV_M2 || unit == UNIT_UV_M2;
+}
+
+}  // namespace
+
 double ToOwnDecade(double value, uint32_t& unit) {
     const bool power = IsPowerDecade(unit);
     if ((!power && !IsVoltDecade(unit)) || !(value > 0.0) || !std::isfinite(value)) return value;
     const double watts = ConvertPowerUnit(value, UNIT_W, unit);
     if (!(watts > kPowerFloor)) return value;
-    const uint32_t own = AutoScaleUnit(watts, power ? UNIT_W : UNIT_V);
-    const double shown = ConvertPowerUnit(watts, own, UNIT_W);
+    uint32_t own = AutoScaleUnit(watts, power ? UNIT_W : UNIT_V);
+    double shown = ConvertPowerUnit(watts, own, UNIT_W);
+    // A level whose shown digits round up to 1000 reads in the next decade:
+    // "1.000µW", not "1000.0nW".
+    if (RoundToShownDigits(shown) >= 1000.0 && own != (power ? UNIT_KW : UNIT_KV)) {
+        ++own;
+        shown = ConvertPowerUnit(watts, own, UNIT_W);
+    }
     unit = own;
     return shown;
 }
@@ -440,7 +474,22 @@ core::Text FormatLevelInOwnDecade(double value, uint32_t unit, bool with_unit,
         return FormatLevel(value, unit, with_unit, false, true, blank_before_unit);
     const bool negative = value < 0.0;
     uint32_t own = unit;
-    const double shown = ToOwnDecade(negative ? -value : value, own);
+    const double shown = RoundToShownDigits(ToOwnDecade(negative ? -value : value, own));
     core::Text text = FormatLevel(shown, own, with_unit, false, true, blank_before_unit);
-    return negative && shown > kPowerFloor ? u"-" + text : text;
+    return negative && !ReadsZero(text) ? u"-" + text : text;
+}
+
+core::Text FormatLevelDifference(double difference, uint32_t unit, bool blank_before_unit) {
+    const double magnitude = std::abs(difference);
+    core::Text text;
+    if (IsLinearLevelUnit(unit)) {
+        text = FormatLevelInOwnDecade(magnitude, unit, true, blank_before_unit);
+    } else {
+        const bool decibels = IsDecibelLevelUnit(unit);
+        text = FormatLevel(magnitude, unit, !decibels, false, true, blank_before_unit);
+        if (!text.empty() && text.front() == u'+') text.erase(0, 1);
+        if (decibels) text += (blank_before_unit ? u" " : u"") + UnitName(UNIT_DB);
+    }
+    if (ReadsZero(text) || std::isnan(difference)) return text;
+    return (difference < 0.0 ? u"-" : u"+") + text;
 }

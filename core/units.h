@@ -114,3 +114,9 @@ bool IsLinearLevelUnit(uint32_t unit);
 // shown as its sign and the magnitude in the magnitude's decade.
 core::Text FormatLevelInOwnDecade(double value, uint32_t unit, bool with_unit,
                                   bool blank_before_unit);
+// The difference of two levels given in `unit`, with its sign ("+" or "-";
+// none when it reads as zero) and the unit of a difference: dB for the
+// decibel units (dBm, dBµV, dBmV, dBV and the field strengths), with their
+// digits; a watt or volt difference in the decade of its own size
+// (FormatLevelInOwnDecade); any other unit its own.
+core::Text FormatLevelDifference(double difference, uint32_t unit, bool blank_before_unit);

@@ -426,6 +426,9 @@ void CMeasurementBase::StoreLink(CDspInterface* link) {
 
 void CMeasurementBase::ActivateMeasurement() {
     BeginMeasurement();
+    // The graph is shared: it shows this screen's own markers, not those
+    // the screen before it left there.
+    BindMarkerRecords();
     CModeBase::OnActivate();
     if (auto* s = services()) s->SetLastMeasurementModeId(mode_id_);
     if (soft_key_menu_) soft_key_menu_->Select(0, CSoftKeyMenu::kAllKeys, false);

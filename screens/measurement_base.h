@@ -731,8 +731,8 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
     // Each marker operation asks for the whole-trace redraw with the marker
     // values (m_FullRedraw 2).
     void RequestMarkerRedraw();
-    // Hands the graph the setup's six marker records unless it shows them
-    // already; false without a graph.
+    // Hands the graph the setup's six marker records, placed on the setup's
+    // sweep, unless it shows them already; false without a graph.
     bool BindMarkerRecords();
     int CountMarkersOn() const;
     // The point of the current marker (0 without one).
@@ -941,6 +941,9 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
     };
     // Copies the setup's values for the data path (under the lock).
     void TakeSweepSettings();
+    // The setup's sweep on the graph's x axis: points, start, centre and
+    // stop (hertz, milliseconds or millimetres).
+    void FillSweepAxis(SweepSettings& s) const;
     // The limit of each point of the next sweeps for the upper (or lower)
     // line; an empty one makes the line flat at its value again. The data
     // path takes it at the start of a sweep, so that a sweep is tested

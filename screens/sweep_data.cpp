@@ -59,9 +59,7 @@ double CMeasurementBase::PeakThreshold() const {
            setup_->GetPreampMode() * setup_->GetPreampLevel() + setup_->GetAttenuationLevel();
 }
 
-void CMeasurementBase::TakeSweepSettings() {
-    if (!setup_) return;
-    SweepSettings s;
+void CMeasurementBase::FillSweepAxis(SweepSettings& s) const {
     s.points = std::clamp<int>(setup_->GetDataPoints(), kMinPoints, kMaxPoints);
     if (const CFrequencyRange* r = setup_->GetFrequencyRange()) {
         s.start = r->GetStart();
@@ -82,6 +80,12 @@ void CMeasurementBase::TakeSweepSettings() {
         s.stop = static_cast<uint64_t>(std::max(setup_->GetZeroSpanTime(), 0));
         s.centre = s.stop / 2;
     }
+}
+
+void CMeasurementBase::TakeSweepSettings() {
+    if (!setup_) return;
+    SweepSettings s;
+    FillSweepAxis(s);
     s.averagingMode = setup_->GetAveragingMode();
     s.averagingCount = setup_->GetAveragingCount();
     s.peakHoldMode = setup_->GetPeakHoldMode();

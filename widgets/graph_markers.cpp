@@ -131,6 +131,29 @@ MarkerTextStyle CGraphWidget::TextStyle() const {
     return s;
 }
 
+bool CGraphWidget::MarkerOutsideSweep(int i) const {
+    Guard g(mutex_);
+    const CValueRecord* r = Record(i);
+    const int n = ValidPoints();
+    if (!r || n <= 0 || PendingRequest(i).pending) return false;
+    const auto& p = data_.positions;
+    const double first = double(p[0]), last = double(p[static_cast<size_t>(n - 1)]);
+    // Half a point's spacing beyond an end is still that end's point.
+    const double half = n > 1 ? (last - first) / (n - 1) / 2 : 0.0;
+    const double position = double(RecordPosition(*r));
+    return position < first - half || (n > LastPoint() && position > last + half);
+}
+
+MarkerTextStyle CGraphWidget::MarkerStyle(int i) const {
+    MarkerTextStyle s = TextStyle();
+    const CValueRecord* r = Record(i);
+    const int ref = r ? r->GetDeltaIndex() : 0;
+    s.hasLevel =
+        !MarkerOutsideSweep(i) &&
+        !(r && r->GetDelta() == 1 && MarkerOutsideSweep(ref < 0 || ref >= kMarkers ? 0 : ref));
+    return s;
+}
+
 void CGraphWidget::SetLevelUnit(uint32_t unit) {
     Guard g(mutex_);
     // A reading in the old unit is none in the new one.
@@ -558,9 +581,11 @@ core::Text CGraphWidget::GetCurrentMarkerText() const {
     const int c = CurrentIndex();
     if (c < 0) return {};
     const CMarkerWidget& w = *markers_[static_cast<size_t>(c)];
-    // Its name alone until a trace point has been read.
-    if (!read_[static_cast<size_t>(c)]) return u"M" + core::FormatText("%d", w.GetNumber() + 1);
-    return w.FormatMarkerText(nullptr, true, TextStyle(), false);
+    // Its name alone until a trace point has been read; off the sweep, its
+    // position without a level.
+    if (!read_[static_cast<size_t>(c)] && !MarkerOutsideSweep(c))
+        return u"M" + core::FormatText("%d", w.GetNumber() + 1);
+    return w.FormatMarkerText(nullptr, true, MarkerStyle(c), false);
 }
 
 void CGraphWidget::SetMarkerFcValues(std::span<const std::pair<uint64_t, double>> values) {
@@ -669,28 +694,34 @@ void CGraphWidget::MeasureMarker(int i, bool found, bool changed) {
             read_[static_cast<size_t>(i)] = true;
         }
     }
-    if (r->GetDelta() == 1) {
-        int ref = r->GetDeltaIndex();
-        if (ref < 0 || ref >= kMarkers) ref = 0;
-        if (const CValueRecord* rr = Record(ref)) {
-            const size_t q = static_cast<size_t>(ClampIndex(rr->GetPixelIndex()));
-            const bool reference_only = d.referenceShown && !d.liveShown;
-            // A reference whose point has not come yet counts with its last
-            // reading, not with the last point that came.
-            const bool waits = MarkerWaits(ref);
-            r->SetReferenceAmplitude(waits            ? rr->GetAmplitude()
-                                     : reference_only ? d.referenceLevels[q]
-                                                      : d.liveLevels[q]);
-            const uint64_t pos = waits ? RecordPosition(*rr) : d.positions[q];
-            if (xAxisKind_ == 1)
-                r->SetReference2(pos);
-            else if (xAxisKind_ == 2)
-                r->SetReference3(pos);
-            else
-                r->SetReferenceFrequency(pos);
-        }
-    }
+    MeasureDeltaReference(i);
     if (changed) StoreMarkerPosition(i, d.positions[p]);
+}
+
+void CGraphWidget::MeasureDeltaReference(int i) {
+    CValueRecord* r = Record(i);
+    if (!r || r->GetDelta() != 1) return;
+    int ref = r->GetDeltaIndex();
+    if (ref < 0 || ref >= kMarkers) ref = 0;
+    const CValueRecord* rr = Record(ref);
+    if (!rr) return;
+    const GraphData& d = data_;
+    const size_t q = static_cast<size_t>(ClampIndex(rr->GetPixelIndex()));
+    const bool reference_only = d.referenceShown && !d.liveShown;
+    // A reference whose point has not come yet counts with its last
+    // reading, not with the last point that came; one off the sweep with
+    // its own position (and no level: its texts show none).
+    const bool apart = MarkerWaits(ref) || MarkerOutsideSweep(ref);
+    r->SetReferenceAmplitude(apart            ? rr->GetAmplitude()
+                             : reference_only ? d.referenceLevels[q]
+                                              : d.liveLevels[q]);
+    const uint64_t pos = apart ? RecordPosition(*rr) : d.positions[q];
+    if (xAxisKind_ == 1)
+        r->SetReference2(pos);
+    else if (xAxisKind_ == 2)
+        r->SetReference3(pos);
+    else
+        r->SetReferenceFrequency(pos);
 }
 
 void CGraphWidget::DrawMarkerLines(plat::Dc& dc, int i, int x_from, int x_to) {
@@ -726,7 +757,7 @@ void CGraphWidget::DrawMarkerLines(plat::Dc& dc, int i, int x_from, int x_to) {
     dc.line_to({x, top});
     w->x = x;
     PlaceNumberBox(i);
-    w->FormatMarkerText(&dc, true, TextStyle(), false);
+    w->FormatMarkerText(&dc, true, MarkerStyle(i), false);
 }
 
 // A line marker's number box hangs below the plot's top; where it would
@@ -851,7 +882,13 @@ void CGraphWidget::DrawMarkerTableText(plat::Dc& dc, int x_from, int x_to) {
         CValueRecord* r = Record(i);
         // A marker whose point has not arrived yet is not drawn on this sweep.
         if (!r || r->GetState() == 0) continue;
-        if (MarkerWaits(i)) {
+        const bool outside = MarkerOutsideSweep(i);
+        if (outside) {
+            // No point of this sweep is its own: it has no flag and no
+            // reading here, its line only says where it stands.
+            read_[static_cast<size_t>(i)] = false;
+            MeasureDeltaReference(i);
+        } else if (MarkerWaits(i)) {
             // Its point has not come in this sweep (a sweep's last block may
             // stop one point short of the right edge), but the stripe just
             // drawn covers its place: it stands there with its last reading.
@@ -859,14 +896,15 @@ void CGraphWidget::DrawMarkerTableText(plat::Dc& dc, int x_from, int x_to) {
             if (w && read_[static_cast<size_t>(i)] && w->x >= x_from && w->x <= x_to)
                 DrawMarkerLines(dc, i, x_from, x_to);
             continue;
+        } else {
+            UpdateMarker(i, x_from, x_to);
+            DrawMarkerLines(dc, i, x_from, x_to);
         }
-        UpdateMarker(i, x_from, x_to);
-        DrawMarkerLines(dc, i, x_from, x_to);
         CTextLabel& line = markerLines_[li][static_cast<size_t>(i)];
         const bool due =
             measured_[static_cast<size_t>(i)] || line.rect.left < x_to + markerLineMargin_;
-        if (!due || !tableShown_ || !read_[static_cast<size_t>(i)]) continue;
-        line.SetText(markers_[static_cast<size_t>(i)]->FormatMarkerTableLine(TextStyle(), 0, 0));
+        if (!due || !tableShown_ || !(read_[static_cast<size_t>(i)] || outside)) continue;
+        line.SetText(markers_[static_cast<size_t>(i)]->FormatMarkerTableLine(MarkerStyle(i), 0, 0));
         line.textColor = r->IsCurrent() ? kTableCurrent : kDarkBlue;
         // Only the text's own part of the line is renewed, together with what
         // the line's previous text covered: the trace and the flags beside a

@@ -198,6 +198,10 @@ class CGraphWidget : public CScreenWidget {
     // Marker distances in metres (true) or feet.
     void SetDistanceInMetres(bool metres);
     core::Text GetCurrentMarkerText() const;
+    // Whether marker i stands off the sweep's points (before its first, or
+    // after its last once the whole sweep has come): it has no point of the
+    // trace, no flag and no level there, only its position.
+    bool MarkerOutsideSweep(int i) const;
     void SetMarkerFcValues(std::span<const std::pair<uint64_t, double>> values);
     void RescaleMarkers(int old_points, int new_points);
     void HideMarkerTable();
@@ -312,6 +316,10 @@ class CGraphWidget : public CScreenWidget {
     int ApplyMarkerRequests(int i, bool& changed);
     bool UpdateMarker(int i, int x_from, int x_to);
     void MeasureMarker(int i, bool found, bool changed);
+    // A delta marker's reference level and position from its reference
+    // marker's point; the reference's own position when that marker's
+    // point is not on the points received.
+    void MeasureDeltaReference(int i);
     void DrawMarkerLines(plat::Dc& dc, int i, int x_from, int x_to);
     // Places line marker i's number box clear of the title's text and of
     // the boxes of the line markers before it.
@@ -325,6 +333,9 @@ class CGraphWidget : public CScreenWidget {
     void EraseTableTexts(plat::Dc* screen, bool every);
     int ClampIndex(int index) const;
     MarkerTextStyle TextStyle() const;
+    // TextStyle for marker i: without a level when it, or the marker its
+    // delta is taken against, stands off the sweep.
+    MarkerTextStyle MarkerStyle(int i) const;
     // Waterfall.
     void AddWaterfallRow(plat::Dc& dc);
     void CopyWaterfall(plat::Dc& dc);

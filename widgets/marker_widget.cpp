@@ -37,6 +37,9 @@ core::Text Level(double value, uint32_t unit) {
     return FormatLevelInOwnDecade(value, unit, true, IsWordUnit(unit));
 }
 
+// What a marker without a level shows in its place.
+constexpr char16_t kNoLevel[] = u"---";
+
 core::Text Digit(int number) {
     return core::FormatText("%d", number + 1);
 }
@@ -134,13 +137,20 @@ core::Text CMarkerWidget::FormatMarkerText(plat::Dc* dc, bool show, const Marker
         DrawCentredText(*dc, labelRect_, Digit(record_->GetId()), color, SchemeColor(fill));
         (void)alternate;
     }
-    if (record_->GetDelta() == 1) {
-        t += u"-M" + Digit(record_->GetDeltaIndex()) + u":" +
-             Level(record_->UpdateDeltaAmplitude(), s.levelUnit) + u"/" + PositionText(s, true);
-        return t;
-    }
+    if (record_->GetDelta() == 1) return t + DeltaText(s, u":");
     const double amplitude = s.fcMode ? record_->GetFcAmplitude() : record_->GetAmplitude();
-    return t + u":" + Level(amplitude, s.levelUnit) + u"/" + PositionText(s, false);
+    return t + u":" + (s.hasLevel ? Level(amplitude, s.levelUnit) : kNoLevel) + u"/" +
+           PositionText(s, false);
+}
+
+// A difference of levels is in the unit of a difference (dB between two
+// dBm levels), with its sign.
+core::Text CMarkerWidget::DeltaText(const MarkerTextStyle& s, const char16_t* colon) const {
+    const double delta = record_->UpdateDeltaAmplitude();
+    return u"-M" + Digit(record_->GetDeltaIndex()) + colon +
+           (s.hasLevel ? FormatLevelDifference(delta, s.levelUnit, IsWordUnit(s.levelUnit))
+                       : kNoLevel) +
+           u"/" + PositionText(s, true);
 }
 
 core::Text CMarkerWidget::FormatReadout(const MarkerTextStyle& s, bool delta) const {
@@ -158,7 +168,8 @@ core::Text CMarkerWidget::FormatReadout(const MarkerTextStyle& s, bool delta) co
         sign = u"<";
         a = -kReadoutLimit;
     }
-    return sign + Level(a, s.levelUnit) + u"/" + PositionText(style, false);
+    return (s.hasLevel ? sign + Level(a, s.levelUnit) : kNoLevel) + u"/" +
+           PositionText(style, false);
 }
 
 core::Text CMarkerWidget::FormatMarkerTableLine(const MarkerTextStyle& s, int measurement_kind,
@@ -170,11 +181,8 @@ core::Text CMarkerWidget::FormatMarkerTableLine(const MarkerTextStyle& s, int me
                         marker_code == 23;
     core::Text t =
         (second ? record_->GetSecondText() : record_->GetLabel()) + u" M" + Digit(record_->GetId());
-    if (record_->GetDelta() == 1)
-        return t + u"-M" + Digit(record_->GetDeltaIndex()) + u": " +
-               Level(record_->UpdateDeltaAmplitude(), s.levelUnit) + u"/" + PositionText(s, true);
-    if (s.fcMode)
-        return t + u"-C:" + Level(record_->GetFcAmplitude(), s.levelUnit) + u"/" +
-               PositionText(s, false);
-    return t + u":" + Level(record_->GetAmplitude(), s.levelUnit) + u"/" + PositionText(s, false);
+    if (record_->GetDelta() == 1) return t + DeltaText(s, u": ");
+    const double amplitude = s.fcMode ? record_->GetFcAmplitude() : record_->GetAmplitude();
+    return t + (s.fcMode ? u"-C:" : u":") +
+           (s.hasLevel ? Level(amplitude, s.levelUnit) : kNoLevel) + u"/" + PositionText(s, false);
 }

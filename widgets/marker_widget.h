@@ -27,6 +27,9 @@ struct MarkerTextStyle {
     // The frequency spacing of the trace's points (hertz; 0 unknown): a
     // marker frequency shows the digits it resolves.
     double pointSpacing = 0;
+    // The marker, or the marker a delta is taken against, has a level
+    // where it stands; false for one outside the sweep, which reads none.
+    bool hasLevel = true;
 };
 
 class CMarkerWidget : public CScreenWidget {
@@ -89,6 +92,8 @@ class CMarkerWidget : public CScreenWidget {
 
   private:
     core::Text PositionText(const MarkerTextStyle& style, bool delta) const;
+    // ":" (": " in the table) and the delta's level and position.
+    core::Text DeltaText(const MarkerTextStyle& style, const char16_t* colon) const;
 
     CValueRecord* record_;  // not owned
     int number_ = 0;

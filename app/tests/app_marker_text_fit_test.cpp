@@ -102,10 +102,12 @@ class MarkerTextFit : public SystemScreens,
 
     // Measures the graph's and the readout's texts of the screen shown;
     // `units` are the forms the level's unit may take (its whole name, its
-    // short name). The delta markers stand on the middle point, their
-    // references on the first (markers 3 and 5) and the last point (4 and
-    // 6): each delta is half the span, within a point.
-    void Look(const std::string& where, const std::vector<core::Text>& units) {
+    // short name), `delta_units` those of a difference of two levels (dB
+    // between decibel levels). The delta markers stand on the middle point,
+    // their references on the first (markers 3 and 5) and the last point (4
+    // and 6): each delta is half the span, within a point.
+    void Look(const std::string& where, const std::vector<core::Text>& units,
+              const std::vector<core::Text>& delta_units) {
         auto* screen = dynamic_cast<CMeasurementBase*>(Current());
         ASSERT_NE(screen, nullptr) << where;
         ASSERT_NE(screen->GetGraphPanel(), nullptr) << where;
@@ -129,9 +131,9 @@ class MarkerTextFit : public SystemScreens,
                 if (t.where.rfind("marker line", 0) != 0 || t.text.empty()) continue;
                 ++lines;
                 const std::string line = where + ", " + t.where + " \"" + Utf8(t.text) + "\"";
-                if (!KeepsUnits(t.text, units))
-                    failures.push_back(line + " does not read in the unit shown");
                 const int marker = t.where.back() - '0';
+                if (!KeepsUnits(t.text, marker < 3 ? units : delta_units))
+                    failures.push_back(line + " does not read in the unit shown");
                 if (marker < 3) continue;
                 const double expected = (marker % 2 == 1 ? 0.5 : -0.5) * span;
                 if (!(std::abs(PositionHz(t.text) - expected) <= point))
@@ -150,7 +152,7 @@ class MarkerTextFit : public SystemScreens,
                                         [](const DrawnText& t) { return t.where == "value"; });
         ASSERT_NE(value, shown.end());
         // Marker 6, current, is delta to marker 2.
-        if (!KeepsUnits(value->text, units) ||
+        if (!KeepsUnits(value->text, delta_units) ||
             !(std::abs(PositionHz(value->text) + 0.5 * span) <= point))
             failures.push_back(where + ", active marker \"" + Utf8(value->text) +
                                "\" does not keep its units and its position");
@@ -186,7 +188,9 @@ TEST_P(MarkerTextFit, SpectrumAnalyzerSixMarkersInEveryUnitAndOffset) {
     Probe(21, [&] {
         ASSERT_LT(next, states.size());
         const auto& [where, code] = states[next++];
-        Look(where, {UnitName(code), ShortUnitName(code)});
+        const bool linear = code == UNIT_V || code == UNIT_W;
+        Look(where, {UnitName(code), ShortUnitName(code)},
+             linear ? std::vector<core::Text>{UnitName(code)} : std::vector{UnitName(UNIT_DB)});
     });
     // The frequency page (menu key 1): centre (S3) 2999.999999 MHz, span
     // (S4) 0.001 MHz.
@@ -219,7 +223,8 @@ TEST_P(MarkerTextFit, NetworkAnalyzerSixMarkersInEveryReflectionUnit) {
     Probe(21, [&] {
         ASSERT_LT(next, std::size(kUnits));
         const uint32_t code = kUnits[next++];
-        Look("unit key " + std::to_string(next), {UnitName(code), ShortUnitName(code)});
+        Look("unit key " + std::to_string(next), {UnitName(code), ShortUnitName(code)},
+             {UnitName(code), ShortUnitName(code)});
     });
     std::string script = Waits(10) + SixMarkersAtBothEdges() + Waits(2);
     // The amplitude page (menu key 3), its units page (S5), the unit.

@@ -161,6 +161,48 @@ TEST(Units, ALinearLevelReadsInItsOwnDecade) {
     EXPECT_EQ(unit, UNIT_DBUV);
 }
 
+// The difference of two marker levels, from the definitions of the units
+// (P = 1 mW x 10^(dBm/10), U = sqrt(P x 50 ohm)): between decibel levels it
+// is in dB with the unit's digits, between watts or volts in the decade of
+// its own size after rounding (1 µW less 100 fW reads 1.000 µW, not
+// 1000.0 nW), with its sign, and a difference that reads as zero has none.
+TEST(Units, ALevelDifferenceReadsInTheUnitOfADifference) {
+    const auto watts = [](double dbm) { return 1e-3 * std::pow(10.0, dbm / 10.0); };
+    const auto volts = [&](double dbm) { return std::sqrt(watts(dbm) * 50.0); };
+    const auto dbuv = [&](double dbm) { return 20.0 * std::log10(volts(dbm) / 1e-6); };
+    struct Case {
+        double difference;
+        uint32_t unit;
+        const char16_t* want;
+    };
+    const Case cases[] = {
+        {-23.0 - -67.04, UNIT_DBM, u"+44.0dB"},
+        {-67.04 - -23.0, UNIT_DBM, u"-44.0dB"},
+        {-0.04, UNIT_DBM, u"0.0dB"},
+        {0.04, UNIT_DBM, u"0.0dB"},
+        {dbuv(-102.0) - dbuv(-50.796), UNIT_DBUV, u"-51.204dB"},
+        {dbuv(-50.0) - dbuv(-50.0), UNIT_DBMV, u"0.000dB"},
+        // In nW, the unit a -57 dBm reference leaves them in.
+        {(watts(-100.0) - watts(-30.0)) / 1e-9, UNIT_NW, u"-1.000µW"},
+        {(watts(-30.0) - watts(-100.0)) / 1e-9, UNIT_NW, u"+1.000µW"},
+        {(watts(-23.0) - watts(-42.0)) / 1e-3, UNIT_MW, u"+4.949µW"},
+        {(watts(-50.0) - watts(-50.0)) / 1e-3, UNIT_MW, u"0.0mW"},
+        {-1e-25, UNIT_MW, u"0.0fW"},
+        {(volts(-42.0) - volts(-23.0)) / 1e-3, UNIT_MV, u"-14.05mV"},
+        {volts(-20.0) - volts(-20.5), UNIT_V, u"+1.251mV"},
+        {2.25 - 1.5, UNIT_VSWR, u"+0.750 VSWR"},
+        {-20.0 - -14.36, UNIT_DB, u"-5.64dB"},
+        {-0.001, UNIT_DB, u"0.00dB"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatLevelDifference(c.difference, c.unit, IsWordUnit(c.unit)), c.want)
+            << c.difference << " in unit " << c.unit;
+    // A level that rounds up to the next decade is written in that decade.
+    EXPECT_EQ(FormatLevelInOwnDecade(999.9996, UNIT_NW, true, false), u"1.000µW");
+    EXPECT_EQ(FormatLevelInOwnDecade(9.99996, UNIT_NW, true, false), u"10.00nW");
+    EXPECT_EQ(FormatLevelInOwnDecade(-999.96, UNIT_MV, true, false), u"-1.000V");
+}
+
 // A frequency shows the digits its point spacing resolves: the last one is
 // the finest digit that changes from one point to the next.
 TEST(Units, FrequencyDigitsFollowThePointSpacing) {

@@ -60,8 +60,11 @@ bool CMeasurementBase::BindMarkerRecords() {
     // The graph is shared between the screens: it shows this setup's markers.
     std::array<CValueRecord*, kMarkerCount> records{};
     for (int i = 0; i < kMarkerCount; ++i) records[static_cast<size_t>(i)] = setup_->GetMarker(i);
-    const int points = std::max(pointCount, 2);
-    graphPanel->SetMarkerRecords(records, axisStart, (axisStop - axisStart) / (points - 1));
+    // Each marker stands at its point of this setup's own sweep.
+    SweepSettings axis;
+    FillSweepAxis(axis);
+    const double start = double(axis.start), stop = double(axis.stop);
+    graphPanel->SetMarkerRecords(records, start, (stop - start) / std::max(axis.points - 1, 1));
     return true;
 }
 
@@ -293,6 +296,7 @@ bool CMeasurementBase::AllMarkersToMinima() {
 }
 
 bool CMeasurementBase::AllMarkersOff() {
+    BindMarkerRecords();
     if (!graphPanel) return false;
     graphPanel->AllMarkersOff();
     markerCountFlag = false;
@@ -487,6 +491,10 @@ bool CMeasurementBase::MarkerToRefLevel() {
     uint64_t position = 0;
     if (!graphPanel->GetCurrentMarker(marker) ||
         !graphPanel->GetPendingMarkerValues(marker, level, position))
+        return false;
+    // A marker off the sweep has no level to take.
+    if (const CGraphWidget* graph = graphPanel->GetGraph();
+        graph && graph->MarkerOutsideSweep(marker))
         return false;
     const auto unit = static_cast<uint32_t>(setup_->GetMeasureUnit());
     if (setup_->GetMeasurementClass() == kSpectrumClass) {

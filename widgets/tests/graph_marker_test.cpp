@@ -247,6 +247,58 @@ TEST_F(GraphMarkers, ADeltaToAMarkerPastTheSweepsFrontCountsFromItsPoint) {
     }
 }
 
+// A marker whose position the sweep has left (the band changed under it)
+// has no point of the trace: its table line, the active marker's text and a
+// delta taken against it read no level, neither the first nor the last
+// point's, only where the marker stands; back on the sweep it reads its
+// point's level again.
+TEST_F(GraphMarkers, AMarkerOffTheSweepReadsNoLevel) {
+    constexpr int kMiddle = kSweepPoints / 2;
+    graph().SetMarkerTablePosition(0);
+    for (int i : {0, 1, 2}) graph().TurnOnMarker(i);
+    graph().SetCurrentMarker(1);
+    graph().ToggleDelta();  // M2 against M1
+    graph().SetCurrentMarker(0);
+    panel->DrawGraph(nullptr, false);
+    panel->DrawTrace();
+    ASSERT_EQ(graph().GetMarkerLineText(0),
+              u" M1:" + FormatLevel(Level(kMiddle), UNIT_DBM, true, false, true, false) + u"/" +
+                  FormatFrequencyToStep(kStartHz + kMiddle * kStepHz, double(kStepHz), true));
+    const auto has_level = [](const core::Text& t) { return t.find(u"dB") != core::Text::npos; };
+    ASSERT_TRUE(has_level(graph().GetMarkerLineText(1)));
+    // M1 well below the first point, M3 beyond the last: half a point's
+    // spacing off an end is still on it.
+    const uint64_t below = kStartHz - 50 * kStepHz;
+    const uint64_t beyond = kStartHz + (kSweepPoints + 50) * kStepHz;
+    const uint64_t last_but_half = kStartHz + (kSweepPoints - 1) * kStepHz + kStepHz / 2;
+    R(0).SetFrequency(below);
+    R(2).SetFrequency(beyond);
+    panel->DrawTrace();
+    EXPECT_TRUE(graph().MarkerOutsideSweep(0));
+    EXPECT_TRUE(graph().MarkerOutsideSweep(2));
+    EXPECT_FALSE(graph().MarkerOutsideSweep(1));
+    const core::Text m1 = u"M1:---/" + FormatFrequencyToStep(below, double(kStepHz), true);
+    EXPECT_EQ(graph().GetMarkerLineText(0), u" " + m1);
+    EXPECT_EQ(graph().GetCurrentMarkerText(), m1);
+    EXPECT_EQ(graph().GetMarkerLineText(2),
+              u" M3:---/" + FormatFrequencyToStep(beyond, double(kStepHz), true));
+    // The delta keeps its true distance to M1's position.
+    EXPECT_EQ(graph().GetMarkerLineText(1),
+              u" M2-M1: ---/" +
+                  FormatFrequencyToStep(kMiddle * kStepHz + 50 * kStepHz, double(kStepHz), true));
+    R(2).SetFrequency(last_but_half);
+    EXPECT_FALSE(graph().MarkerOutsideSweep(2));
+    // Moved back onto the sweep, M1 reads the level of its point.
+    graph().MoveCurrentMarkerToIndex(kCarrierPoint);
+    panel->DrawTrace();
+    EXPECT_FALSE(graph().MarkerOutsideSweep(0));
+    EXPECT_EQ(graph().GetCurrentMarkerText(),
+              u"M1:" + FormatLevel(Level(kCarrierPoint), UNIT_DBM, true, false, true, false) +
+                  u"/" +
+                  FormatFrequencyToStep(kStartHz + kCarrierPoint * kStepHz, double(kStepHz), true));
+    EXPECT_TRUE(has_level(graph().GetMarkerLineText(1)));
+}
+
 TEST_F(GraphMarkers, FlagStandsWhereThePlacementPutsIt) {
     graph().SetAllTypes0();
     graph().SetCurrentMarker(0);
@@ -361,12 +413,11 @@ TEST(MarkerWidget, ReadoutTexts) {
     EXPECT_EQ(w1.FormatMarkerText(nullptr, true, s, false),
               u"M1:" + lvl(-20.5) + u"/" + hz(100000000));
     // The delta of 2.9 GHz keeps its size and sign.
-    EXPECT_EQ(w2.FormatMarkerText(nullptr, true, s, false),
-              u"M2-M1:" + lvl(-9.5) + u"/" + hz(2900000000ull));
+    // The difference of two dBm levels is in dB.
+    EXPECT_EQ(w2.FormatMarkerText(nullptr, true, s, false), u"M2-M1:-9.5dB/" + hz(2900000000ull));
     m2.SetReferenceFrequency(3100000000ull);
-    EXPECT_EQ(w2.FormatMarkerText(nullptr, true, s, false),
-              u"M2-M1:" + lvl(-9.5) + u"/-" + hz(100000000));
-    EXPECT_EQ(w2.FormatMarkerTableLine(s, 0, 0), u" M2-M1: " + lvl(-9.5) + u"/-" + hz(100000000));
+    EXPECT_EQ(w2.FormatMarkerText(nullptr, true, s, false), u"M2-M1:-9.5dB/-" + hz(100000000));
+    EXPECT_EQ(w2.FormatMarkerTableLine(s, 0, 0), u" M2-M1: -9.5dB/-" + hz(100000000));
     EXPECT_EQ(w1.FormatMarkerText(nullptr, false, s, false), u"");
     m1.SetAmplitude(1500.0);
     EXPECT_EQ(w1.FormatReadout(s, false), u">" + lvl(999.9) + u"/" + hz(100000000));
@@ -391,11 +442,11 @@ TEST(MarkerWidget, WordUnitsStandApartFromTheirLevel) {
         double m1, m2;
         const char16_t *line, *delta;
     } kCases[] = {
-        {UNIT_VSWR, 1.5, 2.25, u" M1:1.500 VSWR/1.963 GHz", u" M2-M1: 0.750 VSWR/-1.638 GHz"},
+        {UNIT_VSWR, 1.5, 2.25, u" M1:1.500 VSWR/1.963 GHz", u" M2-M1: +0.750 VSWR/-1.638 GHz"},
         {UNIT_REFL_COEFF, 0.324, 0.2, u" M1:0.324 Refl. Coeff./1.963 GHz",
          u" M2-M1: -0.124 Refl. Coeff./-1.638 GHz"},
         {UNIT_MATCH_EFF, 89.5, 100.0, u" M1:89.5 Match Eff. %/1.963 GHz",
-         u" M2-M1: 10.5 Match Eff. %/-1.638 GHz"},
+         u" M2-M1: +10.5 Match Eff. %/-1.638 GHz"},
         {UNIT_REFL_PERCENT, 10.5, 0.0, u" M1:10.5 Refl. %/1.963 GHz",
          u" M2-M1: -10.5 Refl. %/-1.638 GHz"},
         {UNIT_DB, -14.36, -20.0, u" M1:-14.36dB/1.963 GHz", u" M2-M1: -5.64dB/-1.638 GHz"},
