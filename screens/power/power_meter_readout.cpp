@@ -430,8 +430,8 @@ void CPowerMeterReadout::PaintReadings(plat::Dc& dc, const Texts& t, bool headin
 void CPowerMeterReadout::PaintBar(plat::Dc& dc, const Texts& t) {
     if (!(full_scale_ > 0)) return;
     // The bar is a band of kBarPen rows centred on its row, with square ends.
-    const int end =
-        kBarOrigin + SaturatingCast<int>(static_cast<double>(t.bar_scale * t.bar_value));
+    const int end = SaturatingCast<int>(kBarOrigin +
+                                        std::trunc(static_cast<double>(t.bar_scale * t.bar_value)));
     auto band = [&](int from, int to, COLORREF colour) {
         dc.fill_rect({std::min(from, to), kBarRow - kBarPen / 2, std::max(from, to) + 1,
                       kBarRow + kBarPen / 2},
