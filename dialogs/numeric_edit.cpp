@@ -1,6 +1,7 @@
 #include "dialogs/numeric_edit.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -196,7 +197,28 @@ bool CNumericEdit::OnMouseWheel(uint32_t flags, int delta, plat::Point screen) {
 
 // --- CDoubleEdit -------------------------------------------------------------
 
+namespace {
+
+// The decimals a fixed-point format ("%7.1f") prints; -1 for any other.
+int FixedDecimals(const std::string& format) {
+    const size_t point = format.find('.');
+    if (point == std::string::npos || format.empty() || format.back() != 'f') return -1;
+    int n = 0;
+    for (size_t i = point + 1; i < format.size() && std::isdigit(uint8_t(format[i])); ++i)
+        n = n * 10 + (format[i] - '0');
+    return n;
+}
+
+}  // namespace
+
 std::u16string CDoubleEdit::Format(double value) const {
+    // A value half way between two last digits (7.25 in tenths) rounds away
+    // from zero, as the screens round, not to the even digit printf takes.
+    const int decimals = FixedDecimals(m_Format);
+    if (decimals >= 0 && decimals <= 9 && std::isfinite(value)) {
+        const double scale = std::pow(10.0, decimals);
+        value = std::round(value * scale) / scale;
+    }
     return core::FormatText(m_Format.c_str(), value);
 }
 

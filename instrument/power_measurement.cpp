@@ -1,11 +1,13 @@
 #include "instrument/power_measurement.h"
 
+#include <algorithm>
 #include <atomic>
 #include <utility>
 
 #include "files/meas_setup.h"
 #include "instrument/sensor_ports.h"
 #include "instrument/sensors/sensor_protocol.h"
+#include "platform/kernel/clock.h"
 #include "platform/kernel/sync.h"
 
 namespace sp = sensor_protocol;
@@ -172,6 +174,9 @@ struct CExtPowerMeasurement::Cycle {
     bool at_once = false;
     // A start came (the screen shown again).
     bool started = false;
+    // The last step's command could not go out (the USB sensor's device not
+    // open yet): the next pass tries again after the port's open retry.
+    bool resend = false;
 };
 
 CExtPowerMeasurement::CExtPowerMeasurement(CDevicePort* port, uint8_t port_kind)
@@ -221,6 +226,8 @@ void CExtPowerMeasurement::Stop() {
 void CExtPowerMeasurement::LoseSensor(Cycle& c, IPowerScreen* screen) {
     c.phase = 2;
     c.retry = 0;
+    // The identification goes out at once: losing awaits no reply.
+    c.at_once = true;
     if (!GetSensor()) return;
     ForgetSensor();
     screen->SensorLost(*this);
@@ -270,7 +277,10 @@ void CExtPowerMeasurement::RunPhase(Cycle& c, IPowerScreen* screen) {
             // and a sensor plugged in again would never be found.
             link_->SetPortMode(port_mode::kUnset);
             c.sensor->ConfigureLine();
-            if (c.sensor->SendIdentify()) c.phase = 3;
+            if (c.sensor->SendIdentify())
+                c.phase = 3;
+            else
+                c.resend = true;
             if (f.zeroing && ++c.zero_wait > kZeroWaitIdentify) ZeroFailed(c, screen, true);
             return;
         case 3: {
@@ -340,16 +350,26 @@ void CExtPowerMeasurement::RunPhase(Cycle& c, IPowerScreen* screen) {
 }
 
 int CExtPowerMeasurement::WaitPass(Cycle& c) {
-    // A serial line at 9600 baud may still carry the end of the last reply,
-    // or of another sensor's: there each step waits its pass as before, and
-    // the line settles before the next command.
-    if (std::exchange(c.at_once, false) && port_kind_ != kSerial) {
-        if (plat::wait_any({&stop_event_}, 0) == plat::WAIT_OBJECT_0) return 0;
-        if (link_->GetCount() > 0) return 1;
-        return 3;
+    if (std::exchange(c.resend, false)) return WaitFor(c, kResendMs, 2);
+    if (std::exchange(c.at_once, false)) {
+        if (port_kind_ != kSerial) {
+            if (plat::wait_any({&stop_event_}, 0) == plat::WAIT_OBJECT_0) return 0;
+            if (link_->GetCount() > 0) return 1;
+            return 3;
+        }
+        // A serial line at 9600 baud may still carry the end of the last
+        // reply, or of another sensor's: the step lets the port's reader
+        // take it in its next passes before the next command goes out.
+        return WaitFor(c, kSerialSettleMs, 3);
     }
-    for (int i = 0; i < kCycleWaits; ++i) {
-        const uint32_t r = plat::wait_any({&stop_event_, &c.data, &start_event_}, kCycleWaitMs);
+    return WaitFor(c, kCycleWaits * kCycleWaitMs, 2);
+}
+
+int CExtPowerMeasurement::WaitFor(Cycle& c, uint32_t ms, int nothing) {
+    const uint64_t until = plat::now_ms() + ms;
+    for (uint64_t now = plat::now_ms(); now < until; now = plat::now_ms()) {
+        const auto slice = static_cast<uint32_t>(std::min<uint64_t>(until - now, kCycleWaitMs));
+        const uint32_t r = plat::wait_any({&stop_event_, &c.data, &start_event_}, slice);
         if (r == plat::WAIT_OBJECT_0) return 0;
         if (r == plat::WAIT_OBJECT_0 + 2) {
             c.started = true;
@@ -367,7 +387,7 @@ int CExtPowerMeasurement::WaitPass(Cycle& c) {
         // left its event reset but its bytes in the ring: that is data too.
         if (link_->GetCount() > 0) return 1;
     }
-    return 2;
+    return link_->GetCount() > 0 ? 1 : nothing;
 }
 
 uint32_t CExtPowerMeasurement::SensorThread() {

@@ -90,6 +90,13 @@ class CExtPowerMeasurement : public CPowerMeasurement {
     // A pass waits up to kCycleWaits times kCycleWaitMs for a reply.
     static constexpr uint32_t kCycleWaitMs = 500;
     static constexpr int kCycleWaits = 5;
+    // A step that awaits no reply on the serial port waits this long for the
+    // port's reader to take what is left of the last reply: two of its
+    // passes, 100 ms apart, and the bytes of a line at 9600 baud.
+    static constexpr uint32_t kSerialSettleMs = 250;
+    // A command that could not go out is tried again after this long: the
+    // USB port's reader tries to open its device as often.
+    static constexpr uint32_t kResendMs = 250;
 
     CExtPowerMeasurement(CDevicePort* port, uint8_t port_kind);
     ~CExtPowerMeasurement() override;
@@ -109,8 +116,12 @@ class CExtPowerMeasurement : public CPowerMeasurement {
     void LoseSensor(Cycle& c, IPowerScreen* screen);
     // Waits for the stop event or a reply: 0 stop, 1 reply, 2 time-out;
     // 3 when a start came, or, after a step that awaits no reply (it then
-    // only looks), when nothing came.
+    // only looks, or on the serial port lets the line settle), when nothing
+    // came.
     int WaitPass(Cycle& c);
+    // Waits up to `ms` for the stop event, a reply or a start, with the
+    // results of WaitPass; `nothing` when nothing came.
+    int WaitFor(Cycle& c, uint32_t ms, int nothing);
 
     uint8_t port_kind_;
     plat::Event stop_event_;

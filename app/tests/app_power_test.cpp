@@ -62,17 +62,19 @@ double Number(const core::Text& t) {
     return v;
 }
 
+// The watts a unit text names ("mW", " pW ", "W"); 0 when it names none.
+double WattsPerUnit(const std::string& unit) {
+    static const std::pair<const char*, double> kPrefixes[] = {
+        {"aW", 1e-18}, {"fW", 1e-15}, {"pW", 1e-12}, {"nW", 1e-9}, {"\xC2\xB5W", 1e-6},
+        {"mW", 1e-3},  {"kW", 1e3},   {"MW", 1e6},   {"GW", 1e9},  {"TW", 1e12}};
+    for (const auto& [name, watts] : kPrefixes)
+        if (unit.find(name) != std::string::npos) return watts;
+    return unit.find('W') != std::string::npos ? 1 : 0;
+}
+
 // Watts of a readout value in the unit text it is shown with.
 double Watts(const Texts& t) {
-    const std::string unit = Utf8(t.unit);
-    double scale = 1;
-    if (unit.find("mW") != std::string::npos)
-        scale = 1e-3;
-    else if (unit.find("\xC2\xB5W") != std::string::npos)
-        scale = 1e-6;
-    else if (unit.find("kW") != std::string::npos)
-        scale = 1e3;
-    return Number(t.value) * scale;
+    return Number(t.value) * WattsPerUnit(Utf8(t.unit));
 }
 
 bool Played(const std::u16string& name) {
@@ -91,12 +93,19 @@ class PowerRun {
     ~PowerRun() { run_.Finish(); }
 
     bool ImageOk() const { return run_.ImageOk(); }
-    bool Start() {
+    // `show`: on to the power meter at once (else the program stays on the
+    // mode selection it starts on, for the test to choose there by keys).
+    bool Start(bool show = true) {
         if (!run_.ImageOk()) return false;
         plat::clear_played_sounds();
         run_.Start(app_);
         started_ms_ = plat::now_ms();
-        return ShowPowerMeter();
+        if (show) return ShowPowerMeter();
+        return Await([&] {
+            bool ready = false;
+            OnUi([&] { ready = app_.GetCurrentMode() != nullptr; });
+            return ready;
+        });
     }
     // Ends the program.
     void Finish() { run_.Finish(); }
@@ -1118,21 +1127,35 @@ TEST(PowerFiles, UnderSixteenKiBFreeTheLogEndsAndReadingsGoOn) {
 
 // The discovery runs from one reply of the sensor to the next and never
 // sits out a silence it did not ask for: on the program's clock a plugged
-// sensor is shown less than 2.5 s after the power meter is entered from
-// the mode selection, and again less than 2.5 s after a visit to the Setup
-// Manager, which stops the sensor's output but unplugs nothing.
-TEST(PowerDiscovery, APluggedSensorIsShownSoonOnEntryAndAfterTheSetupManager) {
-    PowerRun run("power-discovery", Scene("none", "K640", 10), "virtual");
+// sensor is shown less than 2.5 s after the power meter is entered, at the
+// start, from the mode selection and after a visit to the Setup Manager
+// (which stops the sensor's output but unplugs nothing); a serial sensor,
+// whose line settles for a moment after each reply, in less than 3 s.
+struct DiscoveryCase {
+    const char* name;
+    const char* com1;
+    const char* usb;
+    int type;
+    uint64_t within_ms;  // of the program's time
+};
+
+class PowerDiscovery : public ::testing::TestWithParam<DiscoveryCase> {};
+
+TEST_P(PowerDiscovery, APluggedSensorIsShownSoonOnEntryAndAfterTheSetupManager) {
+    const DiscoveryCase& c = GetParam();
+    PowerRun run(std::string("power-discovery-") + c.name, Scene(c.com1, c.usb, 10), "virtual");
     ASSERT_TRUE(run.Start());
-    ASSERT_TRUE(run.Attached(18));
+    uint64_t entered = plat::now_ms();
+    ASSERT_TRUE(run.Attached(c.type));
+    EXPECT_LT(plat::now_ms() - entered, c.within_ms) << "at the start";
     // MODE, a second on the mode selection, the power meter again.
     run.Type("130");
     ASSERT_TRUE(run.Await([&] { return !run.PowerMeterShown(); }));
     run.Wait(1000);
     ASSERT_TRUE(run.ShowPowerMeter());
-    uint64_t entered = plat::now_ms();
-    ASSERT_TRUE(run.Attached(18));
-    EXPECT_LT(plat::now_ms() - entered, 2500u);
+    entered = plat::now_ms();
+    ASSERT_TRUE(run.Attached(c.type));
+    EXPECT_LT(plat::now_ms() - entered, c.within_ms) << "after the mode key";
 
     run.Type("shift+F8");
     ASSERT_TRUE(run.Await([&] { return !run.PowerMeterShown(); }));
@@ -1140,10 +1163,17 @@ TEST(PowerDiscovery, APluggedSensorIsShownSoonOnEntryAndAfterTheSetupManager) {
     run.Type("ESCAPE");
     ASSERT_TRUE(run.Await([&] { return run.PowerMeterShown(); }));
     entered = plat::now_ms();
-    ASSERT_TRUE(run.Attached(18));
-    EXPECT_LT(plat::now_ms() - entered, 2500u);
-    run.ReadsWatts(1e-2, "K640");
+    ASSERT_TRUE(run.Attached(c.type));
+    EXPECT_LT(plat::now_ms() - entered, c.within_ms) << "after the Setup Manager";
+    run.ReadsWatts(1e-2, c.name);
 }
+
+INSTANTIATE_TEST_SUITE_P(Sensors, PowerDiscovery,
+                         ::testing::Values(DiscoveryCase{"K640", "none", "K640", 18, 2500},
+                                           DiscoveryCase{"K610", "K610", "none", 1, 3000},
+                                           DiscoveryCase{"K615", "K615", "none", 5, 3000},
+                                           DiscoveryCase{"K630", "K630", "none", 6, 3000}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------ mode key
 

@@ -427,7 +427,8 @@ class TextFit : public ::testing::Test {
     // The power meter with its offsets at their longest values, typed into
     // the offset entries of page 57 as a user types them: the input offset
     // at -100.0 and at 100.0 dB, the match offset at 100 dB (shown as the
-    // loss it stands for), on the keys and in each sensor family's readout.
+    // loss it stands for), on the keys and in each sensor family's readout,
+    // with readings that the offsets move to femtowatts and terawatts.
     void WalkPowerOffsets() {
         screen_name_ = "power meter";
         whole_ = true;
@@ -461,14 +462,57 @@ class TextFit : public ::testing::Test {
                     screen.OnKeyEvent(VK_F1 + static_cast<uint32_t>(key), 1);
                     screen.OnKeyEvent(VK_F1 + static_cast<uint32_t>(key), 0);
                 }
-                Look(screen, "sensor type " + std::to_string(type) + ", input offset " +
-                                 std::to_string(int(input)) + ", page 57");
+                const std::string state = "sensor type " + std::to_string(type) +
+                                          ", input offset " + std::to_string(int(input));
+                Look(screen, state + ", page 57");
+                LookAtReadings(screen, state);
             }
         }
         EXPECT_FLOAT_EQ(screen.GetReadout()->GetValues().coupling_offset, -100.0f);
         whole_ = false;
         own_pane_ = nullptr;
         IScreenServices::set_current(nullptr);
+    }
+    // The readout with readings at the sensor's zero, of a few milliwatts
+    // and of two hundred watts (moved 100 dB down or up by the offset), in
+    // watts and in dBm, under each display key of page 55.
+    void LookAtReadings(CPowerMeterMode& screen, const std::string& state) {
+        for (int unit_key : {0, 1}) {
+            Press(screen, VK_F13 + 1);
+            Press(screen, VK_F1 + static_cast<uint32_t>(unit_key));
+            for (int key = 0; key < CModeBase::kKeysPerPage; ++key) {
+                Press(screen, VK_F13);
+                Press(screen, VK_F1 + static_cast<uint32_t>(key));
+                for (float watts : {1.0001e-5f, 0.00777f, 222.2f}) {
+                    // The sensor took its command: its readings count again.
+                    screen.Fields().configuring = false;
+                    screen.UpdateMeasurement(Reading(watts));
+                    Look(screen, state + (unit_key ? ", dBm" : ", watts") + ", page 55 key " +
+                                     std::to_string(key + 1) + ", " + std::to_string(watts) + " W");
+                }
+            }
+        }
+    }
+    static void Press(CModeBase& screen, uint32_t key) {
+        screen.OnKeyEvent(key, 1);
+        screen.OnKeyEvent(key, 0);
+    }
+    // A sensor's reading of `watts` average with a peak 1.76 dB above, a
+    // burst of the same, the load 20 dB below, and the longest figures of
+    // temperature, CCDF, crest and duty cycle.
+    static PowerReading Reading(float watts) {
+        PowerReading r{};
+        r[0] = -88.8f;
+        r[1] = watts;
+        r[2] = -88.8f;
+        r[3] = watts;
+        r[4] = watts * 0.01f;
+        r[5] = watts * 1.5f;
+        r[6] = 10000.0f;  // the filter the screen sent
+        r[7] = 88.8f;
+        r[8] = 1.5f;
+        r[9] = 88.8f;
+        return r;
     }
     // The number entry answering what the walk types.
     class TypedEntry : public IPowerEntries {

@@ -175,13 +175,15 @@ bool CPowerMeterMode::RunAction(int code, int key) {
                 core::FormatText("%3.1f dB",
                                  double(readout_ ? readout_->GetValues().input_offset : 0));
             break;
-        case 23:
-            EditMatchOffset();
+        case 23: {
+            const bool refused = EditMatchOffset();
             // The key reads the offset as the readout shows it.
             caption(page_, key).text = LoadResString(kMatchOffsetLabel) +
                                        power_readout::MatchOffsetText(
                                            readout_ ? readout_->GetValues().coupling_offset : 0.0f);
+            if (refused) return true;
             break;
+        }
         case 39: {
             size_t i = 0;
             while (i < 3 && kFilters[i] != filter_caption_) ++i;

@@ -38,7 +38,8 @@ constexpr int kModeKeyCode = 130, kSetupKeyCode = 131;
 constexpr uint32_t kLow16 = 0xFFFF;
 constexpr int kLogKey = 2;
 constexpr int kMaxLogRatio = 1000;
-// Readings below this many watts show as 0 once compared.
+// A sensor's own reading below this many watts is its zero and shows as 0
+// once compared; the input offset neither hides a reading nor lifts a zero.
 constexpr float kShownFloor = 1e-5f;
 constexpr float kRedrawShare = 0.001f;
 
@@ -125,6 +126,22 @@ CMeasurement* CPowerMeterMode::SetMeasurement(CMeasurement*) {
         if (!currentMeasurement) currentMeasurement = m;
     }
     return currentMeasurement;
+}
+
+void CPowerMeterMode::SetCurrentMeasurement(CMeasurement* measurement, CMeasSetup* setup) {
+    CMeasurementBase::SetCurrentMeasurement(measurement, setup);
+    std::lock_guard lock(event_mutex_);
+    for (CPowerMeasurement* m : ports_) {
+        if (!m || m != measurement) continue;
+        chosen_.store(m);
+        // A sensor followed on the other port is let go: the screen waits
+        // for the chosen port's sensor.
+        CPowerMeasurement* followed = followed_.load();
+        if (followed && followed != m) {
+            followed_.store(nullptr);
+            sensor_type_ = 0;
+        }
+    }
 }
 
 void CPowerMeterMode::OnClose() {
@@ -286,6 +303,8 @@ void CPowerMeterMode::ShowKeyFeedback(uint32_t key, int pressed) {
 void CPowerMeterMode::UpdateReadout(CPowerMeasurement& from) {
     std::lock_guard lock(event_mutex_);
     const size_t port = &from == ports_[1] ? 1 : 0;
+    CPowerMeasurement* chosen = chosen_.load();
+    if (chosen && chosen != &from) return;
     CPowerMeasurement* followed = followed_.load();
     if (followed && followed != &from) return;
     if (!followed) {
@@ -379,7 +398,7 @@ int CPowerMeterMode::UpdateMeasurement(const PowerReading& reading) {
         const float followed = kind == 8 ? shown[4] : shown[3];
         if (std::fabs(followed - last_shown_) <= last_shown_ * kRedrawShare) skip = true;
     }
-    if (shown[3] < kShownFloor) shown[3] = 0;
+    if (reading[3] < kShownFloor) shown[3] = 0;
 
     if (readout_) {
         saved_forward_scale_ = readout_->GetFullScale();
@@ -414,7 +433,7 @@ void CPowerMeterMode::ApplyShownValues(const PowerReading& reading, std::array<f
     if (v.manual_duty && v.manual_duty_cycle > 0) r[1] = r[3] / (v.manual_duty_cycle * 0.01f);
     for (size_t i : {0u, 2u, 6u, 7u}) shown[i] = r[i];
     for (size_t i : {1u, 3u, 4u, 5u}) shown[i] = r[i] * gain;
-    shown[10] = r[3];
+    shown[10] = shown[3];  // the peak average, with the offset of every power
     shown[8] = r[8] > 0 ? static_cast<float>(10.0 * std::log10(double(r[8]))) : 0.0f;
     shown[9] = v.manual_duty ? v.manual_duty_cycle : r[9];
 }

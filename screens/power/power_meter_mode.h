@@ -1,9 +1,10 @@
 #pragma once
 // CPowerMeterMode: the power meter screen (mode id 3). It reads an external
 // power sensor through one power measurement per sensor port, follows the
-// port whose sensor answered first, and shows the readings in one large
-// readout. Every key, the sensor-found and waiting events and the zeroing
-// results run through the key state machine under the screen's event lock.
+// port chosen on the mode selection (before any choice, the port whose
+// sensor answered first), and shows the readings in one large readout. Every key, the sensor-found
+// and waiting events and the zeroing results run through the key state machine under the screen's
+// event lock.
 //
 // The screen's parts live in their own files: the pages and the sensor set-up
 // (power_pages.cpp), the soft-key actions (power_actions.cpp), ranges,
@@ -79,6 +80,8 @@ class CPowerMeterMode : public CMeasurementBase,
     void ReloadTexts() override;
     void InstrumentHook() override {}
     CMeasurement* SetMeasurement(CMeasurement* measurement) override;
+    // Choosing a port's measurement makes the screen follow that port only.
+    void SetCurrentMeasurement(CMeasurement* measurement, CMeasSetup* setup) override;
     using CMeasurementBase::ShowSoftKeys;
     int ShowSoftKeys(int page, int highlight) override;
     int StopMeasurement() override;
@@ -142,7 +145,8 @@ class CPowerMeterMode : public CMeasurementBase,
     virtual void EditInputOffset();
     virtual void ApplyFilter();
     virtual void EditCcdfLimit(bool ask);
-    virtual void EditMatchOffset();
+    // True when the entry was refused (its line stays in the hint).
+    virtual bool EditMatchOffset();
     virtual void EditDutyCycle();
     virtual void SetSensorKind(int kind);
     virtual void LoadCaptions();
@@ -202,6 +206,9 @@ class CPowerMeterMode : public CMeasurementBase,
     void ShowHint(const core::Text& text);
     int ValueForKind(const std::array<float, 11>& shown) const;
     IPowerEntries& Entries();
+    // The number entry without its sounds: the value typed, or nothing when
+    // the user escaped.
+    std::optional<float> EnterValue(uint32_t title_id, float minimum, float maximum, float current);
     CPowerSensor* FollowedSensor() const;
 
     CDevicePort* serial_port_;
@@ -218,6 +225,10 @@ class CPowerMeterMode : public CMeasurementBase,
     PowerScreenFields fields_;
     std::array<CPowerMeasurement*, 2> ports_{};  // serial, USB; the chain owns them
     std::atomic<CPowerMeasurement*> followed_{nullptr};
+    // The port's measurement chosen on the mode selection; null until a
+    // choice, when the first port whose sensor answers is followed. Written
+    // under the event lock.
+    std::atomic<CPowerMeasurement*> chosen_{nullptr};
     std::array<uint32_t, 2> readings_seen_{};  // the event lock
 
     // The members below are guarded by the event lock (they change only in

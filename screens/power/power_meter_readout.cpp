@@ -10,6 +10,7 @@
 #include "platform/gfx/artwork.h"
 #include "screens/power/readout_math.h"
 #include "screens/power/sensor_families.h"
+#include "widgets/text_fit.h"
 #include "widgets/widget_services.h"
 
 using namespace power_readout;
@@ -62,7 +63,9 @@ constexpr plat::Rect kValueRect{17, 40, 375, 174}, kValueShadow{22, 44, 380, 178
 constexpr plat::Rect kUnitRect{372, 40, 685, 174}, kUnitShadow{377, 44, 690, 178};
 constexpr plat::Rect kCentredRect{17, 40, 685, 174}, kCentredShadow{21, 44, 689, 178};
 constexpr plat::Rect kBarRect{15, 211, 685, 235};
-constexpr plat::Rect kTitleRect{212, 170, 490, 204};
+// Two pixels lower than the big value's row, so that a title's line of
+// Mandarin stays clear of the digits above it.
+constexpr plat::Rect kTitleRect{212, 173, 490, 205};
 constexpr plat::Rect kLeftValue{15, 248, 260, 302}, kLeftCaption{15, 303, 260, 325};
 constexpr plat::Rect kRightValue{468, 248, 670, 302}, kRightCaption{468, 303, 670, 325};
 constexpr plat::Rect kHeadings[3] = {
@@ -322,6 +325,26 @@ const plat::Font& CPowerMeterReadout::FontOf(int pt10) {
     return it->second;
 }
 
+int CPowerMeterReadout::FittingPt(const core::Text& text, const plat::Rect& box, int pt10) {
+    const int least = pt10 * 2 / 3;
+    for (int pt = pt10; pt > least; pt -= 10) {
+        const DrawnText d{"", text, FontOf(pt), box, plat::DT_SINGLELINE | plat::DT_NOPREFIX};
+        if (MeasureOverflow(d).width <= 0) return pt;
+    }
+    return least;
+}
+
+void CPowerMeterReadout::FitReadings(Texts& t) {
+    if (t.centred_value) {
+        t.value_pt = FittingPt(t.value, kCentredRect, kValuePt);
+    } else {
+        t.value_pt = std::min(FittingPt(t.value, kValueRect, kValuePt),
+                              FittingPt(t.unit, kUnitRect, kValuePt));
+    }
+    t.left_pt = FittingPt(t.left_value, kLeftValue, kReadingPt);
+    t.right_pt = FittingPt(t.right_value, kRightValue, kReadingPt);
+}
+
 void CPowerMeterReadout::DrawTextBox(plat::Dc& dc, const core::Text& text, const plat::Rect& r,
                                      uint32_t format, COLORREF color, COLORREF back, int pt10,
                                      bool fill) {
@@ -381,20 +404,18 @@ void CPowerMeterReadout::PaintReadings(plat::Dc& dc, const Texts& t, bool headin
     // The value's and the unit's boxes reach above their shadows' fills: the
     // whole band is cleared, so no pixel of the last reading stays there.
     dc.fill_rect(kCentredRect, kWhite);
+    const int pt = t.value_pt;
     if (t.centred_value) {
-        DrawTextBox(dc, t.value, kCentredShadow, kCentred, kValueShadowColour, kWhite, kValuePt,
-                    true);
-        DrawTextBox(dc, t.value, kCentredRect, kCentred, kBlack, kWhite, kValuePt, false);
+        DrawTextBox(dc, t.value, kCentredShadow, kCentred, kValueShadowColour, kWhite, pt, true);
+        DrawTextBox(dc, t.value, kCentredRect, kCentred, kBlack, kWhite, pt, false);
     } else {
-        DrawTextBox(dc, t.value, kValueShadow, kRightCentred, kValueShadowColour, kWhite, kValuePt,
-                    true);
-        DrawTextBox(dc, t.value, kValueRect, kRightCentred, kBlack, kWhite, kValuePt, false);
-        DrawTextBox(dc, t.unit, kUnitShadow, kLeftCentred, kValueShadowColour, kWhite, kValuePt,
-                    true);
-        DrawTextBox(dc, t.unit, kUnitRect, kLeftCentred, kBlack, kWhite, kValuePt, false);
+        DrawTextBox(dc, t.value, kValueShadow, kRightCentred, kValueShadowColour, kWhite, pt, true);
+        DrawTextBox(dc, t.value, kValueRect, kRightCentred, kBlack, kWhite, pt, false);
+        DrawTextBox(dc, t.unit, kUnitShadow, kLeftCentred, kValueShadowColour, kWhite, pt, true);
+        DrawTextBox(dc, t.unit, kUnitRect, kLeftCentred, kBlack, kWhite, pt, false);
     }
-    DrawTextBox(dc, t.left_value, kLeftValue, kCentred, kBlack, kWhite, kReadingPt, true);
-    DrawTextBox(dc, t.right_value, kRightValue, kCentred, kBlack, kWhite, kReadingPt, true);
+    DrawTextBox(dc, t.left_value, kLeftValue, kCentred, kBlack, kWhite, t.left_pt, true);
+    DrawTextBox(dc, t.right_value, kRightValue, kCentred, kBlack, kWhite, t.right_pt, true);
     DrawTextBox(dc, t.title, kTitleRect, kCentred, kBlack, kWhite, kTitlePt, true);
     DrawTextBox(dc, t.left_caption, kLeftCaption, kCentred, kBlack, kWhite, kSmallPt, true);
     DrawTextBox(dc, t.right_caption, kRightCaption, kCentred, kBlack, kWhite, kSmallPt, true);
@@ -409,8 +430,8 @@ void CPowerMeterReadout::PaintReadings(plat::Dc& dc, const Texts& t, bool headin
 void CPowerMeterReadout::PaintBar(plat::Dc& dc, const Texts& t) {
     if (!(full_scale_ > 0)) return;
     // The bar is a band of kBarPen rows centred on its row, with square ends.
-    const int end =
-        kBarOrigin + SaturatingCast<int>(static_cast<double>(t.bar_scale * t.bar_value));
+    const int end = SaturatingCast<int>(kBarOrigin +
+                                        std::trunc(static_cast<double>(t.bar_scale * t.bar_value)));
     auto band = [&](int from, int to, COLORREF colour) {
         dc.fill_rect({std::min(from, to), kBarRow - kBarPen / 2, std::max(from, to) + 1,
                       kBarRow + kBarPen / 2},
@@ -435,7 +456,6 @@ struct CPowerMeterReadout::Work {
     bool single = false;
     float f = 1, ff = 1, fr = 0.1f, fp = 1, fb = 1;
     bool peak_decades = false;
-    core::Text u, uf, ur;
     core::Text column_caption, peak_caption, burst_caption;
     core::Text fw, fd, rw, rd, mo;
     core::Text rho, vs, me, rp, rl;
@@ -476,41 +496,41 @@ CPowerMeterReadout::Texts CPowerMeterReadout::Compose() {
     }
 
     // Defaults.
-    w.u = UnitText(w.f);
-    w.uf = UnitText(w.ff);
     if (w.dbm) {
         t.value = WattsToDbmText(value_, false) + u" ";
         t.unit = u"dBm ";
     } else {
-        t.value = ScaleText(w.f, value_);
-        t.unit = w.u;
+        PowerText p = PowerInScale(w.f, value_);
+        t.value = std::move(p.value);
+        t.unit = std::move(p.unit);
     }
     t.bar_value = value_;
     t.bar_scale = kBarPixels / (w.kind == 8 ? reflected_full_scale_ : t.bar_limit);
-    w.fw = ScaleText(w.ff, forward_power_) + w.uf + u"\n\r";
+    w.fw = PowerWithUnit(w.ff, forward_power_) + u"\n\r";
     w.fd = WattsToDbmText(forward_power_, true);
 
     if (!w.single) ComposeReflected(t, w);
     if (w.single) {
         t.left_caption = u"Forward Average";
         t.right_caption = u"Input Offset";
-        t.left_value =
-            w.dbm ? ScaleText(w.f, value_) + w.u : WattsToDbmText(value_, false) + u" dBm";
+        t.left_value = w.dbm ? PowerWithUnit(w.f, value_) : WattsToDbmText(value_, false) + u" dBm";
         t.right_value = ScaleText(100, values_.input_offset) + u" dB";
     }
     ComposeKind(t, w);
     ComposeColumns(t, w);
+    FitReadings(t);
     return t;
 }
 
 void CPowerMeterReadout::ComposeReflected(Texts& t, Work& w) {
-    w.ur = w.dbm ? core::Text(u" dBm ") : UnitText(w.fr);
-    w.rw = ScaleText(w.fr, reflected_power_) + UnitText(w.fr) + u"\n\r";
+    w.rw = PowerWithUnit(w.fr, reflected_power_) + u"\n\r";
     w.rd = WattsToDbmText(reflected_power_, false);
     w.mo = MatchOffsetText(values_.coupling_offset) + u"\n\r";
     w.match = ComputeReflection(forward_power_, reflected_power_, values_.coupling_offset);
     const Reflection& m = w.match;
-    if (m.valid) {
+    // Reflected above forward after the offsets (a wrong match offset): no
+    // match figure means anything.
+    if (m.valid && m.q <= 1.0 + 1e-9) {
         w.rho = core::FormatText("%0.2f", m.rho);
         if (m.vswr_valid) {
             w.vs = core::FormatText("%0.2f", m.vswr);
@@ -556,26 +576,26 @@ void CPowerMeterReadout::ComposeReflected(Texts& t, Work& w) {
 
 void CPowerMeterReadout::ComposeKind(Texts& t, Work& w) {
     const Values& v = values_;
-    auto watts_or_dbm = [&](float full, float x, const core::Text& unit, const char16_t* dbm_tail) {
-        return w.dbm ? WattsToDbmText(x, false) + dbm_tail : ScaleText(full, x) + unit;
+    auto watts_or_dbm = [&](float full, float x, const char16_t* dbm_tail) {
+        return w.dbm ? WattsToDbmText(x, false) + dbm_tail : PowerWithUnit(full, x);
     };
     switch (w.kind) {
         case 1:
             t.title = Res(kTitleForward);
             if (w.single) break;
             t.left_caption = Res(kTitleReflected);
-            t.left_value = (w.dbm ? WattsToDbmText(reflected_power_, false)
-                                  : ScaleText(w.fr, reflected_power_)) +
-                           w.ur;
+            t.left_value = w.dbm ? WattsToDbmText(reflected_power_, false) + u" dBm "
+                                 : PowerWithUnit(w.fr, reflected_power_);
             break;
         case 2:
         case 45:
             t.title = Res(kTitlePeak);
             if (power_families::IsPeak(w.type)) {
-                t.value = w.dbm ? WattsToDbmText(value_, false) : ScaleText(w.fp, value_);
-                t.unit = w.dbm ? core::Text(u" dBm") : UnitText(w.fp);
+                PowerText p = PowerInScale(w.fp, value_);
+                t.value = w.dbm ? WattsToDbmText(value_, false) : std::move(p.value);
+                t.unit = w.dbm ? core::Text(u" dBm") : std::move(p.unit);
                 t.left_value = w.dbm ? WattsToDbmText(forward_power_, false) + u" dBm"
-                                     : ScaleText(w.f, forward_power_) + w.uf;
+                                     : PowerWithUnit(w.f, forward_power_);
                 t.bar_value = v.peak_power;
                 t.bar_scale = kBarPixels / w.fp;
                 t.bar_limit = w.fp;
@@ -584,11 +604,12 @@ void CPowerMeterReadout::ComposeKind(Texts& t, Work& w) {
                 if (v.auto_range) w.column_caption = w.peak_caption;
             } else {
                 if (w.type == 3) {
-                    t.value = w.dbm ? WattsToDbmText(forward_power_, false) + u" "
-                                    : ScaleText(w.f, forward_power_);
-                    t.unit = w.dbm ? core::Text(u"dBm ") : w.u;
+                    PowerText p = PowerInScale(w.f, forward_power_);
+                    t.value =
+                        w.dbm ? WattsToDbmText(forward_power_, false) + u" " : std::move(p.value);
+                    t.unit = w.dbm ? core::Text(u"dBm ") : std::move(p.unit);
                 }
-                t.left_value = w.dbm ? ScaleText(w.f, forward_power_) + w.uf
+                t.left_value = w.dbm ? PowerWithUnit(w.f, forward_power_)
                                      : WattsToDbmText(forward_power_, false) + u" dBm ";
                 t.bar_value = forward_power_;
             }
@@ -598,13 +619,16 @@ void CPowerMeterReadout::ComposeKind(Texts& t, Work& w) {
             break;
         case 3:
             t.title = Res(kTitleBurst);
-            t.value = w.dbm ? WattsToDbmText(v.burst_average, false) + u" "
-                            : ScaleText(w.fb, v.burst_average);
-            t.unit = w.dbm ? core::Text(u" dBm ") : UnitText(w.fb);
+            {
+                PowerText p = PowerInScale(w.fb, v.burst_average);
+                t.value =
+                    w.dbm ? WattsToDbmText(v.burst_average, false) + u" " : std::move(p.value);
+                t.unit = w.dbm ? core::Text(u" dBm ") : std::move(p.unit);
+            }
             t.left_caption = u"Duty Cycle";
             t.left_value = core::FormatText("%0.1f", double(v.duty_cycle)) + u" % ";
             t.right_caption = Res(kTitleForward);
-            t.right_value = watts_or_dbm(w.f, forward_power_, w.uf, u" dBm ");
+            t.right_value = watts_or_dbm(w.f, forward_power_, u" dBm ");
             t.bar_value = v.burst_average;
             t.bar_scale = kBarPixels / w.fb;
             t.bar_limit = w.fb;
@@ -617,9 +641,9 @@ void CPowerMeterReadout::ComposeKind(Texts& t, Work& w) {
             t.value = core::FormatText("%0.1f", double(v.crest_factor));
             t.unit = u" dB ";
             t.left_caption = Res(kTitlePeak);
-            t.left_value = ScaleText(w.ff, v.peak_power) + w.uf;
+            t.left_value = PowerWithUnit(w.ff, v.peak_power);
             t.right_caption = Res(kTitleForward);
-            t.right_value = ScaleText(w.f, forward_power_) + w.uf;
+            t.right_value = PowerWithUnit(w.f, forward_power_);
             t.bar_value = forward_power_;
             t.bar_limit = full_scale_;
             break;
@@ -628,7 +652,7 @@ void CPowerMeterReadout::ComposeKind(Texts& t, Work& w) {
             t.value = core::FormatText("%0.1f", double(value_));
             t.unit = u" %  ";
             t.left_caption = Res(kTitlePeak);
-            t.left_value = ScaleText(w.ff, v.peak_power) + w.uf;
+            t.left_value = PowerWithUnit(w.ff, v.peak_power);
             t.right_caption = Res(kCaptionCcdfLimit);
             t.right_value = core::FormatText("%3.1f", double(v.ccdf_limit)) + u" W";
             t.bar_value = v.ccdf_percent;
@@ -639,19 +663,19 @@ void CPowerMeterReadout::ComposeKind(Texts& t, Work& w) {
         case 6: {
             const float pa = fields_ ? fields_->GetPeakAverage() : 0;
             t.title = Res(kTitlePeakAverage);
-            t.value = w.dbm ? WattsToDbmText(pa, false) + u" " : ScaleText(w.f, pa);
-            t.unit = w.dbm ? core::Text(u"dBm ") : w.u;
+            PowerText p = PowerInScale(w.f, pa);
+            t.value = w.dbm ? WattsToDbmText(pa, false) + u" " : std::move(p.value);
+            t.unit = w.dbm ? core::Text(u"dBm ") : std::move(p.unit);
             t.left_caption = Res(kTitlePeakAverage);
-            t.left_value = w.dbm ? ScaleText(w.f, pa) + w.uf : WattsToDbmText(pa, false) + u" dBm ";
+            t.left_value = w.dbm ? PowerWithUnit(w.f, pa) : WattsToDbmText(pa, false) + u" dBm ";
             t.right_caption = Res(kTitleCrest);
             t.right_value = core::FormatText("%0.1f", double(v.crest_factor)) + u" dB";
             break;
         }
         case 8:
             t.title = Res(kTitleReflected);
-            t.unit = w.dbm ? core::Text(u"dBm ") : w.ur;
             t.left_caption = u" " + Res(kTitleForward) + u" ";
-            t.left_value = watts_or_dbm(w.ff, forward_power_, w.uf, u" dBm ");
+            t.left_value = watts_or_dbm(w.ff, forward_power_, u" dBm ");
             break;
         case 9:
             ComposeMatchKind(t, w);
@@ -663,7 +687,7 @@ void CPowerMeterReadout::ComposeKind(Texts& t, Work& w) {
         const float pa = fields_ ? fields_->GetPeakAverage() : 0;
         t.right_value = ScaleText(100, v.input_offset) + u" dB";
         t.right_caption = Res(kCaptionInputOffset);
-        w.rw = ScaleText(w.f, pa) + w.uf + u"\n\r";
+        w.rw = PowerWithUnit(w.f, pa) + u"\n\r";
         w.rd = WattsToDbmText(pa, false);
     }
 }
@@ -671,10 +695,10 @@ void CPowerMeterReadout::ComposeKind(Texts& t, Work& w) {
 void CPowerMeterReadout::ComposeMatchKind(Texts& t, Work& w) {
     t.left_caption = Res(kTitleForward);
     t.left_value = w.dbm ? WattsToDbmText(forward_power_, false) + u" dBm "
-                         : ScaleText(w.ff, forward_power_) + w.uf;
+                         : PowerWithUnit(w.ff, forward_power_);
     t.right_caption = Res(kTitleReflected);
     t.right_value = w.dbm ? WattsToDbmText(reflected_power_, false) + u" dBm "
-                          : ScaleText(w.ff * 0.1f, reflected_power_) + w.ur;
+                          : PowerWithUnit(w.ff * 0.1f, reflected_power_);
     const bool defined = w.rp != u"N/A";
     const double q = w.match.q;
     switch (flags_ & dw::kMatchField) {
@@ -721,9 +745,9 @@ void CPowerMeterReadout::ComposeMatchKind(Texts& t, Work& w) {
 
 void CPowerMeterReadout::ComposeColumns(Texts& t, Work& w) {
     const Values& v = values_;
-    core::Text pk = ScaleText(w.fp, v.peak_power) + UnitText(w.fp) + u"\n\r";
+    core::Text pk = PowerWithUnit(w.fp, v.peak_power) + u"\n\r";
     core::Text pkd = WattsToDbmText(v.peak_power, true);
-    core::Text ba = ScaleText(w.fb, v.burst_average) + UnitText(w.fb) + u"\n\r";
+    core::Text ba = PowerWithUnit(w.fb, v.burst_average) + u"\n\r";
     core::Text bad = WattsToDbmText(v.burst_average, true);
     core::Text cf = core::FormatText("%0.1f dB\n\r", double(v.crest_factor));
     const core::Text cc = core::FormatText("%3.1f", double(v.ccdf_percent)) + u" %\n\r";
@@ -868,10 +892,15 @@ void CPowerMeterReadout::CollectTexts(DrawnTexts& out) const {
         true);
     add("right caption", t.right_caption, kRightCaption, kCentred | plat::DT_SINGLELINE, kSmallPt,
         true);
-    add("big value", t.value, kValueRect, kRightCentred | plat::DT_SINGLELINE, kValuePt, false);
-    add("big unit", t.unit, kUnitRect, kLeftCentred | plat::DT_SINGLELINE, kValuePt, true);
-    add("left value", t.left_value, kLeftValue, kCentred | plat::DT_SINGLELINE, kReadingPt, false);
-    add("right value", t.right_value, kRightValue, kCentred | plat::DT_SINGLELINE, kReadingPt,
+    if (t.centred_value) {
+        add("big value", t.value, kCentredRect, kCentred | plat::DT_SINGLELINE, t.value_pt, false);
+    } else {
+        add("big value", t.value, kValueRect, kRightCentred | plat::DT_SINGLELINE, t.value_pt,
+            false);
+        add("big unit", t.unit, kUnitRect, kLeftCentred | plat::DT_SINGLELINE, t.value_pt, true);
+    }
+    add("left value", t.left_value, kLeftValue, kCentred | plat::DT_SINGLELINE, t.left_pt, false);
+    add("right value", t.right_value, kRightValue, kCentred | plat::DT_SINGLELINE, t.right_pt,
         false);
     for (int i = 0; i < 3; ++i) {
         add("heading", headings_[i], kHeadings[i], kLeftTop, kSmallPt, true);

@@ -72,6 +72,9 @@ class CPowerMeterReadout : public CScreenWidget {
         bool centred_value = false;  // kind 9 with the VSWR: one centred text
         float bar_value = 0, bar_scale = 0, bar_limit = 0;
         bool bar_stays_green = false;
+        // Point sizes (tenths) of the big value with its unit and of the two
+        // readings: their own, or smaller where the longest readings need it.
+        int value_pt = 0, left_pt = 0, right_pt = 0;
     };
 
     CPowerMeterReadout();
@@ -146,6 +149,11 @@ class CPowerMeterReadout : public CScreenWidget {
     void DrawTextBox(plat::Dc& dc, const core::Text& text, const plat::Rect& r, uint32_t format,
                      COLORREF color, COLORREF back, int pt10, bool fill);
     const plat::Font& FontOf(int pt10);
+    // The point size (tenths, `pt10` or less down to two thirds of it) at
+    // which a reading's text fits across its box.
+    int FittingPt(const core::Text& text, const plat::Rect& box, int pt10);
+    // Fills the texts' point sizes.
+    void FitReadings(Texts& t);
     struct Work;
     void ComposeReflected(Texts& t, Work& w);
     void ComposeKind(Texts& t, Work& w);

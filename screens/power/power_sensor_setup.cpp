@@ -2,6 +2,7 @@
 // their two-step hint, and its value entries.
 #include "core/res_string.h"
 #include "dialogs/value_entry_dlg.h"
+#include "platform/framework/system_services.h"
 #include "platform/framework/wnd.h"
 #include "platform/window/messages.h"
 #include "screens/power/power_meter_mode.h"
@@ -25,6 +26,8 @@ constexpr uint32_t kOn = 308, kOff = 309;
 constexpr uint32_t kCommandHint1 = 63125, kCommandHint2 = 63126;
 constexpr uint32_t kOffsetTitle = 63094, kDutyTitle = 63122, kCcdfTitle = 63102;
 constexpr float kOffsetLimit = 100.0f;
+constexpr uint32_t kMatchOffsetRefused = 2654;
+constexpr uint32_t kRefusedBeep = 0x20;
 constexpr float kCcdfMin = 1.0f, kCcdfMax = 450.0f;
 constexpr const char* kEntryFormat = "%7.1f";
 constexpr float kEntryStep = 0.1f;
@@ -173,12 +176,18 @@ void CPowerMeterMode::ShowTwoStepHint(uint32_t first, uint32_t second) {
 
 // ------------------------------------------------------------ value entries
 
-float CPowerMeterMode::EditValue(uint32_t title_id, float minimum, float maximum, float current) {
+std::optional<float> CPowerMeterMode::EnterValue(uint32_t title_id, float minimum, float maximum,
+                                                 float current) {
     skip_redraw_ = true;
     const std::optional<float> entered = Entries().Number(title_id, current, minimum, maximum);
-    PlaySoundFile(entered ? u"startup.wav" : u"critical.wav");
     if (main_frame_) main_frame_->Invalidate(false);
     skip_redraw_ = false;
+    return entered;
+}
+
+float CPowerMeterMode::EditValue(uint32_t title_id, float minimum, float maximum, float current) {
+    const std::optional<float> entered = EnterValue(title_id, minimum, maximum, current);
+    PlaySoundFile(entered ? u"startup.wav" : u"critical.wav");
     return entered.value_or(current);
 }
 
@@ -190,16 +199,25 @@ void CPowerMeterMode::EditInputOffset() {
     display_word_ |= dw::kRedraw;
 }
 
-void CPowerMeterMode::EditMatchOffset() {
+bool CPowerMeterMode::EditMatchOffset() {
     const float old = readout_ ? readout_->GetValues().coupling_offset : 0;
-    // The entry takes either sign: a loss typed as a positive number is
-    // stored negated.
-    float v = EditValue(kOffsetTitle, -kOffsetLimit, kOffsetLimit, old);
-    if (v > 0) v = -v;
-    if (v < -kOffsetLimit) v = -kOffsetLimit;
+    // The entry reads the offset as the key and the readout show it: the
+    // loss it stands for, stored negated. A negative loss is refused in the
+    // hint line and the offset stays.
+    const std::optional<float> loss =
+        EnterValue(kOffsetTitle, -kOffsetLimit, kOffsetLimit, old == 0 ? 0.0f : -old);
+    display_word_ |= dw::kRedraw;
+    if (loss && *loss < 0) {
+        plat::message_beep(kRefusedBeep);
+        ShowHint(LoadResString(kMatchOffsetRefused));
+        return true;
+    }
+    PlaySoundFile(loss ? u"startup.wav" : u"critical.wav");
+    if (!loss) return false;
+    const float v = *loss == 0 ? 0.0f : -std::min(*loss, kOffsetLimit);
     if (readout_)
         readout_->EditValues([&](CPowerMeterReadout::Values& x) { x.coupling_offset = v; });
-    display_word_ |= dw::kRedraw;
+    return false;
 }
 
 void CPowerMeterMode::EditDutyCycle() {

@@ -1,27 +1,61 @@
 #include "screens/power/readout_math.h"
 
 #include <cmath>
+#include <iterator>
 
 namespace power_readout {
 
 namespace {
 
-// The decade loops stay inside these bounds whatever the reading.
-constexpr float kLowestScale = 1e-12f;
-constexpr float kHighestScale = 1e12f;
+// The decade loops stay inside these bounds whatever the reading: the watt
+// units reach from attowatts (the not-measured value) to terawatts.
+constexpr float kLowestScale = 1e-18f;
+constexpr float kHighestScale = 1e15f;
+// A decade that float arithmetic made a little off counts as itself.
+constexpr double kTolerance = 1e-5;
+// A power shown against a full scale far below it (a fixed 1 W scale) takes
+// its own unit from this number of the scale's unit on.
+constexpr double kMostDigits = 10000;
 
 struct UnitBand {
+    double bottom;  // the band holds powers from here up to the next band's bottom
     double factor;
     const char16_t* text;
 };
 
-// UnitText's bands: the milliwatt band includes 1 W, the watt band 1 kW.
-UnitBand BandOf(float p) {
-    if (p < 0.001f) return {1e6, u" \u00b5W "};
-    if (p <= 1.0f) return {1e3, u" mW "};
-    if (p <= 1000.0f) return {1.0, u" W   "};
-    if (p <= 1e6f) return {1e-3, u" kW "};
-    return {1e-6, u" MW "};
+// From the largest; the last band takes everything below.
+constexpr UnitBand kBands[] = {
+    {1e12, 1e-12, u" TW "}, {1e9, 1e-9, u" GW "},   {1e6, 1e-6, u" MW "},      {1e3, 1e-3, u" kW "},
+    {1, 1, u" W   "},       {1e-3, 1e3, u" mW "},   {1e-6, 1e6, u" \u00b5W "}, {1e-9, 1e9, u" nW "},
+    {1e-12, 1e12, u" pW "}, {1e-15, 1e15, u" fW "}, {0, 1e18, u" aW "},
+};
+constexpr size_t kMilliwatts = 5;
+
+// The band whose bottom `p` reaches: the unit the range captions use.
+const UnitBand& BandFrom(double p) {
+    for (const UnitBand& b : kBands)
+        if (p * (1 + kTolerance) >= b.bottom) return b;
+    return kBands[std::size(kBands) - 1];
+}
+
+// UnitText's bands: from a milliwatt up a band holds its top and not its
+// bottom (1 W reads in mW, 1 kW in W), below one its bottom.
+const UnitBand& BandOf(float full_scale) {
+    const double p = full_scale, below = p * (1 - kTolerance);
+    if (below <= 1) {
+        const UnitBand& b = BandFrom(p);
+        return b.bottom >= 1 ? kBands[kMilliwatts] : b;
+    }
+    for (const UnitBand& b : kBands)
+        if (below > b.bottom) return b;
+    return kBands[kMilliwatts];
+}
+
+// `value` times `factor`, with two, one or no decimals.
+core::Text ScaledNumber(double factor, float value) {
+    const double s = static_cast<double>(static_cast<float>(value * factor));
+    const char* format = s + 0.5 <= 10 ? "%0.2f" : s + 0.5 <= 100 ? "%0.1f" : "%0.0f";
+    return core::FormatText(format, s);
 }
 
 }  // namespace
@@ -46,9 +80,20 @@ core::Text UnitText(float full_scale) {
 }
 
 core::Text ScaleText(float full_scale, float value) {
-    const double s = static_cast<double>(static_cast<float>(value * BandOf(full_scale).factor));
-    const char* format = s + 0.5 <= 10 ? "%0.2f" : s + 0.5 <= 100 ? "%0.1f" : "%0.0f";
-    return core::FormatText(format, s);
+    return ScaledNumber(BandOf(full_scale).factor, value);
+}
+
+PowerText PowerInScale(float full_scale, float watts) {
+    const UnitBand* band = &BandOf(full_scale);
+    const double number = watts * band->factor;
+    if (watts > 0 && std::isfinite(watts) && (number < 1.0 || number >= kMostDigits))
+        band = &BandFrom(watts);
+    return {ScaledNumber(band->factor, watts), band->text};
+}
+
+core::Text PowerWithUnit(float full_scale, float watts) {
+    PowerText p = PowerInScale(full_scale, watts);
+    return p.value + p.unit;
 }
 
 core::Text WattsToDbmText(float watts, bool with_unit) {
@@ -59,17 +104,7 @@ core::Text WattsToDbmText(float watts, bool with_unit) {
 }
 
 core::Text RangeCaption(float p) {
-    UnitBand band;
-    if (p < 0.001f)
-        band = {1e6, u" \u00b5W "};
-    else if (p < 1.0f)
-        band = {1e3, u" mW "};
-    else if (p < 1000.0f)
-        band = {1.0, u" W   "};
-    else if (p < 1e6f)
-        band = {1e-3, u" kW "};
-    else
-        band = {1e-6, u" MW "};
+    const UnitBand& band = BandFrom(p);
     return core::FormatText("%0.0f ", static_cast<double>(static_cast<float>(p * band.factor))) +
            band.text + u"\n";
 }

@@ -28,14 +28,27 @@ T SaturatingCast(double v) {
 // x < b/10, else b. A reading of 0 or less, or not finite, gives b.
 float DecadeFullScale(float x, float base = 1.0f);
 
-// " µW ", " mW ", " W   ", " kW " or " MW " for a full scale.
+// The unit of a full scale: " mW " from 1 mW up to and including 1 W,
+// " W   " above up to 1 kW, " kW ", " MW ", " GW ", " TW " likewise a
+// thousand times further each; below 1 mW " µW " down to 1 µW, " nW ",
+// " pW ", " fW ", then " aW ".
 core::Text UnitText(float full_scale);
 // The value in the unit UnitText gives, with two, one or no decimals.
 core::Text ScaleText(float full_scale, float value);
+// A power's number and unit: in the unit of the full scale, unless that
+// shows a power above 0 as less than one of its unit, or as 10000 or more;
+// then in the unit in which it reads from 1 to below 1000, so that its
+// digits show (1.02 pW, not 0.00 mW).
+struct PowerText {
+    core::Text value, unit;
+};
+PowerText PowerInScale(float full_scale, float watts);
+// PowerInScale's number followed by its unit.
+core::Text PowerWithUnit(float full_scale, float watts);
 // "%0.1f" of the dBm value (with " dBm\n\r" when asked); "N/A" for 0 W or less.
 core::Text WattsToDbmText(float watts, bool with_unit);
-// "100  mW \n" for 0.1 W: the full scale in its unit, a blank, the unit text
-// and a line feed.
+// "100  mW \n" for 0.1 W: the full scale in the unit in which it reads 1 or
+// more and below 1000, a blank, the unit text and a line feed.
 core::Text RangeCaption(float full_scale);
 
 // The match of a forward and a reflected power with the coupling offset

@@ -65,20 +65,23 @@ TEST_F(Readout, TheBarIsGreenUpToTheReadingsShareOfTheFullScale) {
     }
 }
 
+// At 33 dBm, and far above at 110 dBm (an input offset of 100 dB) and at
+// the largest float, the bar is red to its end.
 TEST_F(Readout, AReadingAboveTheFullScaleTurnsTheBarRedToItsEnd) {
-    const float watts = static_cast<float>(std::pow(10.0, 0.3));  // 33 dBm
-    const plat::Bitmap b = Show(0x201, watts, watts, watts * 0.01f);
-    // The caption ("1 W") is drawn over the bar's right end in white.
-    int white = 0, green = 0;
-    for (int x = CPowerMeterReadout::kBarLeft; x <= CPowerMeterReadout::kBarRight; ++x) {
-        white += b.pixel(x, kRow) == kWhite;
-        green += b.pixel(x, kRow) == kGreen;
+    for (float watts : {static_cast<float>(std::pow(10.0, 0.3)), 1e8f, 3.4e38f}) {
+        const plat::Bitmap b = Show(0x201, watts, watts, watts * 0.01f);
+        // The caption ("1 W") is drawn over the bar's right end in white.
+        int white = 0, green = 0;
+        for (int x = CPowerMeterReadout::kBarLeft; x <= CPowerMeterReadout::kBarRight; ++x) {
+            white += b.pixel(x, kRow) == kWhite;
+            green += b.pixel(x, kRow) == kGreen;
+        }
+        EXPECT_EQ(b.pixel(CPowerMeterReadout::kBarLeft, kRow), kRed) << watts;
+        EXPECT_EQ(b.pixel(CPowerMeterReadout::kBarRight - 60, kRow), kRed) << watts;
+        EXPECT_GT(white, 0) << watts;
+        EXPECT_EQ(green, 0) << watts;
+        EXPECT_NE(b.pixel(CPowerMeterReadout::kBarRight + 1, kRow), kRed) << watts;
     }
-    EXPECT_EQ(b.pixel(CPowerMeterReadout::kBarLeft, kRow), kRed);
-    EXPECT_EQ(b.pixel(CPowerMeterReadout::kBarRight - 60, kRow), kRed);
-    EXPECT_GT(white, 0);
-    EXPECT_EQ(green, 0);
-    EXPECT_NE(b.pixel(CPowerMeterReadout::kBarRight + 1, kRow), kRed);
 }
 
 TEST_F(Readout, TheMatchBarStaysGreen) {

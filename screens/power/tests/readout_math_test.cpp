@@ -25,6 +25,57 @@ TEST(ReadoutMath, UnitTextByFullScale) {
     for (const auto& c : cases) EXPECT_EQ(U8(UnitText(c.scale)), c.text) << c.scale;
 }
 
+// Beyond the milliwatt to megawatt units: every thousand times further
+// down or up its own prefix, a decade the float arithmetic made counting as
+// itself.
+TEST(ReadoutMath, UnitTextReachesFromAttowattsToTerawatts) {
+    const struct {
+        float scale;
+        const char* text;
+    } cases[] = {{1e-18f, " aW "}, {1e-16f, " aW "}, {1e-15f, " fW "}, {1e-13f, " fW "},
+                 {1e-12f, " pW "}, {1e-9f, " nW "},  {1e-7f, " nW "},  {1e-6f, " \xC2\xB5W "},
+                 {1e9f, " MW "},   {1e10f, " GW "},  {1e12f, " GW "},  {1e13f, " TW "}};
+    for (const auto& c : cases) EXPECT_EQ(U8(UnitText(c.scale)), c.text) << c.scale;
+    for (float q = 1e-18f; q < 1e15f; q *= 10.0f) {
+        const double exact = std::pow(10.0, std::round(std::log10(double(q))));
+        EXPECT_EQ(UnitText(q), UnitText(float(exact))) << exact;
+    }
+}
+
+// A power above 0 reads its digits whatever the full scale it is shown
+// against: from 10 aW to 100 TW, against its own decade's scale, the fixed
+// 1 W scale of a peak or burst reading and a scale ten thousand times lower,
+// its number times the unit it names is the power within the rounding of
+// three digits, and the number lies from 1 to below 10000.
+TEST(ReadoutMath, EveryPowerAboveZeroReadsItsDigitsInAUnitThatShowsThem) {
+    const std::pair<const char*, double> prefixes[] = {
+        {"aW", 1e-18},       {"fW", 1e-15}, {"pW", 1e-12}, {"nW", 1e-9},
+        {"\xC2\xB5W", 1e-6}, {"mW", 1e-3},  {"W", 1},      {"kW", 1e3},
+        {"MW", 1e6},         {"GW", 1e9},   {"TW", 1e12}};
+    for (int e = -17; e <= 14; ++e)
+        for (double m : {1.02, 3.33, 7.55}) {
+            const double x = m * std::pow(10.0, e);
+            const float own = DecadeFullScale(float(x));
+            for (float full : {own, 1.0f, own * 1e-4f}) {
+                const PowerText p = PowerInScale(full, float(x));
+                std::string unit = U8(p.unit);
+                unit.erase(0, unit.find_first_not_of(' '));
+                unit.erase(unit.find_last_not_of(' ') + 1);
+                double factor = 0;
+                for (const auto& [name, f] : prefixes)
+                    if (unit == name) factor = f;
+                ASSERT_GT(factor, 0) << "unit '" << unit << "' of " << x;
+                const double number = std::stod(U8(p.value));
+                EXPECT_NEAR(number * factor, x, x * 0.006) << U8(p.value) << unit << " for " << x;
+                EXPECT_GE(number, 1.0) << U8(p.value) << unit << " for " << x;
+                EXPECT_LT(number, 10000.0) << U8(p.value) << unit << " for " << x;
+                EXPECT_EQ(U8(PowerWithUnit(full, float(x))), U8(p.value) + U8(p.unit));
+            }
+        }
+    // No power: the number of its scale.
+    EXPECT_EQ(U8(PowerWithUnit(1.0f, 0.0f)), "0.00 mW ");
+}
+
 TEST(ReadoutMath, ScaleTextKeepsTwoOneOrNoDecimals) {
     const struct {
         float scale, value;
@@ -68,6 +119,9 @@ TEST(ReadoutMath, RangeCaption) {
     EXPECT_EQ(U8(RangeCaption(0.0001f)), "100  \xC2\xB5W \n");
     EXPECT_EQ(U8(RangeCaption(1000.0f)), "1  kW \n");
     EXPECT_EQ(U8(RangeCaption(10.0f)), "10  W   \n");
+    EXPECT_EQ(U8(RangeCaption(1e-12f)), "1  pW \n");
+    EXPECT_EQ(U8(RangeCaption(1e-14f)), "10  fW \n");
+    EXPECT_EQ(U8(RangeCaption(1e11f)), "100  GW \n");
 }
 
 TEST(ReadoutMath, ReflectionFiguresFollowTheirClosedForms) {
