@@ -46,25 +46,39 @@ bool ParseSweepCell(const std::string& text, char& letter, double& ms) {
 constexpr double kSpanHz = 20e6, kRbwHz = 30e3;
 const double kBoardSweepMs = 2.5 * kSpanHz / (kRbwHz * kRbwHz) * 1000.0;
 
-// A single sweep, triggered by hand twice a few seconds apart, shows the
-// time the board took for it, not the time between the triggers.
-TEST(BoardReports, ASingleSweepShowsItsOwnDuration) {
-    ProductRun run{"celvane-single-sweep-time", "{}", "virtual"};
-    ASSERT_TRUE(run.ImageOk());
-    ASSERT_TRUE(run.Start());
-    // Span 20 MHz (its automatic RBW is 30 kHz), then single sweep.
-    run.Type("key shift+F1\nkey F4\nkey 2\nkey 0\nkey F3\n");
-    run.Type("key shift+F2\nkey F8\nkey F1\nwait 1000\n");
-    std::string rbw;
-    ASSERT_TRUE(run.Await([&] {
-        run.OnUi([&] {
-            CSpecAnMode* s = run.Spectrum();
-            rbw = plat::to_utf8(s->GetSASetup()->GetBandwidthSettings()->GetRbwLabel());
-        });
-        return rbw == "30 kHz";
-    })) << rbw;
-    // The single sweep done: the measurement stopped after it.
-    const auto stopped = [&] {
+// The program on its own clock, its span 20 MHz (the automatic RBW 30 kHz).
+class SweepTime : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(run.ImageOk());
+        ASSERT_TRUE(run.Start());
+        run.Type("key shift+F1\nkey F4\nkey 2\nkey 0\nkey F3\n");
+        std::string rbw;
+        ASSERT_TRUE(run.Await([&] {
+            run.OnUi([&] {
+                CSpecAnMode* s = run.Spectrum();
+                rbw = plat::to_utf8(s->GetSASetup()->GetBandwidthSettings()->GetRbwLabel());
+            });
+            return rbw == "30 kHz";
+        })) << rbw;
+    }
+    void TearDown() override { EXPECT_EQ(run.Finish(), 0); }
+
+    // Blanks the sweep cell, types `keys`, and expects the sweep time the
+    // cell then shows to be the board's, with `letter` before it.
+    void ExpectBoardsSweepTime(const std::string& keys, char letter) {
+        run.OnUi([&] { run.Spectrum()->readout_panel()->SetCellValue(u"", 1, 2); });
+        run.Type(keys);
+        char shown = 0;
+        double ms = 0;
+        std::string text;
+        ASSERT_TRUE(run.Await([&] { return ParseSweepCell(text = SweepCellText(run), shown, ms); }))
+            << "the sweep cell reads \"" << text << "\"";
+        EXPECT_EQ(shown, letter) << text;
+        EXPECT_NEAR(ms, kBoardSweepMs, 0.1 * kBoardSweepMs) << text;
+    }
+    // Whether the measurement has stopped after its single sweep.
+    bool SingleSweepStopped() {
         bool single = false, active = true;
         run.OnUi([&] {
             CSpecAnMode* s = run.Spectrum();
@@ -73,24 +87,31 @@ TEST(BoardReports, ASingleSweepShowsItsOwnDuration) {
             active = m && m->IsActive();
         });
         return single && !active;
-    };
+    }
+
+    ProductRun run{"celvane-sweep-time", "{}", "virtual"};
+};
+
+// A single sweep, triggered by hand twice a few seconds apart, shows the
+// time the board took for it, not the time between the triggers.
+TEST_F(SweepTime, ASingleSweepShowsItsOwnDuration) {
+    run.Type("key shift+F2\nkey F8\nkey F1\n");
     for (int trigger = 0; trigger < 2; ++trigger) {
         SCOPED_TRACE(trigger);
-        ASSERT_TRUE(run.Await(stopped));
-        // The cell is blanked so that only this sweep's reading counts.
-        run.OnUi([&] { run.Spectrum()->readout_panel()->SetCellValue(u"", 1, 2); });
-        run.Type("key F3\nwait 3000\n");
-        char letter = 0;
-        double ms = 0;
-        std::string text;
-        ASSERT_TRUE(run.Await([&] {
-            return ParseSweepCell(text = SweepCellText(run), letter, ms);
-        })) << "the sweep cell reads \""
-            << text << "\"";
-        EXPECT_EQ(letter, 'S') << text;
-        EXPECT_NEAR(ms, kBoardSweepMs, 0.1 * kBoardSweepMs) << text;
+        ASSERT_TRUE(run.Await([&] { return SingleSweepStopped(); }));
+        ExpectBoardsSweepTime("key F3\nwait 3000\n", 'S');
     }
-    EXPECT_EQ(run.Finish(), 0);
+}
+
+// Demodulation sweeps once, then plays its audio for seconds, then sweeps
+// again: each sweep shows the time the board took for it, as it completes.
+TEST_F(SweepTime, EachSweepBetweenTheDemodulatedAudioShowsItsOwnDuration) {
+    ExpectBoardsSweepTime("key shift+F4\nkey F6\nkey F1\n", 'C');
+    uint32_t id = 0;
+    run.OnUi([&] { id = run.Spectrum()->GetCurrentMeasurement()->GetId(); });
+    ASSERT_EQ(id, 26u) << "demodulation";
+    // The audio's 5 s over, the next sweep.
+    ExpectBoardsSweepTime("wait 6000\n", 'C');
 }
 
 // A board whose supply stands at 16 V, above its 15 V rating, raises the
