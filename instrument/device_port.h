@@ -106,6 +106,7 @@ class CDevicePort {
     plat::Event line_event_;
     IPortAttachment* attached_ = nullptr;  // set before the port starts
     IPortOwner* owner_ = nullptr;          // set before the port starts
-    bool alarm_ = false;
+    // Written by the port's thread, read by the user-interface thread.
+    std::atomic<bool> alarm_{false};
     std::atomic<CMeasurement*> listener_{nullptr};
 };

@@ -36,7 +36,8 @@ class WakeOnExit {
 constexpr uint32_t kRateLimitMs = 501;
 constexpr uint32_t kEchoWaitMs = 6000;
 constexpr uint32_t kReconnectMs = 1000;
-constexpr uint32_t kGpsPollMs = 10;  // the quiet round's length
+constexpr uint32_t kGpsPollMs = 10;        // the quiet round's length
+constexpr uint32_t kStatusCheckMs = 1000;  // the board status, while it streams nothing
 constexpr uint32_t kStatusOpenFailed = 64364;
 constexpr uint32_t kStatusInvalidReply = 64365;
 constexpr uint32_t kStatusDriverError = 64366;
@@ -249,9 +250,10 @@ int CDspInterface::GetStatus18() {
     return static_cast<int>(plat::get_le<uint32_t>(record));
 }
 
-void CDspInterface::CheckStatus() {
+int CDspInterface::CheckStatus() {
     uint8_t record[dsp::kStatusRecordSize] = {};
-    if (!GetStatus(record)) return;
+    last_status_tick_ = plat::tick_count();
+    if (!GetStatus(record)) return 0;
     const uint32_t flags = plat::get_le<uint32_t>(record);
     if (!(flags & dsp::kStatusSupplyAlarm))
         status_event_flag_ = false;
@@ -259,6 +261,11 @@ void CDspInterface::CheckStatus() {
         PostStatusEvent(0);
     alarm_ = plat::get_le<uint16_t>(record, dsp::kStatusSupplyOffset) > kAlarmLimit ||
              plat::get_le<uint16_t>(record, dsp::kStatusTemperatureOffset) > kAlarmLimit;
+    return 1;
+}
+
+bool CDspInterface::BoardQuiet() {
+    return state_ == kIdle && !streaming_ && (!stop_sent_ || echo_received_) && !HasWork();
 }
 
 void CDspInterface::PostStatusEvent(int suppress) {
@@ -575,6 +582,7 @@ uint32_t CDspInterface::SensorThread() {
             else
                 PollGpsWhenOn();
             StateStep(countdown);
+            if (BoardQuiet() && Elapsed(last_status_tick_, kStatusCheckMs)) CheckStatus();
         }
     } catch (const std::exception& e) {
         plat::debug_printf("DspInterface::SensorThread: Exception. %s\n", e.what());
@@ -647,8 +655,7 @@ int CDspInterface::StateStep(int no_delivery) {
                 PortLock lock(*this);
                 state_ = kClosed;
                 if (connected_) {
-                    uint8_t status[dsp::kStatusRecordSize] = {};
-                    if (ReadVersion() && GetStatus(status)) state_ = kIdle;
+                    if (ReadVersion() && CheckStatus()) state_ = kIdle;
                 }
             }
             if (state_ == kIdle && resend_after_open_) {

@@ -78,7 +78,12 @@ class CDspInterface : public CDevicePort {
     virtual int ReadVersion();
     virtual int GetErrorStatus();
     virtual int GetStatus18();
-    virtual void CheckStatus();
+    // Reads the board's status: a voltage alert posts the alarm event once
+    // while it stands, and a reading above its limit raises the alarm flag.
+    // The link's thread checks it as the link opens and, while the board
+    // streams nothing, once a second (a streaming board refuses the read).
+    // Returns whether the board answered.
+    virtual int CheckStatus();
     virtual void PostStatusEvent(int suppress);
     virtual int StateStep(int no_delivery);
     virtual bool HasOption() const;
@@ -161,7 +166,11 @@ class CDspInterface : public CDevicePort {
     plat::Event driver_event_;  // set by the driver; waited on by the link thread
     // Set by whoever queues a message or a stop; waited on by the link thread.
     plat::Event work_event_{false, false};
-    bool status_event_flag_ = false;             // thread that checks the status (user interface)
+    bool status_event_flag_ = false;  // link thread
+    uint32_t last_status_tick_ = 0;   // link thread
+    // The board streams nothing and no reply is on its way: it answers a
+    // status read (link thread).
+    bool BoardQuiet();
     std::unique_ptr<CDataBlock> receive_block_;  // link thread (and Stop after it ended)
     uint32_t control_failures_ = 0;              // device_mutex_
     std::atomic<bool> error_shown_{false};

@@ -96,6 +96,7 @@ bool CMeasurementBase::ApplySettings(bool resetDisplay) {
         singleSweepRun_ = m_SingleSweep;
         singleSweepHeld_ = false;
     }
+    sweepRequested_ = true;
     // The link keeps one message waiting: the restart's sweep request goes
     // first and the counter query after it (the link resumes the sweep
     // after a query), so that neither replaces the other.

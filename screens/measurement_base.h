@@ -1051,6 +1051,21 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
     void ForgetCompletedSweep();
     // Writes the entries of the last whole sweep, from `levels`.
     int CopyCompletedSweep(const std::vector<double>& levels, uint8_t* buffer, int* count);
+    // The last recalled trace as its file held it (two values a point) and
+    // the settings its file named, taken as it was recalled; the held trace
+    // is that recall's while the hold generation is the one the recall made
+    // (under the lock).
+    std::vector<float> recalledPoints_;
+    std::unique_ptr<CMeasSetup> recalledSetup_;
+    unsigned recalledGeneration_ = 0;
+    // What a save by the user writes: a recalled trace shown alone with the
+    // settings and results of its file, else the last whole sweep at the
+    // present settings with the setup; no file when there is neither.
+    struct SavedTrace {
+        std::unique_ptr<CTraceFile> file;
+        CMeasSetup* setup = nullptr;
+    };
+    SavedTrace BuildSavedTrace();  // user-interface thread
     double m_AxisStartHz = 0, m_AxisStepHz = 0;
     uint64_t m_AxisStartHz64 = 0, m_AxisStopHz64 = 0;
     double m_CurrentPointHz = 0;
@@ -1107,6 +1122,14 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
     // restarted).
     trace::SweepPeriod m_SweepPeriod;
     bool m_SweepDone = false;
+    // A sweep asked for anew (a start, a restart, a trigger) follows no
+    // sweep: the time since the one before is the user's, not the board's.
+    // Such a sweep is timed by itself as it completes: the time from its
+    // first block to its end, taken over the points it covers, is its whole
+    // duration (intake).
+    std::atomic<bool> sweepRequested_{false};  // set by any thread, taken by the intake
+    bool m_SweepAlone = false;
+    int m_FirstBlockEnd = 0;
     uint32_t m_ShownSweepTime = 0;
     // The message text of ShowRecordText with its length.
     std::array<char, 256> m_RecordText{};

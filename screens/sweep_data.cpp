@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include "core/frequency_range.h"
@@ -153,6 +154,8 @@ void CMeasurementBase::AllocTraceBuffers(int points) {
     ForgetCompletedSweep();
     m_SweepCompleted = false;
     m_AverageCount = 0;
+    // The held trace went with the old buffers.
+    ++holdGeneration_;
 }
 
 void CMeasurementBase::ReserveTraceBuffers(int points) {
@@ -286,7 +289,8 @@ void CMeasurementBase::ProcessSweepBlock(CDeviceItem* record) {
         // goes on with the reporting that completion left: restarting it at
         // every sweep would never let sweeps shorter than the reporting
         // interval be shown. Any other sweep start reports afresh.
-        const bool followsCompletedSweep = m_SweepComplete && sameAxis && !restarted;
+        const bool requested = sweepRequested_.exchange(false);
+        const bool followsCompletedSweep = m_SweepComplete && sameAxis && !restarted && !requested;
         m_SweepAxis = axis;
         m_SweepOnOneAxis = true;
         {
@@ -303,6 +307,9 @@ void CMeasurementBase::ProcessSweepBlock(CDeviceItem* record) {
             }
             m_SweepStartTick = plat::tick_count();
         }
+        // Timed by itself when its first block left most of it to come.
+        m_SweepAlone = !followsCompletedSweep && m_PointsInBlock < n / 2 && endIndex < n;
+        m_FirstBlockEnd = endIndex;
     }
     m_BlockEnd = m_NextBlockStart = endIndex;
     if (m_FullRedraw == kFullRedrawRequested || (m_FullRedraw != 0 && m_Hold && !m_Live)) {
@@ -939,11 +946,31 @@ void CMeasurementBase::FillGraphData(CGraphWidget& graph, int from, int to) {
 
 int CMeasurementBase::MeasureSweepTime(int endIndex, bool sweepComplete) {
     const uint32_t now = plat::tick_count();
+    const bool alone = sweepComplete && std::exchange(m_SweepAlone, false);
     if (sweepComplete) {
         m_LastSweepTime = now - m_SweepStartTick;
         m_SweepStartTick = now;
         m_SweepDone = true;
         m_SweepPeriod.Completed(now);
+    }
+    // A sweep no other sweep led into is shown as it completes, with its own
+    // duration: the wait for the next (a trigger, the audio between the
+    // sweeps of demodulation) is no part of it.
+    if (alone) {
+        const auto rest = static_cast<uint64_t>(m_PointCount - m_FirstBlockEnd);
+        const uint64_t own =
+            rest > 0
+                ? (uint64_t{m_LastSweepTime} * static_cast<uint64_t>(m_PointCount) + rest / 2) /
+                      rest
+                : 0;
+        if (own > 0) {
+            ShowSweepTime(static_cast<uint32_t>(
+                std::min<uint64_t>(own, std::numeric_limits<uint32_t>::max())));
+            m_EstimateSum = m_EstimateCount = m_AccumulatedMs = 0;
+            m_SweepDone = false;
+            m_LastCallTick = now;
+            return 1;
+        }
     }
     if (m_LastCallTick == 0) {
         m_AccumulatedMs = 0;

@@ -68,6 +68,40 @@ class SavedResults : public MeasureRun {
         std::snprintf(text, sizeof text, "%s~%.6f/%.6f", name.c_str(), value, tolerance);
         return text;
     }
+    // The carrier-to-interference values a row shows.
+    struct CarrierValues {
+        double carrier = 0, interference = 0, difference = 0;
+    };
+    // C/I switched on, the marker to the peak, measured as carrier and as
+    // interference: the values the row then shows.
+    void MeasureCarrierToInterference(CarrierValues& shown) {
+        SwitchOn("F7", 27);
+        // The marker goes to the peak once a whole sweep has been searched:
+        // the carrier is measured once it stands on the channel.
+        Keys({"F2"});
+        ASSERT_TRUE(Until([](CSpecAnMode& s) {
+            int marker = 0;
+            double level = 0;
+            uint64_t hz = 0;
+            return s.GetActiveFunction() == 25 && s.GetGraphPanel()->GetCurrentMarker(marker) &&
+                   s.GetGraphPanel()->GetMarkerValues(marker, level, hz) &&
+                   std::abs(static_cast<double>(hz) - kSavedCentreHz) <= 300e3;
+        }));
+        // The marker stands at the peak's trace point once a whole sweep has
+        // measured it there: carrier and interference are read at that point.
+        WholeSweeps(2);
+        Keys({"F3"});
+        ASSERT_TRUE(Until([](CSpecAnMode& s) { return s.GetCarrierPower() > -999; }));
+        Keys({"F4"});
+        ASSERT_TRUE(Until([](CSpecAnMode& s) { return s.GetPowerDifference() > -999; }));
+        shown = {Shown(1), Shown(2), Shown(3)};
+    }
+    // The file holds `v` as its C/I results, to the row's last digits.
+    static int HoldsCarrierValues(const fs::path& file, const CarrierValues& v) {
+        return Check(file, {Near("c2i carrier", v.carrier, 0.0006),
+                            Near("c2i ifpower", v.interference, 0.0006),
+                            Near("c2i powerdiff", v.difference, 0.06)});
+    }
     // A frequency field ("13.013 MHz") in hertz.
     std::optional<double> ShownHertz(int column) {
         const std::string text = core::LowBytes(Cell(4, column));
@@ -110,31 +144,12 @@ TEST_F(SavedResults, EachFunctionsSavedResultsAreWhatItsRowShowed) {
         0);
 
     // C/I: the marker to the peak, measured as carrier and as interference.
-    SwitchOn("F7", 27);
-    // The marker goes to the peak once a whole sweep has been searched: the
-    // carrier is measured once it stands on the channel.
-    Keys({"F2"});
-    ASSERT_TRUE(Until([](CSpecAnMode& s) {
-        int marker = 0;
-        double level = 0;
-        uint64_t hz = 0;
-        return s.GetActiveFunction() == 25 && s.GetGraphPanel()->GetCurrentMarker(marker) &&
-               s.GetGraphPanel()->GetMarkerValues(marker, level, hz) &&
-               std::abs(static_cast<double>(hz) - kSavedCentreHz) <= 300e3;
-    }));
-    // The marker stands at the peak's trace point once a whole sweep has
-    // measured it there: carrier and interference are read at that point.
-    WholeSweeps(2);
-    Keys({"F3"});
-    ASSERT_TRUE(Until([](CSpecAnMode& s) { return s.GetCarrierPower() > -999; }));
-    Keys({"F4"});
-    ASSERT_TRUE(Until([](CSpecAnMode& s) { return s.GetPowerDifference() > -999; }));
-    const double carrier = Shown(1), interference = Shown(2), difference = Shown(3);
+    CarrierValues c2i;
+    ASSERT_NO_FATAL_FAILURE(MeasureCarrierToInterference(c2i));
+    const double carrier = c2i.carrier, interference = c2i.interference,
+                 difference = c2i.difference;
     file = QuickSaved();
-    EXPECT_EQ(Check(file, {Near("c2i carrier", carrier, 0.0006),
-                           Near("c2i ifpower", interference, 0.0006),
-                           Near("c2i powerdiff", difference, 0.06)}),
-              0);
+    EXPECT_EQ(HoldsCarrierValues(file, c2i), 0);
 
     // The live values cleared by an arrow on the C/I page, the file recalled
     // by keys: the row shows the saved values again.
@@ -144,6 +159,36 @@ TEST_F(SavedResults, EachFunctionsSavedResultsAreWhatItsRowShowed) {
     EXPECT_TRUE(CellNear(4, 1, carrier, 0.0006));
     EXPECT_TRUE(CellNear(4, 2, interference, 0.0006));
     EXPECT_TRUE(CellNear(4, 3, difference, 0.06));
+}
+
+// A recalled carrier-to-interference trace, shown alone, is saved again by
+// Quick Save with the settings and results of its file: the measurement
+// switched off and the file recalled by keys, the new file holds the
+// recalled carrier, interference and difference and the file's centre.
+TEST_F(SavedResults, ARecalledCarrierToInterferenceTraceIsSavedAgainAsRecalled) {
+    Begin(SceneOf({{kSavedCentreHz, -10, 500e3, ""}}));
+    CentreAndSpan("500", "3", 3000000);
+    CarrierValues c2i;
+    ASSERT_NO_FATAL_FAILURE(MeasureCarrierToInterference(c2i));
+    const fs::path saved = QuickSaved();
+    ASSERT_EQ(HoldsCarrierValues(saved, c2i), 0);
+    // The function off and the live values gone; the file recalled (the
+    // list's only row) and the list closed.
+    Keys({"shift+F4", "F8"});
+    ASSERT_TRUE(Until([](CSpecAnMode& s) {
+        return s.GetCurrentMeasurement() && s.GetCurrentMeasurement()->GetId() != 27;
+    }));
+    Keys({"shift+F6", "F4", "F1"});
+    ASSERT_TRUE(Until([](CSpecAnMode& s) {
+        return s.IsRecalled() && s.GetCurrentMeasurement() &&
+               s.GetCurrentMeasurement()->GetId() == 27;
+    }));
+    EXPECT_TRUE(CellNear(4, 3, c2i.difference, 0.06));
+    Keys({"ESCAPE"});
+    const fs::path again = QuickSaved();
+    ASSERT_FALSE(again.empty()) << "the save was refused";
+    EXPECT_EQ(HoldsCarrierValues(again, c2i), 0);
+    EXPECT_EQ(Check(again, {Near("frequency center", kSavedCentreHz, 0.5)}), 0);
 }
 
 // Field strength with ANT-900 (890 to 960 MHz, 0 dB) chosen by keys: the

@@ -63,9 +63,10 @@ class SaveAfterChange : public FileMenuProgram {
 // once: no sweep of the new range has completed, so nothing is written and
 // the box says so; after a sweep the file finds the carrier at 940 MHz on
 // its 925 to 945 MHz axis. A recalled file (centre 940 MHz) names a range
-// the live sweep before the recall was not taken at: while it is shown no
-// save writes the live points under its range; once the recall is cleared
-// and a sweep of its range completed, the save finds the carrier at its own
+// the live sweep before the recall was not taken at: while it is shown alone
+// a save writes the recalled trace under its file's range, never the live
+// points, and finds the carrier at 940 MHz; once the recall is cleared and a
+// sweep of its range completed, the save finds the carrier at its own
 // frequency again.
 TEST_F(SaveAfterChange, ASavedTraceIsAlwaysOneSweepAtTheSettingsItsFileNames) {
     run.Type(
@@ -106,9 +107,13 @@ TEST_F(SaveAfterChange, ASavedTraceIsAlwaysOneSweepAtTheSettingsItsFileNames) {
     ASSERT_EQ(Centre(), 940000000u);
     run.Type("key F8\n");
     Sync();
-    ExpectRefused(QuickSave("key F1\n"), 2);
-    Wait(3000);
-    ExpectRefused(QuickSave("key F1\n"), 3);
+    for (int wait : {0, 3000}) {
+        Wait(wait);
+        saved = QuickSave("key F1\n");
+        ASSERT_EQ(saved.size(), 1u) << "after " << wait << " ms";
+        EXPECT_EQ(CarrierAt(saved[0], kSceneCarrierHz), 0);
+        EXPECT_EQ(Boxes().size(), 1u) << "no box refused it";
+    }
 
     // The recall cleared: the live sweep now runs at the file's range.
     run.Type("key F4\nkey F3\nkey F8\n");

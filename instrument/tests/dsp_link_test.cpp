@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 
 #include <deque>
 #include <functional>
 
+#include "core/app_event.h"
 #include "core/history.h"
 #include "instrument/dsp_interface.h"
 #include "instrument/dsp_message.h"
@@ -22,6 +24,7 @@ namespace {
 using instrument_test::RecordingScreen;
 using instrument_test::SweepMeasurement;
 using instrument_test::WaitFor;
+using instrument_test::WaitOnClock;
 
 struct Call {
     uint32_t code;
@@ -67,6 +70,10 @@ class ScriptedLink : public CDspInterface {
     }
     std::atomic<bool> hold_echo{false};
     std::atomic<uint32_t> fail_with{0};
+    // The status record the board answers (flags, supply, temperature) and
+    // how often it was asked for it.
+    std::array<uint8_t, dsp::kStatusRecordSize> status{};
+    std::atomic<int> status_reads{0};
     // Called on the link thread after each message the board took (not a
     // stop), with its id; set before the first send.
     std::function<void(uint16_t)> on_message;
@@ -105,6 +112,10 @@ class ScriptedLink : public CDspInterface {
             return true;
         }
         std::memset(out, 0, size);
+        if (code == dsp::IOCTL_DSP_STATUS) {
+            ++status_reads;
+            std::memcpy(out, status.data(), std::min<size_t>(size, status.size()));
+        }
         *returned = size;
         return true;
     }
@@ -415,6 +426,59 @@ TEST_F(DspLinkTest, ControlFailureClosesTheLinkAndReportsOnce) {
     EXPECT_TRUE(std::any_of(screen_.statuses.begin(), screen_.statuses.end(), [](const auto& s) {
         return s.first.find(") Error#:6: ") != std::string::npos;
     }));
+}
+
+// A board reporting a voltage alert with its supply reading above the
+// limit: the opening link raises its alarm flag and posts the voltage alarm;
+// it asks for the status again only while the board streams nothing (a
+// streaming board refuses the read, and a refused read would close the
+// link), and posts no second alarm while the alert stands.
+TEST(DspLinkStatus, AVoltageAlertIsPostedOnceAndAskedOfAQuietBoardOnly) {
+    plat::set_debug_to_stderr(false);
+    plat::VirtualClock clock{true};
+    CEventDispatcher dispatcher;
+    ASSERT_TRUE(dispatcher.Start());
+    CEventListener alarms(kEventMaskSystemAlarm);
+    dispatcher.AddListener(&alarms);
+    std::vector<uint32_t> posted;
+    auto take = [&] {
+        while (CAppEvent* e = alarms.TakeEvent()) {
+            posted.push_back(e->GetArgument());
+            delete e;
+        }
+        return posted.size();
+    };
+    {
+        ScriptedLink link;
+        link.status = {8, 0, 0, 0, 107, 0, 38, 0};
+        link.SetEventDispatcher(&dispatcher);
+        link.Start();
+        ASSERT_EQ(link.Open(), 1);
+        ASSERT_TRUE(WaitFor([&] { return link.GetState() == CDspInterface::kIdle; }));
+        EXPECT_TRUE(link.GetAlarm());
+        ASSERT_TRUE(WaitFor([&] { return take() == 1; }));
+        EXPECT_EQ(posted[0], kAlarmDspStatus);
+
+        RecordingScreen screen;
+        SweepMeasurement m{&link, 940000000, 20000000};
+        m.Init(&screen);
+        link.SetListener(&m);
+        m.Send();
+        ASSERT_TRUE(WaitFor([&] { return !link.CallsOf(dsp::IOCTL_DSP_START_SPECTRUM).empty(); }));
+        const int streaming = link.status_reads;
+        plat::sleep_ms(3000);
+        EXPECT_EQ(link.status_reads, streaming) << "asked while the board streams";
+
+        link.RequestStop();
+        ASSERT_TRUE(WaitOnClock([&] { return link.status_reads >= streaming + 2; }, 5000))
+            << "a quiet board is asked once a second";
+        EXPECT_EQ(take(), 1u) << "one alarm while the alert stands";
+        EXPECT_EQ(link.GetState(), CDspInterface::kIdle);
+        link.Stop();
+        m.StopWorker();
+    }
+    dispatcher.RemoveListener(&alarms);
+    dispatcher.Stop();
 }
 
 TEST(DspLinkClosed, SendOnAClosedLinkKeepsNothing) {

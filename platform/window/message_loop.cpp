@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cstdlib>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -51,9 +52,13 @@ struct Timer {
 };
 
 struct ThreadState {
-    std::mutex m;  // guards timers and probes (other threads set timers)
+    std::mutex m;  // guards timers, probes and sent (other threads add to them)
     std::vector<Timer> timers;
     std::vector<Event> probes;
+    // Messages other threads sent to this thread's windows, in the order
+    // sent; `sent_ready` is set with each (it wakes a sender of this thread).
+    std::deque<std::shared_ptr<SentRecord>> sent;
+    Event sent_ready{false, false};
     MessageFilter filter;  // touched only by the owner
 };
 
@@ -260,18 +265,29 @@ bool route_input(Message& m) {
     return true;
 }
 
+// Answers the messages other threads sent to this thread's windows.
+void serve_sent_messages() {
+    ThreadState& st = own_state();
+    for (;;) {
+        std::shared_ptr<SentRecord> rec;
+        {
+            std::lock_guard lock(st.m);
+            if (st.sent.empty()) return;
+            rec = std::move(st.sent.front());
+            st.sent.pop_front();
+        }
+        if (is_window(rec->w))
+            rec->result = call_window_proc(rec->w, rec->msg, rec->wparam, rec->lparam);
+        rec->done.set();
+    }
+}
+
 // Handles a message the layer queued for itself.
 void handle_internal(const Message& m) {
     switch (m.message) {
-        case kSent: {
-            auto* holder = reinterpret_cast<std::shared_ptr<SentRecord>*>(m.lparam);
-            std::shared_ptr<SentRecord> rec = std::move(*holder);
-            delete holder;
-            if (is_window(rec->w))
-                rec->result = call_window_proc(rec->w, rec->msg, rec->wparam, rec->lparam);
-            rec->done.set();
+        case kSent:
+            serve_sent_messages();
             break;
-        }
         case kIdleProbe: {
             auto* probe = reinterpret_cast<Event*>(m.lparam);
             std::lock_guard lock(own_state().m);
@@ -432,13 +448,29 @@ intptr_t send_message(Window* w, uint32_t msg, uintptr_t wparam, intptr_t lparam
     rec->msg = msg;
     rec->wparam = wparam;
     rec->lparam = lparam;
-    auto* holder = new std::shared_ptr<SentRecord>(rec);
-    if (!post_internal(w->thread_id(), kSent, reinterpret_cast<intptr_t>(holder))) {
-        delete holder;
+    const std::shared_ptr<ThreadState> target = state_of(w->thread_id());
+    {
+        std::lock_guard lock(target->m);
+        target->sent.push_back(rec);
+    }
+    target->sent_ready.set();
+    if (!post_internal(w->thread_id(), kSent, 0)) {
+        std::lock_guard lock(target->m);
+        std::erase(target->sent, rec);
         return 0;
     }
-    // The owner may go away without answering; stop waiting then.
-    while (!rec->done.wait(50)) {
+    // While it waits, this thread answers what others send to it, as the
+    // owner of `w` may be sending to this thread in turn. The owner may go
+    // away without answering; stop waiting then.
+    ThreadState& own = own_state();
+    for (;;) {
+        const uint32_t r = wait_any({&rec->done, &own.sent_ready}, 50);
+        if (r == WAIT_OBJECT_0) break;
+        if (r == WAIT_OBJECT_0 + 1) {
+            serve_sent_messages();
+            continue;
+        }
+        if (rec->done.wait(0)) break;
         if (!is_window(w)) return 0;
     }
     return rec->result;

@@ -30,6 +30,14 @@ constexpr int32_t kDemodFirst = 1;
 constexpr int32_t kDemodLast = 5;
 constexpr int32_t kDemodDefault = 2;
 
+// A value rounded once to the decimals it is shown with; a value that
+// rounds to zero is shown as zero, never as "-0.0".
+double RoundedForShow(double value, int decimals) {
+    const double scale = std::pow(10.0, decimals);
+    const double rounded = std::round(value * scale) / scale;
+    return rounded == 0.0 ? 0.0 : rounded;
+}
+
 core::Text Upper(core::Text text) {
     for (char16_t& c : text)
         if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
@@ -83,14 +91,14 @@ core::Text DemodTypeName(int32_t type) {
 
 core::Text CarrierLevelText(double level_dbm, uint32_t unit) {
     if (level_dbm <= kNoCarrierLevel) return {};
-    const double shown = ConvertPowerUnit(level_dbm, unit, UNIT_DBM);
-    const char* format = unit == UNIT_DBM ? "% 6.3f" : "% 4.1f";
-    return core::FormatText(format, shown) + u" " + UnitName(unit);
+    const bool dbm = unit == UNIT_DBM;
+    const double shown = RoundedForShow(ConvertPowerUnit(level_dbm, unit, UNIT_DBM), dbm ? 3 : 1);
+    return core::FormatText(dbm ? "% 6.3f" : "% 4.1f", shown) + u" " + UnitName(unit);
 }
 
 core::Text CarrierRatioText(double ratio_db) {
     if (ratio_db <= kNoCarrierLevel) return {};
-    return core::FormatText("% 4.1f", ratio_db) + u" dB";
+    return core::FormatText("% 4.1f", RoundedForShow(ratio_db, 1)) + u" dB";
 }
 
 namespace {

@@ -400,13 +400,38 @@ std::unique_ptr<CTraceFile> CMeasurementBase::BuildTraceFileObject() {
                                         static_cast<uint32_t>(count), first, second);
 }
 
+CMeasurementBase::SavedTrace CMeasurementBase::BuildSavedTrace() {
+    static_assert(sizeof(TracePoint) == 2 * sizeof(float));
+    SavedTrace saved;
+    // The spectrum analyzer's recall: the network analyzer keeps more of a
+    // recalled file than its points.
+    if (m_Hold && !m_Live && m_TraceText1) {
+        ScopedLock guard(*this);
+        const auto count = recalledPoints_.size() / 2;
+        if (recalledSetup_ && recalledGeneration_ == holdGeneration_ &&
+            recalledSetup_->GetMeasurementClass() != kClassVna && count >= 1 &&
+            count <= kTraceBufferPoints &&
+            static_cast<int>(count) == recalledSetup_->GetDataPoints()) {
+            std::memcpy(m_TraceText1.get(), recalledPoints_.data(), count * sizeof(TracePoint));
+            saved.file = std::make_unique<CTraceFile>(
+                CTraceFile::kKindSa, static_cast<uint32_t>(count),
+                reinterpret_cast<const TracePoint*>(m_TraceText1.get()), nullptr);
+            saved.setup = recalledSetup_.get();
+            return saved;
+        }
+    }
+    saved.file = BuildTraceFileObject();
+    saved.setup = setup_;
+    return saved;
+}
+
 bool CMeasurementBase::IsSaveBusy() const {
     return m_SaveBusy;
 }
 
 bool CMeasurementBase::QuickSaveTrace() {
-    std::unique_ptr<CTraceFile> file = BuildTraceFileObject();
-    if (!file) {
+    SavedTrace trace = BuildSavedTrace();
+    if (!trace.file) {
         if (auto* s = services())
             s->ShowScreenMessage(LoadResString(kTraceNotComplete), kMbOk | kMbIconExclamation);
         return false;
@@ -414,7 +439,7 @@ bool CMeasurementBase::QuickSaveTrace() {
     if (m_SaveBusy) return false;
     m_SaveBusy = true;
     StopMeasurement();
-    const bool saved = LabelAndSaveTrace(file.get(), setup_, QuickTraceName(), false);
+    const bool saved = LabelAndSaveTrace(trace.file.get(), trace.setup, QuickTraceName(), false);
     ApplySettings(true);
     m_SaveBusy = false;
     return saved;
@@ -465,7 +490,9 @@ void CMeasurementBase::LoadRecalledTrace(const float* entries, int count) {
         const auto k = static_cast<size_t>(i);
         work_.hold[k] = entries[2 * k];
     }
-    ++holdGeneration_;
+    recalledPoints_.assign(entries, entries + 2 * static_cast<size_t>(std::max(n, 0)));
+    recalledSetup_ = setup_ ? setup_->CloneSettings() : nullptr;
+    recalledGeneration_ = ++holdGeneration_;
     holdCopyPending = false;
     // The setup now names the file's settings: no sweep taken before is
     // one a trace file may hold.
@@ -540,7 +567,8 @@ void CMeasurementBase::SetLogInterval(int64_t ms) {
 }
 
 bool CMeasurementBase::LabelAndSaveTraceWithDialog() {
-    std::unique_ptr<CTraceFile> file = BuildTraceFileObject();
+    SavedTrace trace = BuildSavedTrace();
+    std::unique_ptr<CTraceFile>& file = trace.file;
     if (!file) {
         if (auto* s = services())
             s->ShowScreenMessage(LoadResString(kTraceNotComplete), kMbOk | kMbIconExclamation);
@@ -551,7 +579,7 @@ bool CMeasurementBase::LabelAndSaveTraceWithDialog() {
     bool saved = false;
     if (open_page_ == kFileManagerPage && m_FileManager) {
         ISetupEntry* entry = SelectedTraceEntry();
-        saved = LabelAndSaveTrace(file.get(), setup_,
+        saved = LabelAndSaveTrace(file.get(), trace.setup,
                                   entry ? entry->GetEntryFileName() : core::Text(), true);
     }
     file.reset();

@@ -126,6 +126,23 @@ TEST(ReadoutTexts, ResultsOfTheFunctions) {
     EXPECT_EQ(CarrierRatioText(12.34), u" 12.3 dB");
 }
 
+// Equal carrier and interference, or a difference that rounds to zero,
+// read as zero: a value is rounded once to its decimals, with no sign left
+// on a zero.
+TEST(ReadoutTexts, CarrierValuesRoundingToZeroReadAsZero) {
+    const struct {
+        double value;
+        const char16_t* ratio;
+    } ratios[] = {{-0.0, u" 0.0 dB"},
+                  {-0.04, u" 0.0 dB"},
+                  {0.04, u" 0.0 dB"},
+                  {-0.06, u"-0.1 dB"},
+                  {-1e-12, u" 0.0 dB"}};
+    for (const auto& r : ratios) EXPECT_EQ(CarrierRatioText(r.value), r.ratio) << r.value;
+    EXPECT_EQ(CarrierLevelText(-0.0004, 0), u" 0.000 dBm");
+    EXPECT_EQ(CarrierLevelText(-0.0006, 0), u"-0.001 dBm");
+}
+
 TEST(ReadoutTexts, ActiveMarkerLimitAndTrace) {
     const std::u16string thirty(29, u'x');
     EXPECT_EQ(ActiveMarkerText(thirty).size(), kActiveMarkerChars);

@@ -100,6 +100,47 @@ TEST(MessageLoop, SendFromAnotherThreadRunsOnTheOwner) {
     EXPECT_EQ(w.ran_on, current_thread_id());
 }
 
+// Two user-interface threads send to each other's windows at the same
+// moment (as one sets the focus on its new window while the other takes the
+// focus away from it): each answers the other while it waits for its own
+// answer, and neither waits for ever.
+TEST(MessageLoop, TwoThreadsSendingToEachOtherBothGetTheirAnswers) {
+    struct Answer : Window {
+        intptr_t window_proc(uint32_t msg, uintptr_t wp, intptr_t lp) override {
+            if (msg == WM_USER) return static_cast<intptr_t>(wp) * 10;
+            return default_proc(msg, wp, lp);
+        }
+    };
+    std::atomic<Window*> windows[2] = {nullptr, nullptr};
+    std::atomic<int> ready{0};
+    std::atomic<intptr_t> results[2] = {0, 0};
+    auto side = [&](int me) {
+        return [&, me] {
+            ensure_message_queue();
+            Answer w;
+            if (!w.create(top())) return 1u;
+            windows[me] = &w;
+            ++ready;
+            while (ready.load() < 2) std::this_thread::yield();
+            results[me] = send_message(windows[1 - me].load(), WM_USER, me + 1, 0);
+            // The other side may still be waiting for this window's answer.
+            ++ready;
+            while (ready.load() < 4) {
+                Message m;
+                if (peek_ui_message(m, true)) dispatch_message(m);
+                std::this_thread::yield();
+            }
+            return 0u;
+        };
+    };
+    Thread a = Thread::start(side(0));
+    Thread b = Thread::start(side(1));
+    ASSERT_TRUE(a.join(10000)) << "the sends wait for each other";
+    ASSERT_TRUE(b.join(10000));
+    EXPECT_EQ(results[0].load(), 10);
+    EXPECT_EQ(results[1].load(), 20);
+}
+
 TEST(MessageLoop, TimersFollowTheVirtualClockAndRestartWhenSetAgain) {
     VirtualClock clock;
     Recorder w;
