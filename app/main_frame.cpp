@@ -43,8 +43,12 @@ bool CChildView::PreCreateWindow(plat::CreateParams& params) {
     return CWnd::PreCreateWindow(params);
 }
 
+// The view is the screen's panes: what a window above left in it (a
+// dialog closed after its saved picture of the screen went stale) is
+// painted over by the panes there.
 void CChildView::OnPaint() {
     plat::CPaintDC dc(this);
+    if (CModeBase* screen = app_->GetCurrentMode()) screen->PaintPanes(dc.dc(), dc.paint_rect());
 }
 
 void CChildView::OnKey(uint32_t key, uint32_t repeat, uint32_t flags, bool down) {

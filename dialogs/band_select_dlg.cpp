@@ -107,6 +107,7 @@ bool CBandSelectDlg::OnInitDialog() {
         m_Header.SetFont(m_ListFont, true);
         m_List.SetFont(m_ListFont, true);
     }
+    FitListToWholeRows();
     m_Header.SetList(&m_List);
     m_Header.SetWindowText(LoadResString(kHeaderText));
     FillList(0);
@@ -169,7 +170,18 @@ void CBandSelectDlg::SetColumns(int widest_name) {
     const int base = std::max(1, plat::dialog_base_units(font).cx);
     auto units = [&](int pixels) { return pixels * 4 / base; };
     const int name = units((widest_name + font.text_extent(u"*+").cx) * 9 / 8);
-    const int column = units(font.text_extent(u"8888.888").cx * 3 / 2);
+    // A column holds its widest value or heading with room beside it.
+    int widest = font.text_extent(u"8888.888").cx * 3 / 2;
+    const core::Text header = LoadResString(kHeaderText);
+    const int gap = font.text_extent(u"  ").cx;
+    for (size_t from = header.find(u'\t'); from != core::Text::npos;) {
+        const size_t to = header.find(u'\t', from + 1);
+        const std::u16string_view heading = std::u16string_view(header).substr(
+            from + 1, to == core::Text::npos ? to : to - from - 1);
+        widest = std::max(widest, font.text_extent(heading).cx + gap);
+        from = to;
+    }
+    const int column = units(widest);
     std::vector<int> stops;
     for (int k = 0; k < kFrequencyColumns; ++k) stops.push_back(name + k * column);
     m_List.SetTabStops(stops);

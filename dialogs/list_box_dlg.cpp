@@ -74,6 +74,19 @@ bool CListBoxDlg::OnInitDialog() {
     return false;
 }
 
+void CListBoxDlg::FitListToWholeRows() {
+    if (!m_List.exists()) return;
+    const int row = m_List.GetItemHeight();
+    const int inside = m_List.GetClientRect().height();
+    if (row <= 0 || inside < row) return;
+    const plat::Rect outer = m_List.GetWindowRect();
+    plat::Point top_left{outer.left, outer.top};
+    ScreenToClient(top_left);
+    const int frame = outer.height() - inside;
+    m_List.MoveWindow({top_left.x, top_left.y, top_left.x + outer.width(),
+                       top_left.y + frame + inside / row * row});
+}
+
 void CListBoxDlg::OnOK() {
     if (m_List.GetCurSel() < 0) {
         CSoftKeyDlg::OnCancel();

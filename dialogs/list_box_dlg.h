@@ -46,6 +46,9 @@ class CListBoxDlg : public CSoftKeyDlg {
     void OnOK() override;
     void RedrawSoftKeys();
     CWrapListBox& GetList() { return m_List; }
+    // Makes the list as high as its whole rows in its font, so that no row
+    // shows cut at its foot.
+    void FitListToWholeRows();
 
   protected:
     bool OnInitDialog() override;

@@ -88,12 +88,13 @@ bool CLineMaskListDlg::OnInitDialog() {
     CSettingListDlg::OnInitDialog();
     m_Title = LoadResString(kTitleText);
     SetWindowText(m_Title);
-    SetTexts(u"", u"");
     for (const std::u16string& name : m_Names) m_List.AddString(name);
     if (!m_Names.empty())
         m_List.SetCurSel(std::clamp(m_Selection, 0, static_cast<int>(m_Names.size()) - 1));
+    // The names are all it shows: no caption or value beside them.
     m_ValueEdit.ShowWindow(plat::SW_HIDE);
-    LayoutControls();
+    LayoutControls(false);
+    FitListToWholeRows();
     RedrawSoftKeys();
     return false;
 }

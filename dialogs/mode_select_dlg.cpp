@@ -10,6 +10,7 @@
 #include "core/res_string.h"
 #include "dialogs/dialog_services.h"
 #include "platform/framework/controls.h"
+#include "platform/text/line_break.h"
 #include "widgets/readout_box.h"
 
 namespace {
@@ -72,9 +73,8 @@ constexpr int kTwoListIds[] = {CModeSelectDlg::kSingleList, CModeSelectDlg::kPow
 constexpr int kTwoTitleIds[] = {CModeSelectDlg::kSingleTitle, CModeSelectDlg::kPowerTitle};
 
 // A label of two lines reads as one.
-core::Text OneLine(core::Text label) {
-    std::replace(label.begin(), label.end(), u'\n', u' ');
-    return label;
+core::Text OneLine(const core::Text& label) {
+    return plat::join_lines(label);
 }
 
 void SetItemText(plat::CWnd& dialog, int id, const core::Text& text) {

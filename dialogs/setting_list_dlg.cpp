@@ -60,13 +60,17 @@ void CSettingListDlg::SetTexts(const std::u16string& caption, const std::u16stri
     m_ValueEdit.SetWindowText(value);
 }
 
-void CSettingListDlg::LayoutControls() {
+void CSettingListDlg::LayoutControls(bool with_caption) {
     plat::Rect caption = m_CaptionEdit.GetWindowRect();
     plat::Point tl{caption.left, caption.top}, br{caption.right, caption.bottom};
     ScreenToClient(tl);
     ScreenToClient(br);
     caption = {tl.x, tl.y, tl.x + (br.x - tl.x) / 2, br.y};
     m_CaptionEdit.MoveWindow(caption);
+    if (!with_caption) {
+        m_CaptionEdit.ShowWindow(plat::SW_HIDE);
+        caption.right = caption.left - kListGap;
+    }
 
     const plat::Rect list = m_List.GetWindowRect();
     plat::Point list_top{list.left, list.top};

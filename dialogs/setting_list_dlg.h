@@ -39,7 +39,8 @@ class CSettingListDlg : public CListBoxDlg {
 
     // Halves the caption edit in place and puts the list 10 pixels right of
     // it, top and height kept, its right edge 20 pixels inside the dialog's.
-    void LayoutControls();
+    // Without a caption the edit is hidden and the list takes its place.
+    void LayoutControls(bool with_caption = true);
 
   protected:
     bool OnInitDialog() override;

@@ -18,8 +18,9 @@ constexpr char16_t kPresetTitle[] = u"General";
 constexpr char16_t kEllipsis[] = u"...";
 
 // The save dialog: a group of six captioned fields (four typed, the path
-// and the time shown), and a hint under it. It stands above the input
-// panel, which opens at (256, 352).
+// and the time shown), and a hint under it. It stands below the screen's
+// title bar, whose title it would cut, and above the input panel, which
+// opens at (256, 352).
 void RegisterSaveInfoTemplate() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -33,7 +34,7 @@ void RegisterSaveInfoTemplate() {
         t.id = D::IDD;
         t.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
         t.x = 8;
-        t.y = 4;
+        t.y = 18;
         t.cx = 420;
         t.cy = 170;
         t.items = {

@@ -2,10 +2,12 @@
 
 #include <mutex>
 
+#include "core/res_string.h"
 #include "dialogs/dialog_services.h"
 #include "dialogs/instrument_dlg.h"
 #include "platform/framework/controls.h"
 #include "platform/kernel/clock.h"
+#include "platform/text/line_break.h"
 
 namespace {
 
@@ -50,6 +52,10 @@ CTimeDateDlg::~CTimeDateDlg() = default;
 bool CTimeDateDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     if (!m_pSoftKeys) m_pSoftKeys = dialog_services::SoftKeyBar();
+    // The caption and the labels in the user's language.
+    SetWindowText(plat::join_lines(LoadResString(kCaptionText)));
+    for (int id : {kTimeLabel, kDateLabel})
+        if (auto* c = GetDlgItem(id)) c->SetWindowText(LoadResString(static_cast<uint32_t>(id)));
     if (m_Font) {
         for (int id : {kTimeLabel, kDateLabel, kTimePicker, kDatePicker})
             if (auto* c = GetDlgItem(id)) c->SetFont(m_Font, true);

@@ -16,6 +16,9 @@ class CSoftKeyMenu;
 class CTimeDateDlg : public plat::CDialog {
   public:
     static constexpr int IDD = 207;
+    // The caption ("Date and Time") and the labels, by string id; the
+    // labels' ids are their controls' ids.
+    static constexpr uint32_t kCaptionText = 142;
     static constexpr int kTimeLabel = 1253;
     static constexpr int kDateLabel = 1327;
     static constexpr int kTimePicker = 1375;

@@ -154,6 +154,16 @@ void CModeBase::OnCommand32833(int kind, const core::Text* text) {
 }
 
 void CModeBase::RedrawPanes(uint32_t) {}
+
+void CModeBase::PaintPanes(plat::Dc& dc, const plat::Rect& area) {
+    if (panes_frozen_) return;
+    CScreenWidget* const panes[] = {file_label_panel_.get(), draw_panel_.get(),
+                                    readout_panel_.get(),    extra_widget_.get(),
+                                    home_widget_.get(),      status_indicator_.get(),
+                                    soft_key_menu_.get(),    menu_key_panel_.get()};
+    for (CScreenWidget* pane : panes)
+        if (pane && !pane->GetRect().intersect(area).empty()) pane->Draw(dc);
+}
 int CModeBase::ShowPage(int) {
     return 0;
 }

@@ -37,6 +37,7 @@
 namespace plat {
 class CWnd;
 class CDialog;
+class Dc;
 }  // namespace plat
 class IScreenServices;
 class CProgressDlg;
@@ -134,6 +135,11 @@ class CModeBase : public IMeasurementScreen {
     // After a language or colour change.
     virtual void ReloadTexts() {}
     virtual void RedrawPanes(uint32_t mask);
+    // The view's paint: draws every pane that meets `area` (view
+    // coordinates) on `dc`, so that what a closed window left there (a
+    // dialog whose saved picture of the screen went stale) is the screen
+    // again.
+    virtual void PaintPanes(plat::Dc& dc, const plat::Rect& area);
     virtual void ReloadSweepSettings() {}
     // Opens a page as a window; -1 the first page. Answers 1 when shown.
     virtual int ShowPage(int page);

@@ -5,6 +5,7 @@
 
 #include "platform/framework/controls.h"
 #include "platform/framework/dialog.h"
+#include "platform/text/line_break.h"
 
 namespace plat {
 
@@ -141,15 +142,20 @@ std::vector<std::u16string> CEdit::GetDisplayLines() const {
         if (nl == std::u16string::npos) nl = text.size();
         std::u16string para = text.substr(pos, nl - pos);
         if (!para.empty() && para.back() == u'\r') para.pop_back();
-        // Wrap at blanks where the paragraph is wider than the edit.
+        // Wrap where the paragraph is wider than the edit, at the last place
+        // a line may break (a blank, or between CJK characters) that fits;
+        // a word wider than the edit is cut.
         while (font.text_extent(para).cx > room) {
             size_t cut = para.size();
             while (cut > 1 && font.text_extent(std::u16string_view(para).substr(0, cut)).cx > room)
                 --cut;
-            const size_t blank = para.rfind(u' ', cut);
-            if (blank != std::u16string::npos && blank > 0) cut = blank + 1;
+            size_t next = cut;
+            if (LineBreak b; last_line_break(para, cut, b)) {
+                cut = b.end;
+                next = b.next;
+            }
             lines.push_back(para.substr(0, cut));
-            para.erase(0, cut);
+            para.erase(0, next);
         }
         lines.push_back(para);
         if (nl == text.size()) break;

@@ -11,6 +11,7 @@
 #include "platform/gfx/dc.h"
 #include "platform/gfx/font_instance.h"
 #include "platform/gfx/raster.h"
+#include "platform/text/line_break.h"
 
 namespace plat {
 
@@ -152,22 +153,22 @@ std::vector<std::u16string_view> layout_lines(std::u16string_view text, uint32_t
         if (!(format & DT_WORDBREAK) || font.advance_of(para) <= max_width) {
             lines.push_back(para);
         } else {
-            // Greedy word wrap at spaces; a word wider than the line stays
+            // Greedy wrap at the places where a line may break (blanks, and
+            // between CJK characters); a word wider than the line stays
             // whole on its own line.
-            size_t line_start = 0, line_end = 0;
-            size_t i = 0;
-            while (i <= para.size()) {
-                const size_t j = para.find(u' ', i);
-                const size_t word_end = j == para.npos ? para.size() : j;
-                if (line_end > line_start &&
-                    font.advance_of(para.substr(line_start, word_end - line_start)) > max_width) {
-                    lines.push_back(para.substr(line_start, line_end - line_start));
-                    line_start = i;
+            size_t line_start = 0;
+            bool placed = false;  // whether the line holds a word
+            LineBreak fit;        // where the line ends so far
+            for (const LineBreak& b : line_breaks(para)) {
+                if (placed &&
+                    font.advance_of(para.substr(line_start, b.end - line_start)) > max_width) {
+                    lines.push_back(para.substr(line_start, fit.end - line_start));
+                    line_start = fit.next;
                 }
-                line_end = word_end;
-                i = word_end + 1;
+                fit = b;
+                placed = true;
             }
-            lines.push_back(para.substr(line_start, line_end - line_start));
+            lines.push_back(para.substr(line_start));
         }
         if (end == std::u16string_view::npos) break;
         size_t next = end + 1;

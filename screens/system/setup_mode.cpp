@@ -283,6 +283,8 @@ void CSetupMode::OnActivate() {
     if (status_indicator_) status_indicator_->Redraw();
     if (readout_panel_) readout_panel_->RedrawRows(0, true, 0);
     ShowPage(m_pViewedSetup ? kSequencePopup : kSelectPopup);
+    // The battery as it is now, not as the last screen left it.
+    if (auto* s = services()) s->NoteModeChanged();
 }
 
 void CSetupMode::CancelEntry() {

@@ -16,6 +16,7 @@
 #include "instrument/vna_measurements.h"
 #include "platform/framework/wnd.h"
 #include "platform/kernel/clock.h"
+#include "platform/text/line_break.h"
 #include "screens/screen_services.h"
 #include "screens/vna/vna_entries.h"
 #include "widgets/graph_panel.h"
@@ -236,8 +237,7 @@ void CVnaMode::ShowTitle() {
     core::Text label =
         currentMeasurement ? LoadResString(currentMeasurement->GetLabelId()) : core::Text();
     if (const auto comma = label.find(u','); comma != core::Text::npos) label.resize(comma);
-    std::replace(label.begin(), label.end(), u'\n', u' ');
-    file_label_panel_->SetFileLabel(LoadResString(kTitleId), label);
+    file_label_panel_->SetFileLabel(LoadResString(kTitleId), plat::join_lines(label));
     file_label_panel_->SetSetupName(vna_setup_->GetSetupLabel());
     // The bar shows the measurement now, not at the next full repaint.
     if (active_function_ != kOverlayPage && !panes_frozen_) file_label_panel_->Redraw();

@@ -1,0 +1,156 @@
+// The tools screen's dialogs in the real program, in English and Mandarin:
+// a closed help viewer leaves nothing of itself on the screen, and the
+// clock's dialog speaks the user's language.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/tests/system_screens_support.h"
+#include "core/res_string.h"
+#include "dialogs/quick_help_dlg.h"
+#include "dialogs/system_info_dlg.h"
+#include "dialogs/time_date_dlg.h"
+#include "language/tests/language_test_support.h"
+#include "platform/gfx/bitmap.h"
+#include "platform/window/window.h"
+#include "widgets/soft_key_menu.h"
+#include "widgets/title_bar.h"
+
+using namespace system_screens;
+
+namespace {
+
+struct Language {
+    const char* name;
+    const char* file;  // language.txt
+};
+constexpr Language kLanguages[] = {{"English", "9"}, {"Mandarin", "4"}};
+
+class SystemDialogs : public SystemScreens, public ::testing::WithParamInterface<Language> {
+  protected:
+    void SetUp() override {
+        SystemScreens::SetUp();
+        root.Write("FlashFX Disk/System/language.txt", GetParam().file);
+    }
+
+    // The visible top-level windows but the main frame, in screen rectangles.
+    std::vector<plat::Rect> WindowsAbove() {
+        std::vector<plat::Rect> out;
+        plat::Window* frame = Current()->parent_view()->parent();
+        for (plat::Window* w : plat::top_level_windows())
+            if (w != frame && w->is_visible()) out.push_back(w->screen_rect());
+        return out;
+    }
+
+    // The screen's panes beside the soft keys and between the title bar
+    // and the menu keys: the pixels of `now` that differ from `page` there,
+    // outside the windows `above`.
+    int ChangedPanePixels(const plat::Bitmap& page, const plat::Bitmap& now,
+                          const std::vector<plat::Rect>& above) {
+        CModeBase* screen = Current();
+        const plat::Rect area{0, screen->file_label_panel()->GetRect().bottom,
+                              screen->soft_key_menu()->GetRect().left,
+                              screen->menu_key_panel()->GetRect().top};
+        int changed = 0;
+        for (int y = area.top; y < area.bottom; ++y)
+            for (int x = area.left; x < area.right; ++x) {
+                bool covered = false;
+                for (const plat::Rect& r : above) covered = covered || r.contains({x, y});
+                changed += !covered && page.pixel(x, y) != now.pixel(x, y);
+            }
+        return changed;
+    }
+};
+
+// Each help text opened and closed again after the information box
+// refreshed under it (so that the viewer's saved picture of the screen went
+// stale),
+// then the clock's dialog over the information box: the panes around the box
+// are the page's own pixels each time, with nothing of the viewer's title,
+// frame or text.
+TEST_P(SystemDialogs, AClosedHelpViewerLeavesNothingOnTheToolsScreen) {
+    plat::Bitmap page;
+    std::vector<std::string> seen;
+    Probe(21, [&] {
+        ASSERT_EQ(Current(), Tools());
+        page = plat::screen_snapshot();
+        seen.push_back("page");
+    });
+    Probe(22, [&] {
+        bool open = false;
+        for (plat::Window* w : plat::top_level_windows())
+            open = open || (dynamic_cast<CQuickHelpDlg*>(w) && w->is_visible());
+        EXPECT_TRUE(open);
+        // The box refreshes under the viewer, as its timer has it do, and
+        // repaints (its values changed).
+        auto* box = dynamic_cast<CSystemInfoDlg*>(Tools()->GetPopup());
+        ASSERT_NE(box, nullptr);
+        box->OnTimerRefresh();
+        box->Invalidate();
+        EXPECT_GT(
+            ChangedPanePixels(page, plat::screen_snapshot(), {Tools()->GetPopup()->screen_rect()}),
+            0)
+            << "the viewer covers the panes";
+        seen.push_back("help");
+    });
+    Probe(23, [&] {
+        EXPECT_EQ(ChangedPanePixels(page, plat::screen_snapshot(), WindowsAbove()), 0)
+            << "after help " << seen.size() / 2;
+        seen.push_back("closed");
+    });
+    Probe(24, [&] {
+        const std::vector<plat::Rect> above = WindowsAbove();
+        EXPECT_EQ(above.size(), 2u) << "the information box and the clock's dialog";
+        EXPECT_EQ(ChangedPanePixels(page, plat::screen_snapshot(), above), 0);
+        seen.push_back("clock");
+    });
+    std::string script = "wait 1500\nkey F17\nwait 300\nkey F21\n";
+    for (const char* help : {"F1", "F2", "F3", "F4"})
+        script += std::string("key ") + help + "\nwait 300\nkey F22\nwait 300\nkey F1\nkey F2\n" +
+                  "key ESCAPE\nwait 300\nkey F23\n";
+    ASSERT_EQ(Run(script + "key F5\nwait 300\nkey F24\nkey F8\nwait 300\nquit\n"), 0);
+    std::vector<std::string> expected{"page"};
+    for (int i = 0; i < 4; ++i) expected.insert(expected.end(), {"help", "closed"});
+    expected.push_back("clock");
+    EXPECT_EQ(seen, expected);
+}
+
+// The clock's dialog shows its caption and its two labels from the string
+// table of the language: in Mandarin no English is left in it.
+TEST_P(SystemDialogs, TheClocksDialogSpeaksTheLanguage) {
+    const bool mandarin = std::string(GetParam().file) == "4";
+    const auto zh = lang_test::ReadTable(fs::path(CELVANE_SOURCE_DIR) / "language/strings-zh.tsv");
+    struct Expected {
+        int control;  // 0: the caption
+        std::u16string english, mandarin;
+    };
+    const Expected expected[] = {{0, u"Date and Time", u"日期和时间"},
+                                 {CTimeDateDlg::kTimeLabel, u"Time:", u"时间："},
+                                 {CTimeDateDlg::kDateLabel, u"Date:", u"日期："}};
+    bool looked = false;
+    Probe(21, [&] {
+        CTimeDateDlg* dlg = nullptr;
+        for (plat::Window* w : plat::top_level_windows())
+            if (auto* d = dynamic_cast<CTimeDateDlg*>(w); d && w->is_visible()) dlg = d;
+        ASSERT_NE(dlg, nullptr);
+        for (const Expected& e : expected) {
+            const std::u16string shown =
+                e.control ? dlg->GetDlgItem(e.control)->GetWindowText() : dlg->GetWindowText();
+            EXPECT_EQ(Utf8(shown), Utf8(mandarin ? e.mandarin : e.english));
+        }
+        looked = true;
+    });
+    ASSERT_EQ(Run("wait 1500\nkey F17\nwait 300\nkey F5\nwait 300\nkey F21\nkey F8\nwait 300\n"
+                  "quit\n"),
+              0);
+    EXPECT_TRUE(looked);
+    // The step entry's caption has a text in both tables.
+    EXPECT_FALSE(LoadResString(63179).empty());
+    EXPECT_FALSE(zh.at(63179).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, SystemDialogs, ::testing::ValuesIn(kLanguages),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
