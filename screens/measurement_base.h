@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "core/text.h"
+#include "core/value_forms.h"
 #include "dialogs/file_list_screen.h"
 #include "platform/gfx/color.h"
 #include "platform/window/messages.h"
@@ -779,6 +780,8 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
     void TellWaterfallMode(bool pause);
     bool SaveWaterfallFile();
     void SetField(uint32_t label, const core::Text& text, int row, int column,
+                  plat::COLORREF colour);
+    void SetField(uint32_t label, const core::ValueForms& value, int row, int column,
                   plat::COLORREF colour);
     void SetFieldText(const core::Text& label, const core::Text& text, int row, int column);
     // The id of the current measurement (the setup's without one).

@@ -245,15 +245,27 @@ void CGraphWidget::SetAxisLabels(double first, double second, double step, uint3
     scaleFirst_ = first;
     scaleSecond_ = second;
     scaleStep_ = step;
-    double v = ConvertPowerUnit(first, unit, kDefaultUnit);
-    for (auto& label : levelLabels_) {
-        label = FormatLevel(v, unit_, false, false, true, false);
+    FillLevelLabels(ConvertPowerUnit(first, unit, kDefaultUnit), step);
+}
+
+void CGraphWidget::FillLevelLabels(double first, double step) {
+    std::array<double, kLevelLabels> levels{};
+    double v = first;
+    for (size_t k = 0; k < levels.size(); ++k) {
+        levels[k] = v;
+        levelLabels_[k] = FormatLevel(v, unit_, false, false, true, false);
         v += step;
     }
-    // A level with more digits than its place (megawatts in kW) loses its
-    // finest ones.
+    // A level with more digits than its place (megawatts in kW) shows with
+    // fewer, rounded once from the level.
     for (const auto& [k, place] : LevelLabelPlaces())
-        levelLabels_[k] = ShortenToFit(levelLabels_[k], font_, place.width());
+        levelLabels_[k] = Fitting(LevelForms(levels[k], unit_, false, false), place.width());
+}
+
+const core::Text& CGraphWidget::Fitting(const core::ValueForms& forms, int width) const {
+    if (width <= 0) return forms.Longest();  // not laid out yet
+    return forms.FirstFitting(
+        [&](const core::Text& t) { return font_.text_extent(t).cx <= width; });
 }
 
 double CGraphWidget::LevelOffset(double reference, double per_division, uint32_t unit) {
@@ -272,10 +284,13 @@ void CGraphWidget::SetReferenceLevel(double reference, uint32_t unit, double per
     const double bottom = LevelOffset(reference, per_division, unit);
     const double step = LinearUnit(unit) ? (x - bottom) * 0.1 : per_division;
     SetAxisLabels(bottom, reference, step, unit);
-    core::Text t = FormatLevel(RoundToDecimals(x, 2), unit, true, false, true, true);
-    if (perMetre_ == 1) t += u"/m";
-    t += u" " + LoadResString(kReferenceText);
-    for (auto& l : title_) l.SetText(t);
+    // The labels count down from the reference in its own unit: a bottom
+    // below the conversion's floor of -300 dBm still reads its own level.
+    if (!LinearUnit(unit)) FillLevelLabels(x - 10 * per_division, step);
+    // The level rounded once, to the digits the title has room for.
+    const core::Text after = (perMetre_ == 1 ? u"/m " : u" ") + LoadResString(kReferenceText);
+    const core::ValueForms title = LevelForms(x, unit, true, true).Around(u"", after);
+    for (auto& l : title_) l.SetText(Fitting(title, l.rect.width()));
 }
 
 void CGraphWidget::SetPerMetre(int flag) {

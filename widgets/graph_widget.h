@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/value_forms.h"
 #include "files/value_record.h"
 #include "widgets/graph_data.h"
 #include "widgets/marker_widget.h"
@@ -264,6 +265,11 @@ class CGraphWidget : public CScreenWidget {
     void TakeSchemeColours() override;
     void ComposeBackground(plat::Dc& dc, int divisor);
     // The level labels drawn, by their index, with the box each is drawn in.
+    // The level labels from `first` (in the scale's unit) up by `step`, each
+    // in the digits its place holds.
+    void FillLevelLabels(double first, double step);
+    // The first of a value's forms that fits `width` pixels in the font.
+    const core::Text& Fitting(const core::ValueForms& forms, int width) const;
     std::vector<std::pair<size_t, plat::Rect>> LevelLabelPlaces() const;
     void DrawLegend(plat::Dc& dc);
     // Trace drawing.

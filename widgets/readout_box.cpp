@@ -65,6 +65,16 @@ bool CReadoutBox::LineFits(const core::Text& line) const {
     return TextWidth(font_, line) <= textRect_.width();
 }
 
+bool CReadoutBox::LinesFit(const core::Text& text) const {
+    for (size_t start = 0;;) {
+        const size_t end = text.find(u'\n', start);
+        if (!LineFits(text.substr(start, end == core::Text::npos ? end : end - start)))
+            return false;
+        if (end == core::Text::npos) return true;
+        start = end + 1;
+    }
+}
+
 void CReadoutBox::SetTitle(const core::Text& text) {
     if (text != title_) {
         title_ = text;

@@ -73,6 +73,11 @@ int CReadoutPanel::SetCellIds(uint32_t label_id, uint32_t value_id, int row, int
 
 int CReadoutPanel::SetCellText(uint32_t label_id, const core::Text& value, int row, int column,
                                COLORREF color) {
+    return SetCellText(label_id, core::ValueForms(value), row, column, color);
+}
+
+int CReadoutPanel::SetCellText(uint32_t label_id, const core::ValueForms& value, int row,
+                               int column, COLORREF color) {
     CTextWidget* cell = GetCell(row, column);
     if (!cell || !cell->SetLabelIdValueColor(label_id, value, color)) return 0;
     RedrawCell(0, 0, row, column);
@@ -193,8 +198,11 @@ void CReadoutPanel::ShowFrequencyRow(const CFrequencyRange* range, uint32_t form
                                        range->GetStop()};
     if (cellLayout_) {
         for (int c = 0; c < kColumns; ++c)
-            SetCellText(labels[c], FormatValue(values[c], format, false, true, false, 0), row, c,
-                        0);
+            SetCellText(labels[c],
+                        format == 0 ? FrequencyForms(values[c], true)
+                                    : core::ValueForms(
+                                          FormatValue(values[c], format, false, true, false, 0)),
+                        row, c, 0);
         return;
     }
     core::Text caption;

@@ -29,6 +29,9 @@ class CReadoutPanel : public CScreenWidget {
     // Redraws the cell when a text changed; 1 then, else 0.
     int SetCellText(uint32_t label_id, const core::Text& value, int row, int column,
                     COLORREF color);
+    // A value in its forms: the cell shows the first that fits it.
+    int SetCellText(uint32_t label_id, const core::ValueForms& value, int row, int column,
+                    COLORREF color);
     void SetRowCaptionById(uint32_t id, int row);
     void SetRowCaption(const core::Text& text, int row);
     void RedrawCell(int ignored1, int ignored2, int row, int column);

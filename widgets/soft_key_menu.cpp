@@ -46,6 +46,17 @@ void CSoftKeyMenu::SetKeyCaption(const core::Text& text, int key, bool disabled,
     SetKeyText(text, key, disabled, selected);
 }
 
+void CSoftKeyMenu::SetKeyCaption(const core::ValueForms& forms, int key, bool disabled,
+                                 bool selected) {
+    SetKeyText(Fitting(forms, key), key, disabled, selected);
+}
+
+const core::Text& CSoftKeyMenu::Fitting(const core::ValueForms& forms, int key) const {
+    const CReadoutBox* box = Key(key);
+    if (!box) return forms.Longest();
+    return forms.FirstFitting([box](const core::Text& t) { return box->LinesFit(t); });
+}
+
 void CSoftKeyMenu::SetKeyTitleById(uint32_t id, int key) {
     SetKeyTitle(LoadResString(id), key);
 }

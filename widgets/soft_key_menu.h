@@ -2,6 +2,7 @@
 // The column of eight soft keys at the right edge of every full screen, key
 // 0 at the top. Each key is a key-style readout box; the screen writes the
 // labels of the current page, marks keys and disables them.
+#include "core/value_forms.h"
 #include "widgets/readout_box.h"
 
 class CSoftKeyMenu : public CWidgetGroup {
@@ -21,6 +22,12 @@ class CSoftKeyMenu : public CWidgetGroup {
                      bool highlight);
     void SetKeyCaptionById(uint32_t id, int key, bool disabled, bool selected);
     void SetKeyCaption(const core::Text& text, int key, bool disabled, bool selected);
+    // A caption with a value, in the value's forms: the key shows the first
+    // form whose every line fits it.
+    void SetKeyCaption(const core::ValueForms& forms, int key, bool disabled, bool selected);
+    // The first of `forms` whose every line fits the key: the shortest when
+    // none does, the longest when there is no such key.
+    const core::Text& Fitting(const core::ValueForms& forms, int key) const;
     void SetKeyTitleById(uint32_t id, int key);
     void SetKeyTitle(const core::Text& text, int key);
     void SetKeyTextById(uint32_t id, int key, bool disabled, bool selected);

@@ -1,6 +1,6 @@
 #include "widgets/text_shorten.h"
 
-#include <optional>
+#include <vector>
 
 // Internals under a name of their own: the widgets build as one unit.
 namespace text_shorten {
@@ -15,44 +15,31 @@ int Width(const plat::Font& font, const core::Text& text) {
     return font.text_extent(text).cx;
 }
 
-// A number's decimals: where its decimal point stands and how many digits
-// follow it.
-struct Decimals {
+// A number of the original text with a decimal point: where the point
+// stands, how many digits follow it there, and how many of them are kept.
+struct Number {
     size_t point = 0;
     size_t count = 0;
+    size_t kept = 0;
+    bool touched = false;  // still as in the original text
+    bool CanLose() const { return kept > 0 || !touched; }
 };
 
-// The number with the most decimals, the later one of equals; none when no
-// number has a decimal point.
-std::optional<Decimals> MostDecimals(const core::Text& text) {
-    std::optional<Decimals> best;
-    for (size_t i = 0; i + 1 < text.size(); ++i) {
-        // A decimal point follows a digit; the digits after it are its
-        // decimals (none: the point of a number whose decimals went).
-        if (text[i] != u'.' || i == 0 || !IsDigit(text[i - 1])) continue;
+std::vector<Number> NumbersWithPoint(const core::Text& text) {
+    std::vector<Number> numbers;
+    for (size_t i = 1; i < text.size(); ++i) {
+        if (text[i] != u'.' || !IsDigit(text[i - 1])) continue;
         size_t n = 0;
         while (i + 1 + n < text.size() && IsDigit(text[i + 1 + n])) ++n;
-        if (!best || n >= best->count) best = Decimals{i, n};
+        numbers.push_back({i, n, n, false});
     }
-    if (!text.empty() && text.back() == u'.' && text.size() > 1 && IsDigit(text[text.size() - 2]) &&
-        !best)
-        best = Decimals{text.size() - 1, 0};
-    return best;
+    return numbers;
 }
 
-// Rounds the number to one decimal fewer: its last decimal goes (with the
-// decimal point when it was the only one) and a 5 or more carries into the
-// digits before it, "9.96" becoming "10.0".
-void DropLastDecimal(core::Text& t, const Decimals& d) {
-    if (d.count == 0) {
-        t.erase(d.point, 1);  // a whole number keeps no point
-        return;
-    }
-    const size_t last = d.point + d.count;
-    const bool up = t[last] >= u'5';
-    t.erase(d.count == 1 ? d.point : last, d.count == 1 ? 2 : 1);
-    if (!up) return;
-    size_t i = d.count == 1 ? d.point : last;  // one past the digit to raise
+// Raises the whole number whose last digit stands before `end` by one in
+// that digit: "9.9" becomes "10.0".
+void CarryInto(core::Text& t, size_t end) {
+    size_t i = end;
     while (i > 0) {
         --i;
         if (t[i] == u'.') continue;
@@ -66,17 +53,27 @@ void DropLastDecimal(core::Text& t, const Decimals& d) {
         }
         t[i] = u'0';
     }
-    if (t.empty() || IsDigit(t[0]) || t[0] == u'.') t.insert(0, 1, u'1');
+    t.insert(0, 1, u'1');
+}
+
+// The original text with each touched number rounded, once and half up from
+// its own digits, to the decimals it keeps (none: no point either).
+core::Text Rounded(const core::Text& original, const std::vector<Number>& numbers) {
+    core::Text t = original;
+    for (auto n = numbers.rbegin(); n != numbers.rend(); ++n) {
+        if (!n->touched) continue;
+        const size_t end = n->point + 1 + n->count;
+        const size_t cut = n->kept == 0 ? n->point : n->point + 1 + n->kept;
+        const bool up = n->kept < n->count && t[n->point + 1 + n->kept] >= u'5';
+        t.erase(cut, end - cut);
+        if (up) CarryInto(t, cut);
+    }
+    return t;
 }
 
 template <class Fits>
-core::Text Shorten(const core::Text& text, const Fits& fits) {
-    if (fits(text)) return text;
-    core::Text t = text;
-    while (const auto d = MostDecimals(t)) {
-        DropLastDecimal(t, *d);
-        if (fits(t)) return t;
-    }
+core::Text WithEllipsis(core::Text t, const Fits& fits) {
+    if (fits(t)) return t;
     // Cut at the end, never inside a pair of surrogates.
     while (!t.empty()) {
         t.pop_back();
@@ -87,21 +84,40 @@ core::Text Shorten(const core::Text& text, const Fits& fits) {
     return {};
 }
 
+template <class Fits>
+core::Text WithFewerDecimals(const core::Text& text, const Fits& fits) {
+    if (fits(text)) return text;
+    std::vector<Number> numbers = NumbersWithPoint(text);
+    core::Text t = text;
+    while (true) {
+        Number* most = nullptr;
+        for (Number& n : numbers)
+            if (n.CanLose() && (!most || n.kept >= most->kept)) most = &n;
+        if (!most) break;
+        if (most->kept > 0) --most->kept;  // else a whole number loses its point
+        most->touched = true;
+        t = Rounded(text, numbers);
+        if (fits(t)) return t;
+    }
+    return WithEllipsis(t, fits);
+}
+
 }  // namespace text_shorten
 
-using text_shorten::Shorten;
 using text_shorten::Width;
 
 core::Text ShortenToFit(const core::Text& text, const plat::Font& font, int width) {
-    return Shorten(text, [&](const core::Text& t) { return Width(font, t) <= width; });
+    return text_shorten::WithEllipsis(text,
+                                      [&](const core::Text& t) { return Width(font, t) <= width; });
 }
 
 core::Text ShortenToLength(const core::Text& text, size_t max_chars) {
-    return Shorten(text, [&](const core::Text& t) { return t.size() <= max_chars; });
+    return text_shorten::WithEllipsis(text,
+                                      [&](const core::Text& t) { return t.size() <= max_chars; });
 }
 
 core::Text ShortenWith(const core::Text& text, const std::function<bool(const core::Text&)>& fits) {
-    return Shorten(text, fits);
+    return text_shorten::WithFewerDecimals(text, fits);
 }
 
 core::Text ShortenLinesToFit(const core::Text& text, const plat::Font& font, int width) {

@@ -55,6 +55,10 @@ int CTextWidget::Create(plat::Window* owner, int left, int top, int right, int b
 }
 
 int CTextWidget::SetTexts(const core::Text& label, const core::Text& value) {
+    return SetTexts(label, core::ValueForms(value));
+}
+
+int CTextWidget::SetTexts(const core::Text& label, const core::ValueForms& value) {
     bool changed = false;
     if (label_ && !measured_ && label != label_->Text()) {
         label_->SetText(label);
@@ -65,8 +69,11 @@ int CTextWidget::SetTexts(const core::Text& label, const core::Text& value) {
             std::clamp(label_->rect.left + bold_.text_extent(label).cx + 2, least, rect_.right);
         changed = true;
     }
-    if (value_ && value != value_->Text()) {
-        value_->SetText(value);
+    // The text of the value shown, given alone, keeps that value's forms.
+    const bool same_text = value.All().size() == 1 && value_ && value.Longest() == value_->Text();
+    if (value_ && value != valueForms_ && !same_text) {
+        valueForms_ = value;
+        value_->SetText(value.Longest());
         changed = true;
     }
     return changed ? 1 : 0;
@@ -91,6 +98,10 @@ int CTextWidget::SetTextsById(uint32_t label_id, uint32_t value_id) {
 }
 
 int CTextWidget::SetLabelIdValueColor(uint32_t id, const core::Text& value, COLORREF color) {
+    return SetLabelIdValueColor(id, core::ValueForms(value), color);
+}
+
+int CTextWidget::SetLabelIdValueColor(uint32_t id, const core::ValueForms& value, COLORREF color) {
     if (value_) {
         // A colour change alone shows on the next redraw of the value;
         // colour 0 is black, in every scheme.
@@ -144,7 +155,11 @@ CTextWidget::ValueLook CTextWidget::FittedValue() const {
     const plat::Font* font = value_->font ? value_->font : &font_;
     const core::Text& text = value_->Text();
     const int room = rect_.right - ValueLeft();
-    if (!fitsValue_) return {font, ShortenToFit(text, *font, room)};
+    if (!fitsValue_) {
+        const core::Text& form = valueForms_.FirstFitting(
+            [&](const core::Text& t) { return font->text_extent(t).cx <= room; });
+        return {font, ShortenToFit(form, *font, room)};
+    }
     if (font->text_extent(text).cx <= room) return {font, text};
     for (const plat::Font& smaller : fitFonts_) {
         font = &smaller;

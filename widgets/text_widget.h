@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/value_forms.h"
 #include "widgets/screen_widget.h"
 #include "widgets/text_label.h"
 
@@ -32,11 +33,14 @@ class CTextWidget : public CScreenWidget {
 
     // 1 when a text changed; none of these redraws.
     int SetTexts(const core::Text& label, const core::Text& value);
+    // A value given in its forms: the cell shows the first that fits.
+    int SetTexts(const core::Text& label, const core::ValueForms& value);
     int SetLabelIdAndValue(uint32_t id, const core::Text& value);
     int SetTextsById(uint32_t label_id, uint32_t value_id);
     // A non-zero colour shows the value in that colour and the bold font;
     // 0 in black and the normal font.
     int SetLabelIdValueColor(uint32_t id, const core::Text& value, COLORREF color);
+    int SetLabelIdValueColor(uint32_t id, const core::ValueForms& value, COLORREF color);
     int SetTextOnly(const core::Text& value) { return SetTexts(u"", value); }
     void RedrawAll();
     // A value too wide for its room is drawn in a smaller font, at most two
@@ -68,8 +72,9 @@ class CTextWidget : public CScreenWidget {
     void Paint(plat::Dc& dc, Part part);
     // Where the value starts (label and value present).
     int ValueLeft() const;
-    // The font and text the value is drawn with: shortened to the room right
-    // of the label, in a smaller font first where the widget may take one.
+    // The font and text the value is drawn with: the first of its forms
+    // that fits the room right of the label (a name ends in an ellipsis),
+    // or in a smaller font first where the widget may take one.
     struct ValueLook {
         const plat::Font* font;
         core::Text text;
@@ -77,7 +82,8 @@ class CTextWidget : public CScreenWidget {
     ValueLook FittedValue() const;
 
     std::unique_ptr<CTextLabel> label_;
-    std::unique_ptr<CTextLabel> value_;
+    std::unique_ptr<CTextLabel> value_;  // holds the value's longest form
+    core::ValueForms valueForms_;
     plat::Font bold_;
     uint32_t labelId_ = 0;
     bool measured_ = false;

@@ -89,8 +89,9 @@ int CFileLabelPanel::Create(plat::Window* owner, int left, int top, int right, i
         // Setup names the program makes (a quick save's date and time)
         // read whole.
         setup_->SetFitsValue(true);
-        setup_->Create(owner, left + kRightPartLeft, top + kSetupTop, right, bottom, ci::kPane,
-                       kSetupPt10, scheme);
+        // The name ends left of the status icon, which would cover its end.
+        setup_->Create(owner, left + kRightPartLeft, top + kSetupTop, StatusIconRect().left, bottom,
+                       ci::kPane, kSetupPt10, scheme);
         traceLabel_ = kTestTraceLabel;
         setupLabel_ = kTestSetupLabel;
         setup_->SetTexts(LoadResString(kSetupLabelId), setupLabel_);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
@@ -14,6 +15,8 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/language.h"
@@ -23,6 +26,7 @@
 #include "core/res_string.h"
 #include "core/scoped_lock.h"
 #include "core/units.h"
+#include "core/value_forms.h"
 #include "instrument/measurement.h"
 #include "language/tests/language_test_support.h"
 #include "platform/text/utf.h"
@@ -238,6 +242,81 @@ class IdFinder {
 };
 
 using text_overlap::Quoted;
+
+// Whether a value text reads `exact`: the unit named `unit` follows its
+// number (after a blank or none), and the number, in fixed or exponent
+// form, is the exact value rounded to the digits it shows, never 0 for a
+// watt, volt or frequency value that is not. `slack` (relative) allows for a
+// conversion's single-precision factors. Empty when it reads true, else what
+// it reads.
+std::string ReadsTrue(const core::Text& shown, double exact, const core::Text& unit, double slack,
+                      bool zero_is_false = true) {
+    const std::string text = plat::to_utf8(shown);
+    size_t end = 0;
+    while (end < text.size() &&
+           std::string_view("+-0123456789.e").find(text[end]) != std::string_view::npos)
+        ++end;
+    const std::string number = text.substr(0, end);
+    std::string rest = text.substr(end);
+    if (!rest.empty() && rest.front() == ' ') rest.erase(0, 1);
+    const std::string what = Quoted(shown) + " for " + std::to_string(exact) + " ";
+    if (rest != plat::to_utf8(unit)) return what + "has no unit " + plat::to_utf8(unit);
+    if (number.empty()) return what + "has no number";
+    const size_t e = number.find('e');
+    const std::string mantissa = number.substr(0, e);
+    const size_t point = mantissa.find('.');
+    const int decimals = point == std::string::npos ? 0 : int(mantissa.size() - point - 1);
+    const int exponent = e == std::string::npos ? 0 : std::stoi(number.substr(e + 1));
+    const double read = std::stod(number);
+    const double half = 0.5 * std::pow(10.0, exponent - decimals);
+    if (std::fabs(read - exact) > half * (1 + 1e-9) + std::fabs(exact) * slack)
+        return what + "is not the value rounded to its digits";
+    if (zero_is_false && read == 0.0 && exact != 0.0) return what + "reads 0";
+    return {};
+}
+
+// The unit a frequency is shown in and the frequency in it.
+std::pair<core::Text, double> FrequencyInItsUnit(uint64_t hz) {
+    static constexpr uint32_t kUnitIds[] = {887, 685, 686, 687};
+    int unit = 0;
+    double value = static_cast<double>(hz);
+    while (unit < 3 && value >= 1000.0) {
+        value /= 1000.0;
+        ++unit;
+    }
+    return {LoadResString(kUnitIds[unit]), value};
+}
+
+// A level of `dbm` in a unit, at 50 ohm, from its closed form.
+double LevelIn(double dbm, uint32_t unit) {
+    const double watts = std::pow(10.0, dbm / 10.0) / 1000.0;
+    const double volts = std::sqrt(50.0 * watts);
+    switch (unit) {
+        case UNIT_DBM:
+            return dbm;
+        case UNIT_DBUV:
+            return 20.0 * std::log10(volts * 1e6);
+        case UNIT_DBMV:
+            return 20.0 * std::log10(volts * 1e3);
+        case UNIT_DBV:
+            return 20.0 * std::log10(volts);
+        default:
+            break;
+    }
+    if (unit >= UNIT_FW && unit <= UNIT_KW)
+        return watts / std::pow(1000.0, static_cast<int>(unit) - static_cast<int>(UNIT_W));
+    return volts / std::pow(1000.0, static_cast<int>(unit) - static_cast<int>(UNIT_V));
+}
+
+// The drawn text of a widget's part named `where`.
+std::optional<core::Text> DrawnAt(const CScreenWidget* widget, const std::string& where) {
+    if (!widget) return std::nullopt;
+    DrawnTexts texts;
+    widget->CollectTexts(texts);
+    for (const DrawnText& t : texts)
+        if (t.where == where) return t.text;
+    return std::nullopt;
+}
 
 class TextFit : public ::testing::Test {
   protected:
@@ -541,9 +620,11 @@ class TextFit : public ::testing::Test {
                     setup->SetReferenceLevel(ConvertPowerUnit(dbm, UNIT_W, UNIT_DBM));
                     screen.OnReferenceChanged();
                     screen.ShowSoftKeys(kAmplitudePage, -1);
-                    Look(screen, "unit key " + std::to_string(key + 1) + ", offset " +
-                                     std::to_string(offset) + " dB, reference " +
-                                     std::to_string(dbm) + " dBm");
+                    const std::string state = "unit key " + std::to_string(key + 1) + ", offset " +
+                                              std::to_string(offset) + " dB, reference " +
+                                              std::to_string(dbm) + " dBm";
+                    Look(screen, state);
+                    CheckLevelTexts(screen, state);
                 }
         setup->SetAmplitudeOffset(0);
         CFrequencyRange* range = setup->GetFrequencyRange();
@@ -554,9 +635,80 @@ class TextFit : public ::testing::Test {
                 range->SetSpan(span, true);
                 screen.UpdateSweepReadout(true);
                 screen.ShowSoftKeys(0, -1);
-                Look(screen, "centre " + std::to_string(centre) + " Hz, span " +
-                                 std::to_string(span) + " Hz");
+                const std::string state = "centre " + std::to_string(centre) + " Hz, span " +
+                                          std::to_string(span) + " Hz";
+                Look(screen, state);
+                CheckFrequencyTexts(screen, state);
             }
+        }
+    }
+
+    // A value check of the walk that failed: what was shown, and where.
+    void Expect(const std::string& problem, const std::string& state, const std::string& where) {
+        if (problem.empty() || !reported_.insert(language_ + where + problem).second) return;
+        failures_.push_back(language_ + ", " + screen_name_ + " (" + state + "), " + where + ": " +
+                            problem);
+    }
+
+    // The reference level reads true, rounded once to the digits shown, with
+    // its unit: on its key, in the graph's title and on the scale's labels.
+    void CheckLevelTexts(CSpecAnMode& screen, const std::string& state) {
+        const CSAMeasSetup* setup = screen.GetSASetup();
+        const auto unit = static_cast<uint32_t>(setup->GetMeasureUnit());
+        const double dbm = 10.0 * std::log10(setup->GetReferenceLevel(false) * 1000.0);
+        const double exact = LevelIn(dbm, unit);
+        const core::Text name = UnitName(unit);
+        // The decade factors of the conversion are single-precision values.
+        constexpr double kSlack = 1e-6;
+        const bool linear =
+            (unit >= UNIT_FW && unit <= UNIT_KW) || (unit >= UNIT_FV && unit <= UNIT_KV);
+        if (const auto key = DrawnAt(screen.soft_key_menu(), "box 2 caption")) {
+            const size_t line = key->find(u'\n');
+            Expect(line == core::Text::npos
+                       ? Quoted(*key) + " has no value"
+                       : ReadsTrue(key->substr(line + 1), exact, name, kSlack, linear),
+                   state, "reference level key");
+        }
+        const core::Text caption = u" " + LoadResString(982);
+        if (const auto title = DrawnAt(graph_.get(), "title")) {
+            Expect(title->ends_with(caption)
+                       ? ReadsTrue(title->substr(0, title->size() - caption.size()), exact, name,
+                                   kSlack, linear)
+                       : Quoted(*title) + " lacks its caption",
+                   state, "graph title");
+        }
+        const double scale = setup->GetReferenceStepping();
+        for (int k = 0; k < 10; ++k) {
+            const auto label = DrawnAt(graph_.get(), "level label " + std::to_string(k + 1));
+            if (!label) continue;
+            const double level = linear ? exact * k / 10.0 : exact - (10 - k) * scale;
+            Expect(ReadsTrue(*label, level, u"", kSlack, linear && k > 0), state,
+                   "level label " + std::to_string(k + 1));
+        }
+    }
+
+    // The frequencies of the readout row and of the frequency page's keys
+    // read true, rounded once to the digits shown, with their units.
+    void CheckFrequencyTexts(CSpecAnMode& screen, const std::string& state) {
+        const CFrequencyRange* range = screen.GetSASetup()->GetFrequencyRange();
+        const uint64_t row[] = {range->GetStart(), range->GetSpan(), range->GetCentre(),
+                                range->GetStop()};
+        for (int c = 0; c < 4; ++c) {
+            const auto [unit, exact] = FrequencyInItsUnit(row[c]);
+            const auto value = DrawnAt(screen.readout_panel()->GetCell(0, c), "value");
+            Expect(value ? ReadsTrue(*value, exact, unit, 0) : "no value", state,
+                   "frequency row, column " + std::to_string(c + 1));
+        }
+        const uint64_t keys[] = {range->GetStart(), range->GetStop(), range->GetCentre(),
+                                 range->GetSpan()};
+        for (int k = 0; k < 4; ++k) {
+            const auto [unit, exact] = FrequencyInItsUnit(keys[k]);
+            const auto key =
+                DrawnAt(screen.soft_key_menu(), "box " + std::to_string(k + 1) + " caption");
+            const size_t line = key ? key->rfind(u'\n') : core::Text::npos;
+            Expect(line == core::Text::npos ? "no value"
+                                            : ReadsTrue(key->substr(line + 1), exact, unit, 0),
+                   state, "frequency key " + std::to_string(k + 1));
         }
     }
 
@@ -606,6 +758,137 @@ TEST_F(TextFit, PowerMeterShowsItsLongestOffsetsWholeInEnglishAndMandarin) {
         WalkPowerOffsets();
     }
     EXPECT_TRUE(failures_.empty()) << failures_.size() << " texts do not show whole:\n" << Report();
+}
+
+// The decimal text of `digits` (a whole number) over 10^`point` rounded half
+// up to `decimals` decimals, by hand: the digit after the last one kept
+// decides, and a carry runs left through the nines.
+std::string RoundedDecimal(std::string digits, int point, int decimals) {
+    if (static_cast<int>(digits.size()) <= point) digits.insert(0, point + 1 - digits.size(), '0');
+    const size_t keep = digits.size() - static_cast<size_t>(point - decimals);
+    const bool up = keep < digits.size() && digits[keep] >= '5';
+    digits.resize(keep);
+    for (size_t i = digits.size(); up && i-- > 0;) {
+        if (digits[i] != '9') {
+            ++digits[i];
+            break;
+        }
+        digits[i] = '0';
+        if (i == 0) digits.insert(0, 1, '1');
+    }
+    if (decimals > 0) digits.insert(digits.size() - static_cast<size_t>(decimals), 1, '.');
+    return digits;
+}
+
+// A value in a field of every width: the field shows the first of the value's
+// forms, as the test computes them, that its width holds, down to the width
+// of the shortest, in each language's font.
+TEST_F(TextFit, AValueShowsRoundedOnceToTheDigitsItsFieldHolds) {
+    struct Case {
+        core::ValueForms value;
+        std::vector<std::string> forms;  // most digits first
+    };
+    std::vector<Case> cases;
+    {
+        Case stop{FrequencyForms(3'000'000'499, true), {}};
+        for (int d = 9; d >= 0; --d)
+            stop.forms.push_back(RoundedDecimal("3000000499", 9, d) + " GHz");
+        cases.push_back(stop);
+    }
+    for (double sign : {1.0, -1.0})
+        for (int e : {25, -25}) {
+            const std::string minus = sign < 0 ? "-" : "",
+                              exponent = "e" + std::to_string(e) + " W";
+            cases.push_back({LevelForms(sign * std::pow(10.0, e), UNIT_W, true, true),
+                             {minus + "1.000" + exponent, minus + "1.00" + exponent,
+                              minus + "1.0" + exponent, minus + "1" + exponent}});
+        }
+    for (int32_t language : {kLanguageEnglish, kLanguageMandarin}) {
+        BindLanguage(language);
+        for (const Case& c : cases) {
+            const plat::Font font = plat::Font::create_point(100, WidgetFontFace());
+            const auto width = [&](const std::string& t) {
+                return font.text_extent(plat::from_utf8(t)).cx;
+            };
+            for (int w = width(c.forms.back()); w <= width(c.forms.front()) + 2; ++w) {
+                // A blank label leaves the cell's whole width to the value.
+                CTextWidget cell(CTextWidget::kSplitNarrow);
+                cell.Create(nullptr, 0, 0, w, 16, 1, 100, scheme_.get());
+                cell.SetTexts(u"", c.value);
+                const auto shown = DrawnAt(&cell, "value");
+                const auto want = std::find_if(c.forms.begin(), c.forms.end(),
+                                               [&](const std::string& f) { return width(f) <= w; });
+                ASSERT_NE(want, c.forms.end());
+                if (shown && plat::to_utf8(*shown) == *want) continue;
+                failures_.push_back(
+                    language_ + ", a field " + std::to_string(w) + " px wide shows " +
+                    (shown ? Quoted(*shown) : std::string("nothing")) + " for " + *want);
+            }
+        }
+    }
+    EXPECT_TRUE(failures_.empty()) << failures_.size() << " values read wrong:\n" << Report();
+}
+
+// A long setup name the user typed, of letters beyond ASCII, in the title
+// bar of the spectrum and network analyzers: the bar draws its start, an
+// ellipsis and its true end, wholly inside the bar and left of the status
+// icon, in English and in Mandarin.
+TEST_F(TextFit, ALongSetupNameShowsItsStartAndEndLeftOfTheStatusIcon) {
+    // Fifty characters of a start, then the end the bar must show.
+    const std::vector<core::Text> starts = {
+        u"Überwachung Nordturm Ost – Sektor Ä/Ö/Ü Kanäle Süd ",
+        u"Site 02 North Tower Sweep VNA Wideband Ärger Öl Übung",
+        u"北塔站点扫描频谱分析仪设置一号北塔站点扫描频谱分析仪设置二号"
+        u"北塔站点扫描频谱分析仪设置三号北塔站点扫描",
+    };
+    for (int32_t language : {kLanguageEnglish, kLanguageMandarin}) {
+        BindLanguage(language);
+        StubScreenServices services;
+        IScreenServices::set_current(&services);
+        const std::pair<const char*, std::unique_ptr<CModeBase>> screens[] = {
+            {"spectrum analyzer", std::make_unique<CSpecAnMode>(nullptr)},
+            {"network analyzer", std::make_unique<CVnaMode>(nullptr)}};
+        for (const auto& [screen_name, screen] : screens) {
+            screen->OnCreate(nullptr, nullptr, 0, scheme_.get());
+            CFileLabelPanel* bar = screen->file_label_panel();
+            ASSERT_NE(bar, nullptr);
+            const int icon_left = bar->StatusIconRect().left;
+            for (const core::Text& start : starts) {
+                ASSERT_GE(start.size(), 50u);
+                const core::Text name = start.substr(0, 50) + u"1234567890";
+                const std::string what = language_ + ", " + screen_name + ", " + Quoted(name);
+                bar->SetSetupName(name);
+                DrawnTexts texts;
+                bar->GetSetupWidget()->CollectTexts(texts);
+                ASSERT_EQ(texts.size(), 2u);
+                const DrawnText& value = texts[1];
+                const size_t dots = value.text.find(u'\u2026');
+                const bool whole_ends = dots != core::Text::npos && dots > 0 &&
+                                        name.starts_with(value.text.substr(0, dots)) &&
+                                        name.ends_with(value.text.substr(dots + 1)) &&
+                                        dots + 1 < value.text.size();
+                if (!whole_ends) failures_.push_back(what + " shows " + Quoted(value.text));
+                if (!MeasureOverflow(value).Fits() || value.box.right > icon_left)
+                    failures_.push_back(what + " runs past its box or under the status icon");
+                // What the widget draws: its text's pixels end left of the
+                // icon, and the bar's icon leaves them alone.
+                plat::Bitmap picture = plat::Bitmap::create(800, 30, plat::RGB(1, 2, 3));
+                plat::Dc dc(picture);
+                bar->GetSetupWidget()->Draw(dc);
+                const COLORREF ink = bar->GetSetupWidget()->ValueItem()->textColor;
+                int rightmost = -1;
+                for (int y = 0; y < 30; ++y)
+                    for (int x = 0; x < 800; ++x)
+                        if (picture.pixel(x, y) == ink) rightmost = std::max(rightmost, x);
+                if (rightmost < 0 || rightmost >= icon_left)
+                    failures_.push_back(what +
+                                        " draws its text up to x = " + std::to_string(rightmost) +
+                                        ", the icon starts at " + std::to_string(icon_left));
+            }
+        }
+        IScreenServices::set_current(nullptr);
+    }
+    EXPECT_TRUE(failures_.empty()) << failures_.size() << " names do not show whole:\n" << Report();
 }
 
 // The check sees an overflow: a text of its own, longer than any key,

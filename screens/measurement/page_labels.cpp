@@ -273,11 +273,7 @@ void WaterfallPage(CSoftKeyMenu& m, int32_t mode, bool time_stamps) {
 }
 
 core::Text KeyFrequency(const CSoftKeyMenu& menu, int key, uint64_t hz) {
-    core::Text text = FormatValue(hz, 0, false, true, false, 0);
-    const CReadoutBox* box = menu.Key(key);
-    for (uint32_t decimals = 6; box && !box->LineFits(text) && decimals > 0; --decimals)
-        text = FormatValue(hz, 0, false, true, true, decimals);
-    return text;
+    return menu.Fitting(FrequencyForms(hz, true), key);
 }
 
 void FrequencyPage(CSoftKeyMenu& m, const CMeasSetup& setup, int key, const core::Text& list_name,

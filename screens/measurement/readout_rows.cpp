@@ -45,11 +45,11 @@ constexpr uint32_t kNoChannel = 0xFFFFFFFF;
 constexpr uint64_t kHertzPerMegahertz = 1000000;
 constexpr int kResultDecimals = 3;
 
-core::Text Frequency(uint64_t hz) {
-    return FormatValue(hz, 0, false, true, false, 0);
+core::ValueForms Frequency(uint64_t hz) {
+    return FrequencyForms(hz, true);
 }
-core::Text Frequency3(uint64_t hz) {
-    return FormatValue(hz, 0, false, true, true, kResultDecimals);
+core::ValueForms Frequency3(uint64_t hz) {
+    return FrequencyForms(hz, true, kResultDecimals);
 }
 core::Text MeasurementName(uint32_t id) {
     return LoadResString(id) + u":";
@@ -59,6 +59,11 @@ core::Text MeasurementName(uint32_t id) {
 void CMeasurementBase::SetField(uint32_t label, const core::Text& text, int row, int column,
                                 plat::COLORREF colour) {
     if (readout_panel_) readout_panel_->SetCellText(label, text, row, column, colour);
+}
+
+void CMeasurementBase::SetField(uint32_t label, const core::ValueForms& value, int row, int column,
+                                plat::COLORREF colour) {
+    if (readout_panel_) readout_panel_->SetCellText(label, value, row, column, colour);
 }
 
 void CMeasurementBase::SetFieldText(const core::Text& label, const core::Text& text, int row,
@@ -100,8 +105,8 @@ void CMeasurementBase::UpdateBandwidthReadout() {
 
 void CMeasurementBase::UpdateSettingsReadout() {
     if (!setup_) return;
-    SetField(kIdOffset, FormatLevel(setup_->GetAmplitudeOffset(), UNIT_DB, true, false, true, true),
-             kSettingsRow, 0, 0);
+    SetField(kIdOffset, LevelForms(setup_->GetAmplitudeOffset(), UNIT_DB, true, true), kSettingsRow,
+             0, 0);
     SetField(
         kIdAttenuation,
         readout_texts::AttenuationText(setup_->GetAttenuationLevel(), setup_->GetAttenuationMode()),

@@ -7,6 +7,7 @@
 #include "core/res_string.h"
 #include "core/scoped_lock.h"
 #include "core/units.h"
+#include "core/value_forms.h"
 #include "files/sa_meas_setup.h"
 #include "platform/framework/message_box.h"
 #include "screens/screen_services.h"
@@ -73,12 +74,14 @@ void CSpecAnMode::BuildAmplitudeKeys() {
     const auto unit = static_cast<uint32_t>(s.GetMeasureUnit());
     m.SetKeyTitleById(kAutoRange, kKeyAutoRange);
 
-    core::Text reference = Line(kReferenceLabel);
+    // The level rounded once, to the digits its key has room for.
     const double watts = s.GetReferenceLevel(false);
     if (watts != -1.0)
-        reference += u"\n" + FormatLevel(RoundToDecimals(ConvertPowerUnit(watts, unit, UNIT_W), 2),
-                                         unit, true, false, true, true);
-    m.SetKeyCaption(reference, kKeyReference, false, false);
+        m.SetKeyCaption(LevelForms(ConvertPowerUnit(watts, unit, UNIT_W), unit, true, true)
+                            .Around(Line(kReferenceLabel) + u"\n", u""),
+                        kKeyReference, false, false);
+    else
+        m.SetKeyCaption(Line(kReferenceLabel), kKeyReference, false, false);
 
     if (IsLogUnit(unit)) {
         m.SetKeyCaption(Line(kScaleLabel) + u"\n" +
@@ -102,10 +105,8 @@ void CSpecAnMode::BuildAmplitudeKeys() {
                         u" " + UnitName(UNIT_RETURN_LOSS),
                     kKeyPreamp, kOn, kOff, s.GetPreampMode() == kPreampOn ? 0 : 1, false);
 
-    m.SetKeyCaption(Line(kOffsetLabel) + u"\n" +
-                        FormatLevel(RoundToDecimals(s.GetAmplitudeOffset(), 1), UNIT_DB, false,
-                                    false, true, false) +
-                        Line(kDb),
+    m.SetKeyCaption(LevelForms(s.GetAmplitudeOffset(), UNIT_DB, true, false)
+                        .Around(Line(kOffsetLabel) + u"\n", u""),
                     kKeyOffset, false, false);
     m.SetKeyCaption(Line(kUnitLabel) + u"\n" + UnitName(unit), kKeyUnit, false, false);
     m.SetKeyCaptionById(kTraceLabel, kKeyTrace, false, false);

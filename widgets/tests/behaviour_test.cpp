@@ -4,8 +4,11 @@
 // bars.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/app_commands.h"
 #include "core/posted_records.h"
+#include "core/value_forms.h"
 #include "platform/text/utf.h"
 #include "widget_test_support.h"
 #include "widgets/draw_panel.h"
@@ -193,9 +196,10 @@ TEST_F(Behaviour, AValueWithoutALabelHasTheWholeCell) {
         << "the value starts after its label";
 }
 
-// A value too wide for its box is rounded to fewer digits, the number with
-// the most decimals first, and keeps its sign and unit whole; a name ends in
-// an ellipsis. Each result is the widest of its kind that fits.
+// A text whose values are gone is rounded to fewer digits, the number with
+// the most decimals first, each number rounded once from its own digits, and
+// keeps its sign and unit whole; a name ends in an ellipsis. Each result is
+// the widest of its kind that fits.
 TEST_F(Behaviour, TooWideValuesLoseTheirFinestDigitsAndKeepTheirUnits) {
     const plat::Font font = plat::Font::create_point(100, u"Tahoma");
     const auto width = [&](const core::Text& t) { return font.text_extent(t).cx; };
@@ -208,6 +212,9 @@ TEST_F(Behaviour, TooWideValuesLoseTheirFinestDigitsAndKeepTheirUnits) {
         {u"2.999999999 GHz", u"2.999999999 GHz", u"2.999999999 GHz"},
         {u"2.999999999 GHz", u"2.9999999 GHz", u"3.0000000 GHz"},
         {u"940.028368 MHz", u"940.0283 MHz", u"940.0284 MHz"},
+        // 499 rounds to 5 at seven decimals, but down at six.
+        {u"3.000000499 GHz", u"3.0000005 GHz", u"3.0000005 GHz"},
+        {u"3.000000499 GHz", u"3.000000 GHz", u"3.000000 GHz"},
         {u"126.990 dBµV", u"126.99 dBµV", u"126.99 dBµV"},
         {u"-23.010 dBmV", u"-23.0 dBmV", u"-23.0 dBmV"},
         {u"-23.010 dBmV", u"-23 dBmV", u"-23 dBmV"},
@@ -215,22 +222,30 @@ TEST_F(Behaviour, TooWideValuesLoseTheirFinestDigitsAndKeepTheirUnits) {
         {u"WWWWWWWWWWWW", u"WWWWWW\u2026", u"WWWWWW\u2026"},
     };
     for (const Case& c : cases) {
-        const core::Text got = ShortenToFit(c.text, font, width(c.room));
+        const core::Text got =
+            ShortenWith(c.text, [&](const core::Text& t) { return width(t) <= width(c.room); });
         EXPECT_EQ(got, c.want) << plat::to_utf8(c.text);
         EXPECT_LE(width(got), width(c.room));
     }
-    EXPECT_EQ(ShortenLinesToFit(u"Ref Level\n126.990 dBµV", font, width(u"126.99 dBµV")),
-              u"Ref Level\n126.99 dBµV");
+    // The shortener of names and captions leaves numbers alone.
+    EXPECT_EQ(ShortenToFit(u"Ref Level 12.5", font, width(u"Ref Level\u2026")), u"Ref Level\u2026");
+    EXPECT_EQ(ShortenLinesToFit(u"Ref Level\nWWWWWWWWWWWW", font, width(u"WWWWWW\u2026")),
+              u"Ref Level\nWWWWWW\u2026");
 
-    // A cell draws and reports the shortened value; a key its shortened line.
+    // A cell draws and reports the first form of its value that fits.
     CTextWidget cell(CTextWidget::kSplitNarrow);
     cell.Create(&view, 352, 100, 527, 116, 1, 100, scheme.get());
-    cell.SetTexts(u"Centre", u"2.999999999 GHz");
+    const core::ValueForms centre = FrequencyForms(2'999'999'999, true);
+    cell.SetTexts(u"Centre", centre);
     DrawnTexts texts;
     cell.CollectTexts(texts);
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_TRUE(MeasureOverflow(texts[1]).Fits()) << plat::to_utf8(texts[1].text);
-    EXPECT_NE(texts[1].text.find(u" GHz"), core::Text::npos) << plat::to_utf8(texts[1].text);
+    EXPECT_NE(texts[1].text, centre.Longest()) << "the whole value is wider than the cell";
+    EXPECT_NE(std::find(centre.All().begin(), centre.All().end(), texts[1].text),
+              centre.All().end())
+        << plat::to_utf8(texts[1].text);
+    EXPECT_EQ(cell.GetValue(), centre.Longest());
 }
 
 TEST_F(Behaviour, TextLabelsGrowAndAlign) {
