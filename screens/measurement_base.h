@@ -318,6 +318,10 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
     // --- Settings application and value entry ---------------------------------
     void ApplyAndRestart(bool resetDisplay);
     virtual bool ApplySettings(bool resetDisplay);
+    // Starts the current measurement again at the settings the setup now
+    // holds: no sweep taken before, nor the rest of the one under way, is
+    // then one a trace file may hold or one that completes a single sweep.
+    void RestartMeasurement();
     void ApplyFrequencyCounter();
     virtual bool ToggleFrequencyCounter();
     virtual bool ConvertLimitValues(int newUnit);
@@ -1042,8 +1046,12 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
     bool pastFrontOnAxis_ = false;
     // Drops the last whole sweep (under the lock).
     void ForgetCompletedSweep();
-    // Writes the entries of the last whole sweep, from `levels`.
-    int CopyCompletedSweep(const std::vector<double>& levels, uint8_t* buffer, int* count);
+    // Writes the entries of the last whole sweep, from `levels`, when it
+    // stands on `axis`.
+    int CopyCompletedSweep(const std::vector<double>& levels, const SweepAxis& axis,
+                           uint8_t* buffer, int* count);
+    // The axis of a sweep at the setup's present settings.
+    SweepAxis SetupAxis() const;
     double m_AxisStartHz = 0, m_AxisStepHz = 0;
     uint64_t m_AxisStartHz64 = 0, m_AxisStopHz64 = 0;
     double m_CurrentPointHz = 0;
