@@ -84,6 +84,20 @@ bool CMeasurementBase::ApplySettings(bool resetDisplay) {
             store->CopyFrom(*setup_);
     }
     TakeSweepSettings();
+    // The link keeps one message waiting: the restart's sweep request goes
+    // first and the counter query after it (the link resumes the sweep
+    // after a query), so that neither replaces the other.
+    RestartMeasurement();
+    // The record this start sent is what CheckRestart compares the setup's
+    // next changes with.
+    if (auto* spectrum = dynamic_cast<CSpectrumMeasurement*>(currentMeasurement))
+        spectrum->SetComparedRecord(spectrum->GetRecord(), spectrum->GetRecordSize());
+    ApplyFrequencyCounter();
+    return true;
+}
+
+void CMeasurementBase::RestartMeasurement() {
+    if (!currentMeasurement) return;
     {
         // Neither a sweep completed before the restart but not yet shown nor
         // the rest of the sweep under way then completes the restarted one:
@@ -97,16 +111,7 @@ bool CMeasurementBase::ApplySettings(bool resetDisplay) {
         singleSweepHeld_ = false;
     }
     sweepRequested_ = true;
-    // The link keeps one message waiting: the restart's sweep request goes
-    // first and the counter query after it (the link resumes the sweep
-    // after a query), so that neither replaces the other.
     currentMeasurement->Start(0, 0);
-    // The record this start sent is what CheckRestart compares the setup's
-    // next changes with.
-    if (auto* spectrum = dynamic_cast<CSpectrumMeasurement*>(currentMeasurement))
-        spectrum->SetComparedRecord(spectrum->GetRecord(), spectrum->GetRecordSize());
-    ApplyFrequencyCounter();
-    return true;
 }
 
 void CMeasurementBase::ApplyFrequencyCounter() {

@@ -319,6 +319,10 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
     // --- Settings application and value entry ---------------------------------
     void ApplyAndRestart(bool resetDisplay);
     virtual bool ApplySettings(bool resetDisplay);
+    // Starts the current measurement again at the settings the setup now
+    // holds: no sweep taken before, nor the rest of the one under way, is
+    // then one a trace file may hold or one that completes a single sweep.
+    void RestartMeasurement();
     void ApplyFrequencyCounter();
     virtual bool ToggleFrequencyCounter();
     virtual bool ConvertLimitValues(int newUnit);
@@ -944,9 +948,6 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
     };
     // Copies the setup's values for the data path (under the lock).
     void TakeSweepSettings();
-    // The setup's sweep on the graph's x axis: points, start, centre and
-    // stop (hertz, milliseconds or millimetres).
-    void FillSweepAxis(SweepSettings& s) const;
     // The limit of each point of the next sweeps for the upper (or lower)
     // line; an empty one makes the line flat at its value again. The data
     // path takes it at the start of a sweep, so that a sweep is tested
@@ -1052,8 +1053,12 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
     bool pastFrontOnAxis_ = false;
     // Drops the last whole sweep (under the lock).
     void ForgetCompletedSweep();
-    // Writes the entries of the last whole sweep, from `levels`.
-    int CopyCompletedSweep(const std::vector<double>& levels, uint8_t* buffer, int* count);
+    // Writes the entries of the last whole sweep, from `levels`, when it
+    // stands on `axis`.
+    int CopyCompletedSweep(const std::vector<double>& levels, const SweepAxis& axis,
+                           uint8_t* buffer, int* count);
+    // The axis of a sweep at the setup's present settings.
+    SweepAxis SetupAxis() const;
     // The last recalled trace as its file held it (two values a point) and
     // the settings its file named, taken as it was recalled; the held trace
     // is that recall's while the hold generation is the one the recall made

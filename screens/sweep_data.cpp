@@ -60,33 +60,44 @@ double CMeasurementBase::PeakThreshold() const {
            setup_->GetPreampMode() * setup_->GetPreampLevel() + setup_->GetAttenuationLevel();
 }
 
-void CMeasurementBase::FillSweepAxis(SweepSettings& s) const {
-    s.points = std::clamp<int>(setup_->GetDataPoints(), kMinPoints, kMaxPoints);
+// The axis a sweep at the setup's present settings stands on. On the
+// network analyzer's distance axis the points stand at the distances
+// (millimetres) of the distance-to-fault range, on the time axis of the zero
+// span at the times (milliseconds) of the trace.
+CMeasurementBase::SweepAxis CMeasurementBase::SetupAxis() const {
+    SweepAxis axis;
+    if (!setup_) return axis;
+    axis.points = std::clamp<int>(setup_->GetDataPoints(), kMinPoints, kMaxPoints);
     if (const CFrequencyRange* r = setup_->GetFrequencyRange()) {
-        s.start = r->GetStart();
-        s.centre = r->GetCentre();
-        s.stop = r->GetStop();
+        axis.start = r->GetStart();
+        axis.stop = r->GetStop();
     }
-    // On the network analyzer's distance axis the points stand at the
-    // distances (millimetres) of the distance-to-fault range, on the time
-    // axis of the zero span at the times (milliseconds) of the trace.
     const int axisKind = graphPanel && graphPanel->GetGraph() ? graphPanel->GetXAxisKind() : 0;
     const auto* vna = dynamic_cast<const CVNAMeasSetup*>(setup_);
     if (vna && axisKind == kAxisDistance) {
-        s.start = SaturatingCast<uint64_t>(static_cast<double>(vna->GetDtfStartRaw()) * 1000.0);
-        s.stop = SaturatingCast<uint64_t>(static_cast<double>(vna->GetDtfStopRaw()) * 1000.0);
-        s.centre = s.start + (s.stop - std::min(s.start, s.stop)) / 2;
+        axis.start = SaturatingCast<uint64_t>(static_cast<double>(vna->GetDtfStartRaw()) * 1000.0);
+        axis.stop = SaturatingCast<uint64_t>(static_cast<double>(vna->GetDtfStopRaw()) * 1000.0);
     } else if (axisKind == kAxisTime) {
-        s.start = 0;
-        s.stop = static_cast<uint64_t>(std::max(setup_->GetZeroSpanTime(), 0));
-        s.centre = s.stop / 2;
+        axis.start = 0;
+        axis.stop = static_cast<uint64_t>(std::max(setup_->GetZeroSpanTime(), 0));
     }
+    return axis;
 }
 
 void CMeasurementBase::TakeSweepSettings() {
     if (!setup_) return;
     SweepSettings s;
-    FillSweepAxis(s);
+    const SweepAxis axis = SetupAxis();
+    s.points = axis.points;
+    s.start = axis.start;
+    s.stop = axis.stop;
+    const CFrequencyRange* r = setup_->GetFrequencyRange();
+    const int axisKind = graphPanel && graphPanel->GetGraph() ? graphPanel->GetXAxisKind() : 0;
+    const bool onFrequencies =
+        axisKind != kAxisTime &&
+        (axisKind != kAxisDistance || !dynamic_cast<const CVNAMeasSetup*>(setup_));
+    s.centre =
+        onFrequencies && r ? r->GetCentre() : s.start + (s.stop - std::min(s.start, s.stop)) / 2;
     s.averagingMode = setup_->GetAveragingMode();
     s.averagingCount = setup_->GetAveragingCount();
     s.peakHoldMode = setup_->GetPeakHoldMode();

@@ -289,17 +289,6 @@ TEST_F(VnaProgram, AQuickSaveDuringAContinuousSweepSavesTheLastWholeSweep) {
     }
 }
 
-// A 20 m cable with a fault at 8 m into an antenna of 18 dB return loss,
-// behind a reflectometer without error; its velocity factor is the
-// setup's default, so that distances are the scene's.
-const std::string kFaultyCable =
-    Scene(R"(}, "error_terms": {"directivity_db": 300, "source_match_db": 300,)"
-          R"( "reflection_tracking_db": 0, "tracking_delay_ns": 0},)"
-          R"( "dut": {"cable": {"length_m": 20, "velocity_factor": 0.89, "loss_db_per_m": 0.05,)"
-          R"( "impedance_ohm": 50}, "faults": [{"distance_m": 8, "return_loss_db": 20}],)"
-          R"( "termination": "antenna", "antenna": [{"frequency_hz": 1e8, "return_loss_db": 18},)"
-          R"( {"frequency_hz": 6e9, "return_loss_db": 18}]}})");
-
 // Saved by keys, a frequency sweep holds at every point the level and the
 // phase the board measured, and a distance to fault holds in both its
 // blocks the reflections where the scene puts them: Python holds each file

@@ -35,8 +35,11 @@ class FileMenuProgram : public ::testing::Test {
   protected:
     // `clock`: "real", or "virtual" for platform time that moves only by
     // the script's waits.
-    explicit FileMenuProgram(const std::string& name, const std::string& clock = "real")
-        : run(name, kScene, clock) {}
+    // `scene` and the screen `mode` the program starts on may be another's
+    // than the spectrum analyzer's.
+    explicit FileMenuProgram(const std::string& name, const std::string& clock = "real",
+                             const std::string& scene = kScene, int mode = 2)
+        : run(name, scene, clock), mode_(mode) {}
 
     void SetUp() override {
         ASSERT_TRUE(run.ImageOk());
@@ -44,7 +47,7 @@ class FileMenuProgram : public ::testing::Test {
             std::lock_guard lock(mutex_);
             boxes_.push_back(text);
         });
-        ASSERT_TRUE(run.Start());
+        ASSERT_TRUE(run.Start(mode_));
     }
     void TearDown() override {
         run.Finish();
@@ -151,6 +154,7 @@ class FileMenuProgram : public ::testing::Test {
     product_test::ProductRun run;
 
   private:
+    int mode_;
     int shots_ = 0;
     std::mutex mutex_;
     std::vector<std::u16string> boxes_;  // under mutex_

@@ -3,12 +3,16 @@
 points against the closed form of the scene's cable (sim/tests/reference.py,
 numpy), measured through a reflectometer without error.
 
-usage: vna_closed_form_check.py FILE SCENE.json sweep|dtf
+usage: vna_closed_form_check.py FILE SCENE.json sweep|dtf|loss|gain [START STOP]
 sweep: every point's first value is 20 log10 |S11| and its second value the
        phase of S11 in degrees, at the file's own frequencies;
 dtf:   the "dtf data" and the "vna data" blocks hold two values a point, and
        the two strongest reflections of each stand, on the file's own
-       distance axis, where the scene puts the fault and the cable's end.
+       distance axis, where the scene puts the fault and the cable's end;
+loss:  every point's first value is the cable's loss one way, half of
+       20 log10 |S11|, at the file's own frequencies;
+gain:  the "vna data" block holds two values a point.
+START and STOP (Hz), when given, are the range the file's header must name.
 Prints one line per fault; exit status 1 when there is one."""
 import json
 import os
@@ -33,17 +37,40 @@ def pairs(text, tag, points, faults):
     return np.array(values).reshape(points, 2)
 
 
-def check_sweep(text, tags, scene, faults):
+def levels(text, tags, scene, faults, share):
+    """The block's points, the scene's S11 at the file's own frequencies and
+    `share` of its level in dB; none when the block is not whole."""
     points = int(tags["data points"])
     got = pairs(text, "vna data", points, faults)
     if got is None:
-        return
+        return None
     f = np.linspace(float(tags["frequency start"]), float(tags["frequency stop"]), points)
     s11 = reference.dut_s11(scene, f)
-    level = 20 * np.log10(np.abs(s11))
+    return got, s11, share * 20 * np.log10(np.abs(s11))
+
+
+def compare_levels(got, level, faults):
     worst = int(np.argmax(np.abs(got[:, 0] - level)))
     if abs(got[worst, 0] - level[worst]) > 0.02:
         faults.append("point %d: %.4f dB, expected %.4f" % (worst, got[worst, 0], level[worst]))
+
+
+def check_loss(text, tags, scene, faults):
+    found = levels(text, tags, scene, faults, 0.5)
+    if found is not None:
+        compare_levels(found[0], found[2], faults)
+
+
+def check_gain(text, tags, scene, faults):
+    pairs(text, "vna data", int(tags["data points"]), faults)
+
+
+def check_sweep(text, tags, scene, faults):
+    found = levels(text, tags, scene, faults, 1.0)
+    if found is None:
+        return
+    got, s11, level = found
+    compare_levels(got, level, faults)
     # Phases compared on the unit circle: -180 and 180 are one angle.
     turn = np.abs(np.exp(1j * np.radians(got[:, 1])) - np.exp(1j * np.angle(s11)))
     worst = int(np.argmax(turn))
@@ -69,13 +96,19 @@ def check_dtf(text, tags, scene, faults):
                           (tag, [round(a, 2) for a in at], want))
 
 
-def main(path, scene_path, kind):
+CHECKS = {"sweep": check_sweep, "dtf": check_dtf, "loss": check_loss, "gain": check_gain}
+
+
+def main(path, scene_path, kind, start=None, stop=None):
     text, tags = trace_text.read(path)
     scene = json.load(open(scene_path))
     faults = []
-    (check_dtf if kind == "dtf" else check_sweep)(text, tags, scene, faults)
+    if start is not None:
+        faults += trace_text.tag_faults(tags, {"frequency start": "%010d" % int(start),
+                                               "frequency stop": "%010d" % int(stop)})
+    CHECKS[kind](text, tags, scene, faults)
     return trace_text.report(path, faults)
 
 
 if __name__ == "__main__":
-    sys.exit(0 if main(sys.argv[1], sys.argv[2], sys.argv[3]) else 1)
+    sys.exit(0 if main(*sys.argv[1:6]) else 1)

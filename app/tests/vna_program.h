@@ -44,6 +44,17 @@ inline std::string Scene(const std::string& more) {
 inline const std::string kShortAtThePort =
     Scene(R"(}, "dut": {"cable": {"length_m": 0}, "faults": [], "termination": "short"}})");
 
+// A 20 m cable with a fault at 8 m into an antenna of 18 dB return loss,
+// behind a reflectometer without error; its velocity factor is the
+// setup's default, so that distances are the scene's.
+inline const std::string kFaultyCable =
+    Scene(R"(}, "error_terms": {"directivity_db": 300, "source_match_db": 300,)"
+          R"( "reflection_tracking_db": 0, "tracking_delay_ns": 0},)"
+          R"( "dut": {"cable": {"length_m": 20, "velocity_factor": 0.89, "loss_db_per_m": 0.05,)"
+          R"( "impedance_ohm": 50}, "faults": [{"distance_m": 8, "return_loss_db": 20}],)"
+          R"( "termination": "antenna", "antenna": [{"frequency_hz": 1e8, "return_loss_db": 18},)"
+          R"( {"frequency_hz": 6e9, "return_loss_db": 18}]}})");
+
 inline std::string Replaced(std::string text, const std::string& from, const std::string& to) {
     const size_t at = text.find(from);
     if (at != std::string::npos) text.replace(at, from.size(), to);

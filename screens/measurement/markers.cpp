@@ -61,8 +61,7 @@ bool CMeasurementBase::BindMarkerRecords() {
     std::array<CValueRecord*, kMarkerCount> records{};
     for (int i = 0; i < kMarkerCount; ++i) records[static_cast<size_t>(i)] = setup_->GetMarker(i);
     // Each marker stands at its point of this setup's own sweep.
-    SweepSettings axis;
-    FillSweepAxis(axis);
+    const SweepAxis axis = SetupAxis();
     const double start = double(axis.start), stop = double(axis.stop);
     graphPanel->SetMarkerRecords(records, start, (stop - start) / std::max(axis.points - 1, 1));
     return true;

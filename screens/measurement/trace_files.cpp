@@ -350,12 +350,14 @@ int CMeasurementBase::FindTraceFiles(const core::Text& folder) {
 // --- Saving --------------------------------------------------------------------------------
 
 // The last whole sweep, also while the next one streams in; nothing before
-// a sweep begun at the present settings completed.
-int CMeasurementBase::CopyCompletedSweep(const std::vector<double>& levels, uint8_t* buffer,
-                                         int* count) {
+// a sweep begun at the present settings completed, nor when the setup, whose
+// settings the file's header gives, no longer stands on that sweep's axis.
+int CMeasurementBase::CopyCompletedSweep(const std::vector<double>& levels, const SweepAxis& axis,
+                                         uint8_t* buffer, int* count) {
     const int n = setup_ ? setup_->GetDataPoints() : 0;
     const auto size = static_cast<size_t>(n);
-    if (!buffer || !count || n <= 0 || levels.size() != size || completedSecond_.size() != size)
+    if (!buffer || !count || n <= 0 || levels.size() != size || completedSecond_.size() != size ||
+        completedAxis_ != axis)
         return 0;
     std::memset(buffer, 0, size * sizeof(TracePoint));
     auto* points = reinterpret_cast<TracePoint*>(buffer);
@@ -370,15 +372,17 @@ int CMeasurementBase::CopyCompletedSweep(const std::vector<double>& levels, uint
 // A distance-to-fault file holds the sweep as measured beside the trace
 // shown; every other file the trace shown.
 int CMeasurementBase::GetTraceForFile(uint8_t* buffer, int* count) {
+    const SweepAxis axis = SetupAxis();
     ScopedLock guard(*this);
     const bool dtf = setup_ && setup_->GetMeasurementClass() == kClassVna &&
                      setup_->GetMeasurementId() == kDistanceToFaultId;
-    return CopyCompletedSweep(dtf ? completedMeasured_ : completedRaw_, buffer, count);
+    return CopyCompletedSweep(dtf ? completedMeasured_ : completedRaw_, axis, buffer, count);
 }
 
 int CMeasurementBase::GetSecondTraceForFile(uint8_t* buffer, int* count) {
+    const SweepAxis axis = SetupAxis();
     ScopedLock guard(*this);
-    return CopyCompletedSweep(completedRaw_, buffer, count);
+    return CopyCompletedSweep(completedRaw_, axis, buffer, count);
 }
 
 std::unique_ptr<CTraceFile> CMeasurementBase::BuildTraceFileObject() {

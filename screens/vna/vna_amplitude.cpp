@@ -286,7 +286,7 @@ void CVnaMode::OnOffsetChanged() {
 
 // A new output power reaches the board with the restarted sweep.
 void CVnaMode::OnPowerChanged() {
-    if (currentMeasurement) currentMeasurement->Start(0, 0);
+    RestartMeasurement();
     BuildAmplitudeLabels();
     if (soft_key_menu_) soft_key_menu_->Show(0, CSoftKeyMenu::kAllKeys);
     UpdateSweepReadout(true);

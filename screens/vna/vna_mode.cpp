@@ -357,7 +357,7 @@ void CVnaMode::FullSpan(int key) {
 void CVnaMode::ApplyValue(int key, bool keepSelection, uint64_t oldSpan) {
     vna_setup_->ValidateDtfStop();
     CMeasurementBase::ApplyValue(key, keepSelection, oldSpan);
-    if (currentMeasurement) currentMeasurement->Start(0, 0);
+    RestartMeasurement();
 }
 
 // ------------------------------------------------------------ helpers

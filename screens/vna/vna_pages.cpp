@@ -258,7 +258,7 @@ void CVnaMode::OnSweepPageKey(int key) {
             const bool single = s.GetTriggerMode() != kSingleSweep;
             s.SetTriggerMode(single ? kSingleSweep : kContinuousSweep);
             stop_after_sweep_ = single;
-            if (currentMeasurement) currentMeasurement->Start(0, 0);
+            RestartMeasurement();
             ShowSoftKeys(kPageSweep, kNoKey);
             UpdateSweepReadout(true);
             return;
@@ -275,7 +275,7 @@ void CVnaMode::OnSweepPageKey(int key) {
                 s.SetDataPoints(*points);
                 ShowUpperLimitLabel();
                 ShowLowerLimitLabel();
-                if (currentMeasurement) currentMeasurement->Start(0, 0);
+                RestartMeasurement();
                 ResetHoldState();
                 UpdateSweepReadout(true);
             }
@@ -313,7 +313,7 @@ void CVnaMode::SetImmunity(bool on) {
         vna_setup_->SetCableLossInterferenceImmunity(on);
     else
         vna_setup_->SetIfImmunity(on);
-    if (currentMeasurement) currentMeasurement->Start(0, 0);
+    RestartMeasurement();
     UpdateSweepReadout(true);
 }
 
@@ -328,7 +328,7 @@ void CVnaMode::SetIfbwIndex(int index) {
     if (!b || index == IfbwIndex()) return;
     b->SetRbwMode(CChoiceBlock::kModeManual, false);
     b->SetRbwIndex(static_cast<uint32_t>(index), false);
-    if (currentMeasurement) currentMeasurement->Start(0, 0);
+    RestartMeasurement();
     UpdateSweepReadout(true);
 }
 
