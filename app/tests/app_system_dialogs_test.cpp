@@ -12,6 +12,7 @@
 #include "dialogs/quick_help_dlg.h"
 #include "dialogs/setup_select_dlg.h"
 #include "dialogs/system_info_dlg.h"
+#include "dialogs/text_entry_dlg.h"
 #include "dialogs/time_date_dlg.h"
 #include "language/tests/language_test_support.h"
 #include "platform/gfx/bitmap.h"
@@ -205,6 +206,29 @@ TEST_P(SystemDialogs, TheSetupManagerShowsTheBatteryAndTheModes) {
                                                      ? std::vector<std::u16string>{u"频谱", u"网络"}
                                                      : std::vector<std::u16string>{u"Spec", u"VNA"};
     EXPECT_EQ(modes, expected);
+}
+
+// Label and Save opens below the setup manager's title bar, so that none of
+// the title shows cut beside it.
+TEST_P(SystemDialogs, TheSaveDialogStandsBelowTheTitleBar) {
+    bool looked = false;
+    Probe(21, [&] {
+        auto* setup = dynamic_cast<CSetupMode*>(Current());
+        ASSERT_NE(setup, nullptr);
+        const plat::Rect title = setup->file_label_panel()->GetRect();
+        const plat::Point bottom = setup->parent_view()->client_to_screen({0, title.bottom});
+        CSaveInfoDlg* dlg = nullptr;
+        for (plat::Window* w : plat::top_level_windows())
+            if (auto* d = dynamic_cast<CSaveInfoDlg*>(w); d && w->is_visible()) dlg = d;
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_GE(dlg->screen_rect().top, bottom.y);
+        looked = true;
+    });
+    // From the spectrum analyzer, whose setup it saves.
+    ASSERT_EQ(Run("wait 1500\nkey F14\nwait 200\nkey RETURN\nwait 1500\nkey F20\nwait 300\n"
+                  "key F2\nwait 300\nkey F21\nkey F8\nwait 300\nquit\n"),
+              0);
+    EXPECT_TRUE(looked);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, SystemDialogs, ::testing::ValuesIn(kLanguages),
