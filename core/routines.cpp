@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "platform/fs/device_path.h"
+#include "platform/fs/file.h"
 #include "platform/fs/file_system.h"
 #include "platform/kernel/clock.h"
 #include "platform/text/number_text.h"
@@ -184,15 +186,15 @@ bool FileExists(std::u16string_view path) {
 }
 
 std::optional<int> ReadNumberFile(std::u16string_view path) {
-    auto host = plat::host_path(path);
-    if (!host) return std::nullopt;
-    std::FILE* file = std::fopen(host->c_str(), "r");
+    // Opened as every file of the volumes is: a pipe or a device put in the
+    // file's place is refused at once instead of holding the start.
+    plat::File file = plat::File::open(path, plat::FileAccess::Read, plat::FileOpen::Existing);
     if (!file) return std::nullopt;
     // The state files hold a few digits; more than this is no number of them.
     char text[64] = {};
-    const size_t length = std::fread(text, 1, sizeof text - 1, file);
-    std::fclose(file);
-    std::string_view rest(text, length);
+    const int64_t length = file.read(std::as_writable_bytes(std::span(text, sizeof text - 1)));
+    if (length < 0) return std::nullopt;
+    std::string_view rest(text, static_cast<size_t>(length));
     while (!rest.empty() && std::isspace(static_cast<unsigned char>(rest.front())))
         rest.remove_prefix(1);
     if (!rest.empty() && rest.front() == '+') rest.remove_prefix(1);

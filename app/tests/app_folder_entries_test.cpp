@@ -87,6 +87,9 @@ const FolderCase kFolders[] = {
      "key RETURN\n",
      u"fifo.tws"},
     {"LimitMasks", "FlashFX Disk/My Lists/LimitMaskTypeSettings.csv", 2, "wait 300\n", nullptr},
+    // The band and cable lists, read as the program starts.
+    {"BandList", "FlashFX Disk/My Lists/BandTypeSettings.csv", 0, "wait 300\n", nullptr},
+    {"CableList", "FlashFX Disk/My Lists/CableTypeSettings.csv", 0, "wait 300\n", nullptr},
     // The tools screen's help keys: each help text opened and closed.
     {"HelpTexts", "FlashFX Disk/Help/specan.txt", 0,
      "key F17\nwait 300\nkey F1\nwait 300\nkey ESCAPE\nkey F2\nwait 300\nkey ESCAPE\n", nullptr},

@@ -1,7 +1,7 @@
 #include "core/settings/system_settings.h"
 
 #include <cstring>
-#include <fstream>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -10,6 +10,7 @@
 #include "core/scoped_lock.h"
 #include "platform/fs/atomic_save.h"
 #include "platform/fs/device_path.h"
+#include "platform/fs/file.h"
 #include "platform/text/utf.h"
 
 namespace {
@@ -33,13 +34,11 @@ uint32_t ReadLanguageFile() {
 
 // Whether the file holds exactly `text`.
 bool FileHolds(std::u16string_view path, std::string_view text) {
-    const auto host = plat::host_path(path);
-    if (!host) return false;
-    std::ifstream in(*host, std::ios::binary);
+    plat::File in = plat::File::open(path, plat::FileAccess::Read, plat::FileOpen::Existing);
     if (!in) return false;
     std::string held(text.size() + 1, '\0');
-    in.read(held.data(), std::streamsize(held.size()));
-    return size_t(in.gcount()) == text.size() && held.compare(0, text.size(), text) == 0;
+    const int64_t got = in.read(std::as_writable_bytes(std::span(held)));
+    return got == int64_t(text.size()) && held.compare(0, text.size(), text) == 0;
 }
 
 // Skipped when the folder is missing, and when the file already holds the

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <time.h>
 
 #include <cstdlib>
@@ -258,6 +259,11 @@ TEST(Routines, NumberFilesRefuseOutOfRange) {
         std::ofstream(file, std::ios::trunc) << c.text;
         EXPECT_EQ(ReadNumberFile(u"\\FlashFX Disk\\System\\mode.txt"), c.value) << c.text;
     }
+    // A pipe a user put in the file's place holds no number and no start:
+    // nobody ever writes to it, so a blocking open would wait for ever.
+    std::filesystem::remove(file);
+    ASSERT_EQ(mkfifo(file.c_str(), 0644), 0);
+    EXPECT_EQ(ReadNumberFile(u"\\FlashFX Disk\\System\\mode.txt"), std::nullopt);
 }
 
 }  // namespace
