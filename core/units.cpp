@@ -435,7 +435,7 @@ double RoundToShownDigits(double value) {
 
 // Whether the number a level text begins with reads as zero (" 0.0",
 // "0.000mW"): such a number takes no sign.
-bool ReadsZero(const core::Text& text) {
+bool LeadingNumberReadsZero(const core::Text& text) {
     for (char16_t c : text) {
         if (c >= u'1' && c <= u'9') return false;
         if (c != u' ' && c != u'+' && c != u'-' && c != u'.' && c != u'0') break;
@@ -476,7 +476,7 @@ core::Text FormatLevelInOwnDecade(double value, uint32_t unit, bool with_unit,
     uint32_t own = unit;
     const double shown = RoundToShownDigits(ToOwnDecade(negative ? -value : value, own));
     core::Text text = FormatLevel(shown, own, with_unit, false, true, blank_before_unit);
-    return negative && !ReadsZero(text) ? u"-" + text : text;
+    return negative && !LeadingNumberReadsZero(text) ? u"-" + text : text;
 }
 
 core::Text FormatLevelDifference(double difference, uint32_t unit, bool blank_before_unit) {
@@ -490,6 +490,6 @@ core::Text FormatLevelDifference(double difference, uint32_t unit, bool blank_be
         if (!text.empty() && text.front() == u'+') text.erase(0, 1);
         if (decibels) text += (blank_before_unit ? u" " : u"") + UnitName(UNIT_DB);
     }
-    if (ReadsZero(text) || std::isnan(difference)) return text;
+    if (LeadingNumberReadsZero(text) || std::isnan(difference)) return text;
     return (difference < 0.0 ? u"-" : u"+") + text;
 }
