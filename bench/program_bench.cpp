@@ -3,18 +3,22 @@
 // the same shared libraries and exits.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -282,6 +286,36 @@ BENCHMARK(BM_HeadlessSweepingPeakMemory)
     ->UseRealTime()
     ->Iterations(1);
 
+// Sends SIGTERM to a started process once `ready` holds (two minutes at
+// most) and waits for its end: the seconds from the signal to the parent's
+// seeing the end, or -1 when it did not end as it should (`by_exit`: by its
+// own exit with status 0; else by the signal).
+double SigtermSeconds(pid_t pid, const std::function<bool()>& ready, bool by_exit) {
+    const auto given_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!ready() && std::chrono::steady_clock::now() < given_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const auto sent = std::chrono::steady_clock::now();
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+    const bool as_it_should = by_exit ? WIFEXITED(status) && WEXITSTATUS(status) == 0
+                                      : WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM;
+    return as_it_should ? seconds : -1;
+}
+
+// The program started on a fresh root that starts on screen `mode`, with
+// `keys` and then a shot before a long wait on `clock`; its process id and
+// the shot that says it waits now (-1 when it could not be started).
+pid_t StartWaiting(const char* mode, const char* keys, const char* clock, fs::path* marker) {
+    const fs::path root = Root().Fresh(mode);
+    if (root.empty()) return -1;
+    *marker = root / "bench-waiting.png";
+    return Root().StartCelvane(
+        std::string(keys) + "shot " + marker->string() + "\nwait 6000000\nquit\n", clock, root);
+}
+
 // SIGTERM to the program's exit, sent once the script's keys are taken and
 // the program is in the middle of a long wait on `clock` ("virtual" or
 // "real"): `mode` is the start screen, `keys` what the script does before
@@ -294,30 +328,19 @@ void SigtermToExit(benchmark::State& state, const char* mode, const char* keys, 
         return;
     }
     for (auto _ : state) {
-        const fs::path root = Root().Fresh(mode);
-        const fs::path marker = root / "bench-waiting.png";
-        const pid_t pid = root.empty()
-                              ? -1
-                              : Root().StartCelvane(std::string(keys) + "shot " + marker.string() +
-                                                        "\nwait 6000000\nquit\n",
-                                                    clock, root);
+        fs::path marker;
+        const pid_t pid = StartWaiting(mode, keys, clock, &marker);
         if (pid < 0) {
             state.SkipWithError("the main program could not be started");
             break;
         }
-        // The shot before the wait is written: the program waits now.
-        const auto given_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-        while (!fs::exists(marker) && std::chrono::steady_clock::now() < given_up)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        const auto sent = std::chrono::steady_clock::now();
-        ::kill(pid, SIGTERM);
-        const int status = WaitProgram(pid);
-        state.SetIterationTime(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count());
-        if (status != 0) {
+        const double seconds = SigtermSeconds(
+            pid, [&] { return fs::exists(marker); }, true);
+        if (seconds < 0) {
             state.SkipWithError("the program did not end with a clean exit after SIGTERM");
             break;
         }
+        state.SetIterationTime(seconds);
     }
     state.counters["goal_ms"] = 100;
 }
@@ -339,5 +362,77 @@ constexpr const char* kSweepingKeys = "wait 300\nkey shift+F5\nkey F8\nkey F1\nk
 BENCHMARK_CAPTURE(SigtermToExit, WhileSweeping, "2", kSweepingKeys, "virtual")->Apply(SigtermRuns);
 BENCHMARK_CAPTURE(SigtermToExit, WhileSweepingOnTheRealClock, "2", kSweepingKeys, "real")
     ->Apply(SigtermRuns);
+
+// Two cores with busy threads on them, for as long as it exists: the
+// calling thread runs on those cores too, and so do the processes it starts.
+class LoadedCores {
+  public:
+    explicit LoadedCores(int busy_threads) {
+        cpu_set_t cores;
+        CPU_ZERO(&cores);
+        CPU_SET(0, &cores);
+        CPU_SET(1, &cores);
+        pthread_getaffinity_np(pthread_self(), sizeof previous_, &previous_);
+        pthread_setaffinity_np(pthread_self(), sizeof cores, &cores);
+        // Threads inherit the cores of the thread that starts them.
+        for (int i = 0; i < busy_threads; ++i)
+            busy_.emplace_back([this] {
+                while (!stop_.load(std::memory_order_relaxed)) {
+                }
+            });
+    }
+    ~LoadedCores() {
+        stop_ = true;
+        for (std::thread& t : busy_) t.join();
+        pthread_setaffinity_np(pthread_self(), sizeof previous_, &previous_);
+    }
+    LoadedCores(const LoadedCores&) = delete;
+    LoadedCores& operator=(const LoadedCores&) = delete;
+
+  private:
+    cpu_set_t previous_;
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> busy_;
+};
+
+// Whether a process sleeps in the program it was started with (its name).
+bool SleepsIn(pid_t pid, const std::string& name) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string id, comm, state;
+    stat >> id >> comm >> state;
+    return comm == "(" + name + ")" && state == "S";
+}
+
+// SIGTERM to the end of a process on two cores that four busy threads share
+// with it: the program sweeping on the spectrum analyzer (virtual clock), to
+// its exit, beside `sleep` killed by the signal, the floor a loaded machine
+// gives any process.
+void SigtermOnLoadedCores(benchmark::State& state, bool program) {
+    if (program && !Root().ok()) {
+        state.SkipWithError("the main program does not start on the bench root");
+        return;
+    }
+    const LoadedCores load(4);
+    for (auto _ : state) {
+        fs::path marker;
+        const pid_t pid = program ? StartWaiting("2", kSweepingKeys, "virtual", &marker)
+                                  : StartProgram({"/bin/sleep", "1000"});
+        if (pid < 0) {
+            state.SkipWithError("the process could not be started");
+            break;
+        }
+        const double seconds = program ? SigtermSeconds(
+                                             pid, [&] { return fs::exists(marker); }, true)
+                                       : SigtermSeconds(
+                                             pid, [pid] { return SleepsIn(pid, "sleep"); }, false);
+        if (seconds < 0) {
+            state.SkipWithError("the process did not end as it should after SIGTERM");
+            break;
+        }
+        state.SetIterationTime(seconds);
+    }
+}
+BENCHMARK_CAPTURE(SigtermOnLoadedCores, WhileSweeping, true)->Apply(SigtermRuns);
+BENCHMARK_CAPTURE(SigtermOnLoadedCores, Sleep, false)->Apply(SigtermRuns);
 
 }  // namespace

@@ -34,7 +34,7 @@ void RegisterSaveInfoTemplate() {
         t.id = D::IDD;
         t.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
         t.x = 8;
-        t.y = 18;
+        t.y = 20;
         t.cx = 420;
         t.cy = 170;
         t.items = {

@@ -36,8 +36,7 @@ class WakeOnExit {
 constexpr uint32_t kRateLimitMs = 501;
 constexpr uint32_t kEchoWaitMs = 6000;
 constexpr uint32_t kReconnectMs = 1000;
-constexpr uint32_t kGpsPollMs = 10;        // the quiet round's length
-constexpr uint32_t kStatusCheckMs = 1000;  // the board status, while it streams nothing
+constexpr uint32_t kGpsPollMs = 10;  // the quiet round's length
 constexpr uint32_t kStatusOpenFailed = 64364;
 constexpr uint32_t kStatusInvalidReply = 64365;
 constexpr uint32_t kStatusDriverError = 64366;
@@ -252,7 +251,6 @@ int CDspInterface::GetStatus18() {
 
 int CDspInterface::CheckStatus() {
     uint8_t record[dsp::kStatusRecordSize] = {};
-    last_status_tick_ = plat::tick_count();
     if (!GetStatus(record)) return 0;
     const uint32_t flags = plat::get_le<uint32_t>(record);
     if (!(flags & dsp::kStatusSupplyAlarm))
@@ -262,10 +260,6 @@ int CDspInterface::CheckStatus() {
     alarm_ = plat::get_le<uint16_t>(record, dsp::kStatusSupplyOffset) > kAlarmLimit ||
              plat::get_le<uint16_t>(record, dsp::kStatusTemperatureOffset) > kAlarmLimit;
     return 1;
-}
-
-bool CDspInterface::BoardQuiet() {
-    return state_ == kIdle && !streaming_ && (!stop_sent_ || echo_received_) && !HasWork();
 }
 
 void CDspInterface::PostStatusEvent(int suppress) {
@@ -582,7 +576,6 @@ uint32_t CDspInterface::SensorThread() {
             else
                 PollGpsWhenOn();
             StateStep(countdown);
-            if (BoardQuiet() && Elapsed(last_status_tick_, kStatusCheckMs)) CheckStatus();
         }
     } catch (const std::exception& e) {
         plat::debug_printf("DspInterface::SensorThread: Exception. %s\n", e.what());

@@ -80,9 +80,9 @@ class CDspInterface : public CDevicePort {
     virtual int GetStatus18();
     // Reads the board's status: a voltage alert posts the alarm event once
     // while it stands, and a reading above its limit raises the alarm flag.
-    // The link's thread checks it as the link opens and, while the board
-    // streams nothing, once a second (a streaming board refuses the read).
-    // Returns whether the board answered.
+    // The link's thread checks it as the link opens, before any stream (a
+    // streaming board refuses the read, and a refused read closes the
+    // link). Returns whether the board answered.
     virtual int CheckStatus();
     virtual void PostStatusEvent(int suppress);
     virtual int StateStep(int no_delivery);
@@ -166,11 +166,7 @@ class CDspInterface : public CDevicePort {
     plat::Event driver_event_;  // set by the driver; waited on by the link thread
     // Set by whoever queues a message or a stop; waited on by the link thread.
     plat::Event work_event_{false, false};
-    bool status_event_flag_ = false;  // link thread
-    uint32_t last_status_tick_ = 0;   // link thread
-    // The board streams nothing and no reply is on its way: it answers a
-    // status read (link thread).
-    bool BoardQuiet();
+    bool status_event_flag_ = false;             // link thread
     std::unique_ptr<CDataBlock> receive_block_;  // link thread (and Stop after it ended)
     uint32_t control_failures_ = 0;              // device_mutex_
     std::atomic<bool> error_shown_{false};

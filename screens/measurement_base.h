@@ -834,8 +834,10 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
     CMeasurement* measurementChain = nullptr;   // owned: the chain's first
     CDspInterface* dspLink = nullptr;
     std::unique_ptr<CListenerList> traceList;
-    // The trace files the last listing left out (unreadable, or no file).
+    // The trace files the last listing left out (unreadable, or no file),
+    // and those last named in a message box.
     std::vector<core::Text> traceLeftOut_;
+    std::vector<core::Text> traceLeftOutShown_;
     CGraphPanel* graphPanel = nullptr;  // the application's; not owned
     // The file manager popup of page 137 (UI thread); it frees itself once
     // its window is destroyed.

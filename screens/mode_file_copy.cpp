@@ -123,19 +123,22 @@ void CModeBase::CopyFolderFiles(CMeasSetup*, const core::Text& sourceFolder,
                  LoadResString(kCopyFileText) + sourceFolder + u"\\*" + u" to " + targetFolder);
     UpdateProgress(0, need);
     int count = 0;
-    core::Text failed;
+    std::vector<core::Text> failed;
     for (const core::Text& name : names) {
         if (plat::copy_file(sourceFolder + u"\\" + name, targetFolder + u"\\" + name, false)) {
             count = std::min(count + 1, k.most_files);
             UpdateProgress(count * static_cast<int>(k.bytes_per_file), need);
         } else {
-            failed += u"\n" + name;
+            failed.push_back(name);
         }
     }
     UpdateProgress(need, need);
     CloseProgress();
-    // What could not be copied is named; the rest was copied.
-    if (!failed.empty()) ShowFileMessage(LoadResString(kCopyFailed) + failed, kMbOk);
+    // What could not be copied is named, several in a list; the rest was
+    // copied.
+    if (failed.size() == 1) ShowFileMessage(LoadResString(kCopyFailed) + u"\n" + failed[0], kMbOk);
+    auto* s = services();
+    if (failed.size() > 1 && s) s->ShowScreenList(LoadResString(kCopyFailed), failed, kMbOk);
 }
 
 bool CModeBase::PickFileToCopy(const core::Text& sourceFolder, const core::Text& targetFolder,

@@ -74,6 +74,7 @@ core::Text Rounded(const core::Text& original, const std::vector<Number>& number
 template <class Fits>
 core::Text WithEllipsis(core::Text t, const Fits& fits) {
     if (fits(t)) return t;
+
     // Cut at the end, never inside a pair of surrogates.
     while (!t.empty()) {
         t.pop_back();

@@ -269,6 +269,23 @@ TEST_F(BandsProgram, TheDialogListsBandsInSections) {
     }));
 }
 
+// The list shows whole rows only, under headings that give the unit of its
+// frequency columns, which the rows are in (MHz, as PythonRow formats them).
+TEST_F(BandsProgram, TheDialogShowsWholeRowsUnderHeadingsWithTheirUnit) {
+    OpenBands();
+    std::string header;
+    ASSERT_TRUE(run().OnUi([&] {
+        auto* dialog = dynamic_cast<CBandSelectDlg*>(OpenDialog());
+        ASSERT_NE(dialog, nullptr);
+        plat::CListBox& list = dialog->GetList();
+        EXPECT_EQ(list.GetClientRect().height() % list.GetItemHeight(), 0)
+            << "the last row shows whole";
+        EXPECT_GE(list.GetCountPerPage(), 10);
+        header = core::LowBytes(dialog->GetDlgItem(CBandSelectDlg::kHeaderId)->GetWindowText());
+    }));
+    EXPECT_EQ(header, "Band\tStart (MHz)\tStop (MHz)\tSpan (MHz)\tCentre (MHz)");
+}
+
 namespace {
 
 class ChannelsProgram : public BandsProgram {

@@ -1175,6 +1175,139 @@ INSTANTIATE_TEST_SUITE_P(Sensors, PowerDiscovery,
                                            DiscoveryCase{"K630", "K630", "none", 6, 3000}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ------------------------------------------------------------ offsets of 100 dB
+
+// The lines of a readout column ("1.02 pW\n\r-89.9 dBm\n\r...").
+std::vector<std::string> Lines(const core::Text& column) {
+    std::vector<std::string> lines;
+    std::string text = Utf8(column);
+    for (size_t at; (at = text.find("\n\r")) != std::string::npos; text.erase(0, at + 2))
+        lines.push_back(text.substr(0, at));
+    if (!text.empty()) lines.push_back(text);
+    return lines;
+}
+
+double DbmOfWatts(double w) {
+    return 10 * std::log10(w) + 30;
+}
+
+// A K640 at 10 dBm (its peak 1.76 dB above, the load's reflection 20 dB
+// below) read with an input offset of -100 and of +100 dB: every power of
+// the readout, in watts and in dBm, is the scene's moved by the offset
+// within the model's accuracy; a watt text reads at least 1 of its unit.
+TEST(PowerOffsets, EveryPowerReadsInWattsAndDbmWithAnOffsetOfAHundredDecibels) {
+    PowerRun run("power-offsets", Scene("none", "K640", 10), "virtual");
+    ASSERT_TRUE(run.Start());
+    ASSERT_TRUE(run.Attached(18));
+    const double accuracy = sim::sensor_spec("K640").accuracy_db + 0.05;
+    // Three digits of a watt text and the tenth of a dBm text.
+    const double rounding = 0.05;
+    for (int offset : {-100, 100}) {
+        run.Type(std::string("F15 F1 ") + (offset < 0 ? "MINUS " : "") + "1 0 0 RETURN");
+        ASSERT_TRUE(run.Await([&] { return run.Values().input_offset == float(offset); }));
+        const double forward = 10.0 + offset, peak = forward + 1.76, reflected = forward - 20;
+        auto watts_near = [&](const std::string& text, double dbm, const char* what) {
+            double number = NAN;
+            char unit[16] = {};
+            ASSERT_EQ(std::sscanf(text.c_str(), " %lf %15s", &number, unit), 2) << what << text;
+            const double w = number * WattsPerUnit(unit);
+            ASSERT_GT(w, 0) << what << ": " << text;
+            EXPECT_NEAR(DbmOfWatts(w), dbm, accuracy + rounding) << what << ": " << text;
+            EXPECT_GE(number, 1.0) << what << ": " << text;
+        };
+        auto dbm_near = [&](const std::string& text, double dbm, const char* what) {
+            EXPECT_NE(text.find("dBm"), std::string::npos) << what << ": " << text;
+            EXPECT_NEAR(Number(plat::from_utf8(text)), dbm, accuracy + rounding)
+                << what << ": " << text;
+        };
+        const Texts w = run.Until([&](const Texts& t) {
+            return Watts(t) > 0 && std::fabs(DbmOfWatts(Watts(t)) - forward) <= accuracy;
+        });
+        watts_near(Utf8(w.value) + Utf8(w.unit), forward, "big value");
+        watts_near(Utf8(w.left_value), reflected, "reflected");
+        const std::vector<std::string> left = Lines(w.columns[0]), right = Lines(w.columns[1]);
+        ASSERT_GE(left.size(), 4u) << Utf8(w.columns[0]);
+        ASSERT_GE(right.size(), 4u) << Utf8(w.columns[1]);
+        watts_near(left[0], forward, "forward");
+        dbm_near(left[1], forward, "forward");
+        watts_near(left[2], peak, "peak");
+        dbm_near(left[3], peak, "peak");
+        watts_near(right[0], reflected, "reflected");
+        dbm_near(right[1], reflected, "reflected");
+        watts_near(right[2], forward, "burst");
+        dbm_near(right[3], forward, "burst");
+
+        run.Type("F14 F2");
+        const Texts d = run.Until([&](const Texts& t) {
+            return Utf8(t.unit).find("dBm") != std::string::npos &&
+                   std::fabs(Number(t.value) - forward) <= accuracy;
+        });
+        dbm_near(Utf8(d.value) + Utf8(d.unit), forward, "big value");
+        dbm_near(Utf8(d.left_value), reflected, "reflected");
+        run.Type("F14 F1");
+        ASSERT_TRUE(run.Await([&] { return Watts(run.ReadoutTexts()) > 0; }));
+    }
+}
+
+// The match offset is the loss it stands for: 7.25 typed reads 7.3 dB on
+// its key and in the readout (a half rounded away from zero, once); a
+// negative entry is refused with a beep and one line, the offset kept.
+TEST(PowerOffsets, AMatchOffsetIsALossRoundedOnceAndANegativeOneIsRefused) {
+    PowerRun run("power-match-offset", Scene("none", "K640", 10), "virtual");
+    ASSERT_TRUE(run.Start());
+    ASSERT_TRUE(run.Attached(18));
+    const std::string key = Text(2639);
+    run.Type("F15 F2 7 POINT 2 5 RETURN");
+    ASSERT_TRUE(run.Await([&] { return run.Values().coupling_offset != 0; }));
+    EXPECT_FLOAT_EQ(run.Values().coupling_offset, -7.3f);
+    EXPECT_EQ(run.CaptionBecomes(57, 1, key + "7.3 dB"), key + "7.3 dB");
+    EXPECT_NE(Utf8(run.ReadoutTexts().columns[2]).find("\n\r7.3 dB"), std::string::npos)
+        << Utf8(run.ReadoutTexts().columns[2]);
+
+    const size_t beeps = Beeps();
+    run.Type("F15 F2 MINUS 3 RETURN");
+    ASSERT_TRUE(Eventually([&] { return Beeps() > beeps; }));
+    EXPECT_TRUE(Eventually([&] { return run.Hint() == LoadResString(2654); })) << Utf8(run.Hint());
+    EXPECT_FLOAT_EQ(run.Values().coupling_offset, -7.3f);
+    EXPECT_EQ(run.Caption(57, 1), key + "7.3 dB");
+}
+
+// ------------------------------------------------------------ the port chosen
+
+// With a serial K610 on com1 and a K640 on the USB port, the power meter
+// list of the mode selection chooses the port by its row: the first row
+// ("Serial Sensor") reads the K610, the second ("USB Sensor") the K640,
+// however soon the other port's sensor answers, and each choice again
+// after the mode key.
+TEST(PowerChoice, TheRowChosenOnTheModeSelectionIsThePortRead) {
+    PowerRun run("power-choice", Scene("K610", "K640", 10), "virtual");
+    ASSERT_TRUE(run.Start(false));
+    struct Choice {
+        const char* keys;
+        int type;
+        const char* model;
+    };
+    for (const Choice& c : {Choice{"F15 RETURN", 1, "K610"}, Choice{"F15 DOWN RETURN", 18, "K640"},
+                            Choice{"F15 RETURN", 1, "K610"}}) {
+        run.Type(c.keys);
+        ASSERT_TRUE(run.Await([&] { return run.PowerMeterShown(); })) << c.keys;
+        ASSERT_TRUE(run.Attached(c.type)) << c.model;
+        // Readings go on, and the other port's sensor never takes over.
+        const uint32_t n = run.Readings();
+        ASSERT_TRUE(run.Await([&] { return run.Readings() > n + 5; })) << c.model;
+        int type = 0;
+        core::Text title;
+        run.With([&](CPowerMeterMode& s) {
+            type = s.GetSensorType();
+            title = s.GetSensorTitle();
+        });
+        EXPECT_EQ(type, c.type) << c.keys;
+        EXPECT_NE(Utf8(title).find(c.model), std::string::npos) << Utf8(title);
+        run.Type("130");
+        ASSERT_TRUE(run.Await([&] { return !run.PowerMeterShown(); }));
+    }
+}
+
 // ------------------------------------------------------------ mode key
 
 // MODE stops the sensor and goes to the mode selection; back on the power

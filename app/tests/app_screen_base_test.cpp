@@ -278,7 +278,11 @@ TEST(ScreenBaseInApp, TheScreenIsWholeAgainAfterAMessageBox) {
     PaneApp app(log);
     app.realBox = true;
     int result = -1;
-    app.first->steps.push_back([&] { result = app.first->OnCommand(0x8000001C, 0); });
+    plat::Rect clock;
+    app.first->steps.push_back([&] {
+        clock = app.first->file_label_panel()->GetClock()->GetRect();
+        result = app.first->OnCommand(0x8000001C, 0);
+    });
     const fs::path before = root.path() / "before.png", open = root.path() / "open.png",
                    after = root.path() / "after.png";
     ASSERT_EQ(
@@ -290,7 +294,9 @@ TEST(ScreenBaseInApp, TheScreenIsWholeAgainAfterAMessageBox) {
     Shot b(before), o(open), a(after);
     ASSERT_TRUE(b.ok() && o.ok() && a.ok());
     EXPECT_FALSE(b.SameAs(o)) << "the box was on the screen";
-    EXPECT_TRUE(b.SameAs(a));
+    // The screen is painted again when the box goes; its clock may show a
+    // later second by then.
+    EXPECT_TRUE(b.SameOutside(a, clock));
 }
 
 TEST(ScreenBaseInApp, TheKeyLockRefusesKeysUntilActivation) {

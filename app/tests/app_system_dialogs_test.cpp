@@ -3,18 +3,23 @@
 // clock's dialog speaks the user's language.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "app/tests/system_screens_support.h"
 #include "core/res_string.h"
 #include "dialogs/quick_help_dlg.h"
+#include "dialogs/setup_select_dlg.h"
 #include "dialogs/system_info_dlg.h"
+#include "dialogs/text_entry_dlg.h"
 #include "dialogs/time_date_dlg.h"
 #include "language/tests/language_test_support.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/window/window.h"
+#include "screens/system/setup_mode.h"
 #include "widgets/soft_key_menu.h"
+#include "widgets/status_indicator.h"
 #include "widgets/title_bar.h"
 
 using namespace system_screens;
@@ -148,6 +153,82 @@ TEST_P(SystemDialogs, TheClocksDialogSpeaksTheLanguage) {
     // The step entry's caption has a text in both tables.
     EXPECT_FALSE(LoadResString(63179).empty());
     EXPECT_FALSE(zh.at(63179).empty());
+}
+
+// The mode selection's rows read as the table's labels on one line: a
+// Mandarin label closes up where the table breaks it for a soft key.
+TEST_P(SystemDialogs, TheModeRowsReadWithoutBlanksInsideWords) {
+    const bool mandarin = std::string(GetParam().file) == "4";
+    const std::vector<std::u16string> expected =
+        mandarin
+            ? std::vector<std::u16string>{u"频率扫描", u"故障定位", u"通用频谱"}
+            : std::vector<std::u16string>{u"Frequency Sweep", u"Distance To Fault", u"General SA"};
+    std::vector<std::u16string> rows;
+    Probe(21, [&] {
+        CModeSelectDlg* dlg = ModeSelect()->GetModeDialog();
+        ASSERT_NE(dlg, nullptr);
+        for (int mode : {1, 2, 3}) {
+            plat::CListBox* list = dlg->ListOfMode(mode);
+            ASSERT_NE(list, nullptr);
+            for (int i = 0; i < list->GetCount(); ++i)
+                rows.push_back(core::TrimLeadingBlanks(list->GetText(i)));
+        }
+    });
+    ASSERT_EQ(Run("wait 1500\nkey F21\nquit\n"), 0);
+    for (const std::u16string& row : expected)
+        EXPECT_NE(std::find(rows.begin(), rows.end(), row), rows.end()) << Utf8(row);
+}
+
+// The setup manager shows the battery as the screen before it did from its
+// first frame on, and its list's mode column names the network analyzer's
+// setup in the language.
+TEST_P(SystemDialogs, TheSetupManagerShowsTheBatteryAndTheModes) {
+    const bool mandarin = std::string(GetParam().file) == "4";
+    int state = -1, level = -1;
+    std::vector<std::u16string> modes;
+    Probe(21, [&] {
+        state = Current()->status_indicator()->GetState();
+        level = Current()->status_indicator()->GetLevel();
+    });
+    Probe(22, [&] {
+        auto* setup = dynamic_cast<CSetupMode*>(Current());
+        ASSERT_NE(setup, nullptr);
+        EXPECT_EQ(setup->status_indicator()->GetState(), state);
+        EXPECT_EQ(setup->status_indicator()->GetLevel(), level);
+        CSetupSelectDlg* list = setup->GetSelectDialog();
+        ASSERT_NE(list, nullptr);
+        for (int row = 0; row < list->GetRowCount(); ++row)
+            modes.push_back(list->List().GetRowText(row, 2));
+    });
+    ASSERT_EQ(Run("wait 1500\nkey F21\nkey F20\nkey F22\nquit\n"), 0);
+    EXPECT_NE(state, 0) << "the battery is known on the mode selection";
+    const std::vector<std::u16string> expected = mandarin
+                                                     ? std::vector<std::u16string>{u"频谱", u"网络"}
+                                                     : std::vector<std::u16string>{u"Spec", u"VNA"};
+    EXPECT_EQ(modes, expected);
+}
+
+// Label and Save opens below the setup manager's title bar, so that none of
+// the title shows cut beside it.
+TEST_P(SystemDialogs, TheSaveDialogStandsBelowTheTitleBar) {
+    bool looked = false;
+    Probe(21, [&] {
+        auto* setup = dynamic_cast<CSetupMode*>(Current());
+        ASSERT_NE(setup, nullptr);
+        const plat::Rect title = setup->file_label_panel()->GetRect();
+        const plat::Point bottom = setup->parent_view()->client_to_screen({0, title.bottom});
+        CSaveInfoDlg* dlg = nullptr;
+        for (plat::Window* w : plat::top_level_windows())
+            if (auto* d = dynamic_cast<CSaveInfoDlg*>(w); d && w->is_visible()) dlg = d;
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_GE(dlg->screen_rect().top, bottom.y);
+        looked = true;
+    });
+    // From the spectrum analyzer, whose setup it saves.
+    ASSERT_EQ(Run("wait 1500\nkey F14\nwait 200\nkey RETURN\nwait 1500\nkey F20\nwait 300\n"
+                  "key F2\nwait 300\nkey F21\nkey F8\nwait 300\nquit\n"),
+              0);
+    EXPECT_TRUE(looked);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, SystemDialogs, ::testing::ValuesIn(kLanguages),

@@ -21,72 +21,101 @@ namespace {
 constexpr uint64_t kOldStart = 600000000, kOldStop = 1100000000;
 constexpr int kOldPoints = 177;
 
-// The old file: header lines, kind "0001", then the network analyzer's body
-// (measurement, range, cable, calibration type, cable loss, the points'
-// two values, "EOF", the two-port lines, the end line).
-std::string OldVnaFile() {
+// The old file of `points` points: header lines, kind "0001", then the
+// network analyzer's body (measurement, range, cable, calibration type,
+// cable loss, the points' two values, "EOF", the two-port lines, the end
+// line).
+std::string OldVnaFile(int points = kOldPoints) {
     std::string text =
         "0000\r\n1.6.20130314\n\tunit\nmodel\nserial\n09:15:00 06/02/2012\nOld VNA\n"
         "Mast 4\nx\ny\nOld VNA label\nOld notes\n0001\n1\n" +
         std::to_string(kOldStart) + "\n" + std::to_string(kOldStop) + "\nnone\n1\n1.750000\n" +
-        std::to_string(kOldPoints) + "\n";
-    for (int i = 0; i < kOldPoints; ++i)
+        std::to_string(points) + "\n";
+    for (int i = 0; i < points; ++i)
         text += std::to_string(-12.0 - i * 0.05) + "\n" + std::to_string(-90.0 + i) + "\n";
     return text + "EOF\n-2.500000\n0\nend\n";
 }
 
-TEST(VnaLegacyTrace, AnOldNetworkAnalyzerTraceIsListedWithItsRangeAndRecalledByKeys) {
-    std::vector<std::u16string> boxes;
-    std::mutex mutex;
-    SetMessageBoxObserver([&](const std::u16string& text, uint32_t) {
+// The program on a root whose trace folder holds `file` as `name`, the
+// message boxes it shows noted.
+class VnaLegacyTrace : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        SetMessageBoxObserver([this](const std::u16string& text, uint32_t) {
+            std::lock_guard lock(mutex);
+            boxes.push_back(text);
+        });
+    }
+    void TearDown() override {
+        run.Finish();
+        SetMessageBoxObserver(nullptr);
+    }
+    CVnaMode* screen() { return dynamic_cast<CVnaMode*>(run.app().GetCurrentMode()); }
+    std::vector<std::u16string> Boxes() {
         std::lock_guard lock(mutex);
-        boxes.push_back(text);
-    });
-    product_test::ProductRun run("vna-legacy", R"({"receiver": {"noise_variation": false}})");
-    ASSERT_TRUE(run.ImageOk());
-    run.root().Write("FlashFX Disk/My Traces/old vna.twf", OldVnaFile());
-    ASSERT_TRUE(run.Start(1));
-    auto screen = [&] { return dynamic_cast<CVnaMode*>(run.app().GetCurrentMode()); };
-
-    // The file menu's recall list, once the start's calibration upload (which
-    // holds the keys) has ended.
-    ASSERT_TRUE(product_test::Eventually([&] {
-        bool idle = false;
-        run.OnUi([&] { idle = screen() && !screen()->IsUploadBusy(); });
-        return idle;
-    }));
-    run.Type("key shift+F6\nkey F4\n");
+        return boxes;
+    }
     struct Listed {
         std::string name;
         int32_t measurement_class = 0, id = -1;
         uint64_t start = 0, stop = 0;
     };
-    std::vector<Listed> listed;
-    EXPECT_TRUE(product_test::Eventually([&] {
-        listed.clear();
-        run.OnUi([&] {
-            CVnaMode* s = screen();
-            if (!s || !s->GetFileManager()) return;
-            for (ISetupEntry* e = s->GetFirstFileEntry(); e; e = e->GetNextEntry()) {
-                const CMeasSetup* setup = e->GetSetup();
-                listed.push_back({plat::to_utf8(e->GetEntryFileName()),
-                                  setup->GetMeasurementClass(), setup->GetMeasurementId(),
-                                  setup->GetFrequencyRange()->GetStart(),
-                                  setup->GetFrequencyRange()->GetStop()});
-            }
-        });
-        return !listed.empty();
-    })) <<
-        [&] {
-            std::string d;
+    // Starts the program on the trace folder holding `file` as `name` and
+    // opens the file menu's recall list, once the start's calibration
+    // upload (which holds the keys) has ended; the files it lists.
+    std::vector<Listed> OpenRecallList(const std::string& name, const std::string& file) {
+        run.root().Write("FlashFX Disk/My Traces/" + name, file);
+        EXPECT_TRUE(run.Start(1));
+        EXPECT_TRUE(product_test::Eventually([&] {
+            bool idle = false;
+            run.OnUi([&] { idle = screen() && !screen()->IsUploadBusy(); });
+            return idle;
+        }));
+        run.Type("key shift+F6\nkey F4\n");
+        std::vector<Listed> listed;
+        EXPECT_TRUE(product_test::Eventually([&] {
+            listed.clear();
             run.OnUi([&] {
                 CVnaMode* s = screen();
-                d = std::string("screen ") + (s ? "vna" : "other") + ", manager " +
-                    (s && s->GetFileManager() ? "open" : "closed") + ", function " +
-                    std::to_string(s ? s->GetActiveFunction() : -1);
+                if (!s || !s->GetFileManager()) return;
+                for (ISetupEntry* e = s->GetFirstFileEntry(); e; e = e->GetNextEntry()) {
+                    const CMeasSetup* setup = e->GetSetup();
+                    listed.push_back({plat::to_utf8(e->GetEntryFileName()),
+                                      setup->GetMeasurementClass(), setup->GetMeasurementId(),
+                                      setup->GetFrequencyRange()->GetStart(),
+                                      setup->GetFrequencyRange()->GetStop()});
+                }
             });
-            return d;
-        }();
+            return !listed.empty();
+        })) <<
+            [&] {
+                std::string d;
+                run.OnUi([&] {
+                    CVnaMode* s = screen();
+                    d = std::string("screen ") + (s ? "vna" : "other") + ", manager " +
+                        (s && s->GetFileManager() ? "open" : "closed") + ", function " +
+                        std::to_string(s ? s->GetActiveFunction() : -1);
+                });
+                return d;
+            }();
+        return listed;
+    }
+    // Recall (key 0 of the recall page): the file's range differs from the
+    // screen's, which a question confirms first.
+    void RecallConfirmed() {
+        run.Type("key F1\n");
+        EXPECT_TRUE(product_test::Eventually([&] { return !Boxes().empty(); }));
+        run.Type("key RETURN\n");
+    }
+
+    product_test::ProductRun run{"vna-legacy", R"({"receiver": {"noise_variation": false}})"};
+    std::mutex mutex;
+    std::vector<std::u16string> boxes;  // under mutex
+};
+
+TEST_F(VnaLegacyTrace, AnOldNetworkAnalyzerTraceIsListedWithItsRangeAndRecalledByKeys) {
+    ASSERT_TRUE(run.ImageOk());
+    const std::vector<Listed> listed = OpenRecallList("old vna.twf", OldVnaFile());
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].name, "old vna");
     EXPECT_EQ(listed[0].measurement_class, 1);
@@ -94,14 +123,7 @@ TEST(VnaLegacyTrace, AnOldNetworkAnalyzerTraceIsListedWithItsRangeAndRecalledByK
     EXPECT_EQ(listed[0].start, kOldStart);
     EXPECT_EQ(listed[0].stop, kOldStop);
 
-    // Recall (key 0 of the recall page): its range differs from the
-    // screen's, which a question confirms first.
-    run.Type("key F1\n");
-    EXPECT_TRUE(product_test::Eventually([&] {
-        std::lock_guard lock(mutex);
-        return !boxes.empty();
-    }));
-    run.Type("key RETURN\n");
+    RecallConfirmed();
     bool recalled = product_test::Eventually([&] {
         bool done = false;
         run.OnUi([&] {
@@ -123,12 +145,44 @@ TEST(VnaLegacyTrace, AnOldNetworkAnalyzerTraceIsListedWithItsRangeAndRecalledByK
         EXPECT_FLOAT_EQ(static_cast<float>(s->GetRecalledCableLoss()), 1.75f);
         EXPECT_TRUE(s->IsRecalledTraceShown());
     });
-    {
-        std::lock_guard lock(mutex);
-        ASSERT_EQ(boxes.size(), 1u) << "only the question, no refusal";
-    }
-    run.Finish();
-    SetMessageBoxObserver(nullptr);
+    ASSERT_EQ(Boxes().size(), 1u) << "only the question, no refusal";
+}
+
+// An old file of 201 points, a count the network analyzer does not sweep,
+// is refused in one line that names the file and its count; the screen
+// keeps its own setup and shows no recalled trace.
+TEST_F(VnaLegacyTrace, AnOldTraceOfAPointCountTheScreenDoesNotSweepIsRefusedByName) {
+    ASSERT_TRUE(run.ImageOk());
+    ASSERT_EQ(OpenRecallList("old 201.twf", OldVnaFile(201)).size(), 1u);
+    struct Kept {
+        uint64_t start = 0, stop = 0;
+        int32_t points = 0;
+    } before, after;
+    const auto kept = [&] {
+        Kept k;
+        run.OnUi([&] {
+            const CVNAMeasSetup* setup = screen() ? screen()->GetVnaSetup() : nullptr;
+            if (!setup) return;
+            k = {setup->GetFrequencyRange()->GetStart(), setup->GetFrequencyRange()->GetStop(),
+                 setup->GetDataPoints()};
+        });
+        return k;
+    };
+    before = kept();
+    RecallConfirmed();
+    ASSERT_TRUE(product_test::Eventually([&] { return Boxes().size() == 2; }));
+    const std::string refusal = plat::to_utf8(Boxes()[1]);
+    EXPECT_NE(refusal.find("old 201.twf"), std::string::npos) << refusal;
+    EXPECT_NE(refusal.find("201 "), std::string::npos) << refusal;
+    EXPECT_EQ(refusal.find('\n'), std::string::npos) << refusal;
+    run.Type("key RETURN\n");
+    after = kept();
+    EXPECT_EQ(after.start, before.start);
+    EXPECT_EQ(after.stop, before.stop);
+    EXPECT_EQ(after.points, before.points);
+    bool shown = true;
+    run.OnUi([&] { shown = screen() && screen()->IsRecalledTraceShown(); });
+    EXPECT_FALSE(shown);
 }
 
 }  // namespace

@@ -235,6 +235,14 @@ class Shot {
         return n;
     }
     bool SameAs(const Shot& other) const { return pixels_ == other.pixels_; }
+    // The same but inside `skip`.
+    bool SameOutside(const Shot& other, const plat::Rect& skip) const {
+        if (!ok() || !other.ok()) return false;
+        for (int y = 0; y < static_cast<int>(kHeight); ++y)
+            for (int x = 0; x < static_cast<int>(kWidth); ++x)
+                if (!skip.contains({x, y}) && at(x, y) != other.at(x, y)) return false;
+        return true;
+    }
 
   private:
     static constexpr size_t kWidth = 800, kHeight = 600;

@@ -604,7 +604,8 @@ class TextFit : public ::testing::Test {
     };
     // Every level unit, chosen by its key, with the offset at both ends and
     // between, the reference at the highest and lowest level the offset
-    // allows: the amplitude page's keys and the readout rows. Then the
+    // allows: the amplitude page's keys, the graph's title and scale and the
+    // readout rows, each value reading true in the digits shown. Then the
     // frequencies with the most digits: a GHz centre and stop, a centre an
     // up arrow moved off its round value.
     void LookAtLevelsAndFrequencies(CSpecAnMode& screen) {
@@ -613,8 +614,10 @@ class TextFit : public ::testing::Test {
         for (int key = 0; key < 6; ++key)
             for (double offset :
                  {-CMeasSetup::kMaxAmplitudeOffset, -23.4, CMeasSetup::kMaxAmplitudeOffset})
-                for (double dbm : {specan::MinReferenceDbm(offset) + 0.01,
-                                   specan::MaxReferenceDbm(offset) - 0.01, -70.01, 19.99}) {
+                for (double dbm :
+                     {specan::MinReferenceDbm(offset), specan::MinReferenceDbm(offset) + 0.01,
+                      specan::MaxReferenceDbm(offset) - 0.01, specan::MaxReferenceDbm(offset),
+                      -70.01, 19.99}) {
                     screen.OnUnitsMenuKey(key);
                     setup->SetAmplitudeOffset(offset);
                     setup->SetReferenceLevel(ConvertPowerUnit(dbm, UNIT_W, UNIT_DBM));

@@ -10,6 +10,7 @@
 
 #include "core/res_string.h"
 #include "dialog_test_support.h"
+#include "dialogs/mask_dialogs.h"
 #include "dialogs/setting_list_dlg.h"
 #include "files/lists/antenna.h"
 
@@ -217,6 +218,41 @@ TEST_F(SettingLists, ValueListLaysOutItsCaptionAndListWithoutTheValueBox) {
     EXPECT_EQ(rows.right, window.right - CSettingListDlg::kRightInset);
     EXPECT_EQ(rows.top, list0.top);
     EXPECT_EQ(rows.height(), list0.height());
+}
+
+// The line/mask list shows its names alone: no caption or value box beside
+// them (both would stand empty), the list in the caption's place across the
+// dialog, whole rows only; OK takes the row moved to.
+TEST_F(SettingLists, LineMaskListShowsItsNamesAloneInWholeRows) {
+    Opened<CRbwVbwDlg> plain(&view, 1);
+    Rect caption0;
+    Run(plain, [&] { caption0 = plain.GetDlgItem(CSettingListDlg::kCaptionEdit)->GetWindowRect(); },
+        {kF8});
+    const std::vector<std::u16string> names{u"LINE", u"IBOC AM", u"Cell22.917", u"WiMAX10x3"};
+    Opened<CLineMaskListDlg> dlg(&view, names, 1);
+    Rect rows, window;
+    bool caption_shown = true, value_shown = true;
+    int spare = -1;
+    std::vector<std::u16string> shown;
+    const intptr_t result =
+        Run(dlg,
+            [&] {
+                caption_shown = dlg.GetDlgItem(CSettingListDlg::kCaptionEdit)->IsWindowVisible();
+                value_shown = dlg.GetDlgItem(CSettingListDlg::kValueEdit)->IsWindowVisible();
+                rows = dlg.GetList().GetWindowRect();
+                window = dlg.GetWindowRect();
+                spare = dlg.GetList().GetClientRect().height() % dlg.GetList().GetItemHeight();
+                shown = Rows(dlg.GetList());
+            },
+            {plat::VK_DOWN, kF6});
+    EXPECT_FALSE(caption_shown);
+    EXPECT_FALSE(value_shown);
+    EXPECT_EQ(rows.left, caption0.left);
+    EXPECT_EQ(rows.right, window.right - CSettingListDlg::kRightInset);
+    EXPECT_EQ(spare, 0) << "the last row shows whole";
+    EXPECT_EQ(shown, names);
+    EXPECT_EQ(result, plat::IDOK);
+    EXPECT_EQ(dlg.GetSelection(), 2);
 }
 
 }  // namespace

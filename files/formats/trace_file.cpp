@@ -45,6 +45,18 @@ std::optional<uint32_t> VersionFromText(std::u16string_view text) {
     return v;
 }
 
+// The refusal of a network analyzer trace whose point count is none the
+// network analyzer sweeps: the file's name and its count in one line.
+core::Text PointCountRefusal(const core::Text& path, int32_t count) {
+    core::Text text = LoadResString(CTraceFile::kPointCountRefusedId);
+    const size_t slash = path.find_last_of(u"\\/");
+    const core::Text name = slash == core::Text::npos ? path : path.substr(slash + 1);
+    if (const size_t at = text.find(u"%s"); at != core::Text::npos) text.replace(at, 2, name);
+    if (const size_t at = text.find(u"%d"); at != core::Text::npos)
+        text.replace(at, 2, core::FormatText("%d", count));
+    return text;
+}
+
 std::optional<uint64_t> ParseHertz(std::u16string_view text) {
     if (text.empty() || text.size() > 19) return std::nullopt;
     uint64_t v = 0;
@@ -84,6 +96,9 @@ struct CTraceFile::Header {
     std::vector<TracePoint> points;
     std::u16string cable;
     VnaTraceValues vna;
+    // A network analyzer body's point count that is none of the point
+    // table's (0 when it is one).
+    int32_t foreign_points = 0;
 };
 
 CTraceFile::CTraceFile(CMeasSetup* setup, int32_t a, int32_t b, int32_t c)
@@ -226,6 +241,12 @@ bool CTraceFile::ReadVnaBody(Header& h) {
     if (!cal || !cable_loss || !count || *count <= 0 ||
         static_cast<uint32_t>(*count) > kTraceBufferPoints)
         return false;
+    // The screen shows a trace only at a count of its point table: another
+    // would be stretched over the table's next count.
+    if (CVNAMeasSetup::GetStepValue(CVNAMeasSetup::FindStepIndex(*count)) != *count) {
+        h.foreign_points = *count;
+        return false;
+    }
     h.vna.calibration_type = *cal;
     h.vna.cable_loss = files::ToFloat(*cable_loss);
     h.points.reserve(static_cast<size_t>(*count));
@@ -288,10 +309,15 @@ bool CTraceFile::RecallLoaded(const core::Text& path, TracePoint* buffer) {
     // A body of the screen's own kind; one that fails leaves the setup as
     // it was.
     bool ok = outcome == Outcome::kHeaderOnly;
+    refusal_.clear();
     if (outcome == Outcome::kBody) {
         const bool read =
             h.measurement_class == CMeasSetup::kClassVna ? ReadVnaBody(h) : ReadSaBody(h);
         ok = read && ApplyBody(h, buffer);
+        if (h.foreign_points) {
+            refusal_ = PointCountRefusal(path, h.foreign_points);
+            if (!quiet_) FileServices().ShowMessage(refusal_, kExclamation);
+        }
     }
     if (ok) {
         StepProgress(static_cast<int>(std::min<size_t>(h.characters, kProgressTotal)),

@@ -19,6 +19,9 @@ class CTraceFile : public CSetupFile, public ITraceSource {
     // Legacy files older than this version are refused.
     static constexpr uint32_t kOldestVersion = 10071027;
     static constexpr uint32_t kRecallTitleId = 64489, kInvalidFormatId = 2621;
+    // "%s holds %d points ...": a network analyzer trace of a point count
+    // the network analyzer does not sweep.
+    static constexpr uint32_t kPointCountRefusedId = 65040;
 
     // The legacy reader over a setup (callers pass 0, 0, 1).
     CTraceFile(CMeasSetup* setup, int32_t a, int32_t b, int32_t c);
@@ -55,6 +58,9 @@ class CTraceFile : public CSetupFile, public ITraceSource {
     uint32_t GetFileVersion() const { return file_version_; }
     // A quiet recall shows no message of its own; the caller reports.
     void SetQuiet(bool quiet) { quiet_ = quiet; }
+    // Why the last recall refused the file, in one line naming it; empty
+    // when it gave no reason of its own.
+    const core::Text& GetRefusal() const { return refusal_; }
 
   private:
     struct Header;
@@ -73,6 +79,7 @@ class CTraceFile : public CSetupFile, public ITraceSource {
     [[maybe_unused]] int32_t construction_[3] = {0, 0, 1};
     uint32_t file_version_ = 0;
     bool quiet_ = false;
+    core::Text refusal_;
     std::vector<TracePoint> buffer_;  // the legacy reader's own buffer
 
     int32_t kind_ = 0;

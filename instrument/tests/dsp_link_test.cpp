@@ -24,7 +24,6 @@ namespace {
 using instrument_test::RecordingScreen;
 using instrument_test::SweepMeasurement;
 using instrument_test::WaitFor;
-using instrument_test::WaitOnClock;
 
 struct Call {
     uint32_t code;
@@ -429,11 +428,12 @@ TEST_F(DspLinkTest, ControlFailureClosesTheLinkAndReportsOnce) {
 }
 
 // A board reporting a voltage alert with its supply reading above the
-// limit: the opening link raises its alarm flag and posts the voltage alarm;
-// it asks for the status again only while the board streams nothing (a
-// streaming board refuses the read, and a refused read would close the
-// link), and posts no second alarm while the alert stands.
-TEST(DspLinkStatus, AVoltageAlertIsPostedOnceAndAskedOfAQuietBoardOnly) {
+// limit: the opening link raises its alarm flag and posts the voltage alarm.
+// A streaming board is never asked for its status (it refuses the read, and
+// a refused read would close the link). Opened again while the alert stands
+// the link posts no second alarm; once the alert has gone, the next alert
+// is posted again.
+TEST(DspLinkStatus, AVoltageAlertIsPostedOnceWhileItStands) {
     plat::set_debug_to_stderr(false);
     plat::VirtualClock clock{true};
     CEventDispatcher dispatcher;
@@ -448,13 +448,19 @@ TEST(DspLinkStatus, AVoltageAlertIsPostedOnceAndAskedOfAQuietBoardOnly) {
         }
         return posted.size();
     };
+    constexpr std::array<uint8_t, dsp::kStatusRecordSize> kAlert = {8, 0, 0, 0, 107, 0, 38, 0},
+                                                          kNormal = {0, 0, 0, 0, 81, 0, 38, 0};
     {
         ScriptedLink link;
-        link.status = {8, 0, 0, 0, 107, 0, 38, 0};
         link.SetEventDispatcher(&dispatcher);
-        link.Start();
-        ASSERT_EQ(link.Open(), 1);
-        ASSERT_TRUE(WaitFor([&] { return link.GetState() == CDspInterface::kIdle; }));
+        const auto open = [&](const std::array<uint8_t, dsp::kStatusRecordSize>& status) {
+            link.Stop();
+            link.status = status;
+            link.Start();
+            return link.Open() == 1 &&
+                   WaitFor([&] { return link.GetState() == CDspInterface::kIdle; });
+        };
+        ASSERT_TRUE(open(kAlert));
         EXPECT_TRUE(link.GetAlarm());
         ASSERT_TRUE(WaitFor([&] { return take() == 1; }));
         EXPECT_EQ(posted[0], kAlarmDspStatus);
@@ -465,17 +471,23 @@ TEST(DspLinkStatus, AVoltageAlertIsPostedOnceAndAskedOfAQuietBoardOnly) {
         link.SetListener(&m);
         m.Send();
         ASSERT_TRUE(WaitFor([&] { return !link.CallsOf(dsp::IOCTL_DSP_START_SPECTRUM).empty(); }));
-        const int streaming = link.status_reads;
+        const int reads = link.status_reads;
         plat::sleep_ms(3000);
-        EXPECT_EQ(link.status_reads, streaming) << "asked while the board streams";
-
-        link.RequestStop();
-        ASSERT_TRUE(WaitOnClock([&] { return link.status_reads >= streaming + 2; }, 5000))
-            << "a quiet board is asked once a second";
-        EXPECT_EQ(take(), 1u) << "one alarm while the alert stands";
-        EXPECT_EQ(link.GetState(), CDspInterface::kIdle);
-        link.Stop();
+        EXPECT_EQ(link.status_reads, reads) << "asked while the board streams";
         m.StopWorker();
+
+        ASSERT_TRUE(open(kAlert));
+        EXPECT_EQ(link.status_reads, reads + 1);
+        ASSERT_TRUE(open(kNormal));
+        EXPECT_FALSE(link.GetAlarm());
+        ASSERT_TRUE(open(kAlert));
+        link.Stop();
+        // The dispatcher hands events on in order: all are in once the
+        // last one posted is.
+        constexpr uint32_t kLast = 99;
+        dispatcher.Post(new CAppEvent(kEventMaskSystemAlarm, kLast));
+        ASSERT_TRUE(WaitFor([&] { return take() > 0 && posted.back() == kLast; }));
+        EXPECT_EQ(posted, (std::vector<uint32_t>{kAlarmDspStatus, kAlarmDspStatus, kLast}));
     }
     dispatcher.RemoveListener(&alarms);
     dispatcher.Stop();

@@ -168,27 +168,35 @@ bool HeadlessDisplay::let_time_pass(const Event& done, StallWatch& stall) {
     return true;
 }
 
-void HeadlessDisplay::wait_for_time(const Event& done) {
+void HeadlessDisplay::wait_for_time(const Event& done, bool cut) {
     // Wakes when a thread goes to sleep (time may have to move on), when
     // `done` is set, or when the UI thread has stalled for long.
     StallWatch stall;
     const Event& notice = detail::sleep_notice();
-    while (!stopping() && !done.wait(0)) {
+    while (!stopping() && !done.wait(0) && !(cut && input_ended())) {
         if (!clock_) {
-            wait_real({&done, &stop_}, INFINITE);
+            if (cut) {
+                wait_real({&done, &stop_, &input_end_}, INFINITE);
+            } else {
+                wait_real({&done, &stop_}, INFINITE);
+            }
             continue;
         }
-        wait_real({&done, &stop_, &notice}, stall.next_look_ms());
-        let_time_pass(done, stall);
+        if (cut) {
+            wait_real({&done, &stop_, &notice, &input_end_}, stall.next_look_ms());
+        } else {
+            wait_real({&done, &stop_, &notice}, stall.next_look_ms());
+        }
+        if (!(cut && input_ended())) let_time_pass(done, stall);
     }
 }
 
-bool HeadlessDisplay::settle() {
+bool HeadlessDisplay::settle(bool cut) {
     const Event idle = request_idle_signal(ui_tid_);
     if (!idle) return false;
     // A handler that sleeps or waits with a time-out on the virtual clock
     // would never settle unless time moves on while it sleeps.
-    wait_for_time(idle);
+    wait_for_time(idle, cut);
     return idle.wait(0);
 }
 
@@ -214,7 +222,7 @@ void HeadlessDisplay::wait_ms(uint32_t ms) {
         // was given (or waits for time itself): no need to ask it.
         uint64_t next = next_timer_due(ui_tid_);
         const bool timer_due = next != 0 && next <= clock_->now();
-        if ((timer_due || !detail::thread_is_asleep(ui_tid_)) && !settle()) return;
+        if ((timer_due || !detail::thread_is_asleep(ui_tid_)) && !settle(true)) return;
         // Threads woken at this time set their next deadlines as they work:
         // the deadline time moves on to is looked up once they are done, or
         // time would jump past the ones they have just set.
@@ -230,7 +238,7 @@ void HeadlessDisplay::wait_ms(uint32_t ms) {
             // Someone's time has come but it has not run yet: wake it and
             // wait until it sleeps again (or ends, or stalls).
             clock_->advance(0);
-            wait_real({&stop_, &notice}, 1);
+            wait_real({&stop_, &input_end_, &notice}, 1);
         }
     }
     if (input_ended()) return;
@@ -238,7 +246,7 @@ void HeadlessDisplay::wait_ms(uint32_t ms) {
     // The last look found no deadline before the target, after the woken
     // threads had done their work.
     if (target > now) clock_->advance(target - now);
-    settle();
+    settle(true);
 }
 
 void HeadlessDisplay::let_woken_threads_work() {
@@ -248,7 +256,7 @@ void HeadlessDisplay::let_woken_threads_work() {
     // they have stalled for long.
     const auto stall_end = Steady::now() + std::chrono::milliseconds(kStallMs);
     const Event& notice = detail::sleep_notice();
-    while (!stopping()) {
+    while (!stopping() && !input_ended()) {
         const auto now = Steady::now();
         // A waiter whose wait has ended but which has not run yet is looked
         // for before the threads at work: between the two looks it may go
@@ -257,7 +265,7 @@ void HeadlessDisplay::let_woken_threads_work() {
             (detail::virtual_time_held() && now < stall_end) ||
             ((detail::any_waiter_waking() || thread_at_work()) && now < stall_end + kBusyStall);
         if (!wait) break;
-        wait_real({&stop_, &notice}, 1);
+        wait_real({&stop_, &input_end_, &notice}, 1);
     }
 }
 

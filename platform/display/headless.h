@@ -46,14 +46,15 @@ class HeadlessDisplay : public DisplayBackend {
     void run_script(const std::function<bool(std::string&)>& next_line);
     bool stopping() const { return stop_.is_set(); }
     bool input_ended() const { return input_end_.is_set(); }
-    bool settle();
+    // With `cut`, an end of the input ends the wait too (false then).
+    bool settle(bool cut = false);
     // Settles the input thread and every other thread with a window shown.
     void settle_screen();  // waits until the UI thread is idle; false when stopping
     void wait_ms(uint32_t ms);
     void run_on_after_script();
-    // Until `done` is set (or the back end stops), lets virtual time pass
-    // whenever the program waits for it.
-    void wait_for_time(const Event& done);
+    // Until `done` is set (or the back end stops; with `cut`, or the input
+    // ends), lets virtual time pass whenever the program waits for it.
+    void wait_for_time(const Event& done, bool cut = false);
     // When virtual time may move on although the UI thread is not asleep in
     // a kernel wait: once no thread has been seen at work for a short while
     // (the UI thread may wait outside the kernel for something that itself
@@ -78,7 +79,7 @@ class HeadlessDisplay : public DisplayBackend {
     // True when it moved time.
     bool let_time_pass(const Event& done, StallWatch& stall);
     // Returns once no thread woken from a platform-clock wait is still at
-    // work, or after the stall time.
+    // work, or after the stall time, or once the input ends.
     void let_woken_threads_work();
 
     std::string script_path_;

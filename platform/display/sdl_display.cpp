@@ -117,10 +117,27 @@ bool SdlDisplay::start(uint32_t ui_tid) {
     return true;
 }
 
+namespace {
+// Ends the SDL thread's wait for events (SDL takes events from any thread).
+void wake_sdl_thread() {
+    SDL_Event e{};
+    e.type = SDL_USEREVENT;
+    SDL_PushEvent(&e);
+}
+}  // namespace
+
+void SdlDisplay::end_input() {
+    end_input_ = true;
+    wake_sdl_thread();
+}
+
 void SdlDisplay::stop() {
     stopping_ = true;
     stop_event_.set();
-    if (thread_.joinable()) thread_.join();
+    if (thread_.joinable()) {
+        wake_sdl_thread();
+        thread_.join();
+    }
 }
 
 // SDL's video drivers that show nothing on a screen: a window there would
@@ -209,6 +226,9 @@ void SdlDisplay::run(std::atomic<int>* started) {
             switch (e.type) {
                 case SDL_QUIT:
                     request_quit(ui_tid_, stop_event_);
+                    break;
+                case SDL_USEREVENT:
+                    if (end_input_.exchange(false)) request_quit(ui_tid_, stop_event_);
                     break;
                 case SDL_KEYDOWN:
                 case SDL_KEYUP:

@@ -31,7 +31,8 @@ class SdlDisplay : public DisplayBackend {
     ~SdlDisplay() override;
     bool start(uint32_t ui_tid) override;
     void stop() override;
-    void end_input() override { end_input_ = true; }
+    // Wakes the SDL thread at once: it waits for events, not for time.
+    void end_input() override;
     std::string start_failure() const override { return failure_; }
 
   private:

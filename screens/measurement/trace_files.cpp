@@ -230,8 +230,11 @@ bool CMeasurementBase::OpenTraceFileManager() {
     StopMeasurement();
     ReloadTraceList();
     if (ShowPage(kFileManagerPage) != 1) return false;
-    // The files left out are named over the list, which keeps the keys.
-    if (!traceLeftOut_.empty()) {
+    // The files left out are named over the list, which keeps the keys;
+    // the same files left out again say nothing new.
+    const bool news = traceLeftOut_ != traceLeftOutShown_;
+    traceLeftOutShown_ = traceLeftOut_;
+    if (news && !traceLeftOut_.empty()) {
         ShowLeftOutFiles(traceLeftOut_);
         if (m_FileManager && m_FileManager->List().exists()) m_FileManager->List().SetFocus();
     }

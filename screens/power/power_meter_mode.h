@@ -2,9 +2,9 @@
 // CPowerMeterMode: the power meter screen (mode id 3). It reads an external
 // power sensor through one power measurement per sensor port, follows the
 // port chosen on the mode selection (before any choice, the port whose
-// sensor answered first), and shows the readings in one large readout. Every key, the sensor-found
-// and waiting events and the zeroing results run through the key state machine under the screen's
-// event lock.
+// sensor answered first), and shows the readings in one large readout.
+// Every key, the sensor-found and waiting events and the zeroing results run
+// through the key state machine under the screen's event lock.
 //
 // The screen's parts live in their own files: the pages and the sensor set-up
 // (power_pages.cpp), the soft-key actions (power_actions.cpp), ranges,

@@ -63,7 +63,7 @@ constexpr plat::Rect kValueRect{17, 40, 375, 174}, kValueShadow{22, 44, 380, 178
 constexpr plat::Rect kUnitRect{372, 40, 685, 174}, kUnitShadow{377, 44, 690, 178};
 constexpr plat::Rect kCentredRect{17, 40, 685, 174}, kCentredShadow{21, 44, 689, 178};
 constexpr plat::Rect kBarRect{15, 211, 685, 235};
-// Two pixels lower than the big value's row, so that a title's line of
+// A little below the big value's row, so that a title's line of
 // Mandarin stays clear of the digits above it.
 constexpr plat::Rect kTitleRect{212, 173, 490, 205};
 constexpr plat::Rect kLeftValue{15, 248, 260, 302}, kLeftCaption{15, 303, 260, 325};

@@ -5,6 +5,7 @@
 #include "core/keys.h"
 #include "core/res_string.h"
 #include "core/units.h"
+#include "core/value_forms.h"
 #include "files/vna_meas_setup.h"
 #include "instrument/measurement.h"
 #include "screens/vna/vna_mode.h"
@@ -50,18 +51,20 @@ void CVnaMode::BuildAmplitudeLabels() {
     // the value keeps "%" of a percentage, and the unit key names the unit.
     const bool ratio = unit == UNIT_VSWR || unit == UNIT_REFL_COEFF;
     const bool percent = unit == UNIT_MATCH_EFF || unit == UNIT_REFL_PERCENT;
-    const auto level = [unit, ratio, percent](double v) {
-        if (ratio) return FormatLevel(v, unit, false, false, true, false);
-        if (percent) return FormatLevel(v, unit, false, false, true, false) + u" %";
-        return FormatLevel(v, unit, true, false, true, true);
+    // A level under its caption, in the digits its key has room for.
+    const auto level = [&](uint32_t caption, double v, int key) {
+        const core::ValueForms forms =
+            ratio || percent ? LevelForms(v, unit, false, false).Around(u"", percent ? u" %" : u"")
+                             : LevelForms(v, unit, true, true);
+        return soft_key_menu_->Fitting(forms.Around(LoadResString(caption) + u"\n", u""), key);
     };
     // The unit's name on two lines when it has two words.
     core::Text unit_name = UnitName(unit);
     if (const size_t blank = unit_name.find(u' '); (ratio || percent) && blank != core::Text::npos)
         unit_name[blank] = u'\n';
     soft_key_menu_->SetKeyTitleById(175, kAutoscaleKey);
-    soft_key_menu_->SetKeyTitle(Captioned(61323, level(vna_setup_->GetAmplitudeTop())), kTopKey);
-    soft_key_menu_->SetKeyTitle(Captioned(61324, level(vna_setup_->GetAmplitudeBottom())),
+    soft_key_menu_->SetKeyTitle(level(61323, vna_setup_->GetAmplitudeTop(), kTopKey), kTopKey);
+    soft_key_menu_->SetKeyTitle(level(61324, vna_setup_->GetAmplitudeBottom(), kBottomKey),
                                 kBottomKey);
     if (type == kDistanceToFault)
         soft_key_menu_->SetKeyTitleById(kBlank, kOffsetKey);

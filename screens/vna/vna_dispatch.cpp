@@ -155,6 +155,7 @@ void CVnaMode::OnMenuKey(uint32_t key, int flag) {
         current_standard_ = kNoStandard;
         if (graphPanel) graphPanel->RedrawBackground(true, 0);
         cal_page_ = true;
+        ShowActiveMarker();
         active_function_ = kPageCalibration;
         PushStatusPath(kCalibrationTitle, true);
     } else if (index == kMeasureKey) {

@@ -123,6 +123,9 @@ class DialogMessages : public IVnaMessages {
             LoadResString(text_id), style, caption_id ? LoadResString(caption_id) : core::Text());
         return yes_no ? answer == plat::IDYES : true;
     }
+    void Tell(const core::Text& text) override {
+        dialog_services::ShowMessage(text, plat::MB_ICONEXCLAMATION | plat::MB_OK, core::Text());
+    }
 };
 
 }  // namespace

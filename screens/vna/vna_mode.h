@@ -108,6 +108,8 @@ class IVnaMessages {
     virtual ~IVnaMessages() = default;
     // A box with OK (false) or Yes and No (true); true when Yes or OK.
     virtual bool Ask(uint32_t text_id, uint32_t caption_id, bool yes_no) = 0;
+    // A box with OK that says `text`.
+    virtual void Tell(const core::Text& text) = 0;
 };
 
 // The values a recalled trace brought with it; each stays until the next
@@ -306,6 +308,7 @@ class CVnaMode : public CMeasurementBase, public ITraceValueReceiver, public ITr
     // Cell (3, 0) in distance to fault: the greatest distance.
     void ShowMaxDistance();
     void ShowFrequencyListName() override;
+    void ShowActiveMarker() override;
     void ShowCableLossReadouts();
     void ShowCableLoss(double loss);
     void ShowGainReadouts();

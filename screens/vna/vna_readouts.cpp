@@ -65,6 +65,8 @@ constexpr int kSettingsRow = 2;
 // the frequency list.
 constexpr int kOffsetRow = 4;
 constexpr int kMaxDistanceRow = 3;
+// The cell of the active marker's readout.
+constexpr int kMarkerRow = 3, kMarkerColumn = 2;
 constexpr int32_t kManualAttenuation = 1;
 
 // The trigger modes 0 (internal), 1 (external) and 2 (video); others have
@@ -165,6 +167,16 @@ void CVnaMode::ShowFrequencyListName() {
         ShowMaxDistance();
     else
         CMeasurementBase::ShowFrequencyListName();
+}
+
+// The calibration page shows no trace, so no marker reads from one: the
+// marker cell stays empty until the calibration ends and the sweep runs.
+void CVnaMode::ShowActiveMarker() {
+    if (!cal_page_) {
+        CMeasurementBase::ShowActiveMarker();
+    } else if (readout_panel_) {
+        readout_panel_->SetCellIds(kBlank, kBlank, kMarkerRow, kMarkerColumn);
+    }
 }
 
 void CVnaMode::ShowMaxDistance() {
@@ -281,7 +293,7 @@ void CVnaMode::ShowBiasState() {
 
 void CVnaMode::ShowAverageGain(double gain) {
     if (IsRecalledTraceShown()) gain = recalled_.avg_gain;
-    SetField(kGainLabel, core::FormatText("%3.1f", gain), 2, 0, kNormal);
+    SetField(kGainLabel, core::FormatText("%3.1f dB", gain), 2, 0, kNormal);
     ShowRecalledBias();
 }
 

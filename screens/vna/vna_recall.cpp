@@ -4,6 +4,7 @@
 // and keeps the values the file brought for the readouts.
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "core/app_commands.h"
@@ -25,17 +26,27 @@ using namespace vna;
 namespace {
 
 constexpr uint32_t kNoTraceSelected = 64263;
-constexpr uint32_t kOtherSetupQuestion = 64266;
+// The questions before a trace of another setup is recalled, by what
+// differs: the frequency range, the measurement, or both.
+constexpr uint32_t kOtherRangeQuestion = 64266;
+constexpr uint32_t kOtherMeasurementQuestion = 65041;
+constexpr uint32_t kOtherMeasurementAndRangeQuestion = 65042;
 // The calibration type's bits: one-port, two-port and isolation terms.
 constexpr int32_t kCalOnePortBit = 1, kCalTwoPortBit = 2, kCalIsolationBit = 4;
 
-// Whether a file's setup measures another kind or range than the screen's.
-bool DiffersFrom(const CMeasSetup& file, const CVNAMeasSetup& live, int type) {
-    if (file.GetMeasurementId() != type) return true;
+// The question a file's setup asks when it measures another kind or range
+// than the screen's, naming what differs; none when neither does.
+std::optional<uint32_t> OtherSetupQuestion(const CMeasSetup& file, const CVNAMeasSetup& live,
+                                           int type) {
+    const bool kind = file.GetMeasurementId() != type;
     const CFrequencyRange* a = file.GetFrequencyRange();
     const CFrequencyRange* b = live.GetFrequencyRange();
-    if (!a || !b) return a != b;
-    return a->GetStart() != b->GetStart() || a->GetStop() != b->GetStop();
+    const bool range =
+        !a || !b ? a != b : a->GetStart() != b->GetStart() || a->GetStop() != b->GetStop();
+    if (kind && range) return kOtherMeasurementAndRangeQuestion;
+    if (kind) return kOtherMeasurementQuestion;
+    if (range) return kOtherRangeQuestion;
+    return std::nullopt;
 }
 
 // Keeps the link from delivering to the screen's measurement while a file's
@@ -154,8 +165,8 @@ bool CVnaMode::RecallTraceFile(int code, const core::Text& path) {
         Messages().Ask(CTraceFile::kInvalidFormatId, 0, false);
         return false;
     }
-    if (DiffersFrom(*file, *vna_setup_, CurrentType()) &&
-        !Messages().Ask(kOtherSetupQuestion, 0, true))
+    if (const auto question = OtherSetupQuestion(*file, *vna_setup_, CurrentType());
+        question && !Messages().Ask(*question, 0, true))
         return false;
 
     StopMeasurement();
@@ -164,13 +175,18 @@ bool CVnaMode::RecallTraceFile(int code, const core::Text& path) {
     CVNATraceFile reader(vna_setup_.get(), path);
     reader.SetReceiver(this);
     bool read = reader.ReadTraceSilently(path, buffer.get(), &reason);
+    core::Text refusal;
     if (!read) {
         CTraceFile legacy(vna_setup_.get(), 0, 0, 1);
         legacy.SetQuiet(true);
         read = legacy.ReadWithProgress(path, buffer.get());
+        refusal = legacy.GetRefusal();
     }
     if (!read) {
-        Messages().Ask(CTraceFile::kInvalidFormatId, 0, false);
+        if (refusal.empty())
+            Messages().Ask(CTraceFile::kInvalidFormatId, 0, false);
+        else
+            Messages().Tell(refusal);
         return false;
     }
     if (currentMeasurement)

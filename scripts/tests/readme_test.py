@@ -686,6 +686,15 @@ class Options(ReadmeCase):
                     listed[m.group(1)] = m.group(2)
             self.assertEqual(listed, expected, program)
 
+    def test_help_names_every_script_command_of_the_readme(self):
+        commands = [l.split()[0] for l in code_blocks(section("Scripts"))[0] if l.strip()]
+        self.assertIn("power", commands)
+        run = subprocess.run([os.path.join(BIN, "celvane"), "--help"], capture_output=True,
+                             text=True, env=user_env())
+        self.assertEqual(run.returncode, 0)
+        for command in commands:
+            self.assertRegex(run.stdout, r"\b%s\b" % command)
+
     def test_a_direct_start_keeps_its_debug_output_in_the_device_root_log(self):
         text = flat(section("Options"))
         self.assertIn("its debug output goes to `celvane.log` in the device root", text)

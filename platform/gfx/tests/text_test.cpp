@@ -10,6 +10,7 @@
 #include "platform/kernel/device_root.h"
 #include "platform/kernel/errors.h"
 #include "platform/registry/registry.h"
+#include "platform/text/utf.h"
 
 namespace plat {
 namespace {
@@ -104,6 +105,32 @@ TEST(Text, MandarinRendersWithTheCjkFont) {
     sdc.select_font(Font::create(FontSpec{.height = -20, .face = u"Tahoma"}));
     sdc.text_out(0, 0, text);
     EXPECT_GT(ink(s, kWhite), 200);
+}
+
+// Chinese text has no blanks: a line breaks between its characters, never
+// before a closing mark, and the lines together are the text.
+TEST(Text, MandarinWrapsBetweenCharacters) {
+    Font song = Font::create(FontSpec{.height = -20, .face = u"SC_Song"});
+    Bitmap b = Bitmap::create(200, 200, kWhite);
+    Dc dc(b);
+    dc.select_font(song);
+    const int em = dc.text_extent(u"频").cx;
+    struct Case {
+        std::u16string text;
+        int width;  // in characters
+        int lines;
+    };
+    const Case cases[] = {
+        {u"频谱分析仪测量", 3, 3},          // 3 + 3 + 1
+        {u"频谱分析仪测量", 7, 1},          // fits
+        {u"输入频率步进，按确认。", 5, 3},  // "，" stays with the line before it
+    };
+    for (const Case& c : cases) {
+        Rect r{0, 0, c.width * em, 0};
+        const int height = dc.draw_text(c.text, r, DT_CALCRECT | DT_WORDBREAK);
+        EXPECT_EQ(height / song.metrics().height, c.lines) << to_utf8(c.text);
+        EXPECT_LE(r.width(), c.width * em) << to_utf8(c.text);
+    }
 }
 
 TEST(Text, CentredTextLiesWithinOnePixelOfTheCentre) {

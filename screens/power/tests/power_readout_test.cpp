@@ -117,6 +117,21 @@ TEST_F(Readout, TotalReflectionHasNoVswrAndKeepsTheLastOne) {
     EXPECT_FLOAT_EQ(owner_.vswr, before);
 }
 
+// A reflected power above the forward one after a match offset of 30 dB
+// (reflected 20 dB below forward) has no match: every figure of the third
+// column reads "N/A" instead of a reflection coefficient above 1.
+TEST_F(Readout, ReflectedAboveForwardHasNoMatchFigures) {
+    Show(0x201, 10, 10, 0.1f);
+    const float before = owner_.vswr;
+    readout_.EditValues([](CPowerMeterReadout::Values& v) { v.coupling_offset = -30; });
+    Show(0x201, 10, 10, 0.1f);
+    const CPowerMeterReadout::Texts t = readout_.Compose();
+    EXPECT_EQ(plat::to_utf8(t.columns[2]), "N/A\n\rN/A\n\rN/A\n\rN/A\n\rN/A\n\r30.0 dB\n\r")
+        << plat::to_utf8(t.columns[2]);
+    EXPECT_EQ(plat::to_utf8(t.right_value), "N/A");
+    EXPECT_FLOAT_EQ(owner_.vswr, before);
+}
+
 TEST_F(Readout, NoPowerReadsNotAvailable) {
     Show(0x201, 0, 0, 0);
     const CPowerMeterReadout::Texts t = readout_.Compose();

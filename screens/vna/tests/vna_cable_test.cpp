@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -300,6 +301,43 @@ TEST_F(VnaCable, DistanceToFaultSettingsReachTheBoard) {
     screen_->OnKeyEvent('9', 0);
     EXPECT_EQ(messages_->asked, (std::vector<uint32_t>{64188}));
     EXPECT_LE(setup().GetDtfStart(), setup().GetMaxDistance());
+}
+
+// The stop distance held at the greatest distance the sweep reaches,
+// (N - 1) Vp c / (2 span), reads in the stop cell, the stop key and the
+// Max Dist cell rounded once from that distance, in metres and in feet
+// (1 ft = 0.3048 m), at the instrument's full range and at another.
+TEST_F(VnaCable, TheGreatestDistanceReadsRoundedOnceInMetresAndFeet) {
+    StartDtf();
+    constexpr double kHalfLightSpeed = 299792458.0 / 2;
+    const struct Case {
+        uint64_t start, stop;
+        int points;
+    } cases[] = {{325000000, 3600000000, 705}, {kLow, kHigh, 353}};
+    for (const Case& c : cases) {
+        setup().GetFrequencyRange()->Set(c.start, (c.start + c.stop) / 2, c.stop, c.stop - c.start,
+                                         0);
+        ASSERT_TRUE(setup().SetDataPoints(c.points));
+        for (const bool metric : {true, false}) {
+            setup().SetDistanceUnit(metric);
+            setup().SetDtfVp(0.89f);
+            setup().SetDtfStop(1.0e6f);
+            screen_->UpdateSweepReadout(true);
+            screen_->ShowSoftKeys(CVnaMode::kPageDtf, -1);
+            const double metres =
+                (c.points - 1) * 0.89 * kHalfLightSpeed / static_cast<double>(c.stop - c.start);
+            char want[32];
+            if (metric)
+                std::snprintf(want, sizeof want, "%.3f m", metres);
+            else
+                std::snprintf(want, sizeof want, "%.3f ft", metres / 0.3048);
+            SCOPED_TRACE(want);
+            EXPECT_EQ(plat::to_utf8(CellValue(0, 3)), want);
+            EXPECT_EQ(plat::to_utf8(CellValue(3, 0)), want);
+            const std::string key = plat::to_utf8(KeyTitle(2));
+            EXPECT_EQ(key.substr(key.find('\n') + 1), want);
+        }
+    }
 }
 
 // IFBW 3 kHz from the sweep page shows in the readout and reaches the board

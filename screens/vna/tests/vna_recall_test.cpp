@@ -172,7 +172,8 @@ TEST_F(VnaRecall, AGainTraceBringsItsGainAndItsBias) {
     EXPECT_TRUE(screen_->GetRecalledBiasOn());
     EXPECT_EQ(screen_->GetRecalledBiasVoltage(), 0);
     EXPECT_NEAR(screen_->GetRecalledAvgGain(), saved_gain, 0.2);
-    const core::Text recalled_gain = core::FormatText("%3.1f", screen_->GetRecalledAvgGain());
+    const core::Text recalled_gain =
+        core::FormatText("%3.1f", screen_->GetRecalledAvgGain()) + u" dB";
     EXPECT_EQ(CellValue(2, 0), recalled_gain);
     EXPECT_EQ(CellValue(3, 1), LoadResString(308) + u",+12V,0.12A");
     EXPECT_FALSE(screen_->IsDcBiasOn());
@@ -265,6 +266,38 @@ TEST_F(VnaRecall, AnotherRangeAsksFirstAndNoChangesNothing) {
     EXPECT_EQ(setup().GetFrequencyRange()->GetStart(), kStart);
     EXPECT_EQ(Posted(), 1);
     EXPECT_TRUE(screen_->IsRecalledTraceShown());
+}
+
+// The question before a trace of another setup names what differs: a match
+// trace recalled on the cable loss screen of the same range asks of the
+// measurement alone, on another range of both, and a match screen of
+// another range of the range alone; No leaves the screen as it was.
+TEST_F(VnaRecall, TheQuestionNamesWhatDiffersFromTheScreen) {
+    StartType(IdealScene(20), vna::kMatch);
+    ASSERT_TRUE(AfterWholeSweep([] { return true; }));
+    const core::Text path = Save();
+    const struct Case {
+        int type;
+        uint64_t start;
+        const char* question;  // its text in English
+    } cases[] = {
+        {vna::kCableLoss, kStart, "The measurement type differs from the setup's. Continue?"},
+        {vna::kCableLoss, 600000000,
+         "The measurement type and the frequency range differ from the setup's. Continue?"},
+        {vna::kMatch, 600000000, "The frequency range differs from the setup's. Continue?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.question);
+        StartType(IdealScene(20), c.type, c.start);
+        messages_->asked.clear();
+        messages_->answers = {false};
+        EXPECT_FALSE(Recall(path));
+        ASSERT_EQ(messages_->asked.size(), 1u);
+        EXPECT_EQ(plat::to_utf8(LoadResString(messages_->asked[0])), c.question);
+        EXPECT_EQ(screen_->CurrentType(), c.type);
+        EXPECT_EQ(setup().GetFrequencyRange()->GetStart(), c.start);
+        EXPECT_FALSE(screen_->IsRecalledTraceShown());
+    }
 }
 
 }  // namespace

@@ -58,6 +58,8 @@ class ScriptedMessages : public IVnaMessages {
         answers.pop_front();
         return a;
     }
+    std::vector<core::Text> told;
+    void Tell(const core::Text& text) override { told.push_back(text); }
 };
 
 class NoEntries : public IVnaEntries {
