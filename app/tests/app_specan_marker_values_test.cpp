@@ -255,7 +255,9 @@ TEST_F(MarkerUnits, ADeltaMarkerReadsTheDifferenceInEveryUnit) {
         });
         EXPECT_TRUE(settled) << "the active marker reads \"" << text << "\", want " << want << " "
                              << u.unit;
-        if (std::string(u.unit) != "dB") EXPECT_EQ(r.prefix, PrefixOf(want)) << text;
+        if (std::string(u.unit) != "dB") {
+            EXPECT_EQ(r.prefix, PrefixOf(want)) << text;
+        }
         EXPECT_EQ(r.number.front(), '+') << text;
         // M2 stands on M1's point: its line reads zero, without a sign.
         static const std::regex nothing(R"(^ M2-M1: 0\.0+(f|p|n|µ|m|k|)(dB|W|V)/.*$)");
