@@ -286,7 +286,11 @@ void set_port_peer(std::u16string_view port, PeerFactory factory) {
         std::lock_guard flow(line->flow_mutex);
         line->accounted = false;
     }
-    if (factory) line->peer = factory(line->master);
+    // A line kept from an earlier open starts its new peer at the next open,
+    // on the clock the program then runs on: a peer started now (a world
+    // powered on before the program set up its virtual clock) would pace
+    // its output by the host clock and wait for times that clock gave.
+    if (factory && line->is_open) line->peer = factory(line->master);
 }
 
 void peer_sent(int master_fd, size_t bytes) {
@@ -422,6 +426,12 @@ CommFile CommFile::open(std::u16string_view device_name) {
         set_last_error(ERROR_FILE_NOT_FOUND);
         return {};
     }
+    PeerFactory peer_factory;
+    if (line->master >= 0 && !line->pluggable) {
+        std::lock_guard lock(table().mutex);
+        auto peer = table().port_peers.find(name);
+        if (peer != table().port_peers.end()) peer_factory = peer->second;
+    }
     {
         std::lock_guard lock(line->mutex);
         const bool host = line->master < 0 && !line->pluggable;
@@ -446,6 +456,8 @@ CommFile CommFile::open(std::u16string_view device_name) {
         }
         line->is_open = true;
         line->forget_received();
+        // The port's peer, when it was set while the line was closed.
+        if (!line->peer && peer_factory) line->peer = peer_factory(line->master);
         CommFile file;
         file.fd_ = fd;
         file.abort_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
