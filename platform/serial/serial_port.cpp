@@ -426,12 +426,6 @@ CommFile CommFile::open(std::u16string_view device_name) {
         set_last_error(ERROR_FILE_NOT_FOUND);
         return {};
     }
-    PeerFactory peer_factory;
-    if (line->master >= 0 && !line->pluggable) {
-        std::lock_guard lock(table().mutex);
-        auto peer = table().port_peers.find(name);
-        if (peer != table().port_peers.end()) peer_factory = peer->second;
-    }
     {
         std::lock_guard lock(line->mutex);
         const bool host = line->master < 0 && !line->pluggable;
@@ -456,8 +450,17 @@ CommFile CommFile::open(std::u16string_view device_name) {
         }
         line->is_open = true;
         line->forget_received();
-        // The port's peer, when it was set while the line was closed.
-        if (!line->peer && peer_factory) line->peer = peer_factory(line->master);
+        // The port's peer, when it was set while the line was closed (looked
+        // up under the line's lock, which a new setting takes too).
+        if (!line->peer && line->master >= 0 && !line->pluggable) {
+            PeerFactory factory;
+            {
+                std::lock_guard table_lock(table().mutex);
+                auto peer = table().port_peers.find(name);
+                if (peer != table().port_peers.end()) factory = peer->second;
+            }
+            if (factory) line->peer = factory(line->master);
+        }
         CommFile file;
         file.fd_ = fd;
         file.abort_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
