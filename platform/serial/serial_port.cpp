@@ -412,11 +412,8 @@ CommFile CommFile::open(std::u16string_view device_name) {
             std::lock_guard lock(table().mutex);
             auto peer = table().port_peers.find(name);
             if (peer != table().port_peers.end()) {
+                // Its peer starts below, as at every open of a line without one.
                 auto made = make_pty_line();
-                if (made) {
-                    std::lock_guard line_lock(made->mutex);
-                    made->peer = peer->second(made->master);
-                }
                 if (made) table().lines[name] = made;
                 line = made;
             }
@@ -450,8 +447,9 @@ CommFile CommFile::open(std::u16string_view device_name) {
         }
         line->is_open = true;
         line->forget_received();
-        // The port's peer, when it was set while the line was closed (looked
-        // up under the line's lock, which a new setting takes too).
+        // The port's peer, on a new line or one whose peer was set while it
+        // was closed (looked up under the line's lock, which a new setting
+        // takes too).
         if (!line->peer && line->master >= 0 && !line->pluggable) {
             PeerFactory factory;
             {
