@@ -286,7 +286,11 @@ void set_port_peer(std::u16string_view port, PeerFactory factory) {
         std::lock_guard flow(line->flow_mutex);
         line->accounted = false;
     }
-    if (factory) line->peer = factory(line->master);
+    // A line kept from an earlier open starts its new peer at the next open,
+    // on the clock the program then runs on: a peer started now (a world
+    // powered on before the program set up its virtual clock) would pace
+    // its output by the host clock and wait for times that clock gave.
+    if (factory && line->is_open) line->peer = factory(line->master);
 }
 
 void peer_sent(int master_fd, size_t bytes) {
@@ -408,11 +412,8 @@ CommFile CommFile::open(std::u16string_view device_name) {
             std::lock_guard lock(table().mutex);
             auto peer = table().port_peers.find(name);
             if (peer != table().port_peers.end()) {
+                // Its peer starts below, as at every open of a line without one.
                 auto made = make_pty_line();
-                if (made) {
-                    std::lock_guard line_lock(made->mutex);
-                    made->peer = peer->second(made->master);
-                }
                 if (made) table().lines[name] = made;
                 line = made;
             }
@@ -446,6 +447,18 @@ CommFile CommFile::open(std::u16string_view device_name) {
         }
         line->is_open = true;
         line->forget_received();
+        // The port's peer, on a new line or one whose peer was set while it
+        // was closed (looked up under the line's lock, which a new setting
+        // takes too).
+        if (!line->peer && line->master >= 0 && !line->pluggable) {
+            PeerFactory factory;
+            {
+                std::lock_guard table_lock(table().mutex);
+                auto peer = table().port_peers.find(name);
+                if (peer != table().port_peers.end()) factory = peer->second;
+            }
+            if (factory) line->peer = factory(line->master);
+        }
         CommFile file;
         file.fd_ = fd;
         file.abort_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);

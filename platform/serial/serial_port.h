@@ -124,9 +124,9 @@ void peer_answered(int master_fd, size_t bytes);
 void peer_due(int master_fd, uint64_t due_ms);
 
 // The peer of a port without "HostDevice" (port "com1", no colon). Started at
-// the first open of the port; a port already open keeps its peer until the
-// process ends or the peer is replaced (a null factory removes it; the line
-// then stays silent).
+// the next open of the port (of a port open now, at once); a port already
+// open keeps its peer until the process ends or the peer is replaced (a null
+// factory removes it; the line then stays silent).
 void set_port_peer(std::u16string_view port, PeerFactory factory);
 
 // Plugs a device ("UPM1") served by a peer on its own pseudo-terminal pair.

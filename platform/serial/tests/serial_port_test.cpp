@@ -13,9 +13,11 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/fs/tests/test_support.h"
 #include "platform/kernel/clock.h"
@@ -250,6 +252,39 @@ TEST_F(SerialLines, ReadsOfAnySizeTakeTheBytesInOrder) {
         all += got;
     }
     EXPECT_EQ(all, "BCDEFGHIJKLMN");
+    set_port_peer(u"com1", nullptr);
+}
+
+// A line kept from an earlier open gets its new peer at the next open, not
+// when the peer is set: a simulated world powered on before the program
+// moves to a virtual clock would otherwise start a device on the host clock,
+// which then waits for host times the virtual clock reaches much later.
+TEST_F(SerialLines, APeerSetWhileTheLineIsClosedStartsAtTheNextOpen) {
+    set_port_peer(u"com1", Echo());
+    CommFile(CommFile::open(u"com1:")).close();
+    auto started = std::make_shared<std::vector<uint64_t>>();  // the clock at each start
+    const PeerFactory echo = Echo();
+    set_port_peer(u"com1", [started, echo](int fd) {
+        started->push_back(now_ms());
+        return echo(fd);
+    });
+    EXPECT_TRUE(started->empty()) << "started on a closed line";
+    {
+        VirtualClock clock(/*auto_advance=*/false, /*start_ms=*/7);
+        CommFile line = CommFile::open(u"com1:");
+        ASSERT_TRUE(line);
+        ASSERT_EQ(started->size(), 1u);
+        EXPECT_EQ(started->front(), 7u) << "started on the host clock";
+        // The peer answers on this line (time stands still meanwhile).
+        ASSERT_TRUE(line.set_timeouts(FirstByte(5000)));
+        uint32_t n = 0;
+        ASSERT_TRUE(line.write("A", 1, &n));
+        char c = 0;
+        ASSERT_TRUE(line.read(&c, 1, &n));
+        EXPECT_EQ(n, 1u);
+        EXPECT_EQ(c, 'B');
+    }
+    EXPECT_EQ(started->size(), 1u);
     set_port_peer(u"com1", nullptr);
 }
 
