@@ -17,6 +17,7 @@
 #include "core/routines.h"
 #include "core/screen_ids.h"
 #include "core/sip_helper.h"
+#include "dialogs/cable_list_dlg.h"
 #include "dialogs/numeric_edit.h"
 #include "instrument/measurement.h"
 #include "platform/devices/device_manager.h"
@@ -91,6 +92,8 @@ bool CCelvaneApp::InitInstance() {
     IWidgetServices::set_current(widget_services_.get());
     IDialogServices::set_current(dialog_services_.get());
     CNumericEdit::CreateEditBrush();
+    // The cables chosen last belong to one run: a run starts with none.
+    RecentCableIds::Get().Clear();
     RegisterAppFileServices(*this);
     RegisterAppPrintServices(*this);
 

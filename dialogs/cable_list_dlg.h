@@ -18,8 +18,9 @@
 class CCableType;
 
 // The ids of the cables chosen last, most recent first (at most five). It
-// lives as long as the program and is not saved; the cable list dialog
-// alone reads and writes it, on the user-interface thread.
+// holds for one run of the program and is not saved: the application
+// empties it as a run starts. The cable list dialog alone reads and writes
+// it, on the user-interface thread.
 class RecentCableIds {
   public:
     static constexpr size_t kMax = 5;

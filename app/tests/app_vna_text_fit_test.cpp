@@ -180,6 +180,18 @@ TEST_P(VnaTextFit, ReflectionUnitsFeetMarkersAndALongCableName) {
     EXPECT_TRUE(failures.empty()) << failures.size() << " texts do not fit:\n" << Report();
 }
 
+// The cables chosen last belong to one run of the program: one chosen in
+// an earlier run in this process does not stand first in the next run's
+// cable list, above the dashes, where Down and Enter would pick the dashes.
+TEST_F(SystemScreens, ARunStartsWithNoCablesChosenLast) {
+    root.Write("FlashFX Disk/System/mode.txt", "1");
+    RecentCableIds::Get().Record(1);
+    size_t recent = RecentCableIds::kMax + 1;
+    Probe(21, [&] { recent = RecentCableIds::Get().Count(); });
+    ASSERT_EQ(Run("key F21\nquit\n"), 0);
+    EXPECT_EQ(recent, 0u);
+}
+
 // A fresh device root has no cable list file: the cable page's list key
 // and the wizard's cable key each say so in one message, which fits its box,
 // instead of opening an empty list.
