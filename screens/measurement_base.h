@@ -50,6 +50,7 @@ class CTimeout;
 class CTraceFile;
 class CSetupSelectDlg;
 class ITraceSource;
+struct TracePoint;
 class ISetupEnvironment;
 class CWavePlayer;
 class CFreqEntryDlg;
@@ -456,6 +457,15 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
     virtual int GetTraceForFile(uint8_t* buffer, int* count);
     virtual int GetSecondTraceForFile(uint8_t* buffer, int* count);
     virtual void LoadRecalledTrace(const float* entries, int count);
+    // Keeps the sweep as measured that the file last recalled held beside
+    // its distance-to-fault trace (`count` points of two values), so that
+    // a save of that recall writes it again.
+    void KeepRecalledSweep(const TracePoint* points, size_t count);
+    // Whether `setup` is the recalled file's, which a save of the recalled
+    // trace names.
+    bool IsRecalledSetup(const CMeasSetup* setup) const {
+        return setup && setup == recalledSetup_.get();
+    }
     virtual void HoldTrace();
     virtual void SetHoldState();
     virtual void ResetHoldState();
@@ -1066,16 +1076,24 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
     // is that recall's while the hold generation is the one the recall made
     // (under the lock).
     std::vector<float> recalledPoints_;
+    // The sweep as measured that a recalled distance-to-fault file held
+    // beside its trace (two values a point); empty when it held none.
+    std::vector<float> recalledSweep_;
     std::unique_ptr<CMeasSetup> recalledSetup_;
     unsigned recalledGeneration_ = 0;
     // What a save by the user writes: a recalled trace shown alone with the
     // settings and results of its file, else the last whole sweep at the
-    // present settings with the setup; no file when there is neither.
+    // present settings with the setup; no file when there is neither, and
+    // then the string id of the reason.
     struct SavedTrace {
         std::unique_ptr<CTraceFile> file;
         CMeasSetup* setup = nullptr;
+        uint32_t refusal = 0;
     };
     SavedTrace BuildSavedTrace();  // user-interface thread
+    // The recalled trace shown alone as its file held it, under the lock;
+    // none when no recall is shown alone.
+    std::optional<SavedTrace> RecalledTraceToSave();
     double m_AxisStartHz = 0, m_AxisStepHz = 0;
     uint64_t m_AxisStartHz64 = 0, m_AxisStopHz64 = 0;
     double m_CurrentPointHz = 0;

@@ -4,6 +4,8 @@
 // recall by keys takes its setup and its results.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -11,12 +13,15 @@
 #include "app/message_box.h"
 #include "app/tests/product_run.h"
 #include "core/frequency_range.h"
+#include "core/res_string.h"
 #include "files/setup_entry.h"
 #include "files/vna_meas_setup.h"
 #include "platform/text/utf.h"
 #include "screens/vna/vna_mode.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr uint64_t kOldStart = 600000000, kOldStop = 1100000000;
 constexpr int kOldPoints = 177;
@@ -25,12 +30,12 @@ constexpr int kOldPoints = 177;
 // network analyzer's body (measurement, range, cable, calibration type,
 // cable loss, the points' two values, "EOF", the two-port lines, the end
 // line).
-std::string OldVnaFile(int points = kOldPoints) {
+std::string OldVnaFile(int points = kOldPoints, int measurement = 1) {
     std::string text =
         "0000\r\n1.6.20130314\n\tunit\nmodel\nserial\n09:15:00 06/02/2012\nOld VNA\n"
-        "Mast 4\nx\ny\nOld VNA label\nOld notes\n0001\n1\n" +
-        std::to_string(kOldStart) + "\n" + std::to_string(kOldStop) + "\nnone\n1\n1.750000\n" +
-        std::to_string(points) + "\n";
+        "Mast 4\nx\ny\nOld VNA label\nOld notes\n0001\n" +
+        std::to_string(measurement) + "\n" + std::to_string(kOldStart) + "\n" +
+        std::to_string(kOldStop) + "\nnone\n1\n1.750000\n" + std::to_string(points) + "\n";
     for (int i = 0; i < points; ++i)
         text += std::to_string(-12.0 - i * 0.05) + "\n" + std::to_string(-90.0 + i) + "\n";
     return text + "EOF\n-2.500000\n0\nend\n";
@@ -108,6 +113,35 @@ class VnaLegacyTrace : public ::testing::Test {
         run.Type("key RETURN\n");
     }
 
+    // The file recalled alone by keys, the recall menu left and Quick Save
+    // pressed: the files it wrote.
+    std::vector<fs::path> QuickSaveRecalled(const std::string& name, const std::string& file) {
+        EXPECT_EQ(OpenRecallList(name, file).size(), 1u);
+        RecallConfirmed();
+        EXPECT_TRUE(product_test::Eventually([&] {
+            bool shown = false;
+            run.OnUi([&] { shown = screen() && screen()->IsRecalledTraceShown(); });
+            return shown;
+        }));
+        const fs::path folder = run.root().path() / "FlashFX Disk" / "My Traces";
+        const size_t boxes_before = Boxes().size();
+        // The file's range goes to the board first, which holds the keys.
+        EXPECT_TRUE(product_test::Eventually([&] {
+            bool idle = false;
+            run.OnUi([&] { idle = screen() && !screen()->IsUploadBusy(); });
+            return idle;
+        }));
+        run.Type("key F8\nkey shift+F6\nkey F1\n");
+        std::vector<fs::path> written;
+        EXPECT_TRUE(product_test::Eventually([&] {
+            written.clear();
+            for (const auto& e : fs::directory_iterator(folder))
+                if (e.path().filename() != name) written.push_back(e.path());
+            return !written.empty() || Boxes().size() > boxes_before;
+        }));
+        return written;
+    }
+
     product_test::ProductRun run{"vna-legacy", R"({"receiver": {"noise_variation": false}})"};
     std::mutex mutex;
     std::vector<std::u16string> boxes;  // under mutex
@@ -183,6 +217,38 @@ TEST_F(VnaLegacyTrace, AnOldTraceOfAPointCountTheScreenDoesNotSweepIsRefusedByNa
     bool shown = true;
     run.OnUi([&] { shown = screen() && screen()->IsRecalledTraceShown(); });
     EXPECT_FALSE(shown);
+}
+
+}  // namespace
+
+namespace {
+
+// An old match trace recalled alone and saved again by Quick Save: the new
+// file holds the old file's range, point count, calibration type and
+// points, as Python reads both files.
+TEST_F(VnaLegacyTrace, AnOldRecalledTraceIsSavedAgainWithItsRangeAndPoints) {
+    ASSERT_TRUE(run.ImageOk());
+    const std::vector<fs::path> written = QuickSaveRecalled("old vna.twf", OldVnaFile());
+    ASSERT_EQ(written.size(), 1u) << "the save was refused";
+    const fs::path old = run.root().path() / "FlashFX Disk" / "My Traces" / "old vna.twf";
+    const std::string check = std::string("/usr/bin/python3 ") + CELVANE_SOURCE_DIR +
+                              "/app/tests/vna_resaved_check.py '" + written[0].string() + "' '" +
+                              old.string() + "'";
+    EXPECT_EQ(std::system(check.c_str()), 0) << check;
+    EXPECT_EQ(Boxes().size(), 1u) << "only the recall's question, no refusal";
+}
+
+// An old distance-to-fault trace holds the distance trace alone, without
+// the sweep as measured that a distance-to-fault file holds beside it:
+// Quick Save of its recall writes nothing and says why in one line.
+TEST_F(VnaLegacyTrace, AnOldDistanceToFaultTraceIsNotSavedAgainAndTheBoxSaysWhy) {
+    ASSERT_TRUE(run.ImageOk());
+    const std::vector<fs::path> written =
+        QuickSaveRecalled("old dtf.twf", OldVnaFile(kOldPoints, 2));
+    EXPECT_TRUE(written.empty()) << written.size() << " files written";
+    ASSERT_EQ(Boxes().size(), 2u);
+    EXPECT_EQ(Boxes()[1], LoadResString(65043));
+    run.Type("key RETURN\n");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "app/tests/vna_program.h"
 #include "core/frequency_range.h"
 #include "core/res_string.h"
+#include "files/setup_entry.h"
 #include "files/vna_meas_setup.h"
 
 using namespace file_menu;
@@ -98,6 +99,40 @@ class VnaSaveAfterChange : public FileMenuProgram {
             std::to_string(want.start) + " " + std::to_string(want.stop));
     }
 
+    // Python's verdict on a recalled file saved again: the settings,
+    // results and points of the file recalled.
+    int CheckResaved(const fs::path& file, const fs::path& recalled) {
+        return specan_screen::Shell(std::string("/usr/bin/python3 ") + CELVANE_SOURCE_DIR +
+                                    "/app/tests/vna_resaved_check.py " +
+                                    specan_screen::Quote(file) + " " +
+                                    specan_screen::Quote(recalled));
+    }
+    // The file menu's recall list open on the folder's one trace and its
+    // trace recalled alone (key 0), the question of its other range
+    // answered Yes: true once the screen shows it with the file's range.
+    bool RecallTheOneTrace(const Settings& file) {
+        run.Type("key shift+F6\nkey F4\n");
+        const bool listed = run.Await([&] {
+            bool one = false;
+            vna_in_process::OnVna(run, [&](CVnaMode& vna) {
+                ISetupEntry* e = vna.GetFileManager() ? vna.GetFirstFileEntry() : nullptr;
+                one = e && !e->GetNextEntry();
+            });
+            return one;
+        });
+        if (!listed) return false;
+        run.Type("key F1\n");
+        AnswerBox(++boxes_);
+        Sync();
+        return run.Await([&] {
+            bool shown = false;
+            vna_in_process::OnVna(run, [&](CVnaMode& vna) { shown = vna.IsRecalledTraceShown(); });
+            const Settings now = Current();
+            return shown && now.start == file.start && now.stop == file.stop &&
+                   now.type == file.type;
+        });
+    }
+
     size_t boxes_ = 0;
 };
 
@@ -141,6 +176,56 @@ TEST_F(VnaSaveAfterChange, ASavedTraceIsAlwaysOneSweepAtTheSettingsItsFileNames)
             EXPECT_EQ(Check(file, c.kind, now), 0) << file;
             fs::remove(file);
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Match and distance to fault, each measured and saved, the start then
+// moved to 1000 MHz and the saved file recalled alone by keys (its range
+// confirmed), the recall menu left: Quick Save writes the recalled trace
+// again with its file's range, measurement, points and results, as Python
+// reads both files, and no box refuses it. The recall cleared, the next
+// measurement starts from the live sweep.
+TEST_F(VnaSaveAfterChange, ARecalledTraceShownAloneIsSavedAgainAsItsFileHeldIt) {
+    struct Case {
+        const char* key;   // on the measurement page
+        const char* kind;  // what Python holds the points against
+        int type;
+    } cases[] = {{"F1", "sweep", 1}, {"F2", "dtf", 2}};
+    ASSERT_TRUE(run.Await([&] { return vna_in_process::OnVna(run, [](CVnaMode&) {}); }));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        for (const fs::path& p : TraceFiles()) fs::remove(p);
+        run.Type(std::string("key shift+F4\nkey F1\nkey ") + c.key + "\n");
+        run.Type("key shift+F1\nkey F1\nkey 3\nkey 2\nkey 5\nkey F3\n");
+        run.Type("key shift+F1\nkey F2\nkey 3\nkey 6\nkey 0\nkey 0\nkey F3\n");
+        Sync();
+        const Settings measured = Current();
+        ASSERT_EQ(measured.type, c.type);
+        ASSERT_TRUE(AwaitWholeSweep());
+        const fs::path recalled = SaveOnceWhole();
+        ASSERT_FALSE(recalled.empty());
+        ASSERT_EQ(Check(recalled, c.kind, measured), 0) << recalled;
+
+        run.Type("key shift+F1\nkey F1\nkey 1\nkey 0\nkey 0\nkey 0\nkey F3\n");
+        Sync();
+        ASSERT_EQ(Current().start, 1000000000u);
+        ASSERT_TRUE(AwaitWholeSweep());
+        ASSERT_TRUE(RecallTheOneTrace(measured));
+        run.Type("key F8\n");
+        Sync();
+        const std::vector<fs::path> written = QuickSave();
+        ASSERT_EQ(written.size(), 1u) << "the save was refused";
+        EXPECT_EQ(Boxes().size(), boxes_) << "a box refused the save";
+        EXPECT_EQ(CheckResaved(written[0], recalled), 0) << written[0];
+        EXPECT_EQ(Check(written[0], c.kind, measured), 0) << written[0];
+
+        // The recall cleared from the recall page.
+        run.Type("key shift+F6\nkey F4\nkey F3\nkey F8\n");
+        Sync();
     }
 }
 

@@ -164,6 +164,9 @@ class CVNATraceFile : public CTraceFileReader<CVNASetupFile> {
     // Writes the trace file alone (no calibration file).
     bool Save();
     const VnaTraceValues& GetReadValues() const { return values_; }
+    // The sweep block of the file last read: with a distance to fault the
+    // sweep as measured beside the trace delivered.
+    const std::vector<TracePoint>& GetSweepPoints() const { return vna_block_.Points(); }
     uint32_t EstimateSize() override;
 
   protected:

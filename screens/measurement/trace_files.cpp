@@ -48,6 +48,7 @@ constexpr uint32_t kQuickSaveTrace = 1207, kLabelAndSave = 1335, kLogTrace = 121
                    kCopyFromUsb = 1220, kDeleteTrace = 1221, kDeleteAll = 1222;
 // Messages.
 constexpr uint32_t kTraceNotComplete = 64254, kOverwriteQuestion = 64488;
+constexpr uint32_t kRecalledSweepMissing = 65043;
 constexpr uint32_t kSaveTraceCaption = 1338;
 constexpr uint32_t kMbOk = 0, kMbIconExclamation = 0x30;
 // The panes repainted after a save.
@@ -407,28 +408,42 @@ std::unique_ptr<CTraceFile> CMeasurementBase::BuildTraceFileObject() {
                                         static_cast<uint32_t>(count), first, second);
 }
 
-CMeasurementBase::SavedTrace CMeasurementBase::BuildSavedTrace() {
+// A recalled trace shown alone is saved as its file held it: the file's
+// settings, and its points (with a distance to fault the sweep as measured
+// beside the trace shown). A network analyzer file holds each point's two
+// values, and its trace again as the second one.
+std::optional<CMeasurementBase::SavedTrace> CMeasurementBase::RecalledTraceToSave() {
     static_assert(sizeof(TracePoint) == 2 * sizeof(float));
+    const auto count = recalledPoints_.size() / 2;
+    if (!m_Hold || m_Live || !recalledSetup_ || recalledGeneration_ != holdGeneration_ ||
+        count < 1 || count > kTraceBufferPoints ||
+        static_cast<int>(count) != recalledSetup_->GetDataPoints())
+        return std::nullopt;
     SavedTrace saved;
-    // The spectrum analyzer's recall: the network analyzer keeps more of a
-    // recalled file than its points.
-    if (m_Hold && !m_Live && m_TraceText1) {
-        ScopedLock guard(*this);
-        const auto count = recalledPoints_.size() / 2;
-        if (recalledSetup_ && recalledGeneration_ == holdGeneration_ &&
-            recalledSetup_->GetMeasurementClass() != kClassVna && count >= 1 &&
-            count <= kTraceBufferPoints &&
-            static_cast<int>(count) == recalledSetup_->GetDataPoints()) {
-            std::memcpy(m_TraceText1.get(), recalledPoints_.data(), count * sizeof(TracePoint));
-            saved.file = std::make_unique<CTraceFile>(
-                CTraceFile::kKindSa, static_cast<uint32_t>(count),
-                reinterpret_cast<const TracePoint*>(m_TraceText1.get()), nullptr);
-            saved.setup = recalledSetup_.get();
-            return saved;
-        }
+    const bool vna = recalledSetup_->GetMeasurementClass() == kClassVna;
+    const bool dtf = vna && recalledSetup_->GetMeasurementId() == kDistanceToFaultId;
+    const auto* shown = reinterpret_cast<const TracePoint*>(recalledPoints_.data());
+    const auto* measured = reinterpret_cast<const TracePoint*>(recalledSweep_.data());
+    if (dtf && recalledSweep_.size() != recalledPoints_.size()) {
+        saved.refusal = kRecalledSweepMissing;
+        return saved;
     }
+    saved.file = std::make_unique<CTraceFile>(vna ? CTraceFile::kKindVna : CTraceFile::kKindSa,
+                                              static_cast<uint32_t>(count), dtf ? measured : shown,
+                                              vna ? shown : nullptr);
+    saved.setup = recalledSetup_.get();
+    return saved;
+}
+
+CMeasurementBase::SavedTrace CMeasurementBase::BuildSavedTrace() {
+    {
+        ScopedLock guard(*this);
+        if (std::optional<SavedTrace> recalled = RecalledTraceToSave()) return std::move(*recalled);
+    }
+    SavedTrace saved;
     saved.file = BuildTraceFileObject();
     saved.setup = setup_;
+    if (!saved.file) saved.refusal = kTraceNotComplete;
     return saved;
 }
 
@@ -440,7 +455,7 @@ bool CMeasurementBase::QuickSaveTrace() {
     SavedTrace trace = BuildSavedTrace();
     if (!trace.file) {
         if (auto* s = services())
-            s->ShowScreenMessage(LoadResString(kTraceNotComplete), kMbOk | kMbIconExclamation);
+            s->ShowScreenMessage(LoadResString(trace.refusal), kMbOk | kMbIconExclamation);
         return false;
     }
     if (m_SaveBusy) return false;
@@ -498,6 +513,7 @@ void CMeasurementBase::LoadRecalledTrace(const float* entries, int count) {
         work_.hold[k] = entries[2 * k];
     }
     recalledPoints_.assign(entries, entries + 2 * static_cast<size_t>(std::max(n, 0)));
+    recalledSweep_.clear();
     recalledSetup_ = setup_ ? setup_->CloneSettings() : nullptr;
     recalledGeneration_ = ++holdGeneration_;
     holdCopyPending = false;
@@ -505,6 +521,14 @@ void CMeasurementBase::LoadRecalledTrace(const float* entries, int count) {
     // one a trace file may hold.
     sweepBegunSinceRestart_ = false;
     ForgetCompletedSweep();
+}
+
+void CMeasurementBase::KeepRecalledSweep(const TracePoint* points, size_t count) {
+    ScopedLock guard(*this);
+    if (points && count * 2 == recalledPoints_.size()) {
+        const auto* values = reinterpret_cast<const float*>(points);
+        recalledSweep_.assign(values, values + 2 * count);
+    }
 }
 
 // A recalled trace is the held trace: code 0 shows it alone, code 1 beside
@@ -578,7 +602,7 @@ bool CMeasurementBase::LabelAndSaveTraceWithDialog() {
     std::unique_ptr<CTraceFile>& file = trace.file;
     if (!file) {
         if (auto* s = services())
-            s->ShowScreenMessage(LoadResString(kTraceNotComplete), kMbOk | kMbIconExclamation);
+            s->ShowScreenMessage(LoadResString(trace.refusal), kMbOk | kMbIconExclamation);
         RepaintScreen(0);
         return false;
     }

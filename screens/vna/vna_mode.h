@@ -511,6 +511,10 @@ class CVnaMode : public CMeasurementBase, public ITraceValueReceiver, public ITr
     int recall_shown_at_activation_ = -1;
     // The record whose trace SaveTraceFile writes, while it writes.
     const ITraceSource* saving_source_ = nullptr;
+    // Whether that record is the recalled trace, whose file's values it
+    // writes again; the values the last recalled file brought.
+    bool saving_recalled_ = false;
+    VnaTraceValues recalled_values_;
 
     // --- DC bias (written by the user-interface thread; the delivering
     // thread reads the flag when a single sweep stops) ---

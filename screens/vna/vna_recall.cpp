@@ -1,7 +1,8 @@
 // CVnaMode: network analyzer trace files. A save writes the record's points
 // beside the screen's calibration, cable loss, gain and DC bias; a recall
 // takes a file's setup and points, holds the points as the recalled trace
-// and keeps the values the file brought for the readouts.
+// and keeps the values the file brought for the readouts, and for a save of
+// the recalled trace, which writes them again.
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -78,9 +79,11 @@ bool CVnaMode::SaveTraceFile(const core::Text& path, CMeasSetup* setup,
     auto* vna = dynamic_cast<CVNAMeasSetup*>(setup);
     if (!vna) return false;
     saving_source_ = source;
+    saving_recalled_ = IsRecalledSetup(setup);
     CVNATraceFile file(vna, path, 0, this);
     const bool saved = file.Save();
     saving_source_ = nullptr;
+    saving_recalled_ = false;
     return saved;
 }
 
@@ -101,8 +104,10 @@ const TracePoint* CVnaMode::GetDtfPoint(uint32_t i) const {
 }
 
 // The live values: the calibration the sweep runs with, the DC bias and its
-// last current; the gain and the cable loss are the setup's own.
+// last current; the gain and the cable loss are the setup's own. A recalled
+// trace saved again keeps the values its file brought.
 VnaTraceValues CVnaMode::GetVnaValues() const {
+    if (saving_recalled_) return recalled_values_;
     VnaTraceValues v;
     int32_t cal = 0;
     if (vna_setup_->IsCalValid(false)) {
@@ -121,6 +126,7 @@ VnaTraceValues CVnaMode::GetVnaValues() const {
 // ------------------------------------------------------------ recall
 
 void CVnaMode::ReceiveVnaValues(const VnaTraceValues& values) {
+    recalled_values_ = values;
     SetRecalledCalibType(values.calibration_type.value_or(0));
     SetRecalledAdcSatGain(values.adc_saturated.value_or(false));
     SetRecalledAvgGain(values.two_port_avg_gain.value_or(0.0f));
@@ -175,6 +181,7 @@ bool CVnaMode::RecallTraceFile(int code, const core::Text& path) {
     CVNATraceFile reader(vna_setup_.get(), path);
     reader.SetReceiver(this);
     bool read = reader.ReadTraceSilently(path, buffer.get(), &reason);
+    const bool read_whole = read;
     core::Text refusal;
     if (!read) {
         CTraceFile legacy(vna_setup_.get(), 0, 0, 1);
@@ -189,9 +196,16 @@ bool CVnaMode::RecallTraceFile(int code, const core::Text& path) {
             Messages().Tell(refusal);
         return false;
     }
-    if (currentMeasurement)
+    if (currentMeasurement) {
         LoadRecalledTrace(reinterpret_cast<const float*>(buffer.get()),
                           vna_setup_->GetDataPoints());
+        // A distance-to-fault file holds the sweep as measured beside its
+        // trace (an old-format file does not): a save of the recall writes
+        // it again.
+        if (const std::vector<TracePoint>& sweep = reader.GetSweepPoints();
+            read_whole && !sweep.empty())
+            KeepRecalledSweep(sweep.data(), sweep.size());
+    }
     // The application makes the screen current again with the file's
     // measurement; the activation that follows shows the recalled trace
     // once more.

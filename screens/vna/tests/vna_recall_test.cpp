@@ -183,6 +183,14 @@ TEST_F(VnaRecall, AGainTraceBringsItsGainAndItsBias) {
     ASSERT_TRUE(Until([&] { return std::abs(setup().GetTwoPortAvgGain() - live_gain) < 0.2; }))
         << setup().GetTwoPortAvgGain() << " dB";
     EXPECT_EQ(CellValue(2, 0), recalled_gain);
+    // Saved again while it is shown alone, the trace keeps its file's gain
+    // and bias, not the live amplifier's.
+    const core::Text again_path = Save();
+    ASSERT_FALSE(again_path.empty());
+    const std::string again = Text(again_path);
+    EXPECT_NE(again.find("<2port bias = 1>"), std::string::npos);
+    EXPECT_NEAR(TagValue(again, "2port b amps"), 0.12, 1e-9);
+    EXPECT_EQ(TagValue(again, "2port avg gain"), TagValue(text, "2port avg gain"));
 }
 
 // A cable-loss trace of a 40 m cable recalled on a screen measuring 20 m:
