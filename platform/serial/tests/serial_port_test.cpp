@@ -76,6 +76,17 @@ CommTimeouts FirstByte(uint32_t ms) {
     return {MAXDWORD, MAXDWORD, ms, 0, 0};
 }
 
+// The echoing peer answers "A" with "B" on the line.
+void ExpectEchoPlusOne(CommFile& line) {
+    ASSERT_TRUE(line.set_timeouts(FirstByte(5000)));
+    uint32_t n = 0;
+    ASSERT_TRUE(line.write("A", 1, &n));
+    char c = 0;
+    ASSERT_TRUE(line.read(&c, 1, &n));
+    EXPECT_EQ(n, 1u);
+    EXPECT_EQ(c, 'B');
+}
+
 class SerialLines : public ::testing::Test {
   protected:
     celvane_test::TempRoot root_{"serial"};
@@ -96,13 +107,7 @@ TEST_F(SerialLines, APortWithoutHostDeviceRunsItsPeerOnAPseudoTerminal) {
     state.baud_rate = 12345;
     EXPECT_FALSE(line.set_state(state));
     EXPECT_EQ(get_last_error(), ERROR_INVALID_PARAMETER);
-    ASSERT_TRUE(line.set_timeouts(FirstByte(5000)));
-    uint32_t n = 0;
-    ASSERT_TRUE(line.write("A", 1, &n));
-    char c = 0;
-    ASSERT_TRUE(line.read(&c, 1, &n));
-    EXPECT_EQ(n, 1u);
-    EXPECT_EQ(c, 'B');
+    ExpectEchoPlusOne(line);
     uint32_t modem = 99;
     EXPECT_TRUE(line.get_modem_status(&modem));
     EXPECT_EQ(modem, 0u);  // a pseudo-terminal has no modem lines
@@ -276,13 +281,7 @@ TEST_F(SerialLines, APeerSetWhileTheLineIsClosedStartsAtTheNextOpen) {
         ASSERT_EQ(started->size(), 1u);
         EXPECT_EQ(started->front(), 7u) << "started on the host clock";
         // The peer answers on this line (time stands still meanwhile).
-        ASSERT_TRUE(line.set_timeouts(FirstByte(5000)));
-        uint32_t n = 0;
-        ASSERT_TRUE(line.write("A", 1, &n));
-        char c = 0;
-        ASSERT_TRUE(line.read(&c, 1, &n));
-        EXPECT_EQ(n, 1u);
-        EXPECT_EQ(c, 'B');
+        ExpectEchoPlusOne(line);
     }
     EXPECT_EQ(started->size(), 1u);
     set_port_peer(u"com1", nullptr);
