@@ -114,6 +114,8 @@ TEST_F(SerialLines, APortWithoutHostDeviceRunsItsPeerOnAPseudoTerminal) {
     // Silence: the read gives up after its time-out with no byte.
     set_port_peer(u"com1", nullptr);
     ASSERT_TRUE(line.set_timeouts(FirstByte(50)));
+    uint32_t n = 0;
+    char c = 0;
     ASSERT_TRUE(line.read(&c, 1, &n));
     EXPECT_EQ(n, 0u);
     CommTimeouts none{MAXDWORD, 0, 0, 0, 0};
