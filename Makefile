@@ -6,11 +6,13 @@ BOOT ?= cold
 
 .PHONY: run test deps configure build device image asan tsan clean
 
+# The packages are checked once per change of their list, the tree
+# configured once per change of the presets: a built tree starts at once.
 deps:
-	@scripts/install-deps
+	@scripts/install-deps --stamp build/.deps-checked
 
 configure: deps
-	@cmake --preset $(PRESET) >/dev/null
+	@scripts/configure $(PRESET)
 
 # Everything: programs, tests and benchmarks.
 build: configure

@@ -155,8 +155,8 @@ class ReadmeCase(unittest.TestCase):
     def check_run_recipe(self, recipe, root):
         # Missing packages first, then only the programs of the device, its
         # root laid out, and the boot on that root.
-        self.assertEqual(recipe[0], "scripts/install-deps")
-        self.assertEqual(recipe[1], "cmake --preset %s >/dev/null" % PRESET)
+        self.assertEqual(recipe[0], "scripts/install-deps --stamp build/.deps-checked")
+        self.assertEqual(recipe[1], "scripts/configure %s" % PRESET)
         self.assertEqual(shlex.split(recipe[2]),
                          ["scripts/build-progress", "the instrument", "build/" + PRESET, "device"])
         self.assertEqual(shlex.split(recipe[3]),
@@ -191,7 +191,8 @@ class TwoCommands(ReadmeCase):
         self.check_run_recipe(self.make_dry_run("run"), os.path.join(SOURCE, "build", "device"))
         # make test: packages, everything built, every test run.
         self.assertEqual(self.make_dry_run("test"),
-                         ["scripts/install-deps", "cmake --preset %s >/dev/null" % PRESET,
+                         ["scripts/install-deps --stamp build/.deps-checked",
+                          "scripts/configure %s" % PRESET,
                           "cmake --build --preset %s" % PRESET, "ctest --preset %s" % PRESET])
         # make asan, make tsan: the tests of a sanitizer build.
         with open(os.path.join(SOURCE, "CMakePresets.json")) as f:
@@ -312,6 +313,70 @@ class TwoCommands(ReadmeCase):
         lines = run.stdout.splitlines()
         self.assertEqual([l for l in lines if "apt-get install" in l],
                          ["  apt-get install -y socat"], lines)
+
+    def test_a_built_tree_checks_packages_and_configures_only_after_a_change(self):
+        self.assertIn("checks the packages once per change of their list and configures a "
+                      "tree once per change of the presets", flat(section("Two commands")))
+        # The two scripts in a tree of their own, with a package query and a
+        # cmake that only count their calls.
+        tree = os.path.join(self.work, "tree")
+        os.makedirs(os.path.join(tree, "scripts"))
+        for name in ("install-deps", "configure"):
+            shutil.copy2(os.path.join(SOURCE, "scripts", name), os.path.join(tree, "scripts"))
+        shutil.copy2(os.path.join(SOURCE, "CMakePresets.json"), tree)
+        tools = os.path.join(self.work, "tools")
+        os.makedirs(tools)
+        calls = os.path.join(self.work, "calls")
+        fakes = {"dpkg-query": 'echo dpkg-query >>"%s"\nprintf "install ok installed"\n' % calls,
+                 "cmake": 'echo cmake >>"%s"\nmkdir -p build/default\n'
+                          ': >build/default/build.ninja\n' % calls}
+        for name, body in fakes.items():
+            with open(os.path.join(tools, name), "w") as f:
+                f.write("#!/bin/sh\n" + body)
+            os.chmod(os.path.join(tools, name), 0o755)
+        env = user_env(PATH=tools + ":" + os.environ["PATH"])
+
+        def run_both():
+            open(calls, "w").close()
+            said = ""
+            for command in (["scripts/install-deps", "--stamp", "build/.deps-checked"],
+                            ["scripts/configure", "default"]):
+                run = subprocess.run(command, cwd=tree, env=env, capture_output=True, text=True)
+                self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+                said += run.stdout + run.stderr
+            with open(calls) as f:
+                return f.read().split(), said
+
+        made, said = run_both()
+        self.assertEqual(made.count("cmake"), 1)
+        self.assertGreater(made.count("dpkg-query"), 1)
+        self.assertEqual(said, "celvane: configuring the build tree build/default\n")
+        self.assertEqual(run_both(), ([], ""))
+        # A changed list of packages is checked again; changed presets
+        # configure the tree again.
+        def changed_since(stamp, source):
+            earlier = os.stat(os.path.join(tree, source)).st_mtime - 10
+            os.utime(os.path.join(tree, stamp), (earlier, earlier))
+
+        changed_since("build/.deps-checked", "scripts/install-deps")
+        made, _ = run_both()
+        self.assertEqual(set(made), {"dpkg-query"})
+        changed_since("build/default/.configured", "CMakePresets.json")
+        self.assertEqual(run_both()[0], ["cmake"])
+
+    def test_the_layout_leaves_the_root_of_a_running_instrument_alone(self):
+        root = self.fresh_root()
+        factory = os.path.join(root, "registry.factory")
+        os.remove(factory)
+        lay_out = [os.path.join(SOURCE, "scripts", "make-device-root"), BIN, root]
+        with open(os.path.join(root, "run", "SpectrumAnalyzer.lock"), "a") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            run = subprocess.run(lay_out, capture_output=True, text=True, env=user_env())
+            self.assertEqual((run.returncode, run.stdout, run.stderr), (0, "", ""))
+            self.assertFalse(os.path.exists(factory))
+        run = subprocess.run(lay_out, capture_output=True, text=True, env=user_env())
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertTrue(os.path.exists(factory))
 
     def test_printf_into_make_run_drives_the_headless_instrument(self):
         text = section("Two commands")
