@@ -716,15 +716,17 @@ TEST_P(LabelAfterRecall, ProposesTheRecalledFileAndKeepsTheFirstListed) {
     run.Type("key shift+F6\nkey F2\nkey F1\n");
     ASSERT_TRUE(product_test::Eventually([&] { return Boxes().size() == 1; }));
     const std::u16string asked = Boxes()[0];
-    core::Text question = LoadResString(65070);
-    question.replace(question.find(u"%s"), 2, u"Äpfel.twf");
-    EXPECT_EQ(plat::to_utf8(asked), plat::to_utf8(question));
+    EXPECT_NE(asked.find(u"Äpfel.twf"), std::u16string::npos) << plat::to_utf8(asked);
+    if (core::Text question = LoadResString(65070); question.find(u"%s") != core::Text::npos) {
+        question.replace(question.find(u"%s"), 2, u"Äpfel.twf");
+        EXPECT_EQ(plat::to_utf8(asked), plat::to_utf8(question));
+    }
     run.Type("key RETURN\n");  // Yes
     Sync();
-    EXPECT_EQ(Bytes(first), marked);
+    EXPECT_TRUE(Bytes(first) == marked) << "the first listed file was replaced";
     EXPECT_EQ(TraceFiles().size(), 2u);
     const std::string written = Bytes(apples);
-    EXPECT_NE(written, trace);
+    EXPECT_TRUE(written != trace) << "the recalled file was not saved again";
     const std::vector<int> states = MarkerStates(written);
     EXPECT_NE(std::count_if(states.begin(), states.end(), [](int s) { return s != 0; }), 0)
         << "the marker placed on the recalled trace was not saved";

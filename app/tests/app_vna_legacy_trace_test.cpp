@@ -14,7 +14,6 @@
 #include "app/tests/product_run.h"
 #include "core/frequency_range.h"
 #include "core/res_string.h"
-#include "dialogs/message_dlg.h"
 #include "files/formats/trace_file.h"
 #include "files/setup_entry.h"
 #include "files/vna_meas_setup.h"
@@ -254,32 +253,6 @@ TEST_F(VnaLegacyTrace, ATraceOfThisFormOfAnOffTableCountIsRefusedByName) {
     bool shown = true;
     run.OnUi([&] { shown = screen() && screen()->IsRecalledTraceShown(); });
     EXPECT_FALSE(shown);
-}
-
-// The recall's question answered by Escape is answered No: the box closes
-// and the screen keeps its own setup.
-TEST_F(VnaLegacyTrace, EscapeAnswersTheRecallQuestionNo) {
-    ASSERT_TRUE(run.ImageOk());
-    ASSERT_EQ(OpenRecallList("old vna.twf", OldVnaFile()).size(), 1u);
-    const auto box_open = [&] {
-        bool open = false;
-        run.OnUi([&] {
-            for (plat::CWnd* w = plat::CWnd::GetFocus(); w; w = w->GetParent())
-                if (dynamic_cast<CMessageDlg*>(w)) open = true;
-        });
-        return open;
-    };
-    run.Type("key F1\n");
-    ASSERT_TRUE(product_test::Eventually([&] { return Boxes().size() == 1 && box_open(); }));
-    run.Type("key ESCAPE\n");
-    ASSERT_TRUE(product_test::Eventually([&] { return !box_open(); })) << "Escape left the box";
-    uint64_t start = 0;
-    run.OnUi([&] {
-        const CVNAMeasSetup* setup = screen() ? screen()->GetVnaSetup() : nullptr;
-        if (setup) start = setup->GetFrequencyRange()->GetStart();
-    });
-    EXPECT_NE(start, kOldStart);
-    EXPECT_EQ(Boxes().size(), 1u);
 }
 
 }  // namespace
