@@ -105,6 +105,12 @@ class AppDialogServices : public IDialogServices {
             return screen->CopyFileWithProgress(source, name, target);
         return IDialogServices::CopyFileWithProgress(name, source, target);
     }
+    int CopyFilesWithProgress(const std::vector<std::u16string>& names,
+                              const std::u16string& source, const std::u16string& target) override {
+        if (CModeBase* screen = app_.GetCurrentMode())
+            return screen->CopyFilesWithProgress(source, names, target);
+        return IDialogServices::CopyFilesWithProgress(names, source, target);
+    }
 
   private:
     CCelvaneApp& app_;

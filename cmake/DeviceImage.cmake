@@ -17,7 +17,7 @@ foreach(target TWDiag QXCopy sim SMARTIO KEYBDDR VornDSP VornIO VornSPI VornI2C 
 endforeach()
 file(GLOB _image_files CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/screens/help/*.txt ${CMAKE_SOURCE_DIR}/language/help/*.txt
-    ${CMAKE_SOURCE_DIR}/sim/gps/logs/*)
+    ${CMAKE_SOURCE_DIR}/sim/gps/logs/* ${CMAKE_SOURCE_DIR}/files/lists/*.csv)
 
 add_custom_command(OUTPUT ${_image_stamp}
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${CELVANE_DEVICE_IMAGE_DIR}.new

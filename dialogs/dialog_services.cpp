@@ -1,5 +1,6 @@
 #include "dialogs/dialog_services.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "core/posted_records.h"
@@ -31,6 +32,12 @@ bool PlainCopy(const std::u16string& name, const std::u16string& source,
                const std::u16string& target) {
     return plat::copy_file(source + u"\\" + name, target + u"\\" + name, false);
 }
+int PlainCopies(const std::vector<std::u16string>& names, const std::u16string& source,
+                const std::u16string& target) {
+    return static_cast<int>(std::count_if(names.begin(), names.end(), [&](const auto& name) {
+        return PlainCopy(name, source, target);
+    }));
+}
 }  // namespace
 
 int IDialogServices::ShowMessage(const std::u16string& text, uint32_t style,
@@ -43,6 +50,12 @@ void IDialogServices::HandOverToCurrentMode(std::unique_ptr<CBufferPair>) {}
 bool IDialogServices::CopyFileWithProgress(const std::u16string& name, const std::u16string& source,
                                            const std::u16string& target) {
     return PlainCopy(name, source, target);
+}
+
+int IDialogServices::CopyFilesWithProgress(const std::vector<std::u16string>& names,
+                                           const std::u16string& source,
+                                           const std::u16string& target) {
+    return PlainCopies(names, source, target);
 }
 
 namespace dialog_services {
@@ -120,6 +133,13 @@ bool CopyFileWithProgress(const std::u16string& name, const std::u16string& sour
     if (IDialogServices* s = IDialogServices::current())
         return s->CopyFileWithProgress(name, source, target);
     return PlainCopy(name, source, target);
+}
+
+int CopyFilesWithProgress(const std::vector<std::u16string>& names, const std::u16string& source,
+                          const std::u16string& target) {
+    if (IDialogServices* s = IDialogServices::current())
+        return s->CopyFilesWithProgress(names, source, target);
+    return PlainCopies(names, source, target);
 }
 
 plat::Font UiFont(uint32_t tenths) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/framework/wnd.h"
 
@@ -92,6 +93,12 @@ class IDialogServices {
     virtual bool CopyFileWithProgress(const std::u16string& name, const std::u16string& source,
                                       const std::u16string& target);
 
+    // The files `names` of `source` copied into `target` in the same way;
+    // those that could not be copied are named together in one box. How
+    // many it copied.
+    virtual int CopyFilesWithProgress(const std::vector<std::u16string>& names,
+                                      const std::u16string& source, const std::u16string& target);
+
     static constexpr uint32_t kDefaultSmallSize = 100;
 };
 
@@ -116,6 +123,8 @@ uint32_t SmallFontHeight();
 uint32_t SmallFontWidth();
 uint16_t SpiWord();
 bool CopyFileWithProgress(const std::u16string& name, const std::u16string& source,
+                          const std::u16string& target);
+int CopyFilesWithProgress(const std::vector<std::u16string>& names, const std::u16string& source,
                           const std::u16string& target);
 // A point font of the interface face; an unusable size takes the default.
 plat::Font UiFont(uint32_t tenths_of_point);

@@ -132,15 +132,24 @@ std::u16string CImageManagerDlg::SelectedFile() const {
     return IsFileRow(row) ? m_List.GetText(row) : std::u16string();
 }
 
-bool CImageManagerDlg::CopyImageFile(const std::u16string& name, const std::u16string& source,
-                                     const std::u16string& target) {
+// Says when the USB drive is missing; false when the target folder is
+// missing and cannot be made, which the box then says.
+bool CImageManagerDlg::PrepareTarget(const std::u16string& target) {
     if (!FolderExists(kUsbVolume))
         ShowMessageOver(LoadResString(kNoUsb), plat::MB_OK | plat::MB_ICONASTERISK);
-    if (name.empty()) return false;
-    if (!FolderExists(target) && !plat::create_directory(target)) {
-        ShowMessageOver(LoadResString(kCopyFailed), plat::MB_OK);
+    if (FolderExists(target) || plat::create_directory(target)) return true;
+    ShowMessageOver(LoadResString(kCopyFailed), plat::MB_OK);
+    return false;
+}
+
+bool CImageManagerDlg::CopyImageFile(const std::u16string& name, const std::u16string& source,
+                                     const std::u16string& target) {
+    if (name.empty()) {
+        if (!FolderExists(kUsbVolume))
+            ShowMessageOver(LoadResString(kNoUsb), plat::MB_OK | plat::MB_ICONASTERISK);
         return false;
     }
+    if (!PrepareTarget(target)) return false;
     // The copy's own boxes have the keyboard while they are open.
     EnableWindow(false);
     const bool copied = dialog_services::CopyFileWithProgress(name, source, target);
@@ -158,11 +167,17 @@ void CImageManagerDlg::CopySelectedToUsb() {
     UpdateSelection();
 }
 
+// One box at the end names every picture that could not be copied.
 void CImageManagerDlg::CopyAllToUsb() {
-    bool any = false;
-    for (const std::u16string& name : ListedFiles())
-        any = CopyImageFile(name, m_CurrentFolder, kUsbFolder) || any;
-    if (any) {
+    const std::vector<std::u16string> names = ListedFiles();
+    int copied = 0;
+    if (!names.empty() && PrepareTarget(kUsbFolder)) {
+        // The copy's own boxes have the keyboard while they are open.
+        EnableWindow(false);
+        copied = dialog_services::CopyFilesWithProgress(names, m_CurrentFolder, kUsbFolder);
+        EnableWindow(true);
+    }
+    if (copied > 0) {
         m_Changed = true;
         SetStatusText(LoadResString(kCopiedAll) + kUsbFolder);
     }

@@ -83,6 +83,7 @@ class CImageManagerDlg : public CCopyImagesDlg {
     std::u16string SelectedFile() const;
     void CopySelectedToUsb();
     void CopyAllToUsb();
+    bool PrepareTarget(const std::u16string& target);
     void DeleteFiles(const std::vector<std::u16string>& names);
     void CopySelectedFromUsb();
     void ShowPictures();

@@ -272,6 +272,8 @@ class CMeasSetup : public IChoiceOwner {
     int32_t GetMarkerState(int i) const;
     void SetMarkerState(int i, int32_t state);
     CValueRecord* GetMarkerFor(const CValueRecord* item) const;
+    // The six markers and the search mode of `other`, nothing else.
+    void CopyMarkersFrom(const CMeasSetup& other);
     int CountActiveMarkers() const;
     // 0 peaks, 1 minima.
     int32_t GetMarkerSearchMode() const { return marker_search_mode_; }
@@ -420,6 +422,7 @@ class CMeasSetup : public IChoiceOwner {
     virtual std::unique_ptr<CMeasSetup> CreateBlank() const = 0;
     // The copy of the fields of this class, without notification.
     void CopyBaseFields(const CMeasSetup& other);
+    void CopyMarkerRecords(const CMeasSetup& other);
     // Saves through the file object to the file path.
     bool WriteThroughFile();
     // Quick save: label "<stem>(MM-DD hh-mm-ss)" in My Setups; backup save:

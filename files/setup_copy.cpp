@@ -17,6 +17,24 @@ void CMeasSetup::CopyFrom(const CMeasSetup& other) {
     NotifyChanged(true);
 }
 
+// Copied into the records this setup keeps (the graph may show them).
+void CMeasSetup::CopyMarkerRecords(const CMeasSetup& other) {
+    for (int i = 0; i < kMarkerCount; ++i) {
+        if (markers_[i])
+            *markers_[i] = *other.markers_[i];
+        else
+            markers_[i] = std::make_unique<CValueRecord>(*other.markers_[i]);
+    }
+}
+
+void CMeasSetup::CopyMarkersFrom(const CMeasSetup& other) {
+    if (&other == this) return;
+    ChangeBatch batch(*this);
+    CopyMarkerRecords(other);
+    marker_search_mode_ = other.marker_search_mode_;
+    NotifyChanged(true);
+}
+
 void CMeasSetup::CopyBaseFields(const CMeasSetup& other) {
     if (&other == this) return;
     waterfall_mode_ = other.waterfall_mode_;
@@ -33,13 +51,7 @@ void CMeasSetup::CopyBaseFields(const CMeasSetup& other) {
     creation_time_ = other.creation_time_;
     seventh_text_ = other.seventh_text_;
     start_me_ = other.start_me_;
-    // Copied into the records this setup keeps (the graph may show them).
-    for (int i = 0; i < kMarkerCount; ++i) {
-        if (markers_[i])
-            *markers_[i] = *other.markers_[i];
-        else
-            markers_[i] = std::make_unique<CValueRecord>(*other.markers_[i]);
-    }
+    CopyMarkerRecords(other);
     measurement_class_ = other.measurement_class_;
     measurement_id_ = other.measurement_id_;
     measurement_name_id_ = other.measurement_name_id_;

@@ -461,6 +461,9 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
     // its distance-to-fault trace (`count` points of two values), so that
     // a save of that recall writes it again.
     void KeepRecalledSweep(const TracePoint* points, size_t count);
+    // The file of the trace just recalled: Label and Save proposes its name
+    // while that recall is the trace a save writes.
+    void NameRecalledTrace(const core::Text& path);
     // Whether `setup` is the recalled file's, which a save of the recalled
     // trace names.
     bool IsRecalledSetup(const CMeasSetup* setup) const {
@@ -497,6 +500,9 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
                                const ITraceSource* source);
     // The save dialog over the record's texts; false when cancelled.
     virtual bool RunSaveTraceDialog(CTraceFile& file, CMeasSetup& setup, const core::Text& name);
+    // Whether the trace file at `path` may be written: true when there is
+    // none, else the user's answer to the question that names it.
+    bool MayReplaceTrace(const core::Text& path);
     // The title a labelled trace of a setup class starts with.
     static core::Text PresetTraceTitle(int32_t measurementClass);
     // The trace the file manager has highlighted; null without one.
@@ -1080,6 +1086,8 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
     // beside its trace (two values a point); empty when it held none.
     std::vector<float> recalledSweep_;
     std::unique_ptr<CMeasSetup> recalledSetup_;
+    // The recalled file's name without folder and extension.
+    core::Text recalledName_;
     unsigned recalledGeneration_ = 0;
     // What a save by the user writes: a recalled trace shown alone with the
     // settings and results of its file, else the last whole sweep at the
@@ -1089,6 +1097,8 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
         std::unique_ptr<CTraceFile> file;
         CMeasSetup* setup = nullptr;
         uint32_t refusal = 0;
+        // The name Label and Save proposes for it.
+        core::Text name;
     };
     SavedTrace BuildSavedTrace();  // user-interface thread
     // The recalled trace shown alone as its file held it, under the lock;

@@ -252,6 +252,11 @@ class CModeBase : public IMeasurementScreen {
     // file. Result true when the copy succeeded.
     virtual bool CopyFileWithProgress(const core::Text& sourceFolder, const core::Text& name,
                                       const core::Text& targetFolder);
+    // The files `names` of a folder, each under the progress window after
+    // one free-space check for them all; the files that could not be copied
+    // are named together in one box at the end. How many were copied.
+    int CopyFilesWithProgress(const core::Text& sourceFolder, const std::vector<core::Text>& names,
+                              const core::Text& targetFolder);
     // Every file of a kind (1 setup files, 2 trace files) of a folder; a
     // file that could not be copied is named at the end.
     virtual void CopyFolderFiles(CMeasSetup* setup, const core::Text& sourceFolder,
@@ -271,6 +276,11 @@ class CModeBase : public IMeasurementScreen {
     virtual std::optional<uint64_t> FreeBytesOn(const core::Text& path);
     // Whether the volume of `folder` has room for `bytes` more; else 749.
     bool HasRoomFor(const core::Text& folder, uint64_t bytes);
+    // One file copied under the progress window, without a message.
+    bool CopyUnderProgress(const core::Text& sourceFolder, const core::Text& name,
+                           const core::Text& targetFolder);
+    // The copy failure box: one name in its text, several in its list.
+    void ShowCopyFailures(const std::vector<core::Text>& names);
     // The program's message box; the button pressed (0 without one).
     int ShowFileMessage(const core::Text& text, uint32_t style);
     // The line that names the files a listing left out: the one file, or

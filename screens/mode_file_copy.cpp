@@ -73,19 +73,56 @@ void CModeBase::ShowLeftOutFiles(const std::vector<core::Text>& names) {
     s->ShowScreenList(LeftOutLine(names), names, kInformation);
 }
 
-bool CModeBase::CopyFileWithProgress(const core::Text& sourceFolder, const core::Text& name,
-                                     const core::Text& targetFolder) {
-    const core::Text source = sourceFolder + u"\\" + name;
+namespace {
+uint64_t FileBytes(const core::Text& path) {
     plat::FindData data;
-    const plat::FindFile found = plat::FindFile::first(source, data);
-    if (!HasRoomFor(targetFolder, found ? data.size : 0)) return false;
+    const plat::FindFile found = plat::FindFile::first(path, data);
+    return found ? data.size : 0;
+}
+}  // namespace
+
+bool CModeBase::CopyUnderProgress(const core::Text& sourceFolder, const core::Text& name,
+                                  const core::Text& targetFolder) {
+    const core::Text source = sourceFolder + u"\\" + name;
     OpenProgress(0, kCopyRange, LoadResString(kCopyFileText) + source + u" to " + targetFolder);
     UpdateProgress(0, kCopyRange);
     // The platform's copy is whole or nothing: a failed one leaves no part.
     const bool copied = plat::copy_file(source, targetFolder + u"\\" + name, false);
     UpdateProgress(kCopyRange, kCopyRange);
     CloseProgress();
-    if (!copied) ShowFileMessage(LoadResString(kCopyFailed) + u"\n" + source, kMbOk);
+    return copied;
+}
+
+void CModeBase::ShowCopyFailures(const std::vector<core::Text>& names) {
+    if (names.size() == 1) ShowFileMessage(LoadResString(kCopyFailed) + u"\n" + names[0], kMbOk);
+    auto* s = services();
+    if (names.size() > 1 && s) s->ShowScreenList(LoadResString(kCopyFailed), names, kMbOk);
+}
+
+bool CModeBase::CopyFileWithProgress(const core::Text& sourceFolder, const core::Text& name,
+                                     const core::Text& targetFolder) {
+    const core::Text source = sourceFolder + u"\\" + name;
+    if (!HasRoomFor(targetFolder, FileBytes(source))) return false;
+    const bool copied = CopyUnderProgress(sourceFolder, name, targetFolder);
+    if (!copied) ShowCopyFailures({source});
+    return copied;
+}
+
+int CModeBase::CopyFilesWithProgress(const core::Text& sourceFolder,
+                                     const std::vector<core::Text>& names,
+                                     const core::Text& targetFolder) {
+    uint64_t total = 0;
+    for (const core::Text& name : names) total += FileBytes(sourceFolder + u"\\" + name);
+    if (names.empty() || !HasRoomFor(targetFolder, total)) return 0;
+    int copied = 0;
+    std::vector<core::Text> failed;
+    for (const core::Text& name : names) {
+        if (CopyUnderProgress(sourceFolder, name, targetFolder))
+            ++copied;
+        else
+            failed.push_back(name);
+    }
+    ShowCopyFailures(failed);
     return copied;
 }
 
@@ -136,9 +173,7 @@ void CModeBase::CopyFolderFiles(CMeasSetup*, const core::Text& sourceFolder,
     CloseProgress();
     // What could not be copied is named, several in a list; the rest was
     // copied.
-    if (failed.size() == 1) ShowFileMessage(LoadResString(kCopyFailed) + u"\n" + failed[0], kMbOk);
-    auto* s = services();
-    if (failed.size() > 1 && s) s->ShowScreenList(LoadResString(kCopyFailed), failed, kMbOk);
+    ShowCopyFailures(failed);
 }
 
 bool CModeBase::PickFileToCopy(const core::Text& sourceFolder, const core::Text& targetFolder,

@@ -74,10 +74,11 @@ struct FolderCase {
 };
 
 const FolderCase kFolders[] = {
+    // The setup manager's two folders: each name says its folder.
     {"Setups", "FlashFX Disk/My Setups/fifo.tws", 0, "key F20\nwait 300\nkey RETURN\n",
-     u"fifo.tws"},
+     u"My Setups\\fifo.tws"},
     {"BackupSetups", "FlashFX Disk/My Setups/Backup/fifo.tws", 0, "key F20\nwait 300\nkey RETURN\n",
-     u"fifo.tws"},
+     u"My Setups\\Backup\\fifo.tws"},
     {"Traces", "FlashFX Disk/My Traces/fifo.twf", 2,
      "key shift+F6\nwait 300\nkey F4\nwait 300\nkey RETURN\n", u"fifo.twf"},
     // The setup manager's copy from the drive: the browser, its file row,
@@ -172,7 +173,7 @@ TEST_P(NamesInAnyLanguage, BoxesAndListShowTheNamesWhole) {
     core::Text left_out, refused;  // in the language of the run
     Probe(21, [&] {
         LookAtBox(first);
-        left_out = Filled(kNotListed, plat::from_utf8(kForeign), u"1");
+        left_out = Filled(kNotListed, u"My Setups\\" + plat::from_utf8(kForeign), u"1");
         refused = Filled(kNotASetup, plat::from_utf8(kForeignOnDrive));
     });
     Probe(22, [&] {
@@ -208,8 +209,9 @@ TEST_P(NamesInAnyLanguage, SeveralFilesLeftOutAreListedByName) {
     });
     ASSERT_EQ(Run("wait 1500\nkey F20\nwait 300\nkey F21\nkey DOWN\nkey RETURN\nquit\n"), 0);
     // In listing order, which is by name.
-    const std::vector<std::u16string> expected = {plat::from_utf8(kLong), u"Cut Short.tws",
-                                                  plat::from_utf8(kForeign)};
+    const std::vector<std::u16string> expected = {u"My Setups\\" + plat::from_utf8(kLong),
+                                                  u"My Setups\\Cut Short.tws",
+                                                  u"My Setups\\" + plat::from_utf8(kForeign)};
     EXPECT_EQ(names, expected);
     const std::vector<std::u16string> boxes = watch.Boxes();
     ASSERT_EQ(boxes.size(), 1u);

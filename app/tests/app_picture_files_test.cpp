@@ -288,6 +288,25 @@ TEST_F(PictureFilesProgram, ImageManagerSaysWhenTheUsbDriveIsMissing) {
     EXPECT_EQ(Boxes().size(), 2u);
 }
 
+// Copy all to the USB drive where two pictures cannot be written (folders
+// of their names stand there): one box names both, the third picture is
+// copied.
+TEST_F(PictureFilesProgram, CopyAllNamesEveryPictureItCouldNotCopyInOneBox) {
+    for (const char* name : {"a.bmp", "b.bmp", "c.bmp"})
+        std::ofstream(Pictures() / name, std::ios::binary) << "picture " << name;
+    const fs::path usb = Usb() / "My Traces";
+    fs::create_directories(usb / "a.bmp");
+    fs::create_directories(usb / "b.bmp");
+    std::thread answer([&] {
+        AnswerBox(1);
+        run.Type("key F8\n");
+    });
+    EXPECT_TRUE(ManageImages("key F2\n"));
+    answer.join();
+    EXPECT_EQ(Boxes(), std::vector<std::u16string>{LoadResString(kCopyFailed) + u"\na.bmp\nb.bmp"});
+    EXPECT_EQ(Bytes(usb / "c.bmp"), "picture c.bmp");
+}
+
 // A waterfall saved to a file ("WF…bmp") and moved into a folder of the
 // pictures comes back through the picture dialog: Enter on the folder opens
 // it, Enter on the file recalls it from there. The screen shows the recalled

@@ -54,7 +54,7 @@ TEST_F(SetupListProgram, ACutShortSetupIsNamedOnceInABoxOverTheList) {
     Write(Setups() / "Whole.tws", whole);
     run.Type("key F20\n");
     ASSERT_TRUE(BoxOpen(1));
-    const core::Text said = core::FormatText(Text(kLeftOut).c_str(), "Cut.tws", 1);
+    const core::Text said = core::FormatText(Text(kLeftOut).c_str(), "My Setups\\Cut.tws", 1);
     EXPECT_EQ(BoxTexts().back(), plat::to_utf8(said));
     const BoxLook look = OpenBox();
     ASSERT_FALSE(look.box.empty());

@@ -616,7 +616,8 @@ INSTANTIATE_TEST_SUITE_P(
 // replaces them. A name that is no file name is refused and nothing written.
 TEST_F(TraceFilesProgram, LabelledTraceIsNamedByTheUserAndReplacedOnlyWhenConfirmed) {
     ASSERT_TRUE(SingleSweepDone());
-    run.Type("key shift+F6\nkey F2\nkey 4\nkey 2\nkey F1\n");
+    // The proposed name cleared (F7), then typed.
+    run.Type("key shift+F6\nkey F2\nkey F7\nkey 4\nkey 2\nkey F1\n");
     Sync();
     const fs::path file = Traces() / "42.twf";
     ASSERT_TRUE(fs::exists(file));
@@ -629,11 +630,13 @@ TEST_F(TraceFilesProgram, LabelledTraceIsNamedByTheUserAndReplacedOnlyWhenConfir
     ASSERT_NE(notes, std::string::npos);
     marked.insert(notes + 10, "old");
     std::ofstream(file, std::ios::binary | std::ios::trunc) << marked;
-    // The list highlights "42", which the dialog starts with.
+    // The same name typed again asks before "42.twf" is replaced.
     ASSERT_TRUE(SingleSweepStopped());
-    run.Type("key F2\nkey F1\n");
+    run.Type("key F2\nkey F7\nkey 4\nkey 2\nkey F1\n");
     ASSERT_TRUE(product_test::Eventually([&] { return Boxes().size() == 1; }));
-    EXPECT_EQ(Boxes()[0], LoadResString(64488));
+    core::Text question = LoadResString(65070);
+    question.replace(question.find(u"%s"), 2, u"42.twf");
+    EXPECT_EQ(Boxes()[0], question);
     run.Type("key RIGHT\nkey RETURN\n");  // No: the dialog again
     Sync();
     EXPECT_EQ(Bytes(file), marked);
@@ -665,6 +668,75 @@ TEST_F(TraceFilesProgram, LabelledTraceIsNamedByTheUserAndReplacedOnlyWhenConfir
     EXPECT_EQ(low, 5000u);
     EXPECT_EQ(high, 3600000u);
 }
+
+// Label and Save after a recall, in English and in Mandarin: with two
+// trace files, of which the one with the long name in several scripts is
+// listed first, "Äpfel" is recalled by keys and a marker put on its peak.
+// The dialog proposes "Äpfel", whose replacement is asked with its name;
+// Yes writes "Äpfel.twf" with the marker on, and the first listed file
+// keeps its bytes.
+class LabelAfterRecall : public TraceFilesProgram, public ::testing::WithParamInterface<int> {
+  protected:
+    void SetUp() override {
+        run.root().Write("FlashFX Disk/System/language.txt", std::to_string(GetParam()));
+        TraceFilesProgram::SetUp();
+    }
+    // The state of each marker a trace file holds.
+    static std::vector<int> MarkerStates(const std::string& bytes) {
+        std::vector<int> states;
+        const std::regex tag(R"(<marker state = (\d+)>)");
+        for (auto it = std::sregex_iterator(bytes.begin(), bytes.end(), tag);
+             it != std::sregex_iterator(); ++it)
+            states.push_back(std::stoi((*it)[1]));
+        return states;
+    }
+};
+
+TEST_P(LabelAfterRecall, ProposesTheRecalledFileAndKeepsTheFirstListed) {
+    const fs::path saved = QuickSaved();
+    ASSERT_FALSE(saved.empty());
+    const std::string trace = Bytes(saved);
+    ASSERT_FALSE(MarkerStates(trace).empty());
+    for (int state : MarkerStates(trace)) ASSERT_EQ(state, 0);
+    const fs::path first =
+        Traces() / fs::u8path("Größe 測試 Ωmega Messung am Mast Nr. 17 長い名前.twf");
+    const fs::path apples = Traces() / fs::u8path("Äpfel.twf");
+    std::string marked = trace;
+    const size_t notes = marked.find("\t<notes = >");
+    ASSERT_NE(notes, std::string::npos);
+    marked.insert(notes + 10, "first");
+    std::ofstream(first, std::ios::binary) << marked;
+    fs::rename(saved, apples);
+    ASSERT_TRUE(SingleSweepStopped());
+
+    run.Type("key shift+F6\nkey F4\nkey DOWN\nkey F1\nkey ESCAPE\n");
+    Sync();
+    run.Type("key shift+F5\nkey F3\n");  // the marker to the recalled peak
+    Sync();
+    run.Type("key shift+F6\nkey F2\nkey F1\n");
+    ASSERT_TRUE(product_test::Eventually([&] { return Boxes().size() == 1; }));
+    const std::u16string asked = Boxes()[0];
+    EXPECT_NE(asked.find(u"Äpfel.twf"), std::u16string::npos) << plat::to_utf8(asked);
+    if (core::Text question = LoadResString(65070); question.find(u"%s") != core::Text::npos) {
+        question.replace(question.find(u"%s"), 2, u"Äpfel.twf");
+        EXPECT_EQ(plat::to_utf8(asked), plat::to_utf8(question));
+    }
+    run.Type("key RETURN\n");  // Yes
+    Sync();
+    EXPECT_TRUE(Bytes(first) == marked) << "the first listed file was replaced";
+    EXPECT_EQ(TraceFiles().size(), 2u);
+    const std::string written = Bytes(apples);
+    EXPECT_TRUE(written != trace) << "the recalled file was not saved again";
+    const std::vector<int> states = MarkerStates(written);
+    EXPECT_NE(std::count_if(states.begin(), states.end(), [](int s) { return s != 0; }), 0)
+        << "the marker placed on the recalled trace was not saved";
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, LabelAfterRecall, ::testing::Values(9, 4),
+                         [](const auto& info) {
+                             return info.param == 4 ? std::string("Mandarin")
+                                                    : std::string("English");
+                         });
 
 // In continuous sweep a press of quick save lands while the next sweep
 // streams in: each press saves the last whole sweep (Python reads its 705

@@ -14,6 +14,7 @@
 #include "app/tests/product_run.h"
 #include "core/frequency_range.h"
 #include "core/res_string.h"
+#include "files/formats/trace_file.h"
 #include "files/setup_entry.h"
 #include "files/vna_meas_setup.h"
 #include "platform/text/utf.h"
@@ -214,6 +215,41 @@ TEST_F(VnaLegacyTrace, AnOldTraceOfAPointCountTheScreenDoesNotSweepIsRefusedByNa
     EXPECT_EQ(after.start, before.start);
     EXPECT_EQ(after.stop, before.stop);
     EXPECT_EQ(after.points, before.points);
+    bool shown = true;
+    run.OnUi([&] { shown = screen() && screen()->IsRecalledTraceShown(); });
+    EXPECT_FALSE(shown);
+}
+
+// A file of this program's own form that names 201 points, a count the
+// network analyzer does not sweep, beside a block of 201 points: refused
+// in one line that names the file and its count, as an old file is.
+TEST_F(VnaLegacyTrace, ATraceOfThisFormOfAnOffTableCountIsRefusedByName) {
+    ASSERT_TRUE(run.ImageOk());
+    std::string file = run.root().Read("FlashFX Disk/My Setups/Backup/Factory VNA.tws");
+    const std::string points = "\t<data points = 705>\n";
+    const size_t at = file.find(points);
+    ASSERT_NE(at, std::string::npos);
+    file.replace(at, points.size(), "\t<data points = 201>\n");
+    std::string block;
+    for (int i = 0; i < 201; ++i) block += "-1.2e+01;-9.0e+01;";
+    const size_t body_end = file.find("</body>");
+    ASSERT_NE(body_end, std::string::npos);
+    file.insert(body_end, "\t<vna data = " + block + ">\n\t</end vna data>\n");
+    ASSERT_EQ(OpenRecallList("new 201.twf", file).size(), 1u);
+    run.Type("key F1\n");
+    ASSERT_TRUE(product_test::Eventually([&] { return !Boxes().empty(); }));
+    if (Boxes().size() == 1 && Boxes()[0] != LoadResString(CTraceFile::kInvalidFormatId) &&
+        Boxes()[0].find(u"201") == std::u16string::npos)
+        run.Type("key RETURN\n");  // a question about the file's settings first
+    ASSERT_TRUE(product_test::Eventually([&] {
+        for (const std::u16string& b : Boxes())
+            if (b.find(u"new 201.twf") != std::u16string::npos) return true;
+        return Boxes().size() >= 2;
+    }));
+    const std::string refusal = plat::to_utf8(Boxes().back());
+    EXPECT_NE(refusal.find("new 201.twf"), std::string::npos) << refusal;
+    EXPECT_NE(refusal.find("201 "), std::string::npos) << refusal;
+    run.Type("key RETURN\n");
     bool shown = true;
     run.OnUi([&] { shown = screen() && screen()->IsRecalledTraceShown(); });
     EXPECT_FALSE(shown);

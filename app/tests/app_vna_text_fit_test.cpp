@@ -5,6 +5,9 @@
 // the control's own font against the control's rectangle.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -192,12 +195,13 @@ TEST_F(SystemScreens, ARunStartsWithNoCablesChosenLast) {
     EXPECT_EQ(recent, 0u);
 }
 
-// A fresh device root has no cable list file: the cable page's list key
-// and the wizard's cable key each say so in one message, which fits its box,
-// instead of opening an empty list.
+// A device root whose cable list file was removed: the cable page's list
+// key and the wizard's cable key each say so in one message, which fits its
+// box, instead of opening an empty list.
 TEST_P(VnaTextFit, WithoutACableListTheCableKeysSaySo) {
     root.Write("FlashFX Disk/System/language.txt", std::to_string(GetParam()));
     root.Write("FlashFX Disk/System/mode.txt", "1");
+    std::filesystem::remove(root.path() / "FlashFX Disk/My Lists/CableTypeSettings.csv");
     const std::string backup = "FlashFX Disk/My Setups/Backup/";
     root.Write(backup + "Backup VNA.tws",
                Replaced(root.Read(backup + "Factory VNA.tws"), "<measurement id = frequency sweep>",
@@ -233,6 +237,56 @@ TEST_P(VnaTextFit, WithoutACableListTheCableKeysSaySo) {
     EXPECT_FALSE(list_opened) << "an empty cable list opened";
     EXPECT_EQ(messages, (std::vector<core::Text>{notice, notice}));
     EXPECT_EQ(checked, 1) << "no message on the cable page";
+    EXPECT_TRUE(failures.empty()) << failures.size() << " texts do not fit:\n" << Report();
+}
+
+// A fresh device root ships a cable list: the distance-to-fault cable
+// page's list key opens it with "None" and one row for each line of the
+// file after its header (the file read here by the test's own reading of
+// its commas), each with the file's name and velocity factor in per cent;
+// every row fits the list.
+TEST_P(VnaTextFit, AFreshRootListsTheShippedCables) {
+    root.Write("FlashFX Disk/System/language.txt", std::to_string(GetParam()));
+    root.Write("FlashFX Disk/System/mode.txt", "1");
+    const std::string backup = "FlashFX Disk/My Setups/Backup/";
+    root.Write(backup + "Backup VNA.tws",
+               Replaced(root.Read(backup + "Factory VNA.tws"), "<measurement id = frequency sweep>",
+                        "<measurement id = distance to fault>"));
+    std::vector<std::u16string> expected;  // each row's start: name and velocity factor
+    {
+        std::istringstream lines(root.Read("FlashFX Disk/My Lists/CableTypeSettings.csv"));
+        std::string line;
+        std::getline(lines, line);  // the header
+        while (std::getline(lines, line)) {
+            std::vector<std::string> fields;
+            std::istringstream cells(line);
+            for (std::string cell; std::getline(cells, cell, ',');) fields.push_back(cell);
+            ASSERT_EQ(fields.size(), 11u) << line;
+            const int percent_tenths = static_cast<int>(std::lround(std::stod(fields[1]) * 1000));
+            expected.push_back(plat::from_utf8("  " + fields[0] + "\t" +
+                                               std::to_string(percent_tenths / 10) + "." +
+                                               std::to_string(percent_tenths % 10) + "%\t"));
+        }
+    }
+    ASSERT_GE(expected.size(), 4u);
+    std::vector<std::u16string> rows;
+    Probe(21, [&] {
+        auto* list = dynamic_cast<CCableListDlg*>(OpenDialog());
+        ASSERT_NE(list, nullptr) << "no cable list opened";
+        Check(list, "cable list");
+        for (int i = 0; i < list->GetList().GetCount(); ++i)
+            rows.push_back(list->GetList().GetText(i));
+        list->EndDialog(plat::IDCANCEL);
+    });
+    std::string waits;
+    for (int i = 0; i < 10; ++i) waits += "wait 1000\n";
+    ASSERT_EQ(Run(waits + "key F16\nkey F5\nkey F1\nwait 200\nkey F21\nquit\n"), 0);
+    ASSERT_EQ(rows.size(), expected.size() + 1) << "None and one row a cable";
+    EXPECT_TRUE(rows[0].starts_with(u"  None\t"));
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_TRUE(rows[i + 1].starts_with(expected[i]))
+            << plat::to_utf8(rows[i + 1]) << " / " << plat::to_utf8(expected[i]);
+    EXPECT_EQ(checked, 1);
     EXPECT_TRUE(failures.empty()) << failures.size() << " texts do not fit:\n" << Report();
 }
 

@@ -10,6 +10,7 @@
 #include "core/units.h"
 #include "files/formats/keyword_tables.h"
 #include "files/formats/number_format.h"
+#include "files/formats/trace_file.h"
 
 namespace {
 
@@ -423,6 +424,18 @@ void CVNATraceFile::ResetRead() {
     vna_block_.Reset();
     dtf_block_.Reset();
     values_ = {};
+    file_points_ = 0;
+    point_refusal_.clear();
+}
+
+// A block of another count than the file names was written by no network
+// analyzer: the file is refused by its name and count.
+CSetupFile::Step CVNATraceFile::CloseBlock(CTracePointBlock& block, uint32_t count) {
+    if (file_points_ > 0 && static_cast<uint32_t>(file_points_) != count) {
+        point_refusal_ = CTraceFile::PointCountRefusal(path_, file_points_);
+        return Refuse(point_refusal_);
+    }
+    return block.Close(count, 2) ? Step::kNext : Step::kFail;
 }
 
 CSetupFile::Step CVNATraceFile::ReadTag(int32_t id, const std::optional<core::Text>& value) {
@@ -438,10 +451,13 @@ CSetupFile::Step CVNATraceFile::ReadTag(int32_t id, const std::optional<core::Te
         case kDtfData:
             dtf_block_.Append(text);
             return Step::kNext;
+        case files::tag::kDataPoints:
+            file_points_ = integer().value_or(0);
+            return CVNASetupFile::ReadTag(id, value);
         case kVnaDataEnd:
-            return vna_block_.Close(count, 2) ? Step::kNext : Step::kFail;
+            return CloseBlock(vna_block_, count);
         case kDtfDataEnd:
-            return dtf_block_.Close(count, 2) ? Step::kNext : Step::kFail;
+            return CloseBlock(dtf_block_, count);
         case kAverages:
         case kCalibrationType:
         case kAdcSaturation:

@@ -167,6 +167,9 @@ class CVNATraceFile : public CTraceFileReader<CVNASetupFile> {
     // The sweep block of the file last read: with a distance to fault the
     // sweep as measured beside the trace delivered.
     const std::vector<TracePoint>& GetSweepPoints() const { return vna_block_.Points(); }
+    // Why the last read refused a file of a point count the network
+    // analyzer does not sweep, in one line naming it; empty otherwise.
+    const core::Text& GetPointCountRefusal() const { return point_refusal_; }
     uint32_t EstimateSize() override;
 
   protected:
@@ -181,6 +184,12 @@ class CVNATraceFile : public CTraceFileReader<CVNASetupFile> {
     void ResetRead() override;
     bool IsDistanceToFault() const;
 
+    Step CloseBlock(CTracePointBlock& block, uint32_t count);
+
     CTracePointBlock vna_block_, dtf_block_;
     VnaTraceValues values_;
+    // The point count the file names, before the setup takes the nearest
+    // count it sweeps; 0 before it is read.
+    int32_t file_points_ = 0;
+    core::Text point_refusal_;
 };

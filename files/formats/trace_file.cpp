@@ -45,18 +45,6 @@ std::optional<uint32_t> VersionFromText(std::u16string_view text) {
     return v;
 }
 
-// The refusal of a network analyzer trace whose point count is none the
-// network analyzer sweeps: the file's name and its count in one line.
-core::Text PointCountRefusal(const core::Text& path, int32_t count) {
-    core::Text text = LoadResString(CTraceFile::kPointCountRefusedId);
-    const size_t slash = path.find_last_of(u"\\/");
-    const core::Text name = slash == core::Text::npos ? path : path.substr(slash + 1);
-    if (const size_t at = text.find(u"%s"); at != core::Text::npos) text.replace(at, 2, name);
-    if (const size_t at = text.find(u"%d"); at != core::Text::npos)
-        text.replace(at, 2, core::FormatText("%d", count));
-    return text;
-}
-
 std::optional<uint64_t> ParseHertz(std::u16string_view text) {
     if (text.empty() || text.size() > 19) return std::nullopt;
     uint64_t v = 0;
@@ -68,6 +56,16 @@ std::optional<uint64_t> ParseHertz(std::u16string_view text) {
 }
 
 }  // namespace
+
+core::Text CTraceFile::PointCountRefusal(const core::Text& path, int32_t count) {
+    core::Text text = LoadResString(kPointCountRefusedId);
+    const size_t slash = path.find_last_of(u"\\/");
+    const core::Text name = slash == core::Text::npos ? path : path.substr(slash + 1);
+    if (const size_t at = text.find(u"%s"); at != core::Text::npos) text.replace(at, 2, name);
+    if (const size_t at = text.find(u"%d"); at != core::Text::npos)
+        text.replace(at, 2, core::FormatText("%d", count));
+    return text;
+}
 
 // The legacy bodies, from line 14 on, one value a line:
 //

@@ -22,6 +22,8 @@ class CTraceFile : public CSetupFile, public ITraceSource {
     // "%s holds %d points ...": a network analyzer trace of a point count
     // the network analyzer does not sweep.
     static constexpr uint32_t kPointCountRefusedId = 65040;
+    // That refusal in one line: the file's name and its count.
+    static core::Text PointCountRefusal(const core::Text& path, int32_t count);
 
     // The legacy reader over a setup (callers pass 0, 0, 1).
     CTraceFile(CMeasSetup* setup, int32_t a, int32_t b, int32_t c);

@@ -25,6 +25,7 @@
 #include "platform/framework/message_box.h"
 #include "platform/fs/file_system.h"
 #include "platform/fs/folder.h"
+#include "platform/text/utf.h"
 #include "platform/window/messages.h"
 #include "screens/measurement_base.h"
 #include "screens/screen_services.h"
@@ -47,7 +48,7 @@ constexpr uint32_t kQuickSaveTrace = 1207, kLabelAndSave = 1335, kLogTrace = 121
                    kClearRecalled = 1225, kCopyToUsb = 1218, kCopyAllToUsb = 1219,
                    kCopyFromUsb = 1220, kDeleteTrace = 1221, kDeleteAll = 1222;
 // Messages.
-constexpr uint32_t kTraceNotComplete = 64254, kOverwriteQuestion = 64488;
+constexpr uint32_t kTraceNotComplete = 64254, kReplaceTraceQuestion = 65070;
 constexpr uint32_t kRecalledSweepMissing = 65043;
 constexpr uint32_t kSaveTraceCaption = 1338;
 constexpr uint32_t kMbOk = 0, kMbIconExclamation = 0x30;
@@ -431,7 +432,10 @@ std::optional<CMeasurementBase::SavedTrace> CMeasurementBase::RecalledTraceToSav
     saved.file = std::make_unique<CTraceFile>(vna ? CTraceFile::kKindVna : CTraceFile::kKindSa,
                                               static_cast<uint32_t>(count), dtf ? measured : shown,
                                               vna ? shown : nullptr);
+    // The markers the user placed on the recalled trace are saved with it.
+    recalledSetup_->CopyMarkersFrom(*setup_);
     saved.setup = recalledSetup_.get();
+    saved.name = recalledName_.empty() ? QuickTraceName() : recalledName_;
     return saved;
 }
 
@@ -443,6 +447,7 @@ CMeasurementBase::SavedTrace CMeasurementBase::BuildSavedTrace() {
     SavedTrace saved;
     saved.file = BuildTraceFileObject();
     saved.setup = setup_;
+    saved.name = QuickTraceName();
     if (!saved.file) saved.refusal = kTraceNotComplete;
     return saved;
 }
@@ -515,12 +520,22 @@ void CMeasurementBase::LoadRecalledTrace(const float* entries, int count) {
     recalledPoints_.assign(entries, entries + 2 * static_cast<size_t>(std::max(n, 0)));
     recalledSweep_.clear();
     recalledSetup_ = setup_ ? setup_->CloneSettings() : nullptr;
+    recalledName_.clear();
     recalledGeneration_ = ++holdGeneration_;
     holdCopyPending = false;
     // The setup now names the file's settings: no sweep taken before is
     // one a trace file may hold.
     sweepBegunSinceRestart_ = false;
     ForgetCompletedSweep();
+}
+
+void CMeasurementBase::NameRecalledTrace(const core::Text& path) {
+    const size_t slash = path.find_last_of(u"\\/");
+    core::Text name = slash == core::Text::npos ? path : path.substr(slash + 1);
+    if (core::EndsWithIgnoreCase(name, kTraceExtension))
+        name.resize(name.size() - std::u16string_view(kTraceExtension).size());
+    ScopedLock guard(*this);
+    recalledName_ = std::move(name);
 }
 
 void CMeasurementBase::KeepRecalledSweep(const TracePoint* points, size_t count) {
@@ -608,11 +623,10 @@ bool CMeasurementBase::LabelAndSaveTraceWithDialog() {
     }
     OpenTraceFileManager();
     bool saved = false;
-    if (open_page_ == kFileManagerPage && m_FileManager) {
-        ISetupEntry* entry = SelectedTraceEntry();
-        saved = LabelAndSaveTrace(file.get(), trace.setup,
-                                  entry ? entry->GetEntryFileName() : core::Text(), true);
-    }
+    // The dialog proposes the name of the trace it saves, never that of
+    // whichever file the reloaded list shows first.
+    if (open_page_ == kFileManagerPage && m_FileManager)
+        saved = LabelAndSaveTrace(file.get(), trace.setup, trace.name, true);
     file.reset();
     CloseTraceFileManager(1);
     SwitchToPage(kFilePage, -1);
@@ -638,15 +652,22 @@ bool CMeasurementBase::RunSaveTraceDialog(CTraceFile& file, CMeasSetup& setup,
         if (main_frame()) main_frame()->SetFocus();
         if (answer != plat::IDOK) return false;
         const core::Text path = MakeTracePath(AddTraceExtension(dialog.m_Name));
-        auto* s = services();
-        if (plat::file_exists(path) &&
-            (!s || s->ShowScreenMessage(LoadResString(kOverwriteQuestion),
-                                        plat::MB_YESNO | plat::MB_ICONQUESTION) != plat::IDYES))
-            continue;
+        if (!MayReplaceTrace(path)) continue;
         file.SetTexts(file.GetTime(), dialog.m_Title, dialog.m_Subtitle, dialog.m_Notes,
                       file.GetLabel(), path);
         return true;
     }
+}
+
+// A trace file that exists is replaced only when the user says so, asked
+// with the name of the file that would go (as the folder spells it).
+bool CMeasurementBase::MayReplaceTrace(const core::Text& path) {
+    plat::FindData found;
+    if (!plat::file_exists(path) || !plat::FindFile::first(path, found)) return true;
+    auto* s = services();
+    return s && s->ShowScreenMessage(
+                    FormatResString(kReplaceTraceQuestion, plat::to_utf8(found.name).c_str()),
+                    plat::MB_YESNO | plat::MB_ICONQUESTION) == plat::IDYES;
 }
 
 core::Text CMeasurementBase::PresetTraceTitle(int32_t measurementClass) {

@@ -75,6 +75,7 @@ bool CSpecAnMode::RecallSelectedTrace(int code) {
         return false;
     }
     LoadRecalledTrace(reinterpret_cast<const float*>(buffer.get()), setup_->GetDataPoints());
+    NameRecalledTrace(path);
     CMeasurement* measurement = FindMeasurement(setup_->GetMeasurementId());
     if (measurement && measurement != currentMeasurement) {
         SetCurrentMeasurement(measurement, setup_);

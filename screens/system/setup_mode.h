@@ -148,6 +148,7 @@ class CSetupMode : public CModeBase {
     // out, when they have not been named yet.
     void RefillList();
     void ReportLeftOut();
+    static core::Text FolderOfName(const core::Text& folder);
     bool IsSetupFile(const core::Text& path);
     bool MakeUsbFolder();
     core::Text SetupFileNamed(const core::Text& name) const;

@@ -125,6 +125,13 @@ void CSetupMode::LoadSetupFolders(const core::Text& folder) {
     LoadSetupList(folder + u"\\Backup");
 }
 
+// A name left out of the list says which folder it is in: "My Setups\"
+// or "My Setups\Backup\" before it.
+core::Text CSetupMode::FolderOfName(const core::Text& folder) {
+    constexpr std::u16string_view kVolume = u"\\FlashFX Disk\\";
+    return (folder.starts_with(kVolume) ? folder.substr(kVolume.size()) : folder) + u"\\";
+}
+
 void CSetupMode::LoadSetupList(const core::Text& folder) {
     CSortedItemList* list = List();
     if (!list) return;
@@ -148,7 +155,7 @@ void CSetupMode::LoadSetupList(const core::Text& folder) {
         if (!listed) {
             if (reason.empty()) continue;  // read, but no screen of its kind
             HistoryAddText(CTaggedFile::kHistoryFiles, u"Setup not listed: " + reason);
-            m_LeftOutNames.push_back(data.name);
+            m_LeftOutNames.push_back(FolderOfName(folder) + data.name);
             continue;
         }
         if (data.name == kFactoryVNA) m_pFactoryVNA = listed.get();

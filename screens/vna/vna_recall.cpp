@@ -182,8 +182,10 @@ bool CVnaMode::RecallTraceFile(int code, const core::Text& path) {
     reader.SetReceiver(this);
     bool read = reader.ReadTraceSilently(path, buffer.get(), &reason);
     const bool read_whole = read;
-    core::Text refusal;
-    if (!read) {
+    // A file of this form refused for its point count is named with it, as
+    // an old-format file is.
+    core::Text refusal = reader.GetPointCountRefusal();
+    if (!read && refusal.empty()) {
         CTraceFile legacy(vna_setup_.get(), 0, 0, 1);
         legacy.SetQuiet(true);
         read = legacy.ReadWithProgress(path, buffer.get());
@@ -199,6 +201,7 @@ bool CVnaMode::RecallTraceFile(int code, const core::Text& path) {
     if (currentMeasurement) {
         LoadRecalledTrace(reinterpret_cast<const float*>(buffer.get()),
                           vna_setup_->GetDataPoints());
+        NameRecalledTrace(path);
         // A distance-to-fault file holds the sweep as measured beside its
         // trace (an old-format file does not): a save of the recall writes
         // it again.
