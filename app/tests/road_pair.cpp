@@ -18,10 +18,12 @@
 #include "platform/window/window.h"
 #include "screens/measurement_base.h"
 #include "screens/power/power_meter_mode.h"
+#include "widgets/draw_panel.h"
 #include "widgets/graph_panel.h"
 #include "widgets/readout_panel.h"
 #include "widgets/soft_key_menu.h"
 #include "widgets/status_indicator.h"
+#include "widgets/text_widget.h"
 #include "widgets/title_bar.h"
 
 namespace road_pair {
@@ -33,8 +35,9 @@ namespace {
 // The parts by the prefix their texts carry in a look.
 const std::vector<std::pair<Part, std::string>>& PartNames() {
     static const std::vector<std::pair<Part, std::string>> names = {
-        {kScreenId, "screen"}, {kReadout, "readout"}, {kGraph, "graph"}, {kKeys, "keys"},
-        {kTitle, "title"},     {kMeter, "meter"},     {kOnTop, "top"},   {kSaved, "saved"},
+        {kScreenId, "screen"}, {kReadout, "readout"}, {kGraph, "graph"},
+        {kKeys, "keys"},       {kTitle, "title"},     {kMeter, "meter"},
+        {kOnTop, "top"},       {kSaved, "saved"},     {kPanels, "panel"},
     };
     return names;
 }
@@ -78,8 +81,8 @@ std::string WindowTexts(const plat::Window& w) {
     return out;
 }
 
-// The shown windows over the main frame, bottom to top: each with its
-// class, its texts, and whether a window above it covers part of it.
+// The shown windows over the main frame that no window above them covers,
+// bottom to top: each with its class and its texts.
 void AddWindowsOnTop(Look& look, const plat::Window* frame) {
     const std::vector<plat::Window*> all = plat::top_level_windows();
     auto first = std::find(all.begin(), all.end(), frame);
@@ -87,14 +90,15 @@ void AddWindowsOnTop(Look& look, const plat::Window* frame) {
     std::vector<plat::Window*> above;
     for (auto it = first + 1; it != all.end(); ++it)
         if ((*it)->is_visible()) above.push_back(*it);
+    int seen = 0;
     for (size_t i = 0; i < above.size(); ++i) {
         bool covered = false;
         for (size_t j = i + 1; j < above.size(); ++j)
             covered =
                 covered || !above[i]->screen_rect().intersect(above[j]->screen_rect()).empty();
-        look.texts["top/" + std::to_string(i + 1)] = above[i]->class_name() + " \"" +
-                                                     WindowTexts(*above[i]) + "\"" +
-                                                     (covered ? " covered" : " shown");
+        if (!covered)
+            look.texts["top/" + std::to_string(++seen)] =
+                above[i]->class_name() + " \"" + WindowTexts(*above[i]) + "\"";
     }
 }
 
@@ -109,6 +113,17 @@ void LookAtScreen(CCelvaneApp& app, Look& look) {
         // The clock moves on its own.
         AddWidget(look, "title", screen->file_label_panel(), "clock");
         AddWidget(look, "title", screen->status_indicator());
+        if (const CDrawPanel* panel = screen->draw_panel()) {
+            for (int r = 0; r < 2; ++r)
+                for (int j = 0; j < CDrawPanel::kBoxesPerRow; ++j)
+                    if (const CTextWidget* box = panel->GetBox(r, j))
+                        look.texts["panel/box " + std::to_string(r + 1) + "." +
+                                   std::to_string(j + 1)] = plat::to_utf8(box->GetLabel());
+            for (int r = 0; r < CDrawPanel::kTextRows; ++r)
+                look.texts["panel/row " + std::to_string(r + 1)] =
+                    plat::to_utf8(panel->GetRowText(r));
+        }
+        AddWidget(look, "panel", screen->home_widget());
         if (auto* m = dynamic_cast<CMeasurementBase*>(screen); m && m->GetGraphPanel())
             AddWidget(look, "graph", m->GetGraphPanel());
         if (auto* meter = dynamic_cast<CPowerMeterMode*>(screen))
@@ -186,11 +201,18 @@ class RoadRun {
         };
         language_ = row.language;
     }
-    bool Begin(int start) {
+    bool Begin(int start, int language) {
+        if (language) language_ = language;
         if (!run_.ImageOk()) return false;
         run_.root().Write("FlashFX Disk/System/language.txt", std::to_string(language_));
         run_.Launch(start == kModeSelection ? std::nullopt : std::optional<int>(start));
-        return Mark();
+        // A box that holds the focus on its own thread takes no probe key:
+        // the start is seen on the user-interface thread.
+        return run_.Await([&] {
+            bool up = false;
+            run_.OnUi([&] { up = run_.app().GetCurrentMode() != nullptr; });
+            return up;
+        });
     }
     // Presses the keys typed so far and waits until the program has taken
     // them all.
@@ -214,26 +236,42 @@ class RoadRun {
             return now >= from + count;
         });
     }
+    // Waits until the alert thread has shown a box.
+    bool AlarmShown() {
+        return run_.Await([&] {
+            bool shown = false;
+            run_.OnUi([&] {
+                const CSystemAlertHandler2* alerts = run_.app().GetAlertThread();
+                shown = alerts && alerts->GetShown().count > 0;
+            });
+            return shown;
+        });
+    }
     // Presses a road's keys.
     bool Press(const std::string& keys) {
         const std::vector<std::string> words = Words(keys);
         for (const std::string& w : words) {
             if (w.rfind("sweeps:", 0) == 0) {
                 if (!Sweeps(std::stoi(w.substr(7)))) return false;
+            } else if (w == "alarm") {
+                if (!AlarmShown()) return false;
             } else if (w.rfind("wheel:", 0) == 0) {
                 run_.Type("wheel " + w.substr(6) + "\n");
             } else {
                 run_.Type("key " + w + "\n");
             }
         }
+        if (!words.empty() && words.back() == "alarm") return true;
         if (words.empty() || words.back().rfind("sweeps:", 0) != 0) return Sweeps(2);
         return Mark();
     }
-    void LookAt(Look& look) {
-        const fs::path png = run_.root().path() / "road.png";
-        run_.Type("shot " + png.string() + "\n");
-        EXPECT_TRUE(Mark()) << "the screenshot";
-        look.trace = TraceRows(png);
+    void LookAt(Look& look, bool trace) {
+        if (trace) {
+            const fs::path png = run_.root().path() / "road.png";
+            run_.Type("shot " + png.string() + "\n");
+            EXPECT_TRUE(Mark()) << "the screenshot";
+            look.trace = TraceRows(png);
+        }
         EXPECT_TRUE(run_.OnUi([&] { LookAtScreen(run_.app(), look); }));
     }
     // Saves by keys; the one file the save wrote, read back.
@@ -271,9 +309,9 @@ std::string QuietScene(const std::string& more) {
 Look Travel(const Row& row, const Road& road, const std::string& tag) {
     Look look;
     RoadRun run(row, tag);
-    EXPECT_TRUE(run.Begin(road.start)) << tag << ": the program did not start";
+    EXPECT_TRUE(run.Begin(road.start, road.language)) << tag << ": the program did not start";
     EXPECT_TRUE(run.Press(road.keys)) << tag << ": \"" << road.keys << "\" did not settle";
-    run.LookAt(look);
+    run.LookAt(look, row.parts & kTrace);
     if ((row.parts & kSaved) && !row.save.empty()) run.Save(row.save, look);
     EXPECT_EQ(run.Finish(), 0) << tag;
     return look;

@@ -26,9 +26,10 @@ enum Part : unsigned {
     kTitle = 1u << 4,     // the title bar, its clock left out
     kMeter = 1u << 5,     // the power meter's reading panel
     kTrace = 1u << 6,     // the trace's top row in each graph column
-    kOnTop = 1u << 7,     // the windows over the screen, and which are covered
+    kOnTop = 1u << 7,     // the windows over the screen that none covers
     kSaved = 1u << 8,     // the tags of the file the save keys write
-    kScreen = kScreenId | kReadout | kGraph | kKeys | kTitle | kMeter | kTrace | kOnTop,
+    kPanels = 1u << 9,    // the screen's other panes (a system screen's fields)
+    kScreen = kScreenId | kReadout | kGraph | kKeys | kTitle | kMeter | kTrace | kOnTop | kPanels,
 };
 
 inline constexpr int kEnglish = 9, kMandarin = 4;
@@ -38,12 +39,14 @@ inline constexpr int kModeSelection = -1;
 
 // A road: the start screen and the keys pressed after the start, one
 // script word each ("shift+F4 F7 F1"). Besides key names a word may be
-// "wheel:N" (N notches) or "sweeps:N" (wait until N more sweeps complete);
-// a road that does not end with "sweeps:" waits for two more whole sweeps
-// on a measurement screen.
+// "wheel:N" (N notches), "sweeps:N" (wait until N more sweeps complete)
+// or "alarm" (wait until an alert box has been shown); a road that does
+// not end with "sweeps:" waits for two more whole sweeps on a measurement
+// screen. `language`: the language the program starts in, 0 for the row's.
 struct Road {
     int start = 2;
     std::string keys;
+    int language = 0;
 };
 
 struct Row {
