@@ -4,11 +4,14 @@
 // types its keys into a pipe as the user would press them, waits for what
 // the program does, and looks at its screens through the program's own
 // operations on the user-interface thread.
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "app/celvane_app.h"
 #include "app/tests/app_thread_run.h"
+#include "app/tests/probe_app.h"
 #include "app/tests/specan_screen.h"
 #include "platform/window/message_loop.h"
 #include "screens/specan/specan_mode.h"
@@ -28,14 +31,16 @@ class ProductRun {
 
     bool ImageOk() const { return run_.ImageOk(); }
     CCelvaneApp& app() { return app_; }
+    // Probe keys (F21 to F24) are set before the program starts; they run on
+    // the user-interface thread in the script's order.
+    ProbeApp& probe_app() { return app_; }
     const app_test::DeviceRoot& root() const { return run_.root(); }
 
     // Starts the program; true once it shows the measurement screen `mode`
     // (the spectrum analyzer, 2, unless said) with the board's sweeps coming
     // in.
     bool Start(int mode = 2) {
-        run_.root().Write("FlashFX Disk/System/mode.txt", std::to_string(mode));
-        run_.Start(app_);
+        Launch(mode);
         return Eventually([this] {
             // Virtual time passes only while the script waits.
             if (virtual_) Type("wait 20\n");
@@ -46,6 +51,16 @@ class ProductRun {
             });
             return live;
         });
+    }
+    // Starts the program on the screen `mode` names, or on the mode
+    // selection (no mode.txt) when none; waits for nothing.
+    void Launch(std::optional<int> mode) {
+        const std::filesystem::path file = run_.root().system() / "mode.txt";
+        if (mode)
+            run_.root().Write("FlashFX Disk/System/mode.txt", std::to_string(*mode));
+        else
+            std::filesystem::remove(file);
+        run_.Start(app_);
     }
     void Type(const std::string& lines) { run_.Type(lines); }
     // Waits until `ok` holds; on the virtual clock the program's time moves
@@ -85,7 +100,7 @@ class ProductRun {
     static constexpr uint32_t kUiWaitMs = 120000;
     app_test::AppThreadRun run_;
     bool virtual_;
-    CCelvaneApp app_;
+    ProbeApp app_;
 };
 
 }  // namespace product_test

@@ -1,0 +1,391 @@
+#include "app/tests/road_pair.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <utility>
+
+#include "app/main_frame.h"
+#include "app/tests/product_run.h"
+#include "app/tests/specan_screen.h"
+#include "platform/text/utf.h"
+#include "platform/window/window.h"
+#include "screens/measurement_base.h"
+#include "screens/power/power_meter_mode.h"
+#include "widgets/draw_panel.h"
+#include "widgets/graph_panel.h"
+#include "widgets/readout_panel.h"
+#include "widgets/soft_key_menu.h"
+#include "widgets/status_indicator.h"
+#include "widgets/text_widget.h"
+#include "widgets/title_bar.h"
+
+namespace road_pair {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The parts by the prefix their texts carry in a look.
+const std::vector<std::pair<Part, std::string>>& PartNames() {
+    static const std::vector<std::pair<Part, std::string>> names = {
+        {kScreenId, "screen"}, {kReadout, "readout"}, {kGraph, "graph"},
+        {kKeys, "keys"},       {kTitle, "title"},     {kMeter, "meter"},
+        {kOnTop, "top"},       {kSaved, "saved"},     {kPanels, "panel"},
+    };
+    return names;
+}
+
+std::vector<std::string> Words(const std::string& keys) {
+    std::istringstream in(keys);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+}
+
+// Adds a widget's drawn texts under `part`, a text drawn twice at one place
+// numbered.
+void Add(Look& look, const std::string& part, const DrawnTexts& texts,
+         const std::string& skip_where = "") {
+    for (const DrawnText& t : texts) {
+        if (!skip_where.empty() && t.where.rfind(skip_where, 0) == 0) continue;
+        std::string key = part + "/" + t.where;
+        for (int n = 2; look.texts.count(key); ++n)
+            key = part + "/" + t.where + " #" + std::to_string(n);
+        look.texts[key] = plat::to_utf8(t.text);
+    }
+}
+
+void AddWidget(Look& look, const std::string& part, const CScreenWidget* widget,
+               const std::string& skip_where = "") {
+    if (!widget) return;
+    DrawnTexts texts;
+    widget->CollectTexts(texts);
+    Add(look, part, texts, skip_where);
+}
+
+// A window's text and those of its shown children, joined by "|".
+std::string WindowTexts(const plat::Window& w) {
+    std::string out = plat::to_utf8(w.text());
+    for (const plat::Window* child : w.children())
+        if (child->is_visible()) {
+            const std::string inner = WindowTexts(*child);
+            if (!inner.empty()) out += "|" + inner;
+        }
+    return out;
+}
+
+// The shown windows over the main frame that no window above them covers,
+// bottom to top: each with its class and its texts.
+void AddWindowsOnTop(Look& look, const plat::Window* frame) {
+    const std::vector<plat::Window*> all = plat::top_level_windows();
+    auto first = std::find(all.begin(), all.end(), frame);
+    if (first == all.end()) return;
+    std::vector<plat::Window*> above;
+    for (auto it = first + 1; it != all.end(); ++it)
+        if ((*it)->is_visible()) above.push_back(*it);
+    int seen = 0;
+    for (size_t i = 0; i < above.size(); ++i) {
+        bool covered = false;
+        for (size_t j = i + 1; j < above.size(); ++j)
+            covered =
+                covered || !above[i]->screen_rect().intersect(above[j]->screen_rect()).empty();
+        if (!covered)
+            look.texts["top/" + std::to_string(++seen)] =
+                above[i]->class_name() + " \"" + WindowTexts(*above[i]) + "\"";
+    }
+}
+
+// What the current screen shows (user-interface thread).
+void LookAtScreen(CCelvaneApp& app, Look& look) {
+    CModeBase* screen = app.GetCurrentMode();
+    look.texts["screen/id"] = screen ? std::to_string(screen->GetModeId()) : "none";
+    if (screen) {
+        AddWidget(look, "readout", screen->readout_panel());
+        AddWidget(look, "keys", screen->soft_key_menu());
+        AddWidget(look, "keys", screen->menu_key_panel());
+        // The clock moves on its own.
+        AddWidget(look, "title", screen->file_label_panel(), "clock");
+        AddWidget(look, "title", screen->status_indicator());
+        if (const CDrawPanel* panel = screen->draw_panel()) {
+            for (int r = 0; r < 2; ++r)
+                for (int j = 0; j < CDrawPanel::kBoxesPerRow; ++j)
+                    if (const CTextWidget* box = panel->GetBox(r, j))
+                        look.texts["panel/box " + std::to_string(r + 1) + "." +
+                                   std::to_string(j + 1)] = plat::to_utf8(box->GetLabel());
+            for (int r = 0; r < CDrawPanel::kTextRows; ++r)
+                look.texts["panel/row " + std::to_string(r + 1)] =
+                    plat::to_utf8(panel->GetRowText(r));
+        }
+        AddWidget(look, "panel", screen->home_widget());
+        if (auto* m = dynamic_cast<CMeasurementBase*>(screen); m && m->GetGraphPanel())
+            AddWidget(look, "graph", m->GetGraphPanel());
+        if (auto* meter = dynamic_cast<CPowerMeterMode*>(screen))
+            AddWidget(look, "meter", meter->GetReadout());
+    }
+    AddWindowsOnTop(look, app.GetMainFrame());
+}
+
+// The trace's top row in each column of the graph.
+std::vector<int> TraceRows(const fs::path& png) {
+    const specan_screen::Screen shot = specan_screen::ReadPng(png);
+    std::vector<int> rows;
+    if (shot.bytes.empty()) return rows;
+    const specan_screen::Rgb colour = specan_screen::TraceColour();
+    for (int x = specan_screen::kGraphLeft;
+         x < specan_screen::kGraphLeft + specan_screen::kGraphWidth; ++x)
+        rows.push_back(shot.TopRow(x, colour));
+    return rows;
+}
+
+// Files under the device's flash disk outside its system folder.
+std::set<fs::path> UserFiles(const fs::path& root) {
+    std::set<fs::path> out;
+    const fs::path disk = root / "FlashFX Disk";
+    if (!fs::exists(disk)) return out;
+    for (const auto& e : fs::recursive_directory_iterator(disk)) {
+        if (!e.is_regular_file()) continue;
+        const fs::path rel = fs::relative(e.path(), disk);
+        if (*rel.begin() == "System") continue;
+        out.insert(e.path());
+    }
+    return out;
+}
+
+// Tag names that change from one save to the next of the same state.
+bool Masked(const std::string& name) {
+    std::string low = name;
+    std::transform(low.begin(), low.end(), low.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (const char* word : {"date", "time", "file"})
+        if (low.find(word) != std::string::npos) return true;
+    return false;
+}
+
+// The tags of a saved file as Python reads them ("name = value" lines).
+void AddSavedTags(Look& look, const fs::path& file) {
+    const std::string cmd = std::string("/usr/bin/python3 ") + CELVANE_SOURCE_DIR +
+                            "/app/tests/saved_tags.py " + specan_screen::Quote(file);
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
+    if (!pipe) return;
+    std::string text;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe.get())) > 0;) text.append(buffer, n);
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t eq = line.find(" = ");
+        const std::string name = eq == std::string::npos ? line : line.substr(0, eq);
+        if (Masked(name)) continue;
+        look.texts["saved/" + name] = eq == std::string::npos ? "" : line.substr(eq + 3);
+    }
+}
+
+// A program run along a road, with a probe key that marks how far the
+// program has come through the keys typed.
+class RoadRun {
+  public:
+    RoadRun(const Row& row, const std::string& tag)
+        : run_("celvane-road-" + tag, row.scene, "virtual") {
+        run_.probe_app().probes[plat::VK_F1 + 20] = [this] {
+            int sweeps = -1;
+            if (auto* m = dynamic_cast<CMeasurementBase*>(run_.app().GetCurrentMode()))
+                sweeps = m->GetCompletedSweeps();
+            sweeps_at_mark_ = sweeps;
+            ++marks_;
+        };
+        language_ = row.language;
+    }
+    bool Begin(int start, int language) {
+        if (language) language_ = language;
+        if (!run_.ImageOk()) return false;
+        run_.root().Write("FlashFX Disk/System/language.txt", std::to_string(language_));
+        run_.Launch(start == kModeSelection ? std::nullopt : std::optional<int>(start));
+        // A box that holds the focus on its own thread takes no probe key:
+        // the start is seen on the user-interface thread.
+        return run_.Await([&] {
+            bool up = false;
+            run_.OnUi([&] { up = run_.app().GetCurrentMode() != nullptr; });
+            return up;
+        });
+    }
+    // Presses the keys typed so far and waits until the program has taken
+    // them all.
+    bool Mark() {
+        const int want = ++typed_marks_;
+        run_.Type("key F21\n");
+        return run_.Await([&] { return marks_.load() >= want; });
+    }
+    // Waits until `count` more sweeps than at this point complete; true
+    // at once off the measurement screens.
+    bool Sweeps(int count) {
+        if (!Mark()) return false;
+        const int from = sweeps_at_mark_.load();
+        if (from < 0) return true;
+        return run_.Await([&] {
+            int now = -1;
+            run_.OnUi([&] {
+                if (auto* m = dynamic_cast<CMeasurementBase*>(run_.app().GetCurrentMode()))
+                    now = m->GetCompletedSweeps();
+            });
+            return now >= from + count;
+        });
+    }
+    // Waits until the alert thread has shown a box.
+    bool AlarmShown() {
+        return run_.Await([&] {
+            bool shown = false;
+            run_.OnUi([&] {
+                const CSystemAlertHandler2* alerts = run_.app().GetAlertThread();
+                shown = alerts && alerts->GetShown().count > 0;
+            });
+            return shown;
+        });
+    }
+    // Presses a road's keys.
+    bool Press(const std::string& keys) {
+        const std::vector<std::string> words = Words(keys);
+        for (const std::string& w : words) {
+            if (w.rfind("sweeps:", 0) == 0) {
+                if (!Sweeps(std::stoi(w.substr(7)))) return false;
+            } else if (w == "alarm") {
+                if (!AlarmShown()) return false;
+            } else if (w.rfind("wheel:", 0) == 0) {
+                run_.Type("wheel " + w.substr(6) + "\n");
+            } else {
+                run_.Type("key " + w + "\n");
+            }
+        }
+        if (!words.empty() && words.back() == "alarm") return true;
+        if (words.empty() || words.back().rfind("sweeps:", 0) != 0) return Sweeps(2);
+        return Mark();
+    }
+    void LookAt(Look& look, bool trace) {
+        if (trace) {
+            const fs::path png = run_.root().path() / "road.png";
+            run_.Type("shot " + png.string() + "\n");
+            EXPECT_TRUE(Mark()) << "the screenshot";
+            look.trace = TraceRows(png);
+        }
+        EXPECT_TRUE(run_.OnUi([&] { LookAtScreen(run_.app(), look); }));
+    }
+    // Saves by keys; the one file the save wrote, read back.
+    void Save(const std::string& keys, Look& look) {
+        const std::set<fs::path> before = UserFiles(run_.root().path());
+        std::vector<fs::path> added;
+        ASSERT_TRUE(Press(keys + " sweeps:0"));
+        ASSERT_TRUE(run_.Await([&] {
+            added.clear();
+            for (const fs::path& p : UserFiles(run_.root().path()))
+                if (!before.count(p)) added.push_back(p);
+            return added.size() == 1;
+        })) << added.size()
+            << " files written by \"" << keys << "\"";
+        look.texts["saved/(folder)"] =
+            fs::relative(added[0].parent_path(), run_.root().path()).string();
+        AddSavedTags(look, added[0]);
+    }
+    int Finish() { return run_.Finish(); }
+
+  private:
+    product_test::ProductRun run_;
+    int language_ = kEnglish;
+    int typed_marks_ = 0;        // test thread
+    std::atomic<int> marks_{0};  // written by the probe
+    std::atomic<int> sweeps_at_mark_{-1};
+};
+
+}  // namespace
+
+std::string QuietScene(const std::string& more) {
+    return R"({"receiver": {"noise_variation": false})" + (more.empty() ? "" : ", " + more) + "}";
+}
+
+Look Travel(const Row& row, const Road& road, const std::string& tag) {
+    Look look;
+    RoadRun run(row, tag);
+    EXPECT_TRUE(run.Begin(road.start, road.language)) << tag << ": the program did not start";
+    EXPECT_TRUE(run.Press(road.keys)) << tag << ": \"" << road.keys << "\" did not settle";
+    run.LookAt(look, row.parts & kTrace);
+    if ((row.parts & kSaved) && !row.save.empty()) run.Save(row.save, look);
+    EXPECT_EQ(run.Finish(), 0) << tag;
+    return look;
+}
+
+std::vector<std::string> Differences(const Look& a, const Look& b, unsigned parts,
+                                     const std::vector<std::string>& skip) {
+    const auto skipped = [&](const std::string& key) {
+        return std::any_of(skip.begin(), skip.end(),
+                           [&](const std::string& s) { return key.rfind(s, 0) == 0; });
+    };
+    std::vector<std::string> out;
+    for (const auto& [part, name] : PartNames()) {
+        if (!(parts & part)) continue;
+        std::set<std::string> keys;
+        for (const Look* look : {&a, &b})
+            for (const auto& [key, text] : look->texts)
+                if (key.rfind(name + "/", 0) == 0 && !skipped(key)) keys.insert(key);
+        for (const std::string& key : keys) {
+            const auto ia = a.texts.find(key), ib = b.texts.find(key);
+            const std::string ta = ia == a.texts.end() ? "(none)" : "\"" + ia->second + "\"";
+            const std::string tb = ib == b.texts.end() ? "(none)" : "\"" + ib->second + "\"";
+            if (ta != tb) out.push_back(key + ": " + ta + " | " + tb);
+        }
+    }
+    if (parts & kTrace) {
+        if (a.trace.size() != b.trace.size()) {
+            out.push_back("trace: no screenshot on one road");
+        } else {
+            int differing = 0, first = -1;
+            for (size_t x = 0; x < a.trace.size(); ++x) {
+                const int ra = a.trace[x], rb = b.trace[x];
+                const bool same = (ra < 0) == (rb < 0) && std::abs(ra - rb) <= kTraceRows;
+                if (!same && differing++ == 0) first = static_cast<int>(x);
+            }
+            // The live sweep's front may leave a column or two between the
+            // old trace and the new one.
+            if (differing > kFrontColumns)
+                out.push_back("trace: " + std::to_string(differing) + " columns differ, first " +
+                              std::to_string(first) + " at rows " +
+                              std::to_string(a.trace[static_cast<size_t>(first)]) + " | " +
+                              std::to_string(b.trace[static_cast<size_t>(first)]));
+        }
+    }
+    return out;
+}
+
+// Both looks side by side on standard output, when ROAD_PAIR_SHOW is set.
+void Show(const Look& a, const Look& b) {
+    if (!std::getenv("ROAD_PAIR_SHOW")) return;
+    std::set<std::string> keys;
+    for (const Look* look : {&a, &b})
+        for (const auto& entry : look->texts) keys.insert(entry.first);
+    for (const std::string& key : keys) {
+        const auto ia = a.texts.find(key), ib = b.texts.find(key);
+        std::printf("%s: \"%s\" | \"%s\"\n", key.c_str(),
+                    ia == a.texts.end() ? "(none)" : ia->second.c_str(),
+                    ib == b.texts.end() ? "(none)" : ib->second.c_str());
+    }
+}
+
+void Check(const Row& row) {
+    const Look a = Travel(row, row.a, "a");
+    const Look b = Travel(row, row.b, "b");
+    Show(a, b);
+    for (const std::string& d : Differences(a, b, row.parts, row.skip))
+        ADD_FAILURE() << row.name << ": " << d;
+}
+
+std::string TestName(const ::testing::TestParamInfo<Row>& info) {
+    std::string name;
+    for (char c : info.param.name)
+        if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+    return name + (info.param.language == kMandarin ? "Mandarin" : "English");
+}
+
+}  // namespace road_pair

@@ -1,0 +1,102 @@
+#pragma once
+// One state reached by two roads: the program is run twice on fresh device
+// roots, once for each road's keys, and what each run's screen shows once
+// its road is done is compared part by part: the readout panel (its rows,
+// the active marker's cell, the hint), the graph's texts (the marker
+// table), the soft keys and menu keys, the title (its clock left out), the
+// trace's row in each column of the graph, the windows on top of the
+// screen, and what a save of the state writes, read back by the test's own
+// reader. A road pair is one row of a table.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace road_pair {
+
+// The parts of the screen a row compares.
+enum Part : unsigned {
+    kScreenId = 1u << 0,  // which screen is current
+    kReadout = 1u << 1,   // the readout panel: rows, active marker, hint
+    kGraph = 1u << 2,     // the graph's texts: marker table, scale
+    kKeys = 1u << 3,      // soft-key captions and menu keys
+    kTitle = 1u << 4,     // the title bar, its clock left out
+    kMeter = 1u << 5,     // the power meter's reading panel
+    kTrace = 1u << 6,     // the trace's top row in each graph column
+    kOnTop = 1u << 7,     // the windows over the screen that none covers
+    kSaved = 1u << 8,     // the tags of the file the save keys write
+    kPanels = 1u << 9,    // the screen's other panes (a system screen's fields)
+    kScreen = kScreenId | kReadout | kGraph | kKeys | kTitle | kMeter | kTrace | kOnTop | kPanels,
+};
+
+inline constexpr int kEnglish = 9, kMandarin = 4;
+// The start screen of a road: mode.txt's number, or none for the mode
+// selection.
+inline constexpr int kModeSelection = -1;
+
+// A road: the start screen and the keys pressed after the start, one
+// script word each ("shift+F4 F7 F1"). Besides key names a word may be
+// "wheel:N" (N notches), "sweeps:N" (wait until N more sweeps complete)
+// or "alarm" (wait until an alert box has been shown); a road that does
+// not end with "sweeps:" waits for two more whole sweeps on a measurement
+// screen. `language`: the language the program starts in, 0 for the row's.
+struct Road {
+    int start = 2;
+    std::string keys;
+    int language = 0;
+};
+
+struct Row {
+    std::string name{};
+    int language = kEnglish;
+    std::string scene{};  // scene.json
+    Road a{}, b{};
+    unsigned parts = kScreen;
+    // Keys pressed on both roads after the look at the screen and before the
+    // save: what brings the same menu page up on both is part of the roads.
+    std::string save{};  // the keys that save ("shift+F6 F1"); empty for none
+    // Texts that differ by the roads' nature, by the start of their place
+    // in a look ("readout/row 2 cell 3" for the sweep mode's cell).
+    std::vector<std::string> skip{};
+};
+
+// What one road's screen showed: each part's texts by where they are drawn
+// ("readout/row 1 cell 2 value"), and the trace's rows by graph column
+// (-1 where the column shows no trace).
+struct Look {
+    std::map<std::string, std::string> texts;
+    std::vector<int> trace;
+};
+
+// Runs the program along the road and looks at the screen (and the save).
+// `tag` names the run's files.
+Look Travel(const Row& row, const Road& road, const std::string& tag);
+
+// The differences between two looks in the parts asked for, one line each
+// (empty when they agree); trace rows may differ by `kTraceRows`.
+inline constexpr int kTraceRows = 2;
+// Columns that may differ at the live sweep's front.
+inline constexpr int kFrontColumns = 3;
+std::vector<std::string> Differences(const Look& a, const Look& b, unsigned parts,
+                                     const std::vector<std::string>& skip = {});
+
+// A scene with the board's noise variation off and these further fields
+// (each `"key": value`, comma-separated; empty for none).
+std::string QuietScene(const std::string& more = "");
+
+// Runs a row: both roads, then fails with each difference.
+void Check(const Row& row);
+
+// A row in a test's report: its name.
+inline void PrintTo(const Row& row, std::ostream* out) {
+    *out << row.name;
+}
+
+// The gtest name of a row: its name with every character that is not a
+// letter or a digit taken out, then its language.
+std::string TestName(const ::testing::TestParamInfo<Row>& info);
+
+}  // namespace road_pair
