@@ -36,8 +36,13 @@ function(celvane_add_test name)
     if(area STREQUAL "app" OR area STREQUAL "language" OR area STREQUAL "tools")
         add_dependencies(${name} device-image)
     endif()
+    # Each program lists its tests when ctest first starts after a build; on
+    # a loaded machine (a sanitizer build on two busy cores) the listing may
+    # take far longer than CMake's five seconds, which would fail the run.
+    # The limit only ends a listing that hangs.
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 600
         PROPERTIES LABELS ${area} ENVIRONMENT "CELVANE_BUILD_BIN=${CMAKE_BINARY_DIR}/bin")
 endfunction()
 

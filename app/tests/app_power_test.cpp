@@ -930,7 +930,10 @@ TEST(PowerFiles, EachQuickSaveAndEachLogGetsAFileOfItsOwn) {
     const fs::path traces = run.Traces();
     const size_t before = LogFiles(traces).size();
     run.Type("F18 F1");
-    ASSERT_TRUE(Eventually([&] { return LogFiles(traces).size() == before + 1; }));
+    // The file stands from the save's start on, its text whole once the key
+    // has been handled.
+    run.Shot("quick-saved");
+    ASSERT_EQ(LogFiles(traces).size(), before + 1);
     const fs::path first = LogFiles(traces).back();
     EXPECT_EQ(CheckK640Csv(run.root().path(), first), 1);
     std::string first_text;

@@ -17,6 +17,7 @@
 #include "files/formats/trace_file.h"
 #include "files/setup_entry.h"
 #include "files/vna_meas_setup.h"
+#include "platform/fs/tests/saved_files.h"
 #include "platform/text/utf.h"
 #include "screens/vna/vna_mode.h"
 
@@ -133,11 +134,12 @@ class VnaLegacyTrace : public ::testing::Test {
             return idle;
         }));
         run.Type("key F8\nkey shift+F6\nkey F1\n");
+        // The save ends with its file under its name (the whole file at once)
+        // or with a box that says why it wrote none.
         std::vector<fs::path> written;
         EXPECT_TRUE(product_test::Eventually([&] {
-            written.clear();
-            for (const auto& e : fs::directory_iterator(folder))
-                if (e.path().filename() != name) written.push_back(e.path());
+            written =
+                celvane_test::new_files({folder / name}, celvane_test::finished_files(folder));
             return !written.empty() || Boxes().size() > boxes_before;
         }));
         return written;

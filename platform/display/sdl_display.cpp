@@ -117,27 +117,20 @@ bool SdlDisplay::start(uint32_t ui_tid) {
     return true;
 }
 
-namespace {
-// Ends the SDL thread's wait for events (SDL takes events from any thread).
-void wake_sdl_thread() {
-    SDL_Event e{};
-    e.type = SDL_USEREVENT;
-    SDL_PushEvent(&e);
-}
-}  // namespace
-
+// Other threads only set flags that the SDL thread reads between its waits
+// for events, each a frame's time at most. An event pushed from another
+// thread would wake it sooner, but SDL carries that wake to the window as a
+// message of the window system from the pushing thread, and it may reach the
+// window system after the SDL thread has destroyed the window: a window
+// system that answers with an error ends the process.
 void SdlDisplay::end_input() {
     end_input_ = true;
-    wake_sdl_thread();
 }
 
 void SdlDisplay::stop() {
     stopping_ = true;
     stop_event_.set();
-    if (thread_.joinable()) {
-        wake_sdl_thread();
-        thread_.join();
-    }
+    if (thread_.joinable()) thread_.join();
 }
 
 // SDL's video drivers that show nothing on a screen: a window there would
@@ -226,9 +219,6 @@ void SdlDisplay::run(std::atomic<int>* started) {
             switch (e.type) {
                 case SDL_QUIT:
                     request_quit(ui_tid_, stop_event_);
-                    break;
-                case SDL_USEREVENT:
-                    if (end_input_.exchange(false)) request_quit(ui_tid_, stop_event_);
                     break;
                 case SDL_KEYDOWN:
                 case SDL_KEYUP:

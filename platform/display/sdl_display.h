@@ -31,7 +31,7 @@ class SdlDisplay : public DisplayBackend {
     ~SdlDisplay() override;
     bool start(uint32_t ui_tid) override;
     void stop() override;
-    // Wakes the SDL thread at once: it waits for events, not for time.
+    // The SDL thread takes it up between its waits for events.
     void end_input() override;
     std::string start_failure() const override { return failure_; }
 

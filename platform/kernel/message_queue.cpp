@@ -1,6 +1,7 @@
 #include "platform/kernel/message_queue.h"
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -60,6 +61,13 @@ void drop_thread_queue(uint32_t tid) {
     QueueTable& t = table();
     std::lock_guard lock(t.lock);
     t.queues.erase(tid);
+}
+
+void remove_thread_messages(uint32_t tid, const std::function<bool(const Message&)>& drop) {
+    const auto q = find_queue(tid);
+    if (!q) return;
+    std::lock_guard lock(q->lock());
+    std::erase_if(q->messages_, drop);
 }
 
 }  // namespace detail

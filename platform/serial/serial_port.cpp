@@ -147,9 +147,9 @@ constexpr uint64_t kUnplugCheckMs = 100;
 // Real-time slice of a read on a virtual clock while its line holds no
 // time: bytes a writer sends from now on are looked after from its end.
 constexpr int kQuietSliceMs = 100;
-// Real-time slices of a read on a virtual clock in which counted bytes may
-// stay away before they count as lost (a flushed line, a peer that keeps no
-// account), so that virtual time no longer waits for them.
+// Real-time slices of a read on a virtual clock in which bytes on their way
+// to or from a peer that keeps no account may stay away before they count as
+// lost, so that virtual time no longer waits for them.
 constexpr int kStallSlices = 10;
 
 struct Table {
@@ -281,7 +281,8 @@ void set_port_peer(std::u16string_view port, PeerFactory factory) {
     if (!line) return;
     std::lock_guard lock(line->mutex);
     line->peer.reset();
-    line->forget_flow(true, false);
+    // What the old peer counted it no longer answers nor sends.
+    line->forget_flow(true, true);
     {
         std::lock_guard flow(line->flow_mutex);
         line->accounted = false;
@@ -291,6 +292,13 @@ void set_port_peer(std::u16string_view port, PeerFactory factory) {
     // powered on before the program set up its virtual clock) would pace
     // its output by the host clock and wait for times that clock gave.
     if (factory && line->is_open) line->peer = factory(line->master);
+}
+
+void peer_keeps_account(int master_fd) {
+    if (std::shared_ptr<Line> line = line_of_master(master_fd)) {
+        std::lock_guard lock(line->flow_mutex);
+        line->accounted = true;
+    }
 }
 
 void peer_sent(int master_fd, size_t bytes) {
@@ -583,7 +591,9 @@ class ReadFlow {
     // Waits one real slice for `p` on a virtual clock (true), else nothing
     // (false). The read's deadline counts as a waiter's: virtual time moves
     // on to it when nothing else is due, and the slice ends once it has.
-    // Bytes counted on their way that stay away for long are lost.
+    // Bytes on their way to or from a peer that keeps no account are lost
+    // once they stay away for long; those of a peer that keeps its account
+    // are answered, sent or taken back, however long its thread takes.
     bool wait_slice(std::span<pollfd, 2> fds, uint64_t deadline_ms) {
         if (!line_ || !detail::clock_state().is_virtual()) return false;
         detail::ClockAlarm& alarm = thread_alarm();
@@ -606,14 +616,13 @@ class ReadFlow {
             return true;
         }
         if (!held) return true;
-        if (++empty_slices_ < kStallSlices) return true;
-        empty_slices_ = 0;
-        int waiting = 0;
         std::lock_guard lock(line_->flow_mutex);
+        if (line_->accounted || ++empty_slices_ < kStallSlices) return true;
+        empty_slices_ = 0;
         line_->unread = 0;
         // A peer that keeps no account never answers what it took.
-        if (!line_->accounted && ::ioctl(line_->master, FIONREAD, &waiting) == 0 && waiting == 0)
-            line_->to_peer = 0;
+        int waiting = 0;
+        if (::ioctl(line_->master, FIONREAD, &waiting) == 0 && waiting == 0) line_->to_peer = 0;
         line_->refresh_hold();
         return true;
     }

@@ -109,6 +109,12 @@ using PeerFactory = std::function<std::unique_ptr<IPeer>(int master_fd)>;
 // real one: bytes the instrument writes hold virtual time until the peer has
 // answered them, and bytes the peer sends hold it while the instrument's
 // handle sits in a read until that read has taken them.
+// `peer_keeps_account`: the peer keeps this account of every byte from its
+// start on; it says so before its factory returns. Its bytes then hold
+// virtual time for as long as they take in real time (a loaded machine may
+// keep its thread from running for long); on the line of a peer that keeps
+// no account a read stops waiting for them after a while.
+void peer_keeps_account(int master_fd);
 // `peer_sent`: bytes the peer is about to write toward the instrument. They
 // are counted before the write, so that a read never takes bytes the account
 // has not seen; `peer_withdrawn` takes back those the write did not put.

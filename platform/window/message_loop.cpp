@@ -8,9 +8,11 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "platform/kernel/clock.h"
+#include "platform/kernel/message_queue_internal.h"
 #include "platform/kernel/sync.h"
 #include "platform/kernel/thread.h"
 #include "platform/window/window.h"
@@ -31,6 +33,7 @@ enum InternalKind : uint32_t { kWake = 1, kSent, kIdleProbe, kRun };
 
 struct SentRecord {
     Window* w = nullptr;
+    uint64_t serial = 0;  // the number of the window `w` meant
     uint32_t msg = 0;
     uintptr_t wparam = 0;
     intptr_t lparam = 0;
@@ -145,10 +148,13 @@ bool post_internal(uint32_t tid, uint32_t kind, intptr_t lparam) {
 }
 
 bool owned_here(Window* w) {
-    return is_window(w) && w->thread_id() == current_thread_id();
+    const std::optional<detail::WindowIdentity> id = detail::window_identity(w);
+    return id && id->thread_id == current_thread_id();
 }
 
+// Under the tree lock: the other threads' windows may go meanwhile.
 Window* topmost_enabled_here() {
+    std::lock_guard tree(detail::tree_lock());
     auto tops = top_level_windows();
     for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
         if ((*it)->thread_id() == current_thread_id() && (*it)->is_visible() &&
@@ -276,7 +282,7 @@ void serve_sent_messages() {
             rec = std::move(st.sent.front());
             st.sent.pop_front();
         }
-        if (is_window(rec->w))
+        if (detail::is_same_window(rec->w, rec->serial))
             rec->result = call_window_proc(rec->w, rec->msg, rec->wparam, rec->lparam);
         rec->done.set();
     }
@@ -410,6 +416,10 @@ void wake_ui_thread(uint32_t tid) {
     if (tid != 0 && tid != current_thread_id()) post_internal(tid, kWake, 0);
 }
 
+void forget_posted_messages(Window* w, uint32_t tid) {
+    remove_thread_messages(tid, [w](const Message& m) { return m.window == w; });
+}
+
 void forget_window_timers(Window* w) {
     std::lock_guard lock(states_lock());
     for (auto& [tid, st] : states()) {
@@ -429,32 +439,42 @@ bool post_message(Window* w, uint32_t msg, uintptr_t wparam, intptr_t lparam) {
         ensure_message_queue();
         return post_thread_message(current_thread_id(), m);
     }
-    uint32_t tid;
-    {
-        std::lock_guard lock(detail::tree_lock());
-        if (!is_window(w)) return false;
-        tid = w->thread_id();
-    }
+    // Posted under the tree lock: a window that goes takes its messages out
+    // of its owner's queue after it has left the tree, so none of them
+    // reaches a new window at its address.
+    std::lock_guard lock(detail::tree_lock());
+    const std::optional<detail::WindowIdentity> id = detail::window_identity(w);
+    if (!id) return false;
     m.window = w;
-    return post_thread_message(tid, m);
+    return post_thread_message(id->thread_id, m);
 }
 
 intptr_t send_message(Window* w, uint32_t msg, uintptr_t wparam, intptr_t lparam) {
-    if (!is_window(w)) return 0;
+    // A window of another thread may be freed by its owner at any moment:
+    // its owner and number are read once, under the tree lock, and `w` is
+    // never read again on this thread.
+    const std::optional<detail::WindowIdentity> id = detail::window_identity(w);
+    return id ? detail::send_to(w, *id, msg, wparam, lparam) : 0;
+}
+
+intptr_t detail::send_to(Window* w, const WindowIdentity& id, uint32_t msg, uintptr_t wparam,
+                         intptr_t lparam) {
     lparam = with_key_state(msg, lparam);
-    if (w->thread_id() == current_thread_id()) return call_window_proc(w, msg, wparam, lparam);
+    if (id.thread_id == current_thread_id())
+        return detail::is_same_window(w, id.serial) ? call_window_proc(w, msg, wparam, lparam) : 0;
     auto rec = std::make_shared<SentRecord>();
     rec->w = w;
+    rec->serial = id.serial;
     rec->msg = msg;
     rec->wparam = wparam;
     rec->lparam = lparam;
-    const std::shared_ptr<ThreadState> target = state_of(w->thread_id());
+    const std::shared_ptr<ThreadState> target = state_of(id.thread_id);
     {
         std::lock_guard lock(target->m);
         target->sent.push_back(rec);
     }
     target->sent_ready.set();
-    if (!post_internal(w->thread_id(), kSent, 0)) {
+    if (!post_internal(id.thread_id, kSent, 0)) {
         std::lock_guard lock(target->m);
         std::erase(target->sent, rec);
         return 0;
@@ -471,7 +491,7 @@ intptr_t send_message(Window* w, uint32_t msg, uintptr_t wparam, intptr_t lparam
             continue;
         }
         if (rec->done.wait(0)) break;
-        if (!is_window(w)) return 0;
+        if (!detail::is_same_window(w, rec->serial)) return 0;
     }
     return rec->result;
 }
@@ -563,8 +583,9 @@ bool run_modal_loop(const std::function<bool()>& done) {
 uintptr_t set_timer(Window* w, uintptr_t id, uint32_t period_ms, TimerProc proc) {
     uint32_t tid = current_thread_id();
     if (w) {
-        if (!is_window(w)) return 0;
-        tid = w->thread_id();
+        const std::optional<detail::WindowIdentity> id = detail::window_identity(w);
+        if (!id) return 0;
+        tid = id->thread_id;
     } else {
         id = g_next_thread_timer.fetch_add(1);
     }
@@ -587,8 +608,12 @@ uintptr_t set_timer(Window* w, uintptr_t id, uint32_t period_ms, TimerProc proc)
 }
 
 bool kill_timer(Window* w, uintptr_t id) {
-    const uint32_t tid = w ? w->thread_id() : current_thread_id();
-    if (w && !is_window(w)) return false;
+    uint32_t tid = current_thread_id();
+    if (w) {
+        const std::optional<detail::WindowIdentity> id = detail::window_identity(w);
+        if (!id) return false;
+        tid = id->thread_id;
+    }
     auto st = state_of(tid);
     std::lock_guard lock(st->m);
     const auto n =

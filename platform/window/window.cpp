@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <map>
-#include <set>
+#include <optional>
 
 #include "platform/kernel/thread.h"
 #include "platform/window/message_loop.h"
@@ -26,7 +26,10 @@ void expose_from(const Window* w, const Rect& screen_area);
 
 struct TreeState {
     std::map<std::string, WindowClass, std::less<>> classes;
-    std::set<const Window*> live;
+    // The live windows with the number each got at its creation: a window
+    // made later at a gone window's address gets a number of its own.
+    std::map<const Window*, detail::WindowIdentity> live;
+    uint64_t last_serial = 0;
     std::vector<Window*> top_levels;  // bottom to top
     Window* focus = nullptr;
     Window* capture = nullptr;
@@ -110,6 +113,23 @@ bool is_window(const Window* w) {
     return tree().live.count(w) != 0;
 }
 
+namespace detail {
+
+std::optional<WindowIdentity> window_identity(const Window* w) {
+    if (!w) return std::nullopt;
+    Lock lock(tree_lock());
+    const auto it = tree().live.find(w);
+    if (it == tree().live.end()) return std::nullopt;
+    return it->second;
+}
+
+bool is_same_window(const Window* w, uint64_t serial) {
+    const std::optional<WindowIdentity> id = window_identity(w);
+    return id && id->serial == serial;
+}
+
+}  // namespace detail
+
 Window::~Window() {
     if (alive_) destroy();
 }
@@ -127,7 +147,7 @@ bool Window::create(const CreateParams& p) {
         parent_ = (p.style & WS_CHILD) ? p.parent : nullptr;
         thread_id_ = current_thread_id();
         alive_ = true;
-        tree().live.insert(this);
+        tree().live[this] = {thread_id_, ++tree().last_serial};
         WindowTree::place_on_top(this);
     }
     ensure_message_queue();
@@ -164,6 +184,7 @@ void Window::destroy() {
         tree().live.erase(this);
         alive_ = false;
     }
+    detail::forget_posted_messages(this, thread_id_);
     detail::forget_window_timers(this);
     if (was_visible) expose_from(this, was);
     window_proc(WM_NCDESTROY, 0, 0);  // the object may be gone after this
@@ -497,15 +518,20 @@ Window* window_from_point(Point screen) {
 
 Window* set_focus(Window* w) {
     Window* old;
+    // Either window may belong to another thread (an alert box), which may
+    // free it meanwhile: each is named by its identity from here on.
+    std::optional<detail::WindowIdentity> old_id, new_id;
     {
         Lock lock(detail::tree_lock());
         if (w && !is_window(w)) return nullptr;
         old = tree().focus;
         if (old == w) return old;
         tree().focus = w;
+        old_id = detail::window_identity(old);
+        new_id = detail::window_identity(w);
     }
-    if (old && is_window(old)) send_message(old, WM_KILLFOCUS, reinterpret_cast<uintptr_t>(w), 0);
-    if (w && is_window(w)) send_message(w, WM_SETFOCUS, reinterpret_cast<uintptr_t>(old), 0);
+    if (old_id) detail::send_to(old, *old_id, WM_KILLFOCUS, reinterpret_cast<uintptr_t>(w), 0);
+    if (new_id) detail::send_to(w, *new_id, WM_SETFOCUS, reinterpret_cast<uintptr_t>(old), 0);
     return old;
 }
 

@@ -18,7 +18,10 @@ LinePeer::LinePeer(int master_fd, std::unique_ptr<ILineDevice> device)
     : fd_(master_fd),
       device_(std::move(device)),
       wake_fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
-      thread_([this] { Run(); }) {}
+      thread_([this] { Run(); }) {
+    // Each byte is counted in Send and answered in Run.
+    plat::serial::peer_keeps_account(fd_);
+}
 
 LinePeer::~LinePeer() {
     stop_.store(true);

@@ -1,7 +1,9 @@
 // A small program on the SDL back end for the SDL test: fills the screen with
 // one colour, says "ready" on standard output once the window shows it, then
-// waits for a key and exits 0 when it was F5 (1 on time-out, 2 when the
-// display could not start).
+// waits for a key and exits 0 when it was F5 (1 when none came, 2 when the
+// display could not start). The limits of its waits only end a run whose
+// test has gone: the test photographs the display between its keys, which
+// takes a loaded machine a while.
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -15,6 +17,8 @@
 namespace {
 
 using namespace plat;
+
+constexpr int kLimitMs = 300000;
 
 class KeyWindow : public Window {
   public:
@@ -55,11 +59,11 @@ int main() {
     set_input_thread(current_thread_id());
     SdlDisplay display;
     if (!display.start(current_thread_id())) return 2;
-    if (!pump_until([] { return screen_serial() > 0; }, 5000)) return 2;
+    if (!pump_until([] { return screen_serial() > 0; }, kLimitMs)) return 2;
     pump_until([] { return false; }, 300);  // a present or two
     std::printf("ready\n");
     std::fflush(stdout);
-    const bool got = pump_until([&] { return !w.keys.empty(); }, 10000);
+    const bool got = pump_until([&] { return !w.keys.empty(); }, kLimitMs);
     if (got) std::printf("key %u\n", w.keys.front());
     std::fflush(stdout);
     if (got) {
@@ -71,7 +75,7 @@ int main() {
         pump_until([] { return false; }, 300);
         std::printf("painted\n");
         std::fflush(stdout);
-        pump_until([&] { return w.keys.size() > 1; }, 10000);
+        pump_until([&] { return w.keys.size() > 1; }, kLimitMs);
     }
     display.stop();
     return got && w.keys.front() == vk_function(5) ? 0 : 1;

@@ -8,7 +8,6 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -73,13 +72,10 @@ class VirtualX {
             pid_ = 0;
             return false;
         }
+        // Xvfb writes its display number once it takes clients, or ends
+        // (which ends the read): a loaded machine may take many seconds.
         std::string number;
-        pollfd pfd{fds[0], POLLIN, 0};
-        while (poll(&pfd, 1, 10000) > 0) {
-            char c;
-            if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-            number += c;
-        }
+        for (char c; read(fds[0], &c, 1) == 1 && c != '\n';) number += c;
         close(fds[0]);
         if (number.empty()) return false;
         display_ = ":" + number;

@@ -21,6 +21,7 @@
 
 #include "platform/fs/tests/test_support.h"
 #include "platform/kernel/clock.h"
+#include "platform/kernel/dispatcher.h"
 #include "platform/kernel/errors.h"
 #include "platform/kernel/last_error.h"
 #include "platform/kernel/sync.h"
@@ -37,7 +38,9 @@ using namespace plat::serial;
 class EchoPlusOne : public IPeer {
   public:
     EchoPlusOne(int fd, std::shared_future<void> go)
-        : fd_(fd), go_(std::move(go)), thread_([this] { Run(); }) {}
+        : fd_(fd), go_(std::move(go)), thread_([this] { Run(); }) {
+        peer_keeps_account(fd_);
+    }
     ~EchoPlusOne() override {
         stop_ = true;
         thread_.join();
@@ -89,6 +92,10 @@ void ExpectEchoPlusOne(CommFile& line) {
 
 class SerialLines : public ::testing::Test {
   protected:
+    // A thread that read a peer's bytes holds virtual time until it next
+    // waits: the reads of an earlier test in this process leave this thread
+    // holding it, which would keep a virtual clock of this test standing.
+    void SetUp() override { detail::end_thread_hold(); }
     celvane_test::TempRoot root_{"serial"};
 };
 
@@ -302,21 +309,19 @@ TEST_F(SerialLines, VirtualTimeWaitsForThePeersAnswer) {
         const uint64_t start = clock.now();
         uint32_t n = 0;
         ASSERT_TRUE(line.write("A", 1, &n));
-        const Event answered(true, false);
         char c = 0;
-        std::thread reader([&] {
-            uint32_t got = 0;
-            if (line.read(&c, 1, &got) && got == 1) answered.set();
-        });
-        // The device takes its time (real time: the clock could jump to the
-        // waiter's deadline many times over meanwhile).
+        uint32_t got = 0;
+        std::thread reader([&] { EXPECT_TRUE(line.read(&c, 1, &got)); });
+        // The device takes its time in real time, as a loaded machine may
+        // keep its thread from running: long enough for the clock to jump
+        // to the reader's deadline many times over meanwhile.
         std::thread device([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
             go.set_value();
         });
-        EXPECT_TRUE(answered.wait(500)) << "virtual time ran out before the answer";
-        device.join();
         reader.join();
+        device.join();
+        EXPECT_EQ(got, 1u) << "virtual time ran out before the answer";
         EXPECT_EQ(c, 'B');
         EXPECT_LT(clock.now() - start, 500u);
     }
@@ -333,6 +338,9 @@ TEST_F(SerialLines, AHostWaitsDeadlineIsOneVirtualTimeMovesTo) {
     set_port_peer(u"com1", [silent](int fd) { return std::make_unique<EchoPlusOne>(fd, silent); });
     CommFile line = CommFile::open(u"com1:");
     ASSERT_TRUE(line);
+    // The line lives as long as the process: nothing an earlier test left
+    // on it may answer this read.
+    ASSERT_TRUE(line.purge(PURGE_RXCLEAR));
     ASSERT_TRUE(line.set_timeouts(FirstByte(300)));
     int quiet[2];
     ASSERT_EQ(::pipe(quiet), 0);

@@ -5,10 +5,15 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
+#include <new>
+#include <random>
 #include <thread>
 #include <vector>
 
 #include "platform/kernel/clock.h"
+#include "platform/kernel/message_queue.h"
+#include "platform/kernel/sync.h"
 #include "platform/kernel/thread.h"
 #include "platform/window/window.h"
 
@@ -231,7 +236,14 @@ TEST(MessageLoop, InputReachesTheFocusWindowWithRepeatAndShift) {
     ASSERT_TRUE(b.create(top({0, 0, 100, 100})));
     set_input_thread(current_thread_id());
     set_focus(&a);
+    // Shift's toggle bit lasts as long as the process: one more press and
+    // release turns it off when a run before this one left it on.
+    if (get_key_state(VK_SHIFT) & 1) {
+        post_key_input(VK_SHIFT, true);
+        post_key_input(VK_SHIFT, false);
+    }
     drain();
+    ASSERT_EQ(get_key_state(VK_SHIFT), 0);
     a.seen.clear();
     b.seen.clear();
 
@@ -394,6 +406,109 @@ TEST(MessageLoop, ManyThreadsPostingLoseNothingAndKeepOrder) {
     for (auto& t : threads) t.join();
     EXPECT_TRUE(ordered);
     for (int t = 0; t < kThreads; ++t) EXPECT_EQ(next[static_cast<uintptr_t>(t)], kEach);
+}
+
+// A message meant for a window that has gone never reaches a window made
+// later at its address: neither one another thread sent, waiting in the
+// owner's queue when the window went, nor one posted to it.
+TEST(MessageLoop, AMessageForAWindowThatWentNeverReachesANewWindowAtItsAddress) {
+    struct Counting : Window {
+        int got = 0;
+        intptr_t window_proc(uint32_t msg, uintptr_t wp, intptr_t lp) override {
+            if (msg != WM_USER) return default_proc(msg, wp, lp);
+            ++got;
+            return 1;
+        }
+    };
+    CreateParams hidden = top();
+    hidden.style = 0;
+    alignas(Counting) unsigned char storage[sizeof(Counting)];
+    auto* gone = new (storage) Counting;
+    ASSERT_TRUE(gone->create(hidden));
+    drain();
+    Thread sender =
+        Thread::start([gone] { return static_cast<uint32_t>(send_message(gone, WM_USER, 0, 0)); });
+    // The send waits in this thread's queue.
+    ASSERT_TRUE(message_queue_waitable().wait(INFINITE));
+    ASSERT_TRUE(post_message(gone, WM_USER, 0, 0));
+    gone->destroy();
+    gone->~Counting();
+    auto* later = new (storage) Counting;
+    ASSERT_TRUE(later->create(hidden));
+    drain();
+    ASSERT_TRUE(sender.join());
+    EXPECT_EQ(sender.exit_code(), 0u) << "the send is answered by no window";
+    EXPECT_EQ(later->got, 0);
+    later->destroy();
+    later->~Counting();
+}
+
+// Three threads send and post to the window of a fourth, which destroys it
+// after none to two messages and makes a new one, over and over. A sender
+// never reads a window after its owner may have freed it (which the
+// ThreadSanitizer build reports), and each send has the answer of its
+// window or none.
+TEST(MessageLoop, MessagesToAWindowItsOwnerKeepsReplacingFindItOrNone) {
+    struct Answering : Window {
+        int handled = 0;
+        intptr_t window_proc(uint32_t msg, uintptr_t wp, intptr_t lp) override {
+            if (msg != WM_USER) return default_proc(msg, wp, lp);
+            ++handled;
+            return 1;
+        }
+    };
+    constexpr int kSenders = 3, kSends = 3000;
+    std::atomic<Window*> current{nullptr};  // may be a window that has gone
+    std::atomic<int> answered{0}, odd{0}, senders_left{kSenders};
+    std::atomic<uint32_t> owner_tid{0};
+    const Event first(true, false);
+    Thread owner = Thread::start([&] {
+        ensure_message_queue();
+        owner_tid = current_thread_id();
+        std::minstd_rand pick(78);
+        CreateParams hidden = top();
+        hidden.style = 0;
+        while (senders_left > 0) {
+            auto w = std::make_unique<Answering>();
+            if (!w->create(hidden)) return 1u;
+            current = w.get();
+            first.set();
+            const int lifetime = static_cast<int>(pick() % 3);
+            while (w->handled < lifetime && senders_left > 0) {
+                Message m;
+                if (peek_ui_message(m, true))
+                    dispatch_message(m);
+                else
+                    message_queue_waitable().wait(INFINITE);
+            }
+            w->destroy();
+        }
+        drain();
+        return 0u;
+    });
+    ASSERT_TRUE(first.wait(INFINITE));
+    std::vector<Thread> senders;
+    for (int t = 0; t < kSenders; ++t) {
+        senders.push_back(Thread::start([&] {
+            for (int i = 0; i < kSends; ++i) {
+                if (i % 2) {
+                    post_message(current.load(), WM_USER, 0, 0);
+                    continue;
+                }
+                const intptr_t r = send_message(current.load(), WM_USER, 0, 0);
+                answered += r == 1;
+                odd += r != 0 && r != 1;
+            }
+            // The last one wakes the owner to see that the senders are done.
+            if (--senders_left == 0) post_thread_message(owner_tid, WM_NULL, 0, 0);
+            return 0u;
+        }));
+    }
+    for (auto& t : senders) ASSERT_TRUE(t.join());
+    ASSERT_TRUE(owner.join());
+    EXPECT_EQ(owner.exit_code(), 0u);
+    EXPECT_EQ(odd.load(), 0);
+    EXPECT_GT(answered.load(), 0) << "no send reached a window";
 }
 
 }  // namespace
