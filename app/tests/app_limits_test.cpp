@@ -980,6 +980,59 @@ TEST_F(LimitsProgram, AnEditedLimitStandsInTheTraceAndTheMeasuredLevelsAreTested
     EXPECT_EQ(run.Finish(), 0);
 }
 
+// A lower line made in the editor stands a third of the scale above its
+// bottom (+20 dBm reference, 10 dB a division: -46.7 dBm); saved, the file
+// keeps that level as the mask's reference level, and chosen from the list
+// again and switched on (which puts the line's value at the scale bottom),
+// the mask stands where it was made.
+TEST_F(LimitsProgram, ASavedLineStandsWhereItWasMade) {
+    const double made = -80.0 + 100.0 / 3.0;
+    auto lower = [&] {
+        std::vector<double> limit;
+        run.OnUi([&] { limit = run.Spectrum()->GetLimitArray(false); });
+        return limit;
+    };
+    auto standsAt = [](const std::vector<double>& limit, double level) {
+        return !limit.empty() && std::all_of(limit.begin(), limit.end(),
+                                             [&](double v) { return std::abs(v - level) < 1e-9; });
+    };
+    // The threshold page with the lower line selected; the editor (soft key
+    // 4), a new line (soft key 2) named "Mask 1" (soft key 1).
+    run.Type("key shift+F5\nkey F8\nkey F4\nkey F2\nkey F1\n");
+    Sync();
+    ASSERT_TRUE(product_test::Eventually([&] { return standsAt(lower(), made); }))
+        << lower().front();
+    // Page 40 (soft key 5), saved (soft key 7).
+    run.Type("key F5\nkey F7\n");
+    Sync();
+    bool editing = true;
+    run.OnUi([&] { editing = run.Spectrum()->IsMaskEditing(); });
+    ASSERT_FALSE(editing);
+    ASSERT_EQ(Names(false).back(), "Mask 1");
+    // name, count, offset, level, unit, reference frequency, reference level
+    std::ifstream file(run.root().path() / "FlashFX Disk" / "My Lists" /
+                       "LimitMaskTypeSettings.csv");
+    std::vector<std::string> fields;
+    for (std::string line; std::getline(file, line);)
+        if (line.rfind("Mask 1,", 0) == 0) {
+            std::istringstream in(line);
+            for (std::string f; std::getline(in, f, ',');) fields.push_back(f);
+        }
+    ASSERT_EQ(fields.size(), 10u);
+    EXPECT_NEAR(std::stod(fields[6]), made, 1e-9);
+    // The threshold page again: "Mask 1" taken from the list (soft key 5),
+    // which opens on it, and the line switched on (soft key 2).
+    run.Type("key shift+F5\nkey F8\nkey F5\nkey RETURN\nkey F2\n");
+    Sync();
+    core::Text chosen;
+    run.OnUi([&] { chosen = run.Spectrum()->EditRecord(false).name; });
+    ASSERT_EQ(chosen, u"Mask 1");
+    ASSERT_TRUE(Setup([](CSAMeasSetup& s) { return s.GetLowerLimitState(); }));
+    EXPECT_TRUE(product_test::Eventually([&] { return standsAt(lower(), made); }))
+        << lower().front();
+    EXPECT_EQ(run.Finish(), 0);
+}
+
 // A save that cannot be written (the list folder made unchangeable) says
 // so; the old file stays as it was and the editor stays open.
 TEST_F(LimitsProgram, ASaveThatCannotBeWrittenLeavesTheOldFile) {
