@@ -253,12 +253,13 @@ TEST_P(PowerToTools, TheToolsScreenIsTheOneTheModeSelectionShows) {
     const specan_screen::Screen from_selection = tools_shot("F17", "from-selection");
     ASSERT_FALSE(from_meter.bytes.empty());
     ASSERT_FALSE(from_selection.bytes.empty());
-    // The host's free memory, which the information box reads anew each time.
-    const plat::Rect free_memory{540, 278, 700, 300};
+    // The information box's values of the moment (temperature, free storage
+    // and memory of the host, battery), read anew each time it opens.
+    const plat::Rect of_the_moment{540, 188, 700, 330};
     int differing = 0, first_x = -1, first_y = -1;
     for (int y = 30; y < 600; ++y)
         for (int x = 0; x < 800; ++x)
-            if (!free_memory.contains({x, y}) &&
+            if (!of_the_moment.contains({x, y}) &&
                 !(from_meter.At(x, y) == from_selection.At(x, y)) && differing++ == 0) {
                 first_x = x;
                 first_y = y;
