@@ -1118,6 +1118,8 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
     bool m_UpperLimitOn = false, m_LowerLimitOn = false, m_LimitsOn = false;
     // Set by the data path as a sweep is tested; read by the status row.
     std::atomic<bool> m_UpperFailed{false}, m_LowerFailed{false};
+    // The verdict the commits left (the screen lock): a failure since the
+    // last sweep that completed without one. The status row shows it.
     bool m_LimitAlarmShown = false;
     bool m_SweepComplete = false;
     // Set by the trace-mode setters (hold restart, average restart).

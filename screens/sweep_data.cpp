@@ -459,6 +459,9 @@ int CMeasurementBase::RunningResultsStart(bool resumable) {
 }
 
 int CMeasurementBase::RunningResultsEnd(int from) const {
+    // A held trace shown alone stands whole, whatever the live sweep under
+    // it has reached: its results (the limit test first) take every point.
+    if (m_Hold && !m_Live) return m_PointCount;
     const bool wholeTrace =
         from == 0 || m_LimitsOn || sweep_.limitEditing || m_PointCount > kDisplayColumns;
     return wholeTrace ? m_PointsInBlock : std::min(m_PointsInBlock, m_BlockEnd);

@@ -606,7 +606,13 @@ void CGraphWidget::DrawSegmentLines(plat::Dc& dc, int from, int to, int32_t stat
         dc.select_pen(plat::Pen::solid(1, c));
         dc.polyline(std::span<const plat::Point>(pts).subspan(static_cast<size_t>(start), n));
     };
-    if (d.referenceShown) line(d.referencePoints, SchemeColor(kReferencePen));
+    // A held trace shown alone (recalled or frozen) is the one the limits
+    // test: its pieces beyond a limit take that limit's pen as the live
+    // trace's do.
+    const bool heldBeyond =
+        d.referenceShown && !d.liveShown && (state == kSegmentPass || state == kSegmentFail);
+    if (d.referenceShown)
+        line(d.referencePoints, heldBeyond ? pen_for(false) : SchemeColor(kReferencePen));
     if (d.stored1Shown) line(d.stored1Points, pen_for(!d.segmentColoring));
     if (d.stored2Shown)
         line(d.stored2Points, d.segmentColoring ? pen_for(false) : SchemeColor(kFailPen));

@@ -434,56 +434,73 @@ TEST_F(LimitsProgram, ALineThatNeverFailsShowsItsPass) {
 class MaskSweeps : public LimitsProgram {
   protected:
     MaskSweeps() : LimitsProgram("virtual") {}
+
+    // By keys: centre 940 MHz, span 200 kHz, "Cell22.917" as the upper mask
+    // at -20 dBm with the alarm on; the spur then stands 6 dB above it.
+    void SpurAboveTheMask() {
+        run.Type(
+            "key shift+F1\nkey F3\nkey 9\nkey 4\nkey 0\nkey F3\n"
+            "key F4\nkey 2\nkey 0\nkey 0\nkey F2\n");
+        Sync();
+        run.OnUi([&] {
+            const CFrequencyRange* r = run.Spectrum()->GetSASetup()->GetFrequencyRange();
+            start = r->GetStart();
+            span = r->GetSpan();
+        });
+        ASSERT_EQ(span, 200000u);
+        ASSERT_EQ(start, 939900000u);
+        // The threshold page; the line/mask list (soft key 5) down to
+        // "Cell22.917", the upper line on at -20 dBm, the alarm on.
+        run.Type(
+            "key shift+F5\nkey F8\nkey F1\nkey F5\nkey DOWN\nkey DOWN\nkey DOWN\nkey DOWN\n"
+            "key RETURN\n");
+        run.Type("key F2\n");
+        TypeLevel("-20");
+        run.Type("key F3\n");
+        Sync();
+        core::Text chosen;
+        run.OnUi([&] { chosen = run.Spectrum()->EditRecord(true).name; });
+        ASSERT_EQ(chosen, u"Cell22.917");
+        // At the spur the mask allows -20 - 26 dBc = -46 dBm.
+        std::vector<double> limit;
+        run.OnUi([&] { limit = run.Spectrum()->GetLimitArray(true); });
+        const auto spurPoint = static_cast<size_t>(705.0 * (kSpurHz - start) / span);
+        ASSERT_EQ(limit.size(), 705u);
+        EXPECT_NEAR(limit[spurPoint], -46.0, 1e-9);
+        EXPECT_NEAR(kSpurDbm - limit[spurPoint], 6.0, 1e-9);
+    }
+    // Waits until the verdict reads FAIL in red.
+    bool Fails() {
+        return run.Await([&] {
+            const Verdict v = ReadVerdict(run);
+            return v.text == "FAIL" && v.colour == 0xFFu;
+        });
+    }
+    // Waits until the spur's piece of the trace above the mask (-46 dBm
+    // there, on the factory scale of +20 dBm and 10 dB a division) is drawn
+    // in the failing pen.
+    bool SpurInTheFailingPen() {
+        const specan_screen::Rgb fail = SchemeRgb(kFailPen);
+        const int spurColumn =
+            specan_screen::Column(kSpurHz, static_cast<double>(start), static_cast<double>(span));
+        const int aboveTheMask = specan_screen::Row(-43.0, 20.0, 10.0);
+        return run.Await([&] {
+            const specan_screen::Screen shot = Sync();
+            for (int x = spurColumn - 2; x <= spurColumn + 2; ++x) {
+                const int top = shot.TopRow(x, fail);
+                if (top >= 0 && top <= aboveTheMask) return true;
+            }
+            return false;
+        });
+    }
+
+    uint64_t start = 0, span = 0;
 };
 
 TEST_F(MaskSweeps, SweepsAreTestedAgainstTheMaskAroundTheCentre) {
-    // Centre 940 MHz, span 200 kHz.
-    run.Type(
-        "key shift+F1\nkey F3\nkey 9\nkey 4\nkey 0\nkey F3\n"
-        "key F4\nkey 2\nkey 0\nkey 0\nkey F2\n");
-    Sync();
-    uint64_t start = 0, span = 0;
-    run.OnUi([&] {
-        const CFrequencyRange* r = run.Spectrum()->GetSASetup()->GetFrequencyRange();
-        start = r->GetStart();
-        span = r->GetSpan();
-    });
-    ASSERT_EQ(span, 200000u);
-    ASSERT_EQ(start, 939900000u);
-    // The threshold page; the line/mask list (soft key 5) down to
-    // "Cell22.917", the upper line on at -20 dBm, the alarm on.
-    run.Type(
-        "key shift+F5\nkey F8\nkey F1\nkey F5\nkey DOWN\nkey DOWN\nkey DOWN\nkey DOWN\n"
-        "key RETURN\n");
-    run.Type("key F2\n");
-    TypeLevel("-20");
-    run.Type("key F3\n");
-    Sync();
-    core::Text chosen;
-    run.OnUi([&] { chosen = run.Spectrum()->EditRecord(true).name; });
-    ASSERT_EQ(chosen, u"Cell22.917");
-    // At the spur the mask allows -20 - 26 dBc = -46 dBm.
-    std::vector<double> limit;
-    run.OnUi([&] { limit = run.Spectrum()->GetLimitArray(true); });
-    const auto spurPoint = static_cast<size_t>(705.0 * (kSpurHz - start) / span);
-    ASSERT_EQ(limit.size(), 705u);
-    EXPECT_NEAR(limit[spurPoint], -46.0, 1e-9);
-    EXPECT_NEAR(kSpurDbm - limit[spurPoint], 6.0, 1e-9);
-
-    EXPECT_TRUE(run.Await([&] {
-        const Verdict v = ReadVerdict(run);
-        return v.text == "FAIL" && v.colour == 0xFFu;
-    }));
-    // The spur's piece of the trace is drawn in the failing pen.
-    const specan_screen::Rgb fail = SchemeRgb(kFailPen);
-    const int spurColumn =
-        specan_screen::Column(kSpurHz, static_cast<double>(start), static_cast<double>(span));
-    EXPECT_TRUE(run.Await([&] {
-        const specan_screen::Screen shot = Sync();
-        for (int x = spurColumn - 2; x <= spurColumn + 2; ++x)
-            if (shot.TopRow(x, fail) >= 0) return true;
-        return false;
-    }));
+    SpurAboveTheMask();
+    EXPECT_TRUE(Fails());
+    EXPECT_TRUE(SpurInTheFailingPen());
 
     // One alarm beep for each completed sweep.
     auto beepsOverSweeps = [&](int& beeps, int& sweeps) {
@@ -521,6 +538,44 @@ TEST_F(MaskSweeps, SweepsAreTestedAgainstTheMaskAroundTheCentre) {
     beepsOverSweeps(beeps, sweeps);
     EXPECT_GE(sweeps, 3);
     EXPECT_EQ(beeps, 0);
+    EXPECT_EQ(run.Finish(), 0);
+}
+
+// The same failing sweep quick-saved and recalled by keys: the recalled
+// trace under the mask fails as the live one did, its spur's piece drawn in
+// the failing pen.
+TEST_F(MaskSweeps, ARecalledTraceFailsInTheFailingPenAsTheLiveOneDid) {
+    SpurAboveTheMask();
+    ASSERT_TRUE(Fails());
+    ASSERT_TRUE(SpurInTheFailingPen());
+    const fs::path traces = run.root().path() / "FlashFX Disk" / "My Traces";
+    auto saved = [&] {
+        std::error_code error;
+        for (const auto& e : fs::directory_iterator(traces, error))
+            if (e.path().extension() == ".twf") return true;
+        return false;
+    };
+    // A whole sweep begun after the last change is what a save holds.
+    int sweeps = 0;
+    run.OnUi([&] { sweeps = run.Spectrum()->GetCompletedSweeps(); });
+    ASSERT_TRUE(run.Await([&] {
+        int now = 0;
+        run.OnUi([&] { now = run.Spectrum()->GetCompletedSweeps(); });
+        return now >= sweeps + 2;
+    }));
+    run.Type("key shift+F6\nkey F1\n");
+    ASSERT_TRUE(run.Await(saved));
+    run.Type("key shift+F6\nkey F4\nkey F1\n");
+    ASSERT_TRUE(run.Await([&] {
+        bool held = false;
+        run.OnUi([&] {
+            auto d = run.Spectrum()->GetGraphPanel()->GetGraph()->LockData();
+            held = d->referenceShown && !d->liveShown;
+        });
+        return held;
+    })) << "no recalled trace shown alone";
+    EXPECT_TRUE(Fails());
+    EXPECT_TRUE(SpurInTheFailingPen());
     EXPECT_EQ(run.Finish(), 0);
 }
 
@@ -922,6 +977,59 @@ TEST_F(LimitsProgram, AnEditedLimitStandsInTheTraceAndTheMeasuredLevelsAreTested
         const std::vector<float> t = trace();
         return !t.empty() && std::abs(*std::max_element(t.begin(), t.end()) - (-25.0)) < 1.0;
     }));
+    EXPECT_EQ(run.Finish(), 0);
+}
+
+// A lower line made in the editor stands a third of the scale above its
+// bottom (+20 dBm reference, 10 dB a division: -46.7 dBm); saved, the file
+// keeps that level as the mask's reference level, and chosen from the list
+// again and switched on (which puts the line's value at the scale bottom),
+// the mask stands where it was made.
+TEST_F(LimitsProgram, ASavedLineStandsWhereItWasMade) {
+    const double made = -80.0 + 100.0 / 3.0;
+    auto lower = [&] {
+        std::vector<double> limit;
+        run.OnUi([&] { limit = run.Spectrum()->GetLimitArray(false); });
+        return limit;
+    };
+    auto standsAt = [](const std::vector<double>& limit, double level) {
+        return !limit.empty() && std::all_of(limit.begin(), limit.end(),
+                                             [&](double v) { return std::abs(v - level) < 1e-9; });
+    };
+    // The threshold page with the lower line selected; the editor (soft key
+    // 4), a new line (soft key 2) named "Mask 1" (soft key 1).
+    run.Type("key shift+F5\nkey F8\nkey F4\nkey F2\nkey F1\n");
+    Sync();
+    ASSERT_TRUE(product_test::Eventually([&] { return standsAt(lower(), made); }))
+        << lower().front();
+    // Page 40 (soft key 5), saved (soft key 7).
+    run.Type("key F5\nkey F7\n");
+    Sync();
+    bool editing = true;
+    run.OnUi([&] { editing = run.Spectrum()->IsMaskEditing(); });
+    ASSERT_FALSE(editing);
+    ASSERT_EQ(Names(false).back(), "Mask 1");
+    // name, count, offset, level, unit, reference frequency, reference level
+    std::ifstream file(run.root().path() / "FlashFX Disk" / "My Lists" /
+                       "LimitMaskTypeSettings.csv");
+    std::vector<std::string> fields;
+    for (std::string line; std::getline(file, line);)
+        if (line.rfind("Mask 1,", 0) == 0) {
+            std::istringstream in(line);
+            for (std::string f; std::getline(in, f, ',');) fields.push_back(f);
+        }
+    ASSERT_EQ(fields.size(), 10u);
+    EXPECT_NEAR(std::stod(fields[6]), made, 1e-9);
+    // The threshold page again: "Mask 1" taken from the list (soft key 5),
+    // which opens on it, and the line switched on (soft key 2).
+    run.Type("key shift+F5\nkey F8\nkey F5\nkey RETURN\nkey F2\n");
+    Sync();
+    core::Text chosen;
+    run.OnUi([&] { chosen = run.Spectrum()->EditRecord(false).name; });
+    ASSERT_EQ(chosen, u"Mask 1");
+    ASSERT_TRUE(Setup([](CSAMeasSetup& s) { return s.GetLowerLimitState(); }));
+    EXPECT_TRUE(product_test::Eventually([&] { return standsAt(lower(), made); }))
+        << lower().front();
     EXPECT_EQ(run.Finish(), 0);
 }
 

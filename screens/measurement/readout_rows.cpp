@@ -161,7 +161,9 @@ void CMeasurementBase::ShowLimitTestResult() {
         ScopedLock guard(*this);
         upper = m_UpperLimitOn;
         lower = m_LowerLimitOn;
-        failed = m_UpperFailed || m_LowerFailed;
+        // The verdict the sweeps committed so far: the running flags are
+        // cleared at each sweep's start, before its points are tested.
+        failed = m_LimitAlarmShown;
     }
     const readout_texts::LimitField field = readout_texts::LimitTestField(upper, lower, failed);
     SetField(field.label, field.label == kBlankLabel ? LoadResString(kBlankLabel) : field.text,

@@ -63,7 +63,10 @@ void CPowerMeterMode::OnPowerSoftKey(int key) {
         if (page_ == 57) ShowKeyCaption(2);
         RedrawSoftKeys();
     }
-    if (!RunAction(code, key)) ShowHint(LoadResStringOr(hint));
+    const ActionEnd end = RunAction(code, key);
+    // Tools and Help left the screen: nothing of it is drawn any more.
+    if (end == ActionEnd::kLeftScreen) return;
+    if (end == ActionEnd::kKeyHint) ShowHint(LoadResStringOr(hint));
     if (code != -1 && soft_key_menu_) {
         ShowKeyCaption(key);
         soft_key_menu_->Select(0, CSoftKeyMenu::kAllKeys, false);
@@ -80,7 +83,7 @@ void CPowerMeterMode::SetUnitDbm() {
     display_word_ = (display_word_ & ~dw::kUnitField) | dw::kDbm;
 }
 
-bool CPowerMeterMode::RunAction(int code, int key) {
+CPowerMeterMode::ActionEnd CPowerMeterMode::RunAction(int code, int key) {
     auto caption = [&](int page, int k) -> KeyCaption& {
         return captions_[static_cast<size_t>(page * kKeysPerPage + k)];
     };
@@ -95,7 +98,7 @@ bool CPowerMeterMode::RunAction(int code, int key) {
                 SendSensorCommand('F');
                 peak_mode_sent_ = false;
             }
-            SetReadoutLabels(63160, 63161, 63162);
+            ShowSensorLabels();
             break;
         case 2:
         case 3:
@@ -128,7 +131,7 @@ bool CPowerMeterMode::RunAction(int code, int key) {
                 SendSensorCommand('N');
                 set_kind(1);
                 SetProbeKeys(false);
-                SetReadoutLabels(63160, 63161, 63162);
+                ShowSensorLabels();
             } else {
                 SendSensorCommand('F');
                 SetProbeKeys(true);
@@ -181,7 +184,7 @@ bool CPowerMeterMode::RunAction(int code, int key) {
             caption(page_, key).text = LoadResString(kMatchOffsetLabel) +
                                        power_readout::MatchOffsetText(
                                            readout_ ? readout_->GetValues().coupling_offset : 0.0f);
-            if (refused) return true;
+            if (refused) return ActionEnd::kOwnHint;
             break;
         }
         case 39: {
@@ -245,10 +248,10 @@ bool CPowerMeterMode::RunAction(int code, int key) {
             break;
         case 42:
             StartZeroing();
-            return true;
+            return ActionEnd::kOwnHint;
         case 29:
             ToggleLogging();
-            return true;
+            return ActionEnd::kOwnHint;
         case 49:
             if (setup_file_) {
                 setup_file_->SetFolder(CPowerSetupFile::kFolder);
@@ -263,11 +266,11 @@ bool CPowerMeterMode::RunAction(int code, int key) {
             fields_.stopped = true;
             followed_.store(nullptr);
             if (auto* s = services()) s->ShowTools();
-            break;
+            return ActionEnd::kLeftScreen;
         default:
             break;
     }
-    return false;
+    return ActionEnd::kKeyHint;
 }
 
 void CPowerMeterMode::StartZeroing() {

@@ -193,11 +193,14 @@ void CPowerMeterMode::ReloadTexts() {
     ShowSensorTitle();
 }
 
+void CPowerMeterMode::ShowTitlePane() {
+    if (!file_label_panel_) return;
+    file_label_panel_->SetFileLabel(LoadResString(kTitleId), sensor_name_);
+    file_label_panel_->Redraw();
+}
+
 void CPowerMeterMode::ShowSensorTitle() {
-    if (file_label_panel_) {
-        file_label_panel_->SetFileLabel(LoadResString(kTitleId), sensor_name_);
-        file_label_panel_->Redraw();
-    }
+    ShowTitlePane();
     if (readout_) readout_->Redraw();
     display_word_ |= dw::kRedraw;
 }
@@ -249,6 +252,9 @@ void CPowerMeterMode::PostKeyEvent(uint32_t key, int pressed) {
     std::lock_guard lock(event_mutex_);
     const uint32_t event = (pressed ? key + ev::kPressed : key) & kLow16;
     if (!fields_.zeroing) key_machine_.HandleEvent(event);
+    // A key that left the screen (Tools, Help, the mode key) draws nothing
+    // over the screen that follows.
+    if (fields_.stopped) return;
     if (first_feedback_done_)
         ShowKeyFeedback(key, pressed);
     else
@@ -474,6 +480,9 @@ bool CPowerMeterMode::FollowProbeLetter() {
 
 void CPowerMeterMode::EnterWaitState() {
     std::lock_guard lock(event_mutex_);
+    // The sensor is gone: the title names none until one answers again.
+    sensor_name_.clear();
+    ShowTitlePane();
     if (readout_) readout_->Reset();
     redraw_after_waiting_ = true;
     PostKeyEvent(ev::kEnterWaiting, 0);

@@ -183,6 +183,8 @@ class CPowerMeterMode : public CMeasurementBase,
   private:
     static core::Text LoadResStringOr(uint32_t id);
     void CreatePowerPanes();
+    // The title pane: the screen's title with the sensor's name, if any.
+    void ShowTitlePane();
     void ShowPageKeys(int page);
     void ShowKeyCaption(int key);
     void ShowKeyFeedback(uint32_t key, int pressed);
@@ -195,11 +197,16 @@ class CPowerMeterMode : public CMeasurementBase,
     void ToggleLogging();
     void StartZeroing();
     void StopForSwitch();
-    // True when the action put its own text in the hint line (zeroing, the
-    // log key), which the key's own hint then leaves in place.
-    bool RunAction(int code, int key);
+    // How a soft key's action ends: the key's own hint follows; the action
+    // put its own text in the hint line (zeroing, the log key), which stays;
+    // or the action left the screen (Tools, Help), which draws nothing more.
+    enum class ActionEnd { kKeyHint, kOwnHint, kLeftScreen };
+    ActionEnd RunAction(int code, int key);
     void SetProbeKeys(bool second_probe);
     void SetReadoutLabels(uint32_t a, uint32_t b, uint32_t c);
+    // The detail columns' headings of the attached sensor's family, which
+    // name what its columns hold.
+    void ShowSensorLabels();
     void PlaySoundFile(const char16_t* name) const;
     void RedrawSoftKeys();
     void ShowHint(const core::Text& text, COLORREF background);

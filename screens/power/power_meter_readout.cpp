@@ -761,8 +761,10 @@ void CPowerMeterReadout::ComposeColumns(Texts& t, Work& w) {
         pk.clear(), pkd.clear(), ba.clear(), bad.clear(), cf.clear(), fi.clear(), du.clear();
         w.rd.clear();
     }
+    // The detail column's match figures carry their units; "N/A" has none.
     if (w.rp != u"N/A" && !w.rp.empty()) w.rp += u" %";
     if (w.me != u"N/A" && !w.me.empty()) w.me += u" %";
+    if (w.rl != u"N/A" && !w.rl.empty()) w.rl += u" dB";
     const core::Text& c = w.column_caption;
     const core::Text nl = u"\n\r";
     auto through_line = [&] {
@@ -792,8 +794,7 @@ void CPowerMeterReadout::ComposeColumns(Texts& t, Work& w) {
             if (!power_families::IsPeak(w.type)) break;
             t.columns[0] = w.fw + w.fd + pk + pkd + of + c;
             t.columns[1] = w.rw + w.rd + ba + bad + (w.kind == 5 ? nl : du) + fi;
-            t.columns[2] =
-                w.vs + nl + w.rl + u" dB\n\r" + w.mo + cf + (w.kind == 5 ? cc + cl : u"");
+            t.columns[2] = w.vs + nl + w.rl + nl + w.mo + cf + (w.kind == 5 ? cc + cl : u"");
             break;
     }
 }

@@ -194,6 +194,11 @@ void CPowerMeterMode::ApplyFamilyTables(int type) {
     }
 }
 
+void CPowerMeterMode::ShowSensorLabels() {
+    if (const SensorRow* row = FindSensor(sensor_type_))
+        SetReadoutLabels(row->labels[0], row->labels[1], row->labels[2]);
+}
+
 core::Text CPowerMeterMode::SetupSensorDisplay() {
     display_word_ = 0xA01;
     const int type = sensor_type_;
@@ -203,7 +208,7 @@ core::Text CPowerMeterMode::SetupSensorDisplay() {
         return {};
     }
     ApplyFamilyTables(type);
-    SetReadoutLabels(row->labels[0], row->labels[1], row->labels[2]);
+    ShowSensorLabels();
     description_hint_ = row->hint;
     if (power_families::IsTerminating(type)) {
         display_word_ |= dw::kSingleChannel;

@@ -150,7 +150,8 @@ void CSpecAnMode::DrawLimit(bool upper) {
         } else if (!(upper && lockCentre_ == 0)) {
             centre = lockCentre_;
         }
-        if (upper && record.refLevelFlag == 1) value = record.refLevel;
+        // A mask that keeps its own level stands there, upper or lower.
+        if (record.refLevelFlag == 1) value = record.refLevel;
     } else {
         ShowLimitCursors(upper, centre);
     }

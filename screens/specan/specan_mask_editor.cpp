@@ -351,7 +351,16 @@ void CSpecAnMode::EditLimitLine() {
     AllMarkersOff();
     newMask_ = false;
     refPointActive = false;
-    StartEditing(SelectedUpper());
+    // A mask saved at its own level is edited at that level, which the
+    // limit's value then holds (and moves) until it is saved again.
+    const bool upper = SelectedUpper();
+    EmissionMask& mask = EditRecord(upper);
+    if (mask.refLevelFlag == 1) {
+        upper ? sa_setup_->SetUpperLimitValue(mask.refLevel)
+              : sa_setup_->SetLowerLimitValue(mask.refLevel);
+        mask.refLevelFlag = 0;
+    }
+    StartEditing(upper);
 }
 
 void CSpecAnMode::LeaveLimitEditor() {
@@ -492,6 +501,10 @@ int CSpecAnMode::EditMaskName(core::Text& name) {
 int CSpecAnMode::StoreEditedMask() {
     const bool upper = SelectedUpper();
     EmissionMask mask = EditRecord(upper);
+    // The mask keeps the level it was made at: chosen again, it stands where
+    // the editor showed it, whatever the limit's value is then.
+    mask.refLevel = upper ? sa_setup_->GetUpperLimitValue() : sa_setup_->GetLowerLimitValue();
+    mask.refLevelFlag = 1;
     if (!limit_mask::ValidMaskName(mask.name) || mask.name == limit_mask::kLineName)
         mask.name = FreeMaskName();
     const auto named = [&](const EmissionMask& m) { return m.name == mask.name; };
@@ -517,7 +530,7 @@ int CSpecAnMode::StoreEditedMask() {
         return 0;
     }
     (upper ? upperMasks_ : lowerMasks_) = std::move(list);
-    EditRecord(upper).name = mask.name;
+    EditRecord(upper) = mask;
     selectedMask_[upper ? 1 : 0] = index;
     return 1;
 }

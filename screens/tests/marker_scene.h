@@ -74,6 +74,8 @@ class MarkerScreen : public CMeasurementBase {
         m_UpperLimitOn = upper;
         m_LowerLimitOn = lower;
         m_UpperFailed = failed;
+        // What the data path's commit of such a sweep leaves for the readout.
+        m_LimitAlarmShown = failed;
     }
     void SetColumnLevel(int point, int32_t level) {
         ScopedLock guard(*this);

@@ -104,7 +104,7 @@ TEST_F(Readout, KindFiveScalesTheBarToOneHundredPercent) {
 TEST_F(Readout, TheThirdColumnShowsTheMatchOfTenWattsAndATenthOfAWatt) {
     Show(0x201, 10, 10, 0.1f);
     const std::string third = plat::to_utf8(readout_.Compose().columns[2]);
-    EXPECT_EQ(third, "1.22\n\r-20.0\n\r0.10\n\r99.0 %\n\r1.0 %\n\r0.0 dB\n\r");
+    EXPECT_EQ(third, "1.22\n\r-20.0 dB\n\r0.10\n\r99.0 %\n\r1.0 %\n\r0.0 dB\n\r");
     EXPECT_NEAR(owner_.vswr, 1.2222f, 1e-3);
 }
 
