@@ -131,6 +131,7 @@ class CSpecAnMode : public CMeasurementBase, public ITraceValueReceiver {
     int GetBlockPointCount(CDeviceItem* record) override;
     int GetBlockEndIndex(CDeviceItem* record) override;
     double ConvertLevel(double level) override;
+    double ConvertLevelOn(const SweepSettings& s, double level) override;
     int StopAfterSingleSweep() override;
     int RefreshDisplay() override;
     void SetRunState(CDeviceItem* record) override;

@@ -530,11 +530,11 @@ void CSpecAnMode::UpdateAudioState() {
         ResetAudioRing();
         demod->SetAudio(true);
         demod_running_ = true;
-        ApplyAndRestart(true);
+        ApplyKeepingSweep(true);
     } else if (demod->GetAudio() && over) {
         demod_running_ = false;
         demod->SetAudio(false);
-        ApplyAndRestart(true);
+        ApplyKeepingSweep(true);
     }
 }
 

@@ -336,6 +336,10 @@ double CVnaMode::ReadStoredPoint(int, int index) {
     return SmoothedValue(work_.sweep.data(), n, index);
 }
 
+bool CVnaMode::SweepsContinuously() const {
+    return vna_setup_ && vna_setup_->GetTriggerMode() != 0;
+}
+
 int CVnaMode::StopAfterSingleSweep() {
     if (!stop_after_sweep_ || !m_SweepCompletedBefore || cal_page_) return 0;
     StopMeasurement();
