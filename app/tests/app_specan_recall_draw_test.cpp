@@ -23,14 +23,14 @@ constexpr double kSlowCarrierHz = 940.001234e6;
 class RecallDraw : public MeasureRun {
   protected:
     // The points of the recalled trace whose row is not that of their level
-    // on the scale the setup shows (dBm, its reference level at the top row
+    // on the scale the setup shows (its reference level in dBm at the top row
     // of the plot and ten divisions down to its bottom row), as "point:
     // row/expected" texts; and how many points the graph holds.
     std::string MisplacedPoints(CSpecAnMode& s, int& points) {
         CGraphWidget* graph = s.GetGraphPanel()->GetGraph();
         const CGraphWidget::Layout& layout = graph->GetLayoutRect(graph->GetLayout());
         const int top = layout.top, bottom = graph->GetPlotBottom() - 1;
-        const double reference = s.GetSASetup()->GetReferenceLevel(false);
+        const double reference = s.GetSASetup()->GetReferenceLevelDbm();
         const double range = 10 * s.GetSASetup()->GetReferenceStepping();
         std::string out;
         auto data = graph->LockData();
@@ -45,7 +45,13 @@ class RecallDraw : public MeasureRun {
                 out += " " + std::to_string(i) + ":" + std::to_string(row) + "/" +
                        std::to_string(expected);
         }
-        if (wrong) out += " (" + std::to_string(wrong) + " points)";
+        if (wrong)
+            out += " (" + std::to_string(wrong) + " points; plot rows " + std::to_string(top) +
+                   " to " + std::to_string(bottom) + ", layout " +
+                   std::to_string(graph->GetLayout()) + ", live row " +
+                   std::to_string(data->livePoints[0].y) + ", level " +
+                   std::to_string(data->referenceLevels[0]) + ", reference " +
+                   std::to_string(reference) + " over " + std::to_string(range) + ")";
         return out;
     }
     // Waits until `ready` holds, then expects the recalled trace whole on

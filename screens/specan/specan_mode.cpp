@@ -280,12 +280,7 @@ void CSpecAnMode::StartMeasurement() {
 void CSpecAnMode::PrepareFunctionDisplay() {
     const uint32_t type = CurrentType();
     if (graphPanel) graphPanel->SetXAxisKind(type == kTimeDomain ? kAxisTime : kAxisFrequency);
-    if (type == kDemodulation) {
-        demod_running_ = false;
-        if (auto* demod = dynamic_cast<CDemodSignalMeasurement*>(currentMeasurement))
-            demod->SetAudio(false);
-        ResetAudioRing();
-    }
+    if (type == kDemodulation) DemodulateFromSweep();
     if (type == kSignalStrength) {
         if (sa_setup_->GetFSBeepMode()) RefreshGraphMarkers();
         BuildAntennaFactors();
