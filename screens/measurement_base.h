@@ -1150,7 +1150,7 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
     bool singleSweepStopDue_ = false;
     // A restart that keeps the last whole sweep (user-interface thread).
     bool keepSweepOnRestart_ = false;
-    int completedSweeps_ = 0;       // under the lock
+    int completedSweeps_ = 0;  // under the lock
     bool m_SingleSweep = false;
     std::atomic<int> m_MarkerRedrawPoint{-1};
     int m_DisplayWord = 0;
@@ -1177,7 +1177,7 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
     // Such a sweep is timed by itself as it completes: the time from its
     // first block to its end, taken over the points it covers, is its whole
     // duration (intake).
-    std::atomic<bool> sweepRequested_{false};  // set by any thread, taken by the intake
+    std::atomic<bool> sweepRequested_{false};    // set by any thread, taken by the intake
     std::atomic<uint32_t> sweepRequestTick_{0};  // when the last restart asked for a sweep
     bool m_SweepAlone = false;
     int m_FirstBlockEnd = 0;

@@ -559,8 +559,7 @@ void CMeasurementBase::ProcessPoint(int index, double frequency, double value) {
     const double w = sweep_.averagingCount > 0 ? 1.0 / sweep_.averagingCount : 1.0;
     work_.frequency[k] = static_cast<uint64_t>(frequency + 0.5);
     const int32_t column = FrequencyToColumn(frequency);
-    for (auto* p : {&work_.pixels, &work_.upperPixels, &work_.lowerPixels})
-        (*p)[k].column = column;
+    for (auto* p : {&work_.pixels, &work_.upperPixels, &work_.lowerPixels}) (*p)[k].column = column;
     double v = value;
     work_.measured[k] = value;
     if (sweep_.limitEditing) {

@@ -83,13 +83,11 @@ class SweepTime : public ::testing::TestWithParam<SweepClock> {
         ASSERT_TRUE(run.Await([&] {
             run.OnUi([&] {
                 CSAMeasSetup* s = run.Spectrum()->GetSASetup();
-                const std::string label =
-                    plat::to_utf8(s->GetBandwidthSettings()->GetRbwLabel());
+                const std::string label = plat::to_utf8(s->GetBandwidthSettings()->GetRbwLabel());
                 rbw_hz = std::stod(label) * (label.find("MHz") != std::string::npos   ? 1e6
                                              : label.find("kHz") != std::string::npos ? 1e3
-                                                                                     : 1.0);
-                if (s->GetFrequencyRange()->GetSpan() != static_cast<uint64_t>(span_hz))
-                    rbw_hz = 0;
+                                                                                      : 1.0);
+                if (s->GetFrequencyRange()->GetSpan() != static_cast<uint64_t>(span_hz)) rbw_hz = 0;
             });
             return rbw_hz > 0;
         }));
@@ -157,11 +155,10 @@ TEST_P(SweepTime, EachSweepBetweenTheDemodulatedAudioShowsItsOwnDuration) {
     ExpectBoardsSweepTime("", 'C');
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Clocks, SweepTime,
-    ::testing::Values(SweepClock{"Virtual", "virtual", {"20", "10"}, 0.1},
-                      SweepClock{"Real", "real", {"2", "1"}, 0.25}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Clocks, SweepTime,
+                         ::testing::Values(SweepClock{"Virtual", "virtual", {"20", "10"}, 0.1},
+                                           SweepClock{"Real", "real", {"2", "1"}, 0.25}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A board whose supply stands at 16 V, above its 15 V rating, raises the
 // voltage alarm: its box shows and the settings count it once.

@@ -86,9 +86,8 @@ TEST_F(RecallDraw, ARecalledTraceIsDrawnWholeOnTheScaleShownAtOnce) {
     Keys({"ESCAPE", "shift+F3", "F2", "DOWN"});
     {
         SCOPED_TRACE("a new reference level");
-        ExpectWholeOnScaleWhen([&](CSpecAnMode& s) {
-            return s.GetSASetup()->GetReferenceLevel(false) != reference;
-        });
+        ExpectWholeOnScaleWhen(
+            [&](CSpecAnMode& s) { return s.GetSASetup()->GetReferenceLevel(false) != reference; });
     }
     // A quick save of the recalled trace, once it has ended: the graph
     // shows the trace, not a graticule waiting for it.

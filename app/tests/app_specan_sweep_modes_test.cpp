@@ -136,14 +136,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Function{"OccupiedBandwidth", "F1", 21,
                  [](SweepModes& t, bool s) { return t.OccupiedBandwidth(s); }},
-        Function{"ChannelPower", "F2", 22,
-                 [](SweepModes& t, bool s) { return t.ChannelPower(s); }},
+        Function{"ChannelPower", "F2", 22, [](SweepModes& t, bool s) { return t.ChannelPower(s); }},
         Function{"AdjacentChannelPower", "F3", 23,
                  [](SweepModes& t, bool s) { return t.AdjacentPower(s); }},
         Function{"FieldStrength", "F5", 29,
                  [](SweepModes& t, bool s) { return t.FieldStrength(s); }},
-        Function{"Demodulation", "F6", 26,
-                 [](SweepModes& t, bool s) { return t.Demodulation(s); }},
+        Function{"Demodulation", "F6", 26, [](SweepModes& t, bool s) { return t.Demodulation(s); }},
         Function{"CarrierToInterference", "F7", 27,
                  [](SweepModes& t, bool s) { return t.CarrierRatio(s); }}),
     [](const ::testing::TestParamInfo<Function>& info) { return std::string(info.param.name); });
