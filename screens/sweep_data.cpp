@@ -936,7 +936,8 @@ bool CMeasurementBase::PublishUnderLock(CGraphPanel& panel, bool& waterfallLine)
         to = m_DataChanged ? std::max(to, far) : far;
     } else if (!m_DataChanged) {
         // A result record after the sweep may be what a single sweep waited
-        // for.
+        // for; this refresh shows no sweep completed.
+        m_SweepCompletedBefore = false;
         StopAfterSingleSweep();
         return false;
     }
