@@ -102,6 +102,9 @@ class CMeasurement {
     // measurement; a measurement that keeps no record of its start never
     // asks.
     virtual int SetupChanged(CMeasSetup* /*setup*/) { return 0; }
+    // Whether each whole sweep of this measurement is followed by a result
+    // record of its own (a sweep is over only once that has come).
+    virtual bool EndsSweepWithResult() const { return false; }
     // Words and values a family keeps of its own; none in the base.
     virtual uint32_t GetAuxWord() const { return 0; }
     virtual uint32_t GetAuxCount() const { return 0; }

@@ -119,6 +119,7 @@ class COccupiedBwMeasurement : public CSpectrumMeasurement {
     ~COccupiedBwMeasurement() override;
     int Init(IMeasurementScreen* screen) override;
     int SendSweep() override { return SendRecord(dsp::msg::kOccupiedBandwidth); }
+    bool EndsSweepWithResult() const override { return true; }
     CDeviceItem* ParseReply(CDataBlock& block) override;
     int SetupChanged(CMeasSetup* setup) override;
     void FillSweepRecord(uint8_t* record) override;
@@ -143,6 +144,7 @@ class CChannelPowerMeasurement : public CSpectrumMeasurement {
     void Reset() override;
     CDeviceItem* ParseReply(CDataBlock& block) override;
     int IsReady() override;
+    bool EndsSweepWithResult() const override { return true; }
     void FillSweepRecord(uint8_t* record) override;
     // The power density of the last channel power over `bandwidth` Hz, with
     // an offset in dB; -300.0 for a bandwidth that is not positive.

@@ -14,6 +14,7 @@
 #include "instrument/measurement.h"
 #include "instrument/specan_measurements.h"
 #include "platform/framework/wnd.h"
+#include "platform/kernel/clock.h"
 #include "screens/measurement_base.h"
 #include "screens/screen_services.h"
 #include "widgets/graph_panel.h"
@@ -74,6 +75,14 @@ void CMeasurementBase::ApplyAndRestart(bool resetDisplay) {
     ApplySettings(resetDisplay);
 }
 
+// The same settings measured another way (the demodulated audio between
+// two sweeps): the last whole sweep stays the one a trace file holds.
+void CMeasurementBase::ApplyKeepingSweep(bool resetDisplay) {
+    keepSweepOnRestart_ = true;
+    ApplySettings(resetDisplay);
+    keepSweepOnRestart_ = false;
+}
+
 bool CMeasurementBase::ApplySettings(bool resetDisplay) {
     // Leaving a recalled waterfall restarts once on its own.
     if (setup_ && setup_->GetWaterfallMode() == kWaterfallRecalled) LeaveWaterfallRecall();
@@ -106,11 +115,14 @@ void CMeasurementBase::RestartMeasurement() {
         ScopedLock guard(*this);
         m_SweepCompleted = false;
         sweepBegunSinceRestart_ = false;
-        ForgetCompletedSweep();
+        if (!keepSweepOnRestart_) ForgetCompletedSweep();
         singleSweepRun_ = m_SingleSweep;
         singleSweepHeld_ = false;
+        sweepResultDue_ = false;
+        singleSweepStopDue_ = false;
     }
     sweepRequested_ = true;
+    sweepRequestTick_ = plat::tick_count();
     currentMeasurement->Start(0, 0);
 }
 

@@ -319,6 +319,8 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
 
     // --- Settings application and value entry ---------------------------------
     void ApplyAndRestart(bool resetDisplay);
+    // As ApplyAndRestart, keeping the last whole sweep for the trace files.
+    void ApplyKeepingSweep(bool resetDisplay);
     virtual bool ApplySettings(bool resetDisplay);
     // Starts the current measurement again at the settings the setup now
     // holds: no sweep taken before, nor the rest of the one under way, is
@@ -954,6 +956,8 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
         bool limitEditing = false;
         // The setup is the network analyzer's (its class when taken).
         bool network = false;
+        // The sweeps follow one another; false while each is single.
+        bool continuous = true;
         double upperValue = 0, lowerValue = 0;
         // The limit at each point when a limit is no flat line (an
         // instrument screen's mask); null for a flat line at the value.
@@ -966,6 +970,17 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
     };
     // Copies the setup's values for the data path (under the lock).
     void TakeSweepSettings();
+    // The displayed value of `level` on the settings `s` (the unit and
+    // offset the screen shows levels in): ConvertLevel on the settings the
+    // intake took. The base converts as ConvertLevel does.
+    virtual double ConvertLevelOn(const SweepSettings& s, double level);
+    // The held trace of `set`, whole, on the settings `s`: every point's
+    // displayed value, pixel row and column.
+    void ConvertHeldTrace(const SweepSettings& s, TraceSet& set);
+    // The trace drawn whole at once on the scale the setup now holds, a
+    // held trace converted anew (user-interface thread): no wait for the
+    // next sweep block.
+    void RedrawTraceNow();
     // The limit of each point of the next sweeps for the upper (or lower)
     // line; an empty one makes the line flat at its value again. The data
     // path takes it at the start of a sweep, so that a sweep is tested
@@ -1140,7 +1155,14 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
     // the board sends before it has taken the stop are not the user's.
     bool singleSweepRun_ = false;   // under the lock
     bool singleSweepHeld_ = false;  // under the lock
-    int completedSweeps_ = 0;       // under the lock
+    // The last whole sweep's result record (of a measurement that sends
+    // one after each sweep) has still to come; and a single sweep, whole,
+    // waits for it before the measurement stops. Both under the lock.
+    bool sweepResultDue_ = false;
+    bool singleSweepStopDue_ = false;
+    // A restart that keeps the last whole sweep (user-interface thread).
+    bool keepSweepOnRestart_ = false;
+    int completedSweeps_ = 0;  // under the lock
     bool m_SingleSweep = false;
     std::atomic<int> m_MarkerRedrawPoint{-1};
     int m_DisplayWord = 0;
@@ -1167,7 +1189,8 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
     // Such a sweep is timed by itself as it completes: the time from its
     // first block to its end, taken over the points it covers, is its whole
     // duration (intake).
-    std::atomic<bool> sweepRequested_{false};  // set by any thread, taken by the intake
+    std::atomic<bool> sweepRequested_{false};    // set by any thread, taken by the intake
+    std::atomic<uint32_t> sweepRequestTick_{0};  // when the last restart asked for a sweep
     bool m_SweepAlone = false;
     int m_FirstBlockEnd = 0;
     uint32_t m_ShownSweepTime = 0;
@@ -1199,6 +1222,10 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
     virtual void RestartTraceModes();
     int32_t FrequencyToColumn(double frequency) const;
     int32_t LevelToRow(double level) const;
+    // The pixel row of `level` on a scale from `top` to `bottom`, and the
+    // pixel column of `frequency` on an axis from `start` over `span`.
+    int32_t RowOf(double level, double top, double bottom) const;
+    int32_t ColumnOf(double frequency, double start, double span) const;
     bool CommitUnderLock(int points, int layout, int n);
     void CopyPeakLists();
     void CommitHoldAndHandshake(int n);

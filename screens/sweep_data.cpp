@@ -40,7 +40,6 @@ constexpr uint32_t kReportAfterSweepMs = 100;
 constexpr uint32_t kReportAnywayMs = 5000;
 constexpr int kScreenLayout = 2;
 constexpr int kVnaStoredKind = 3;
-constexpr int kVnaNoTimingKind = 2;
 constexpr uint32_t kMsPerHour = 3600000;
 constexpr uint32_t kMsPerMinute = 60000;
 constexpr uint32_t kMsPerSecond = 1000;
@@ -104,6 +103,7 @@ void CMeasurementBase::TakeSweepSettings() {
     s.waterfallMode = setup_->GetWaterfallMode();
     s.limitType = setup_->GetLimitType();
     s.sweepMode = setup_->GetSweepFlag();
+    s.continuous = SweepsContinuously();
     s.upperOn = setup_->GetUpperLimitState();
     s.lowerOn = setup_->GetLowerLimitState();
     s.limitAlarm = setup_->GetLimitAlarm();
@@ -301,7 +301,10 @@ void CMeasurementBase::ProcessSweepBlock(CDeviceItem* record) {
         // every sweep would never let sweeps shorter than the reporting
         // interval be shown. Any other sweep start reports afresh.
         const bool requested = sweepRequested_.exchange(false);
-        const bool followsCompletedSweep = m_SweepComplete && sameAxis && !restarted && !requested;
+        // A single sweep follows none: the wait for its trigger is no part
+        // of it.
+        const bool followsCompletedSweep =
+            m_SweepComplete && sameAxis && !restarted && !requested && sweep_.continuous;
         m_SweepAxis = axis;
         m_SweepOnOneAxis = true;
         {
@@ -329,6 +332,12 @@ void CMeasurementBase::ProcessSweepBlock(CDeviceItem* record) {
     }
     RestartTraceRedraw();
     ApplyPendingLimitRedraw();
+    if (m_Hold) {
+        // The held trace stands whole on the scale of this block: a recall
+        // or a new reference level takes effect on all of it at once.
+        ScopedLock guard(*this);
+        ConvertHeldTrace(sweep_, work_);
+    }
     ProcessBlockPoints(record);
     if (m_NextBlockStart >= n) m_NextBlockStart = 0;
     m_SweepComplete = endIndex >= n;
@@ -349,9 +358,6 @@ void CMeasurementBase::ProcessSweepBlock(CDeviceItem* record) {
         ShowSweepTime(0);
         return;
     }
-    if (blockMeasurement_ && sweep_.network &&
-        static_cast<int>(blockMeasurement_->GetId()) == kVnaNoTimingKind)
-        return;
     MeasureSweepTime(endIndex, m_SweepComplete);
 }
 
@@ -490,12 +496,16 @@ void CMeasurementBase::RestoreLoopCheckpoint() {
 }
 
 int32_t CMeasurementBase::FrequencyToColumn(double frequency) const {
-    const double span = static_cast<double>(sweep_.stop) - static_cast<double>(sweep_.start);
+    return ColumnOf(frequency, m_AxisStartHz,
+                    static_cast<double>(sweep_.stop) - static_cast<double>(sweep_.start));
+}
+
+int32_t CMeasurementBase::ColumnOf(double frequency, double start, double span) const {
     int x = 0;
     if (graphPanel && graphPanel->GetGraph()) {
-        x = graphPanel->ValueToX(frequency, m_AxisStartHz, span);
+        x = graphPanel->ValueToX(frequency, start, span);
     } else if (span > 0) {
-        const double v = (frequency - m_AxisStartHz) / span * kDisplayColumns + 0.5;
+        const double v = (frequency - start) / span * kDisplayColumns + 0.5;
         x = v > 0 ? static_cast<int>(std::min(v, double{kDisplayColumns})) : 0;
     }
     // The graph answers up to its layout's right edge: one column per point
@@ -504,9 +514,47 @@ int32_t CMeasurementBase::FrequencyToColumn(double frequency) const {
 }
 
 int32_t CMeasurementBase::LevelToRow(double level) const {
-    if (graphPanel && graphPanel->GetGraph())
-        return graphPanel->ValueToY(level, sweep_.scaleTop, sweep_.scaleBottom);
-    return trace::ColumnLevel(level, sweep_.scaleTop, sweep_.scaleBottom);
+    return RowOf(level, sweep_.scaleTop, sweep_.scaleBottom);
+}
+
+int32_t CMeasurementBase::RowOf(double level, double top, double bottom) const {
+    if (graphPanel && graphPanel->GetGraph()) return graphPanel->ValueToY(level, top, bottom);
+    return trace::ColumnLevel(level, top, bottom);
+}
+
+double CMeasurementBase::ConvertLevelOn(const SweepSettings&, double level) {
+    return ConvertLevel(level);
+}
+
+void CMeasurementBase::ConvertHeldTrace(const SweepSettings& s, TraceSet& set) {
+    const int n = std::min({s.points, static_cast<int>(set.hold.size()),
+                            static_cast<int>(set.holdDisplay.size()),
+                            static_cast<int>(set.holdPixels.size())});
+    const double start = static_cast<double>(s.start);
+    const double span = static_cast<double>(s.stop) - start;
+    const double step = n > 1 ? span / (s.points - 1) : 0.0;
+    for (int i = 0; i < n; ++i) {
+        const auto k = static_cast<size_t>(i);
+        set.holdDisplay[k] = ConvertLevelOn(s, set.hold[k]);
+        set.holdPixels[k].row = RowOf(set.holdDisplay[k], s.scaleTop, s.scaleBottom);
+        set.holdPixels[k].column = ColumnOf(start + i * step, start, span);
+    }
+}
+
+void CMeasurementBase::RedrawTraceNow() {
+    if (!graphPanel || !graphPanel->GetGraph()) return;
+    TakeSweepSettings();
+    {
+        ScopedLock guard(*this);
+        if (m_Hold) {
+            const auto n = std::min(work_.hold.size(), shown_.hold.size());
+            std::copy_n(work_.hold.begin(), n, shown_.hold.begin());
+            ConvertHeldTrace(pendingSettings_, shown_);
+        }
+    }
+    // The graticule drawn anew takes the whole trace over it.
+    graphPanel->ClearDisplayReady();
+    PublishToGraph();
 }
 
 void CMeasurementBase::ProcessPoint(int index, double frequency, double value) {
@@ -514,12 +562,7 @@ void CMeasurementBase::ProcessPoint(int index, double frequency, double value) {
     const double w = sweep_.averagingCount > 0 ? 1.0 / sweep_.averagingCount : 1.0;
     work_.frequency[k] = static_cast<uint64_t>(frequency + 0.5);
     const int32_t column = FrequencyToColumn(frequency);
-    for (auto* p : {&work_.pixels, &work_.upperPixels, &work_.lowerPixels, &work_.holdPixels})
-        (*p)[k].column = column;
-    if (m_Hold) {
-        work_.holdDisplay[k] = ConvertLevel(work_.hold[k]);
-        work_.holdPixels[k].row = LevelToRow(work_.holdDisplay[k]);
-    }
+    for (auto* p : {&work_.pixels, &work_.upperPixels, &work_.lowerPixels}) (*p)[k].column = column;
     double v = value;
     work_.measured[k] = value;
     if (sweep_.limitEditing) {
@@ -677,6 +720,7 @@ bool CMeasurementBase::CommitUnderLock(int points, int layout, int n) {
             singleSweepHeld_ = singleSweepRun_;
         }
         ++completedSweeps_;
+        sweepResultDue_ = blockMeasurement_ && blockMeasurement_->EndsSweepWithResult();
     }
     m_DataChanged = true;
     m_RememberedLayout = layout;
@@ -720,6 +764,7 @@ void CMeasurementBase::CommitHoldAndHandshake(int n) {
     }
     if (holdCopyPending) {
         std::copy(work_.raw.begin(), work_.raw.begin() + n, work_.hold.begin());
+        ConvertHeldTrace(sweep_, work_);
         ++holdGeneration_;
         m_UpperLimitOn = sweep_.upperOn;
         m_LowerLimitOn = sweep_.lowerOn;
@@ -893,6 +938,10 @@ bool CMeasurementBase::PublishUnderLock(CGraphPanel& panel, bool& waterfallLine)
         from = m_DataChanged ? std::min(from, near) : near;
         to = m_DataChanged ? std::max(to, far) : far;
     } else if (!m_DataChanged) {
+        // A result record after the sweep may be what a single sweep waited
+        // for; this refresh shows no sweep completed.
+        m_SweepCompletedBefore = false;
+        StopAfterSingleSweep();
         return false;
     }
     FillGraphData(*panel.GetGraph(), from, to);
@@ -972,11 +1021,14 @@ int CMeasurementBase::MeasureSweepTime(int endIndex, bool sweepComplete) {
     // sweeps of demodulation) is no part of it.
     if (alone) {
         const auto rest = static_cast<uint64_t>(m_PointCount - m_FirstBlockEnd);
-        const uint64_t own =
+        uint64_t own =
             rest > 0
                 ? (uint64_t{m_LastSweepTime} * static_cast<uint64_t>(m_PointCount) + rest / 2) /
                       rest
                 : 0;
+        // Its blocks came all at once (the data thread was held up): the
+        // time since it was asked for is the nearest known.
+        if (own == 0) own = now - sweepRequestTick_.load();
         if (own > 0) {
             ShowSweepTime(static_cast<uint32_t>(
                 std::min<uint64_t>(own, std::numeric_limits<uint32_t>::max())));
@@ -1157,6 +1209,7 @@ void CMeasurementBase::OnResultRecord(CDeviceItem* record) {
     {
         ScopedLock guard(*this);
         readoutsPending_ = m_Live;
+        sweepResultDue_ = false;
     }
     PostDisplayRefresh();
 }

@@ -6,10 +6,12 @@
 #include <cmath>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "app/alert_handler.h"
 #include "app/tests/product_run.h"
 #include "core/settings/system_settings.h"
+#include "files/sa_meas_setup.h"
 #include "instrument/dsp_interface.h"
 #include "instrument/measurement.h"
 #include "platform/text/utf.h"
@@ -42,27 +44,55 @@ bool ParseSweepCell(const std::string& text, char& letter, double& ms) {
     return true;
 }
 
-// The board's sweep time, closed form: 2.5 x span / RBW^2.
-constexpr double kSpanHz = 20e6, kRbwHz = 30e3;
-const double kBoardSweepMs = 2.5 * kSpanHz / (kRbwHz * kRbwHz) * 1000.0;
+// The board's sweep time, closed form: 2.5 x span / RBW^2, in ms.
+double BoardSweepMs(double span_hz, double rbw_hz) {
+    return 2.5 * span_hz / (rbw_hz * rbw_hz) * 1000.0;
+}
 
-// The program on its own clock, its span 20 MHz (the automatic RBW 30 kHz).
-class SweepTime : public ::testing::Test {
+// A clock, the spans typed (in MHz) one after the other, and how near the
+// shown time stands to the board's on that clock: the real clock's blocks
+// arrive as a loaded machine lets them, so its sweeps are long beside that.
+struct SweepClock {
+    const char* name;
+    const char* clock;
+    std::vector<std::string> spans_mhz;
+    double tolerance;
+};
+
+void PrintTo(const SweepClock& c, std::ostream* out) {
+    *out << c.name;
+}
+
+// The program on a clock of the row's.
+class SweepTime : public ::testing::TestWithParam<SweepClock> {
   protected:
     void SetUp() override {
         ASSERT_TRUE(run.ImageOk());
         ASSERT_TRUE(run.Start());
-        run.Type("key shift+F1\nkey F4\nkey 2\nkey 0\nkey F3\n");
-        std::string rbw;
-        ASSERT_TRUE(run.Await([&] {
-            run.OnUi([&] {
-                CSpecAnMode* s = run.Spectrum();
-                rbw = plat::to_utf8(s->GetSASetup()->GetBandwidthSettings()->GetRbwLabel());
-            });
-            return rbw == "30 kHz";
-        })) << rbw;
     }
     void TearDown() override { EXPECT_EQ(run.Finish(), 0); }
+
+    // The span typed in MHz on the frequency page; waits for the automatic
+    // RBW that follows it and keeps the board's sweep time for both.
+    void TypeSpan(const std::string& mhz) {
+        std::string keys = "key shift+F1\nkey F4\n";
+        for (char c : mhz) keys += std::string("key ") + c + "\n";
+        run.Type(keys + "key F3\n");
+        const double span_hz = std::stod(mhz) * 1e6;
+        double rbw_hz = 0;
+        ASSERT_TRUE(run.Await([&] {
+            run.OnUi([&] {
+                CSAMeasSetup* s = run.Spectrum()->GetSASetup();
+                const std::string label = plat::to_utf8(s->GetBandwidthSettings()->GetRbwLabel());
+                rbw_hz = std::stod(label) * (label.find("MHz") != std::string::npos   ? 1e6
+                                             : label.find("kHz") != std::string::npos ? 1e3
+                                                                                      : 1.0);
+                if (s->GetFrequencyRange()->GetSpan() != static_cast<uint64_t>(span_hz)) rbw_hz = 0;
+            });
+            return rbw_hz > 0;
+        }));
+        board_ms_ = BoardSweepMs(span_hz, rbw_hz);
+    }
 
     // Blanks the sweep cell, types `keys`, and expects the sweep time the
     // cell then shows to be the board's, with `letter` before it.
@@ -75,7 +105,7 @@ class SweepTime : public ::testing::Test {
         ASSERT_TRUE(run.Await([&] { return ParseSweepCell(text = SweepCellText(run), shown, ms); }))
             << "the sweep cell reads \"" << text << "\"";
         EXPECT_EQ(shown, letter) << text;
-        EXPECT_NEAR(ms, kBoardSweepMs, 0.1 * kBoardSweepMs) << text;
+        EXPECT_NEAR(ms, board_ms_, GetParam().tolerance * board_ms_) << text;
     }
     // Whether the measurement has stopped after its single sweep.
     bool SingleSweepStopped() {
@@ -89,30 +119,46 @@ class SweepTime : public ::testing::Test {
         return single && !active;
     }
 
-    ProductRun run{"celvane-sweep-time", "{}", "virtual"};
+    ProductRun run{"celvane-sweep-time", "{}", GetParam().clock};
+    double board_ms_ = 0;
 };
 
-// A single sweep, triggered by hand twice a few seconds apart, shows the
-// time the board took for it, not the time between the triggers.
-TEST_F(SweepTime, ASingleSweepShowsItsOwnDuration) {
+// Single sweeps, each triggered by hand as soon as the one before has
+// stopped, and a span changed between them: each shows the time the board
+// took for it, not the time between the triggers nor that of the sweep
+// before the change.
+TEST_P(SweepTime, ASingleSweepShowsItsOwnDuration) {
+    ASSERT_NO_FATAL_FAILURE(TypeSpan(GetParam().spans_mhz.front()));
     run.Type("key shift+F2\nkey F8\nkey F1\n");
-    for (int trigger = 0; trigger < 2; ++trigger) {
-        SCOPED_TRACE(trigger);
+    for (const std::string& span : GetParam().spans_mhz) {
+        SCOPED_TRACE(span + " MHz");
         ASSERT_TRUE(run.Await([&] { return SingleSweepStopped(); }));
-        ExpectBoardsSweepTime("key F3\nwait 3000\n", 'S');
+        run.OnUi([&] { run.Spectrum()->readout_panel()->SetCellValue(u"", 1, 2); });
+        ASSERT_NO_FATAL_FAILURE(TypeSpan(span));
+        for (int trigger = 0; trigger < 3; ++trigger) {
+            SCOPED_TRACE(trigger);
+            ASSERT_TRUE(run.Await([&] { return SingleSweepStopped(); }));
+            ExpectBoardsSweepTime("key shift+F2\nkey F8\nkey F3\n", 'S');
+        }
     }
 }
 
 // Demodulation sweeps once, then plays its audio for seconds, then sweeps
 // again: each sweep shows the time the board took for it, as it completes.
-TEST_F(SweepTime, EachSweepBetweenTheDemodulatedAudioShowsItsOwnDuration) {
+TEST_P(SweepTime, EachSweepBetweenTheDemodulatedAudioShowsItsOwnDuration) {
+    ASSERT_NO_FATAL_FAILURE(TypeSpan(GetParam().spans_mhz.front()));
     ExpectBoardsSweepTime("key shift+F4\nkey F6\nkey F1\n", 'C');
     uint32_t id = 0;
     run.OnUi([&] { id = run.Spectrum()->GetCurrentMeasurement()->GetId(); });
     ASSERT_EQ(id, 26u) << "demodulation";
     // The audio's 5 s over, the next sweep.
-    ExpectBoardsSweepTime("wait 6000\n", 'C');
+    ExpectBoardsSweepTime("", 'C');
 }
+
+INSTANTIATE_TEST_SUITE_P(Clocks, SweepTime,
+                         ::testing::Values(SweepClock{"Virtual", "virtual", {"20", "10"}, 0.1},
+                                           SweepClock{"Real", "real", {"2", "1"}, 0.25}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A board whose supply stands at 16 V, above its 15 V rating, raises the
 // voltage alarm: its box shows and the settings count it once.

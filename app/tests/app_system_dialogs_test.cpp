@@ -17,6 +17,7 @@
 #include "language/tests/language_test_support.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/window/window.h"
+#include "screens/specan/specan_mode.h"
 #include "screens/system/setup_mode.h"
 #include "widgets/soft_key_menu.h"
 #include "widgets/status_indicator.h"
@@ -206,6 +207,26 @@ TEST_P(SystemDialogs, TheSetupManagerShowsTheBatteryAndTheModes) {
                                                      ? std::vector<std::u16string>{u"频谱", u"网络"}
                                                      : std::vector<std::u16string>{u"Spec", u"VNA"};
     EXPECT_EQ(modes, expected);
+}
+
+// The spectrum analyzer, entered from the mode selection, shows the battery
+// as the screen before it did from its first frame on.
+TEST_P(SystemDialogs, TheSpectrumAnalyzerShowsTheBatteryFromItsFirstFrame) {
+    int state = -1, level = -1;
+    bool looked = false;
+    Probe(21, [&] {
+        state = Current()->status_indicator()->GetState();
+        level = Current()->status_indicator()->GetLevel();
+    });
+    Probe(22, [&] {
+        ASSERT_NE(dynamic_cast<CSpecAnMode*>(Current()), nullptr);
+        EXPECT_EQ(Current()->status_indicator()->GetState(), state);
+        EXPECT_EQ(Current()->status_indicator()->GetLevel(), level);
+        looked = true;
+    });
+    ASSERT_EQ(Run("wait 1500\nkey F21\nkey F14\nkey RETURN\nkey F22\nquit\n"), 0);
+    EXPECT_NE(state, 0) << "the battery is known on the mode selection";
+    EXPECT_TRUE(looked);
 }
 
 // Label and Save opens below the setup manager's title bar, so that none of

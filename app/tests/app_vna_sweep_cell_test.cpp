@@ -11,6 +11,7 @@
 #include "app/tests/product_run.h"
 #include "app/tests/vna_in_process.h"
 #include "files/vna_meas_setup.h"
+#include "instrument/measurement.h"
 #include "platform/text/utf.h"
 #include "screens/vna/vna_mode.h"
 #include "widgets/readout_panel.h"
@@ -55,7 +56,8 @@ TEST(VnaSweepCellProgram, AShorterTextLeavesNothingOfTheLongerOne) {
         });
         return c;
     };
-    const auto is_time = [](const Cell& c) { return c.text.rfind("S,", 0) == 0; };
+    // Continuous sweeps: their letter and time.
+    const auto is_time = [](const Cell& c) { return c.text.rfind("C,", 0) == 0; };
     ASSERT_TRUE(product_test::Eventually([&] { return is_time(read()); })) << read().text;
     // Amplitude page, sweep page.
     run.Type("key shift+F3\nkey F7\n");
@@ -97,6 +99,18 @@ TEST(VnaSweepCellProgram, AShorterTextLeavesNothingOfTheLongerOne) {
         EXPECT_EQ(beyond, 0) << "round " << round << ": pixels right of \"" << after.text
                              << "\" in its cell";
     }
+    // The distance to fault (the measurement page's second key of its
+    // first page), sweeping continuously, shows the time of its sweeps too.
+    run.Type("key shift+F4\nkey F1\nkey F2\n");
+    uint32_t id = 0;
+    ASSERT_TRUE(product_test::Eventually([&] {
+        vna_in_process::OnVna(run, [&](CVnaMode& vna) {
+            id = vna.GetCurrentMeasurement() ? vna.GetCurrentMeasurement()->GetId() : 0;
+            vna.readout_panel()->SetCellValue(u"", kSweepRow, kSweepColumn);
+        });
+        return id == 2;
+    })) << id;
+    ASSERT_TRUE(product_test::Eventually([&] { return is_time(read()); })) << read().text;
     EXPECT_EQ(run.Finish(), 0);
 }
 

@@ -209,6 +209,89 @@ class MeasureRun : public ::testing::Test {
         return found;
     }
 
+    // Switches the function of menu 17's soft key on and waits for two
+    // whole sweeps of it.
+    void SwitchOn(const char* key, uint32_t id) {
+        Keys({"shift+F4", key, "F1"});
+        ASSERT_TRUE(Until([&](CSpecAnMode& s) {
+            return s.GetCurrentMeasurement() && s.GetCurrentMeasurement()->GetId() == id;
+        }));
+        WholeSweeps(2);
+    }
+    void WholeSweeps(int count) {
+        int sweeps = 0;
+        OnScreen([&](CSpecAnMode& s) { sweeps = s.GetCompletedSweeps(); });
+        ASSERT_TRUE(
+            Until([&](CSpecAnMode& s) { return s.GetCompletedSweeps() >= sweeps + count; }));
+    }
+    // Waits until the result row's field holds a number; that number.
+    double Shown(int column) {
+        std::optional<double> v;
+        EXPECT_TRUE(Eventually([&] { return (v = NumberIn(Cell(4, column))).has_value(); }))
+            << "field " << column << " reads \"" << core::LowBytes(Cell(4, column)) << "\"";
+        return v.value_or(std::nan(""));
+    }
+    // Quick save by keys; the one file written.
+    std::filesystem::path QuickSaved() {
+        for (const std::filesystem::path& p : TraceFiles()) std::filesystem::remove(p);
+        Keys({"shift+F6", "F1"});
+        std::vector<std::filesystem::path> files;
+        EXPECT_TRUE(Eventually([&] { return (files = TraceFiles()).size() == 1; }));
+        return files.empty() ? std::filesystem::path() : files[0];
+    }
+    // Python's reading of the file against the checks.
+    static int Check(const std::filesystem::path& file, const std::vector<std::string>& checks) {
+        std::string cmd = std::string("/usr/bin/python3 ") + CELVANE_SOURCE_DIR +
+                          "/app/tests/trace_results_check.py " + specan_screen::Quote(file);
+        for (const std::string& c : checks) cmd += " '" + c + "'";
+        return specan_screen::Shell(cmd);
+    }
+    static std::string Near(const std::string& name, double value, double tolerance) {
+        char text[160];
+        std::snprintf(text, sizeof text, "%s~%.6f/%.6f", name.c_str(), value, tolerance);
+        return text;
+    }
+    // A frequency field ("13.013 MHz") in hertz.
+    std::optional<double> ShownHertz(int column) {
+        const std::string text = core::LowBytes(Cell(4, column));
+        const std::optional<double> v = NumberIn(Cell(4, column));
+        if (!v) return v;
+        if (text.find("GHz") != std::string::npos) return *v * 1e9;
+        if (text.find("MHz") != std::string::npos) return *v * 1e6;
+        if (text.find("kHz") != std::string::npos) return *v * 1e3;
+        return *v;
+    }
+
+    // The carrier-to-interference values a row shows.
+    struct CarrierValues {
+        double carrier = 0, interference = 0, difference = 0;
+    };
+    // On the C/I page: the live values cleared, the marker to the peak (the
+    // channel at `centre_hz`), measured as carrier and as interference; the
+    // values the row then shows. `sweeping`: the trace still comes in, so
+    // the marker stands at the peak's point once a whole sweep has measured
+    // it there.
+    void MeasureCarrierRatio(double centre_hz, bool sweeping, CarrierValues& shown) {
+        Keys({"shift+F4", "F7", "LEFT"});
+        ASSERT_TRUE(Until([](CSpecAnMode& s) { return s.GetCarrierPower() == -1000.0; }));
+        // The marker goes to the peak once a whole sweep has been searched.
+        Keys({"F2"});
+        ASSERT_TRUE(Until([centre_hz](CSpecAnMode& s) {
+            int marker = 0;
+            double level = 0;
+            uint64_t hz = 0;
+            return s.GetActiveFunction() == 25 && s.GetGraphPanel()->GetCurrentMarker(marker) &&
+                   s.GetGraphPanel()->GetMarkerValues(marker, level, hz) &&
+                   std::abs(static_cast<double>(hz) - centre_hz) <= 300e3;
+        }));
+        if (sweeping) WholeSweeps(2);
+        Keys({"F3"});
+        ASSERT_TRUE(Until([](CSpecAnMode& s) { return s.GetCarrierPower() > -999; }));
+        Keys({"F4"});
+        ASSERT_TRUE(Until([](CSpecAnMode& s) { return s.GetPowerDifference() > -999; }));
+        shown = {Shown(1), Shown(2), Shown(3)};
+    }
+
     std::unique_ptr<product_test::ProductRun> run_;
 };
 

@@ -8,6 +8,8 @@ A CHECK is one of
   NAME~NUMBER/TOL    the tag's value is a number within TOL of NUMBER; NAME
                      may be "A - B", the difference of two tags' numbers
   !NAME              the file has no such tag
+  BLOCK#NAME         the data block BLOCK holds as many values as the tag
+                     NAME says (e.g. "sa data#data points")
 Prints one line per fault; exit status 1 when there is one."""
 import sys
 
@@ -22,13 +24,18 @@ def number(tags, name):
 
 
 def main(path, checks):
-    _, tags = trace_text.read(path)
+    text, tags = trace_text.read(path)
     faults = []
     for check in checks:
         try:
             if check.startswith("!"):
                 if check[1:] in tags:
                     faults.append("%s: %r, expected no such line" % (check[1:], tags[check[1:]]))
+            elif "#" in check:
+                block, name = check.split("#")
+                values = trace_text.block_values(text, block)
+                if len(values) != int(tags[name]) or not values:
+                    faults.append("%s: %d values, expected %s" % (block, len(values), tags[name]))
             elif "~" in check:
                 name, want = check.split("~")
                 value, tolerance = (float(x) for x in want.split("/"))

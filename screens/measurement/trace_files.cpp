@@ -468,6 +468,9 @@ bool CMeasurementBase::QuickSaveTrace() {
     StopMeasurement();
     const bool saved = LabelAndSaveTrace(trace.file.get(), trace.setup, QuickTraceName(), false);
     ApplySettings(true);
+    // The stop cleared the graph: the trace goes back over it now, not at
+    // the next sweep block.
+    RedrawTraceNow();
     m_SaveBusy = false;
     return saved;
 }

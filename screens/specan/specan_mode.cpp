@@ -207,6 +207,8 @@ void CSpecAnMode::OnActivate() {
     PrepareFunctionDisplay();
 
     PushScaleToGraph();
+    // The battery as it is now, not as this screen last showed it.
+    if (auto* s = services()) s->NoteModeChanged();
     if (!panes_frozen_) {
         if (readout_panel_)
             for (int row = 0; row < 4; ++row)
@@ -278,12 +280,7 @@ void CSpecAnMode::StartMeasurement() {
 void CSpecAnMode::PrepareFunctionDisplay() {
     const uint32_t type = CurrentType();
     if (graphPanel) graphPanel->SetXAxisKind(type == kTimeDomain ? kAxisTime : kAxisFrequency);
-    if (type == kDemodulation) {
-        demod_running_ = false;
-        if (auto* demod = dynamic_cast<CDemodSignalMeasurement*>(currentMeasurement))
-            demod->SetAudio(false);
-        ResetAudioRing();
-    }
+    if (type == kDemodulation) DemodulateFromSweep();
     if (type == kSignalStrength) {
         if (sa_setup_->GetFSBeepMode()) RefreshGraphMarkers();
         BuildAntennaFactors();
@@ -469,13 +466,22 @@ double CSpecAnMode::GetTracePoint(CDeviceItem* record, int index) {
 // On the data path, with the unit and offset of the settings it took: the
 // setup itself is the user interface's to change meanwhile.
 double CSpecAnMode::ConvertLevel(double level) {
-    return ConvertPowerUnit(level + sweep_.amplitudeOffset,
-                            static_cast<uint32_t>(sweep_.measureUnit), UNIT_DBM);
+    return ConvertLevelOn(sweep_, level);
 }
 
-// Under the screen lock, as the committed sweep is published.
+double CSpecAnMode::ConvertLevelOn(const SweepSettings& s, double level) {
+    return ConvertPowerUnit(level + s.amplitudeOffset, static_cast<uint32_t>(s.measureUnit),
+                            UNIT_DBM);
+}
+
+// Under the screen lock, as the committed sweep is published: a single
+// sweep ends once it is whole and the result its function sends after it
+// has come.
 int CSpecAnMode::StopAfterSingleSweep() {
-    if (!m_SingleSweep || !m_SweepCompletedBefore) return 0;
+    if (!m_SingleSweep) return 0;
+    if (m_SweepCompletedBefore) singleSweepStopDue_ = true;
+    if (!singleSweepStopDue_ || sweepResultDue_) return 0;
+    singleSweepStopDue_ = false;
     StopMeasurement();
     return 1;
 }
@@ -519,6 +525,8 @@ void CSpecAnMode::PushScaleToGraph() {
                                   static_cast<uint32_t>(sa_setup_->GetMeasureUnit()),
                                   sa_setup_->GetReferenceStepping());
     Unlock();
+    // A held trace follows the new scale whole, at once.
+    if (m_Hold) RedrawTraceNow();
 }
 
 void CSpecAnMode::RefreshReadouts() {

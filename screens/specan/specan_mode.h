@@ -131,6 +131,7 @@ class CSpecAnMode : public CMeasurementBase, public ITraceValueReceiver {
     int GetBlockPointCount(CDeviceItem* record) override;
     int GetBlockEndIndex(CDeviceItem* record) override;
     double ConvertLevel(double level) override;
+    double ConvertLevelOn(const SweepSettings& s, double level) override;
     int StopAfterSingleSweep() override;
     int RefreshDisplay() override;
     void SetRunState(CDeviceItem* record) override;
@@ -458,6 +459,7 @@ class CSpecAnMode : public CMeasurementBase, public ITraceValueReceiver {
     bool DemodDigit(int digit);
     bool MarkerToDemodFrequency();
     void AfterDemodChange();
+    void DemodulateFromSweep();
     bool ShowDemodValue(bool restart);
     bool CarrierValue(uint32_t arrow, int steps);
     // The frequency step of the demodulation frequency's arrows.

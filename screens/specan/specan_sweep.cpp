@@ -79,6 +79,8 @@ bool CSpecAnMode::OnExtraMenuKey(int key) {
             sa_setup_->NotifyChanged(true);
             trigger_armed_ = true;
             m_SingleSweep = true;
+            // A trigger sweeps, also in the demodulation's audio.
+            if (CurrentType() == kDemodulation) DemodulateFromSweep();
             changed = true;
             break;
         case kKeyReturn:

@@ -508,11 +508,16 @@ bool CSpecAnMode::MarkerToDemodFrequency() {
 // A changed demodulation starts afresh: a sweep first, then the audio.
 void CSpecAnMode::AfterDemodChange() {
     if (CurrentType() != kDemodulation) return;
+    DemodulateFromSweep();
+    ApplyAndRestart(true);
+}
+
+// The demodulation's next start is its sweep, whatever it was playing.
+void CSpecAnMode::DemodulateFromSweep() {
     demod_running_ = false;
     if (auto* demod = dynamic_cast<CDemodSignalMeasurement*>(currentMeasurement))
         demod->SetAudio(false);
     ResetAudioRing();
-    ApplyAndRestart(true);
 }
 
 // After each publication while demodulating: a whole sweep asks for the
@@ -530,11 +535,16 @@ void CSpecAnMode::UpdateAudioState() {
         ResetAudioRing();
         demod->SetAudio(true);
         demod_running_ = true;
-        ApplyAndRestart(true);
+        ApplyKeepingSweep(true);
     } else if (demod->GetAudio() && over) {
+        // In single sweep the audio ends the sweep's turn: the next trigger
+        // sweeps again.
         demod_running_ = false;
         demod->SetAudio(false);
-        ApplyAndRestart(true);
+        if (m_SingleSweep)
+            StopMeasurement();
+        else
+            ApplyKeepingSweep(true);
     }
 }
 

@@ -83,6 +83,7 @@ bool CSpecAnMode::RecallSelectedTrace(int code) {
     }
     RefreshAfterLoad();
     ShowRecalledTrace(code);
+    RedrawTraceNow();
     // The result row shows the file's results while its trace is held.
     m_Recalled = true;
     RefreshReadouts();

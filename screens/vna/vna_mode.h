@@ -261,6 +261,8 @@ class CVnaMode : public CMeasurementBase, public ITraceValueReceiver, public ITr
     double ReadStoredPoint(int array, int index) override;
     void ReprocessStoredTrace() override;
     int StopAfterSingleSweep() override;
+    // Trigger mode 0 sweeps once; every other mode continuously.
+    bool SweepsContinuously() const override;
     void SetRunState(CDeviceItem* record) override;
     int RefreshDisplay() override;
     // The user-interface thread's half of a reply (codes 5 to 35).

@@ -190,9 +190,8 @@ void CVnaMode::ProcessDtfBlock(CDeviceItem* record) {
             dtf_progress_colour_ == kProgressColourA ? kProgressColourB : kProgressColourA;
         dtf_progress_ = (int64_t{start} << 32) | static_cast<uint32_t>(n);
     }
-    // The intake times no distance-to-fault sweep of its own: the sweep
-    // started at its first block and ends with the block that completes it.
-    if (m_SweepComplete) m_LastSweepTime = plat::tick_count() - m_SweepStartTick;
+    // The intake timed the sweep from its first block to the block that
+    // completes it (m_LastSweepTime), which the next sweep's progress reads.
     PostDisplayRefresh();
 }
 
@@ -334,6 +333,10 @@ void CVnaMode::ReprocessStoredTrace() {
 double CVnaMode::ReadStoredPoint(int, int index) {
     const int n = std::min(m_PointCount, static_cast<int>(work_.sweep.size()));
     return SmoothedValue(work_.sweep.data(), n, index);
+}
+
+bool CVnaMode::SweepsContinuously() const {
+    return vna_setup_ && vna_setup_->GetTriggerMode() != 0;
 }
 
 int CVnaMode::StopAfterSingleSweep() {
