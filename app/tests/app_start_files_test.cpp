@@ -147,10 +147,7 @@ TEST_F(StartFiles, EachFileReadAtTheStartGivesAFirstFrameOrAOneLineRefusal) {
         {"log device link", "celvane.log", Occupant::DeviceLink, 0, Said::Terminal,
          "the log \"{root}/celvane.log\" cannot be written"},
         {"log link out of the root", "celvane.log", Occupant::LinkOut, 0, Said::Terminal,
-         "the log \"{root}/celvane.log\" cannot be written",
-         [](const fs::path& root, const std::string& what) {
-             EXPECT_EQ(Slurp(root.string() + "-outside"), "outside\n") << what;
-         }},
+         "the log \"{root}/celvane.log\" cannot be written"},
         // A log far beyond any run's becomes the previous log, whole; the
         // run writes a new one.
         {"log 2 GB", "celvane.log", Occupant::Huge, 0, Said::Log, "1 device(s) plugged in",
@@ -174,15 +171,17 @@ TEST_F(StartFiles, EachFileReadAtTheStartGivesAFirstFrameOrAOneLineRefusal) {
     };
     int n = 0;
     for (const StartFileCase& c : cases) {
+        // A folder beside the root for what lies outside it.
+        const DeviceRoot beside("celvane-startfiles-beside-" + std::to_string(n));
         DeviceRoot root("celvane-startfiles-" + std::to_string(n++));
         ASSERT_EQ(MakeDeviceImage(root.path()), 0);
-        const fs::path outside = root.path().string() + "-outside";
+        const fs::path outside = beside.path() / "outside.log";
         Occupy(root.path(), c.file, c.occupant, outside);
         const bool as_nobody = c.occupant == Occupant::Unreadable && GiveToNobody(root.path());
         const fs::path shot = root.path() / "first.png";
         const fs::path script = root.path() / "script.txt";
         std::ofstream(script) << "shot " << shot.string() << "\nwait 6000000\nquit\n";
-        const fs::path out = root.path().string() + "-out.txt";
+        const fs::path out = beside.path() / "out.txt";
         Child child({(BinDir() / "celvane").string(), "--root", root.path().string(), "--display",
                      "headless", "--clock", "real", "--script", script.string()},
                     {out, as_nobody, true});
@@ -190,8 +189,17 @@ TEST_F(StartFiles, EachFileReadAtTheStartGivesAFirstFrameOrAOneLineRefusal) {
         // The first frame, or the end of a run that refused to start; the
         // limit only ends a run that hangs.
         for (int i = 0; i < 18000 && !fs::exists(shot) && !child.Ended(); ++i) ::usleep(10000);
+        // A run that hangs is killed by the child's destructor.
+        const bool framed = fs::exists(shot);
+        if (!framed && !child.Ended()) {
+            ADD_FAILURE() << c.what << ": neither a first frame nor an end:\n" << Slurp(out);
+            continue;
+        }
         if (c.status == 0) {
-            ASSERT_TRUE(fs::exists(shot)) << c.what << ":\n" << Slurp(out);
+            if (!framed) {
+                ADD_FAILURE() << c.what << ": no first frame:\n" << Slurp(out);
+                continue;
+            }
             child.Signal(SIGTERM);
         }
         EXPECT_EQ(child.Wait(), c.status) << c.what << ":\n" << Slurp(out);
@@ -202,8 +210,10 @@ TEST_F(StartFiles, EachFileReadAtTheStartGivesAFirstFrameOrAOneLineRefusal) {
             if (line.find(said) != std::string::npos) ++lines;
         EXPECT_EQ(lines, 1) << c.what << ": \"" << said << "\" in\n" << Slurp(out);
         if (c.left) c.left(root.path(), c.what);
-        fs::remove(out);
-        fs::remove(outside);
+        // Nothing outside the root is written through a link.
+        if (c.occupant == Occupant::LinkOut) {
+            EXPECT_EQ(Slurp(outside), "outside\n") << c.what;
+        }
     }
 }
 
