@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <span>
 #include <sstream>
 #include <type_traits>
+
+#include "platform/fs/whole_file.h"
 
 namespace sim {
 
@@ -570,11 +571,16 @@ std::string scene_json(const Scene& s) {
 }
 
 SceneLoad load_scene(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return SceneLoad{default_scene(), {}, {}};
-    std::ostringstream text;
-    text << in.rdbuf();
-    SceneLoad out = parse_scene(text.str());
+    // A scene is a few kilobytes of JSON; its longest lists (signals,
+    // faults, curve points) stay far below this.
+    constexpr uint64_t kMaxSceneBytes = 4u << 20;
+    const plat::WholeFile text = plat::read_whole_host_file(file, kMaxSceneBytes);
+    if (text.missing()) return SceneLoad{default_scene(), {}, {}};
+    if (!text) {
+        const std::string problem = file.string() + " " + text.problem();
+        return SceneLoad{default_scene(), {problem}, problem};
+    }
+    SceneLoad out = parse_scene(text.data);
     if (out.problems.empty()) return out;
     out.error = file.string() + ": " + out.error;
     for (std::string& p : out.problems) p = file.string() + ": " + p;

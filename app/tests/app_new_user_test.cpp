@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/tests/app_test_support.h"
+#include "app/tests/program_child.h"
 
 using namespace app_test;
 
@@ -219,78 +220,6 @@ TEST_F(NewUser, WithoutARootTheProgramNamesTheRootItUsesAndFindsTheBoard) {
 }  // namespace
 
 namespace {
-
-// The program as a child process; its standard input a pipe the test keeps
-// open, so that it never ends by itself.
-class Child {
-  public:
-    explicit Child(const std::vector<std::string>& args) {
-        int in[2];
-        if (::pipe(in) != 0) return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(in[0], STDIN_FILENO);
-            ::close(in[0]);
-            ::close(in[1]);
-            const int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, STDOUT_FILENO);
-            ::dup2(null, STDERR_FILENO);
-            std::vector<char*> argv;
-            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            ::unsetenv("DISPLAY");
-            ::unsetenv("WAYLAND_DISPLAY");
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        ::close(in[0]);
-        input_ = in[1];
-    }
-    ~Child() {
-        if (input_ >= 0) ::close(input_);
-        if (pid_ > 0 && !waited_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    void Send(const std::string& text) const {
-        ASSERT_EQ(::write(input_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    }
-    void Signal(int sig) const { ::kill(pid_, sig); }
-    // The exit status; -1 when it ended by a signal.
-    int Wait() {
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        waited_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    bool Started() const { return pid_ > 0 && input_ >= 0; }
-    // Waits until the child runs `program` and holds `sig` back (its first
-    // act); false when it ended before.
-    bool HoldsSignal(const fs::path& program, int sig) const {
-        const fs::path proc = "/proc/" + std::to_string(pid_);
-        for (;;) {
-            std::error_code ec;
-            const bool runs_it = fs::read_symlink(proc / "exe", ec) == program;
-            std::ifstream status(proc / "status");
-            std::string line;
-            while (std::getline(status, line)) {
-                // A child that ended stays a zombie until it is waited for.
-                if (line.starts_with("State:") && line.find('Z') != std::string::npos) return false;
-                if (!runs_it || !line.starts_with("SigBlk:")) continue;
-                const unsigned long long blocked = std::stoull(line.substr(7), nullptr, 16);
-                if (blocked >> (sig - 1) & 1) return true;
-            }
-            if (!status.is_open()) return false;
-            ::usleep(50);
-        }
-    }
-
-  private:
-    pid_t pid_ = -1;
-    int input_ = -1;
-    bool waited_ = false;
-};
 
 // An interrupt or termination signal during a long wait ends the program at
 // once through its normal exit: status 0, mode.txt written; with the script

@@ -80,7 +80,7 @@ bool CVNASetupFile::SaveCalibration() {
     }
     plat::create_directory(kCalFolder);
     if (!OpenForWriteDirect(*path)) {
-        services.ShowMessage(*path + kDirectoryNotFound, kExclamation);
+        services.ShowMessage(OpenFailureText(*path), kExclamation);
         return false;
     }
     OpenProgress(0, 100, *path);

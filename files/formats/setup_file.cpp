@@ -13,6 +13,7 @@
 #include "files/vna_meas_setup.h"
 #include "platform/fs/file_system.h"
 #include "platform/kernel/errors.h"
+#include "platform/kernel/last_error.h"
 
 namespace {
 
@@ -164,8 +165,8 @@ bool CSetupFile::WriteFile(const core::Text& path, uint32_t size_estimate) {
     OpenProgress(0, 100, LoadResString(kSavingId) + path);
     StepProgress(0, 100);
     if (!OpenForWrite(path, size_estimate)) {
+        reason_ = OpenFailureText(path);
         CloseProgress();
-        reason_ = path + kDirectoryNotFound;
         services.ShowMessage(reason_, kExclamation);
         return false;
     }
@@ -185,6 +186,17 @@ bool CSetupFile::WriteFile(const core::Text& path, uint32_t size_estimate) {
     }
     setup_->SetOwnerWord(static_cast<int32_t>(GetWrittenLength()));
     return true;
+}
+
+core::Text CSetupFile::OpenFailureText(const core::Text& path) {
+    switch (plat::get_last_error()) {
+        case plat::ERROR_PATH_NOT_FOUND:
+            return path + kDirectoryNotFound;
+        case plat::ERROR_DISK_FULL:
+            return LoadResString(kNoSpaceId);
+        default:
+            return kWriteError + path;
+    }
 }
 
 bool CSetupFile::HasSpaceFor(const core::Text& path, uint32_t size_estimate) {

@@ -38,6 +38,9 @@ class CSetupFile : public CTaggedFile, public ISetupFile {
     // The save procedure: space check (749), progress, the body, commit.
     // The setup's owner word becomes the file's length.
     bool WriteFile(const core::Text& path, uint32_t size_estimate);
+    // The one line saying why a save at `path` could not begin: its folder
+    // missing, the volume full, or else the write error with the path.
+    static core::Text OpenFailureText(const core::Text& path);
     // False (and string 749) when the estimate is not below the free bytes.
     bool HasSpaceFor(const core::Text& path, uint32_t size_estimate);
     uint32_t EstimateSize() override;

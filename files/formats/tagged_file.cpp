@@ -92,9 +92,8 @@ size_t CTaggedFile::Fail(uint32_t code) {
 }
 
 bool CTaggedFile::OpenForWrite(const core::Text& path, uint32_t size_hint) {
-    auto host = plat::host_path(path);
-    if (!host) return false;
-    plat::AtomicFile file(*host);
+    // A link at the name is replaced, not followed.
+    plat::AtomicFile file = plat::AtomicFile::for_instrument_path(path);
     if (!file) return false;
     file_.emplace(std::move(file));
     text_.clear();

@@ -129,7 +129,7 @@ bool CVNASetupFile::CommitWritten() {
     // and goes back when the setup cannot replace its own.
     std::optional<fs::path> calibration_path;
     if (std::optional<core::Text> path = CVNAMeasSetup::CalFilePathFor(vna_->GetSetupLabel()))
-        calibration_path = plat::host_path(*path);
+        calibration_path = plat::host_entry_path(*path);
     if (!calibration_path) return false;
     ReplacedFile old_calibration(*calibration_path);
     const bool calibration_ok = Commit(*calibration_file_);

@@ -259,3 +259,26 @@ TEST_F(CalibrationFileTest, DamagedCalibrationsStoreNoTerm) {
     for (auto t : {CVNADataStore::ER, CVNADataStore::ES, CVNADataStore::ED, CVNADataStore::ET})
         EXPECT_EQ(other.TermBytes(t), store.TermBytes(t));
 }
+
+// A link at the calibration's name, wherever it leads, gives way to the
+// saved calibration, which loads back; what the link led to is untouched.
+TEST_F(CalibrationFileTest, ASaveTakesThePlaceOfALinkAtTheCalibrationsName) {
+    const fs::path outside = root.path().string() + "-outside.cal";
+    std::ofstream(outside) << "outside";
+    for (const fs::path& target : {fs::path("/dev/zero"), outside}) {
+        SCOPED_TRACE(target.string());
+        services.messages.clear();
+        fs::create_directories(CalFile().parent_path());
+        fs::remove(CalFile());
+        fs::create_symlink(target, CalFile());
+        ASSERT_TRUE(vna.Save());
+        EXPECT_TRUE(services.messages.empty());
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(CalFile())));
+        CVNADataStore loaded;
+        CVNAMeasSetup back(&env, &loaded);
+        ASSERT_TRUE(back.Load(vna.GetFilePath()));
+        EXPECT_EQ(loaded.TermBytes(CVNADataStore::ER), store.TermBytes(CVNADataStore::ER));
+    }
+    EXPECT_EQ(celvane_test::slurp(outside), "outside");
+    fs::remove(outside);
+}

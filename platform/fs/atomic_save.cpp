@@ -77,7 +77,7 @@ AtomicFile::AtomicFile(const fs::path& host_target) : target_(host_target) {
 }
 
 AtomicFile AtomicFile::for_instrument_path(std::u16string_view path) {
-    auto host = host_path(path);
+    auto host = host_entry_path(path);
     if (!host) return AtomicFile();
     return AtomicFile(*host);
 }
@@ -164,7 +164,7 @@ bool atomic_save(const fs::path& host_target, std::span<const std::byte> data) {
 }
 
 bool atomic_save(std::u16string_view instrument_path, std::span<const std::byte> data) {
-    auto host = host_path(instrument_path);
+    auto host = host_entry_path(instrument_path);
     return host && atomic_save(*host, data);
 }
 

@@ -62,9 +62,9 @@ bool inside_root(const fs::path& path, const fs::path& root) {
     return true;
 }
 
-}  // namespace
-
-std::optional<fs::path> host_path(std::u16string_view instrument_path) {
+// The host path below the root; with `follow_last` false a link at the last
+// segment counts as an entry of its folder, wherever it leads.
+std::optional<fs::path> resolve(std::u16string_view instrument_path, bool follow_last) {
     std::vector<std::u16string> segments;
     if (!split_segments(instrument_path, segments)) {
         set_last_error(ERROR_PATH_NOT_FOUND);
@@ -94,11 +94,23 @@ std::optional<fs::path> host_path(std::u16string_view instrument_path) {
         }
         result /= name;
     }
-    if (!inside_root(result, root)) {
+    const bool inside = follow_last || segments.empty() ? inside_root(result, root)
+                                                        : inside_root(result.parent_path(), root);
+    if (!inside) {
         set_last_error(ERROR_PATH_NOT_FOUND);
         return std::nullopt;
     }
     return result;
+}
+
+}  // namespace
+
+std::optional<fs::path> host_path(std::u16string_view instrument_path) {
+    return resolve(instrument_path, true);
+}
+
+std::optional<fs::path> host_entry_path(std::u16string_view instrument_path) {
+    return resolve(instrument_path, false);
 }
 
 std::optional<fs::path> host_path(std::string_view instrument_path_utf8) {

@@ -15,6 +15,10 @@ namespace plat {
 // ERROR_PATH_NOT_FOUND.
 std::optional<std::filesystem::path> host_path(std::u16string_view instrument_path);
 std::optional<std::filesystem::path> host_path(std::string_view instrument_path_utf8);
+// The same for a save that replaces the entry at the path: a link standing
+// at the last segment is not followed (the save puts its file in the link's
+// place), so only its folder must lie below the device root.
+std::optional<std::filesystem::path> host_entry_path(std::u16string_view instrument_path);
 
 // Whether a host path, with every symbolic link of its existing part
 // followed, lies below the device root.

@@ -7,11 +7,11 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <utility>
 
 #include "platform/fs/atomic_save.h"
+#include "platform/fs/host_io.h"
+#include "platform/fs/whole_file.h"
 #include "platform/kernel/device_root.h"
 #include "platform/kernel/errors.h"
 
@@ -23,6 +23,11 @@ namespace {
 
 // The coarsest change time a host file system keeps, in seconds.
 constexpr time_t kCoarseTimeSeconds = 2;
+// The most a registry file holds: far beyond the settings of every program
+// of the system, and small enough to read at every start. A larger file is
+// no registry of ours, and a change that would make the registry larger is
+// not saved.
+constexpr uint64_t kMaxRegistryBytes = 8u << 20;
 
 fs::path registry_file(const fs::path& root) {
     return root / "registry.txt";
@@ -38,6 +43,11 @@ fs::path bad_file(const fs::path& root) {
     for (int n = 1; fs::exists(fs::symlink_status(path, ec)); ++n)
         path = root / ("registry.bad." + std::to_string(n));
     return path;
+}
+
+// What stands at `path`, the link itself when it leads nowhere (a loop).
+bool describe(const fs::path& path, struct stat& st) {
+    return ::stat(path.c_str(), &st) == 0 || ::lstat(path.c_str(), &st) == 0;
 }
 
 // Holds the cross-process writer lock while alive.
@@ -62,20 +72,9 @@ class WriterLock {
     int fd_ = -1;
 };
 
-std::string read_all(int fd) {
-    std::string text;
-    char buf[8192];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        text.append(buf, static_cast<size_t>(n));
-    }
-    return text;
-}
-
 bool save_tree(const fs::path& root, const RegNode& tree, uint64_t generation) {
     std::string text = serialize_registry(tree, generation);
+    if (text.size() > kMaxRegistryBytes) return false;
     return atomic_save(registry_file(root), std::as_bytes(std::span(text.data(), text.size())));
 }
 
@@ -89,15 +88,15 @@ RegistryStore& RegistryStore::instance() {
 namespace {
 
 RegNode read_factory(const fs::path& root) {
-    std::ifstream in(factory_file(root), std::ios::binary);
-    if (in) {
-        std::stringstream text;
-        text << in.rdbuf();
-        std::string error;
-        if (auto tree = parse_registry(text.str(), nullptr, &error)) return std::move(*tree);
-        std::fprintf(stderr, "registry: the factory registry %s is damaged (%s); starting empty\n",
-                     factory_file(root).c_str(), error.c_str());
+    const WholeFile file = read_whole_host_file(factory_file(root), kMaxRegistryBytes);
+    std::string problem = file.problem();
+    if (file) {
+        if (auto tree = parse_registry(file.data, nullptr, &problem)) return std::move(*tree);
+        problem = "is damaged (" + problem + ")";
     }
+    if (!file.missing())
+        std::fprintf(stderr, "registry: the factory registry %s %s; starting empty\n",
+                     factory_file(root).c_str(), problem.c_str());
     return empty_registry();
 }
 
@@ -111,20 +110,40 @@ RegNode RegistryStore::factory() {
     return read_factory(device_root());
 }
 
-// Under the writer lock: keeps the damaged file aside and puts the factory
-// registry in its place.
-void RegistryStore::repair() {
+// Under the writer lock: keeps the file that cannot be taken aside, says so
+// in one line, and puts the factory registry in its place. A file that
+// cannot be moved aside stays where it is and is never saved over: the
+// factory registry then serves this process without being saved.
+void RegistryStore::set_aside(const std::string& problem, const struct stat& seen) {
+    const fs::path file = registry_file(root_);
+    const fs::path bad = bad_file(root_);
     std::error_code ec;
-    fs::rename(registry_file(root_), bad_file(root_), ec);
+    fs::rename(file, bad, ec);
     load_factory();
-    uint64_t generation = loaded_.generation + 1;
-    save_tree(root_, tree_, generation);
+    if (ec) {
+        std::fprintf(stderr,
+                     "registry: %s %s and cannot be kept aside (%s); the factory registry is "
+                     "used and nothing is saved over it\n",
+                     file.c_str(), problem.c_str(), ec.message().c_str());
+        loaded_ = Loaded{true, true, seen.st_dev, seen.st_ino, seen.st_size, seen.st_ctim};
+        loaded_.refused = true;
+        return;
+    }
+    std::fprintf(stderr, "registry: %s %s; kept as %s, the factory registry takes its place\n",
+                 file.c_str(), problem.c_str(), bad.c_str());
+    save_tree(root_, tree_, loaded_.generation + 1);
     loaded_ = Loaded{};  // the next refresh takes the saved file
 }
 
+// A file that failed to open for a passing reason (no descriptor or memory
+// left) is neither replaced nor set aside.
+bool RegistryStore::passing_failure(int err) {
+    return err == EMFILE || err == ENFILE || err == ENOMEM || err == EINTR || err == EAGAIN;
+}
+
 bool RegistryStore::unchanged(const struct stat& st) const {
-    return loaded_.valid && loaded_.exists && loaded_.settled && st.st_dev == loaded_.dev &&
-           st.st_ino == loaded_.ino && st.st_size == loaded_.size &&
+    return loaded_.valid && loaded_.exists && (loaded_.settled || loaded_.refused) &&
+           st.st_dev == loaded_.dev && st.st_ino == loaded_.ino && st.st_size == loaded_.size &&
            st.st_ctim.tv_sec == loaded_.changed.tv_sec &&
            st.st_ctim.tv_nsec == loaded_.changed.tv_nsec;
 }
@@ -146,50 +165,71 @@ void RegistryStore::refresh(bool locked) {
     // Every save puts a new file in place: a file that looks as it did,
     // long after it was last changed, is the one the tree came from.
     struct stat before {};
-    if (::stat(registry_file(root_).c_str(), &before) == 0 && unchanged(before)) return;
-    int fd = ::open(registry_file(root_).c_str(), O_RDONLY | O_CLOEXEC);
+    if (describe(registry_file(root_), before) && unchanged(before)) return;
+    // Opened without waiting: a pipe or a device in the file's place is
+    // refused at once.
+    const int fd = open_regular_file(AT_FDCWD, registry_file(root_).c_str(), O_RDONLY);
     if (fd < 0) {
-        // No file yet: the factory registry stands until the first change.
-        if (!loaded_.valid || loaded_.exists) {
-            load_factory();
-            loaded_ = Loaded{};
-            loaded_.valid = true;
+        const int err = errno;
+        const WholeFile why = whole_file_refused(registry_file(root_), err, kMaxRegistryBytes);
+        if (why.missing()) {
+            // No file yet: the factory registry stands until the first change.
+            if (!loaded_.valid || loaded_.exists) {
+                load_factory();
+                loaded_ = Loaded{};
+                loaded_.valid = true;
+            }
+        } else if (passing_failure(err)) {
+            if (!loaded_.valid) load_factory();
+            loaded_.valid = false;
+            unread_ = true;
+        } else {
+            refuse(why.problem(), locked);
         }
         return;
     }
+    unread_ = false;
     struct stat st {};
     ::fstat(fd, &st);
     char head[64];
     ssize_t n = ::pread(fd, head, sizeof head, 0);
     auto generation = registry_generation(std::string_view(head, n > 0 ? size_t(n) : 0));
-    if (loaded_.valid && loaded_.exists && generation && *generation == loaded_.generation &&
-        st.st_dev == loaded_.dev && st.st_ino == loaded_.ino && st.st_size == loaded_.size) {
+    if (loaded_.valid && loaded_.exists && !loaded_.refused && generation &&
+        *generation == loaded_.generation && st.st_dev == loaded_.dev && st.st_ino == loaded_.ino &&
+        st.st_size == loaded_.size) {
         ::close(fd);
         loaded_.changed = st.st_ctim;
         confirm();
         return;
     }
-    std::string text = read_all(fd);
+    const WholeFile file = read_open_file(fd, kMaxRegistryBytes);
     ::close(fd);
+    if (!file) {
+        refuse(file.problem(), locked);
+        return;
+    }
     std::string error;
     uint64_t parsed_generation = 0;
-    if (auto tree = parse_registry(text, &parsed_generation, &error)) {
+    if (auto tree = parse_registry(file.data, &parsed_generation, &error)) {
         tree_ = std::move(*tree);
         loaded_ =
             Loaded{true, true, st.st_dev, st.st_ino, st.st_size, st.st_ctim, parsed_generation};
         confirm();
         return;
     }
+    refuse("is damaged (" + error + ")", locked);
+}
+
+void RegistryStore::refuse(const std::string& problem, bool locked) {
     if (!locked) {
         WriterLock lock(root_);
         refresh(true);  // another process may have mended it meanwhile
         return;
     }
-    std::fprintf(stderr,
-                 "registry: %s is damaged (%s); kept as %s, the factory registry takes its place\n",
-                 registry_file(root_).c_str(), error.c_str(), bad_file(root_).c_str());
-    repair();
-    refresh(true);
+    struct stat seen {};
+    describe(registry_file(root_), seen);
+    set_aside(problem, seen);
+    if (!loaded_.refused) refresh(true);
 }
 
 uint32_t RegistryStore::read(const std::function<uint32_t(const RegNode&)>& f) {
@@ -204,6 +244,8 @@ uint32_t RegistryStore::write(const std::function<uint32_t(RegNode&, bool& chang
         std::lock_guard guard(mutex_);
         WriterLock lock(device_root());
         refresh(true);
+        // A file standing unread is never saved over.
+        if (unread_ || loaded_.refused) return ERROR_CANTWRITE;
         RegNode before = tree_.clone();
         bool changed = false;
         uint32_t result = f(tree_, changed);

@@ -48,6 +48,9 @@ class RegistryStore {
         // later change time, so an unchanged description proves the tree
         // current without opening the file.
         bool settled = false;
+        // The entry at the file's name could not be taken and stays there:
+        // the tree is the factory registry, and nothing is saved over it.
+        bool refused = false;
     };
     // Whether `st` describes the loaded file unchanged and settled.
     bool unchanged(const struct stat& st) const;
@@ -55,7 +58,11 @@ class RegistryStore {
     void confirm();
     void refresh(bool locked);
     void load_factory();
-    void repair();
+    // Under the writer lock (taken when not `locked`): the file cannot be
+    // taken as it stands, for the reason `problem` ("is damaged (...)").
+    void refuse(const std::string& problem, bool locked);
+    void set_aside(const std::string& problem, const struct stat& seen);
+    static bool passing_failure(int err);
 
     std::mutex observer_mutex_;
     std::function<void(bool)> observer_;  // guarded by observer_mutex_
@@ -63,6 +70,10 @@ class RegistryStore {
     std::filesystem::path root_;
     RegNode tree_;
     Loaded loaded_;
+    // The file could not be opened for a passing reason: it is not saved
+    // over until it has been read. Guarded by mutex_, as root_, tree_ and
+    // loaded_ are.
+    bool unread_ = false;
 };
 
 }  // namespace plat::detail

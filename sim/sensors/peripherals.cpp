@@ -1,6 +1,6 @@
 #include "sim/sensors/peripherals.h"
 
-#include "platform/fs/file.h"
+#include "platform/fs/whole_file.h"
 #include "platform/kernel/debug_out.h"
 #include "platform/kernel/device_root.h"
 #include "platform/serial/serial_port.h"
@@ -17,19 +17,9 @@ namespace {
 constexpr char16_t kCom1[] = u"com1";
 constexpr char16_t kUsbSensor[] = u"UPM1";
 
-std::string ReadInstrumentFile(const std::string& path) {
-    plat::File file =
-        plat::File::open(plat::from_utf8(path), plat::FileAccess::Read, plat::FileOpen::Existing);
-    std::string text;
-    if (!file) return text;
-    char chunk[4096];
-    for (;;) {
-        const int64_t n = file.read(std::as_writable_bytes(std::span(chunk)));
-        if (n <= 0) break;
-        text.append(chunk, static_cast<size_t>(n));
-    }
-    return text;
-}
+// A recorded receiver's log: about a kilobyte a second, so this holds
+// hours of it, which the replay keeps in memory.
+constexpr uint64_t kMaxGpsLogBytes = 32u << 20;
 
 bool IsK630Family(const std::string& model) {
     return model.size() == 4 && model.rfind("K6", 0) == 0 && model[3] == '0' && model != "K610" &&
@@ -97,9 +87,13 @@ void PeripheralWorld::SetCom1(const std::string& device) {
     scene_.peripherals.com1 = device;
     plat::serial::PeerFactory factory;
     if (device == "gps") {
-        const std::string log = ReadInstrumentFile(scene_.peripherals.gps_log);
+        const plat::WholeFile read =
+            plat::read_whole_file(plat::from_utf8(scene_.peripherals.gps_log), kMaxGpsLogBytes);
+        const std::string log = read.data;
         if (log.empty())
-            plat::debug_printf("Simulated GPS: no log at %s\n", scene_.peripherals.gps_log.c_str());
+            plat::debug_printf("Simulated GPS: the log %s %s; the receiver stays silent\n",
+                               scene_.peripherals.gps_log.c_str(),
+                               read ? "is empty" : read.problem().c_str());
         const double scale = scene_.time_scale;
         factory = [log, scale](int fd) {
             return std::make_unique<LinePeer>(fd, std::make_unique<NmeaReplay>(log, scale));

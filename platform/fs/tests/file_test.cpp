@@ -22,6 +22,7 @@
 #include "platform/fs/file_system.h"
 #include "platform/fs/folder.h"
 #include "platform/fs/tests/test_support.h"
+#include "platform/fs/whole_file.h"
 #include "platform/kernel/errors.h"
 #include "platform/kernel/last_error.h"
 
@@ -401,6 +402,71 @@ TEST_F(Files, AtomicSaveReplacesWholeOrNothing) {
     EXPECT_EQ(entries, 1) << "a temporary file was left behind";
     EXPECT_FALSE(atomic_save(u"\\Hard Disk\\x", "x"));
     EXPECT_EQ(get_last_error(), ERROR_PATH_NOT_FOUND);
+}
+
+// A save puts its file in the place of a link standing at its name,
+// wherever the link leads (a device, a file outside the root, nowhere, to
+// itself), and leaves what it led to alone; a link to a folder outside the
+// root in the path's middle still refuses the save.
+TEST_F(Files, ASaveReplacesALinkAtItsNameAndNotWhatItLeadsTo) {
+    const fs::path outside = root_.path().string() + "-outside";
+    std::ofstream(outside) << "outside";
+    const fs::path folder = host(u"\\FlashFX Disk\\System");
+    const struct Case {
+        const char* what;
+        fs::path leads_to;
+    } cases[] = {
+        {"device", "/dev/zero"},
+        {"file outside the root", outside},
+        {"nowhere", root_.path() / "missing"},
+        {"itself", folder / "setup.cal"},
+    };
+    for (const Case& c : cases) {
+        fs::remove(folder / "setup.cal");
+        fs::create_symlink(c.leads_to, folder / "setup.cal");
+        EXPECT_TRUE(atomic_save(u"\\FlashFX Disk\\System\\setup.cal", "saved")) << c.what;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder / "setup.cal"))) << c.what;
+        EXPECT_EQ(slurp(folder / "setup.cal"), "saved") << c.what;
+    }
+    EXPECT_EQ(slurp(outside), "outside");
+    fs::create_directory_symlink(outside.parent_path(), folder / "Out");
+    set_last_error(0);
+    EXPECT_FALSE(atomic_save(u"\\FlashFX Disk\\System\\Out\\x.cal", "x"));
+    EXPECT_EQ(get_last_error(), ERROR_PATH_NOT_FOUND);
+    EXPECT_FALSE(fs::exists(outside.parent_path() / "x.cal"));
+    fs::remove(outside);
+}
+
+// A file read whole up to the size its reader allows: one of exactly that
+// size is read, one byte more is refused, and so is what is no file.
+TEST_F(Files, AWholeFileIsReadUpToItsLimit) {
+    const fs::path folder = host(u"\\FlashFX Disk\\System");
+    std::ofstream(folder / "fits") << std::string(100, 'a');
+    std::ofstream(folder / "over") << std::string(101, 'a');
+    ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0644), 0);
+    fs::create_symlink(folder / "loop", folder / "loop");
+    fs::create_symlink("/etc/hostname", folder / "out");
+    using Status = WholeFile::Status;
+    const struct Case {
+        const char16_t* name;
+        Status status;
+        const char* problem;
+    } cases[] = {
+        {u"fits", Status::Read, ""},
+        {u"over", Status::TooLarge, "is larger than 100 bytes (101 bytes)"},
+        {u"pipe", Status::NotAFile, "is a named pipe, not a file"},
+        {u"loop", Status::Unreadable, "cannot be read (Too many levels of symbolic links)"},
+        {u"out", Status::OutsideRoot, "leads out of the device root"},
+        {u"missing", Status::Missing, "does not exist"},
+    };
+    for (const Case& c : cases) {
+        const std::string what(c.name, c.name + std::char_traits<char16_t>::length(c.name));
+        const WholeFile read =
+            read_whole_file(u"\\FlashFX Disk\\System\\" + std::u16string(c.name), 100);
+        EXPECT_EQ(read.status, c.status) << what;
+        EXPECT_EQ(read.problem(), c.problem) << what;
+        EXPECT_EQ(read.data, c.status == Status::Read ? std::string(100, 'a') : "") << what;
+    }
 }
 
 // A child process that opened a save of `target` and wrote half of it,

@@ -1,0 +1,138 @@
+#include "platform/fs/whole_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/fs/device_path.h"
+#include "platform/fs/host_io.h"
+
+namespace plat {
+
+namespace {
+
+constexpr uint64_t kMegabyte = uint64_t{1} << 20;
+
+// A size in whole megabytes, or in bytes below one.
+std::string size_text(uint64_t bytes) {
+    if (bytes < kMegabyte) return std::to_string(bytes) + " bytes";
+    return std::to_string(bytes / kMegabyte) + " MB";
+}
+
+// What stands at `host` when it is not a regular file; empty when that
+// cannot be told (it went, or it is a file after all).
+std::string entry_kind(const std::filesystem::path& host) {
+    struct stat st {};
+    if (::stat(host.c_str(), &st) != 0) return {};
+    if (S_ISDIR(st.st_mode)) return "a folder";
+    if (S_ISFIFO(st.st_mode)) return "a named pipe";
+    if (S_ISSOCK(st.st_mode)) return "a socket";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device";
+    return {};
+}
+
+WholeFile refused(WholeFile::Status status, uint64_t limit) {
+    WholeFile out;
+    out.status = status;
+    out.limit = limit;
+    return out;
+}
+
+}  // namespace
+
+std::string WholeFile::problem() const {
+    switch (status) {
+        case Status::Read:
+            return {};
+        case Status::Missing:
+            return "does not exist";
+        case Status::NotAFile:
+            return "is " + kind + ", not a file";
+        case Status::TooLarge:
+            return "is larger than " + size_text(limit) + " (" + size_text(size) + ")";
+        case Status::Unreadable:
+            return std::string("cannot be read (") + std::strerror(error) + ")";
+        case Status::OutsideRoot:
+            return "leads out of the device root";
+    }
+    return {};
+}
+
+namespace detail {
+
+WholeFile whole_file_refused(const std::filesystem::path& host, int err, uint64_t max_bytes) {
+    if (err == ENOENT) return refused(WholeFile::Status::Missing, max_bytes);
+    WholeFile out = refused(WholeFile::Status::Unreadable, max_bytes);
+    out.error = err;
+    if (err == EACCES || err == EISDIR) {
+        out.kind = entry_kind(host);
+        if (!out.kind.empty()) out.status = WholeFile::Status::NotAFile;
+    }
+    return out;
+}
+
+WholeFile read_open_file(int fd, uint64_t max_bytes) {
+    WholeFile out = refused(WholeFile::Status::Read, max_bytes);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) st.st_size = 0;
+    if (static_cast<uint64_t>(st.st_size) > max_bytes) {
+        out.status = WholeFile::Status::TooLarge;
+        out.size = static_cast<uint64_t>(st.st_size);
+        return out;
+    }
+    out.data.resize(static_cast<size_t>(st.st_size));
+    size_t done = 0;
+    for (;;) {
+        // One byte beyond the limit shows a file that grew meanwhile.
+        if (done == out.data.size()) {
+            if (done > max_bytes) break;
+            out.data.resize(std::min<uint64_t>(max_bytes + 1, done + 65536));
+        }
+        const ssize_t n =
+            ::pread(fd, out.data.data() + done, out.data.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            out.status = WholeFile::Status::Unreadable;
+            out.error = errno;
+            break;
+        }
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+    }
+    out.data.resize(done);
+    if (out.status == WholeFile::Status::Read && done > max_bytes) {
+        out.status = WholeFile::Status::TooLarge;
+        out.size = done;
+    }
+    if (!out) out.data.clear();
+    return out;
+}
+
+}  // namespace detail
+
+WholeFile read_whole_host_file(const std::filesystem::path& host, uint64_t max_bytes) {
+    const int fd = detail::open_regular_file(AT_FDCWD, host.c_str(), O_RDONLY);
+    if (fd < 0) return detail::whole_file_refused(host, errno, max_bytes);
+    WholeFile out = detail::read_open_file(fd, max_bytes);
+    ::close(fd);
+    return out;
+}
+
+WholeFile read_whole_file(std::u16string_view instrument_path, uint64_t max_bytes) {
+    const auto host = host_path(instrument_path);
+    if (!host) {
+        // A link at the name that loops leads nowhere rather than out.
+        const auto entry = host_entry_path(instrument_path);
+        struct stat st {};
+        if (entry && ::stat(entry->c_str(), &st) != 0 && errno == ELOOP)
+            return detail::whole_file_refused(*entry, ELOOP, max_bytes);
+        return refused(WholeFile::Status::OutsideRoot, max_bytes);
+    }
+    return read_whole_host_file(*host, max_bytes);
+}
+
+}  // namespace plat

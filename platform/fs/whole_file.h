@@ -1,0 +1,52 @@
+#pragma once
+// The files a program reads whole at once (the registry, the simulated
+// world, a recorded log): opened without waiting, only a regular file, and
+// only up to the size the caller says the file can hold, so that a pipe, a
+// device or a huge file put in a file's place is refused at once instead of
+// holding the program.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace plat {
+
+struct WholeFile {
+    enum class Status {
+        Read,
+        Missing,
+        NotAFile,     // a folder, named pipe, device or socket
+        TooLarge,     // more than the caller's limit
+        Unreadable,   // no permission, a link loop, a read error
+        OutsideRoot,  // an instrument path whose links lead out of the device root
+    };
+    Status status = Status::Missing;
+    std::string data;    // the file's bytes, when read
+    int error = 0;       // the host's error number of an unreadable file
+    uint64_t size = 0;   // the size found, when too large
+    uint64_t limit = 0;  // the limit it was read with
+    std::string kind;    // what stands there instead of a file
+
+    explicit operator bool() const { return status == Status::Read; }
+    bool missing() const { return status == Status::Missing; }
+    // Why the file was not read, as the end of a sentence that begins with
+    // its name ("is a named pipe, not a file", "is larger than 8 MB (2048
+    // MB)", "cannot be read (Permission denied)"); empty when it was read.
+    std::string problem() const;
+};
+
+// Reads the host file `host` whole, refusing one of more than `max_bytes`.
+WholeFile read_whole_host_file(const std::filesystem::path& host, uint64_t max_bytes);
+// The same for an instrument path ("\FlashFX Disk\System\GPS\tn204.log").
+WholeFile read_whole_file(std::u16string_view instrument_path, uint64_t max_bytes);
+
+namespace detail {
+// The parts of read_whole_host_file for a caller that opens the file itself
+// (through open_regular_file) to look at it before reading it whole: what
+// the open's failure `err` means for `host`, and the file read whole
+// from `fd` (left open).
+WholeFile whole_file_refused(const std::filesystem::path& host, int err, uint64_t max_bytes);
+WholeFile read_open_file(int fd, uint64_t max_bytes);
+}  // namespace detail
+
+}  // namespace plat
