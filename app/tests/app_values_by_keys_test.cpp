@@ -90,17 +90,19 @@ struct Look {
 
 class ValuesByKeys : public ::testing::TestWithParam<int> {
   protected:
-    void Begin(const std::string& scene) {
+    // The program on the screen `mode` (the spectrum analyzer, 2, unless
+    // said) over `scene`.
+    void Begin(const std::string& scene, int mode = 2) {
         run.emplace("celvane-values", scene);
         ASSERT_TRUE(run->ImageOk());
         run->root().Write("FlashFX Disk/System/language.txt", std::to_string(GetParam()));
-        ASSERT_TRUE(run->Start());
+        ASSERT_TRUE(run->Start(mode));
     }
 
     Look Now() {
         Look l;
         run->OnUi([&] {
-            CSpecAnMode* s = run->Spectrum();
+            CMeasurementBase* s = run->Measurement();
             if (!s || !s->GetGraphPanel() || !s->readout_panel()) return;
             CGraphWidget* graph = s->GetGraphPanel()->GetGraph();
             const CTextWidget* cell = s->readout_panel()->GetCell(3, 2);
@@ -139,7 +141,10 @@ class ValuesByKeys : public ::testing::TestWithParam<int> {
             l = Now();
             return l.sweeps >= from + 2 && ready(l);
         });
-        EXPECT_TRUE(ok) << "the active marker reads \"" << l.cell << "\"";
+        std::string lines;
+        for (const auto& [marker, line] : l.lines)
+            lines += "\n  M" + std::to_string(marker) + " \"" + line + "\"";
+        EXPECT_TRUE(ok) << "the active marker reads \"" << l.cell << "\"" << lines;
         return l;
     }
 
@@ -235,6 +240,16 @@ TEST_P(ValuesByKeys, WattMarkersFarBelowAFemtowattKeepTheirDigits) {
     run->Type(
         "key shift+F1\nkey F3\nkey 9\nkey 0\nkey 0\nkey F3\n"
         "key F4\nkey 0\nkey POINT\nkey 0\nkey 0\nkey 1\nkey F3\n");
+    ASSERT_TRUE(run->Await([&] {
+        uint64_t centre = 0, span = 0;
+        run->OnUi([&] {
+            CSpecAnMode* s = run->Spectrum();
+            const CFrequencyRange* r =
+                s && s->GetSetup() ? s->GetSetup()->GetFrequencyRange() : nullptr;
+            if (r) centre = r->GetCentre(), span = r->GetSpan();
+        });
+        return centre == 900'000'000 && span == 1000;
+    }));
     Offset("-100");
     // M1 on, then to the peak of a sweep it has read; M2 on at the last
     // point; M3 delta to M1 at the last point, current.
@@ -321,6 +336,31 @@ TEST_P(ValuesByKeys, KilowattLevelsReadTheDigitsOfTheirDefinition) {
         ASSERT_FALSE(t->exponent);
         EXPECT_EQ(t->value / 1e3, RoundedOnce(p1 / 1e3, t->decimals));
     }
+}
+
+// On the network analyzer an offset of -100 dB holds every point of the
+// return loss at its -100 dB bound: a delta marker between two such points
+// reads no level rather than a difference of the bounds, in its table line
+// and in the active marker's field; with no offset it reads the difference.
+TEST_P(ValuesByKeys, ADeltaOfLevelsHeldAtTheirBoundReadsNone) {
+    Begin(R"({"receiver": {"noise_variation": false}})", 1);
+    After([](const Look&) { return true; });  // the start's upload answered
+    // M1 on; M2 on, delta to M1, wheeled to the last point, current.
+    run->Type("key shift+F5\nkey F2\nkey F1\nkey F2\nkey F5\nwheel 1000\n");
+    const auto delta_reads = [](const Look& l, bool number) {
+        const auto line = l.lines.find(2);
+        if (line == l.lines.end() || l.cell.rfind("M2-M1:", 0) != 0) return false;
+        const bool none = line->second.find(": ---/") != std::string::npos &&
+                          l.cell.find(":---/") != std::string::npos;
+        return number ? MarkerLevel(line->second) && MarkerLevel(l.cell) : none;
+    };
+    const Look measured = After([&](const Look& l) { return delta_reads(l, true); });
+    EXPECT_NE(MarkerLevel(measured.lines.at(2))->value, 0.0) << measured.lines.at(2);
+    // The amplitude page's offset key (S4): -100 dB.
+    run->Type("key shift+F3\nkey F4\nkey MINUS\nkey 1\nkey 0\nkey 0\nkey RETURN\n");
+    const Look held = After([&](const Look& l) { return delta_reads(l, false); });
+    EXPECT_EQ(held.amplitude[0], -100.0) << "M1 stands at the bound";
+    EXPECT_EQ(held.amplitude[1], -100.0) << "M2 stands at the bound";
 }
 
 namespace {
