@@ -85,6 +85,7 @@ struct Look {
     double amplitude[6] = {NAN, NAN, NAN, NAN, NAN, NAN};
     int index[6] = {-1, -1, -1, -1, -1, -1};
     int sweeps = 0;
+    uint64_t start = 0;     // the first point's frequency
     std::string reference;  // the reference key's caption
 };
 
@@ -121,6 +122,7 @@ class ValuesByKeys : public ::testing::TestWithParam<int> {
                 auto d = graph->LockData();
                 const int n = std::min(d->received, kGraphPoints);
                 l.levels.assign(d->liveLevels.begin(), d->liveLevels.begin() + std::max(n, 0));
+                l.start = d->positions[0];
             }
             l.sweeps = s->GetCompletedSweeps();
             if (CReadoutBox* key = s->soft_key_menu()->Key(1)) {
@@ -148,11 +150,13 @@ class ValuesByKeys : public ::testing::TestWithParam<int> {
         return l;
     }
 
-    // Centre 2999.999999 MHz, span 1 kHz: positions of ten digits.
+    // Centre 2999.999999 MHz, span 1 kHz: positions of ten digits; once
+    // the graph shows a sweep of that span.
     void NarrowSpanAtThreeGigahertz() {
         run->Type(
             "key shift+F1\nkey F3\nkey 2\nkey 9\nkey 9\nkey 9\nkey POINT\nkey 9\nkey 9\nkey 9\n"
             "key 9\nkey 9\nkey 9\nkey F3\nkey F4\nkey 0\nkey POINT\nkey 0\nkey 0\nkey 1\nkey F3\n");
+        After([](const Look& l) { return l.start == 2'999'999'499u; });
     }
     // The amplitude page's units page, unit key `key`.
     void Unit(int key) { run->Type("key shift+F3\nkey F7\nkey F" + std::to_string(key) + "\n"); }
@@ -240,16 +244,7 @@ TEST_P(ValuesByKeys, WattMarkersFarBelowAFemtowattKeepTheirDigits) {
     run->Type(
         "key shift+F1\nkey F3\nkey 9\nkey 0\nkey 0\nkey F3\n"
         "key F4\nkey 0\nkey POINT\nkey 0\nkey 0\nkey 1\nkey F3\n");
-    ASSERT_TRUE(run->Await([&] {
-        uint64_t centre = 0, span = 0;
-        run->OnUi([&] {
-            CSpecAnMode* s = run->Spectrum();
-            const CFrequencyRange* r =
-                s && s->GetSetup() ? s->GetSetup()->GetFrequencyRange() : nullptr;
-            if (r) centre = r->GetCentre(), span = r->GetSpan();
-        });
-        return centre == 900'000'000 && span == 1000;
-    }));
+    After([](const Look& l) { return l.start == 899'999'500u; });
     Offset("-100");
     // M1 on, then to the peak of a sweep it has read; M2 on at the last
     // point; M3 delta to M1 at the last point, current.
