@@ -27,13 +27,16 @@ int Decade(uint32_t code) {
     return 0;
 }
 
-// From the base unit: the single-precision power of ten, widened.
-double FactorFromBase(uint32_t code) {
-    return static_cast<double>(static_cast<float>(std::pow(10.0, -Decade(code))));
+// A value in the base unit (W, V) in the decade of `code`, and back: each
+// by one multiplication or division by a whole power of ten, which double
+// holds exactly, so the result is the value's nearest double.
+double FromBase(double value, uint32_t code) {
+    const int decade = Decade(code);
+    return decade <= 0 ? value * std::pow(10.0, -decade) : value / std::pow(10.0, decade);
 }
-// To the base unit: its reciprocal in double precision.
-double FactorToBase(uint32_t code) {
-    return 1.0 / FactorFromBase(code);
+double ToBase(double value, uint32_t code) {
+    const int decade = Decade(code);
+    return decade <= 0 ? value / std::pow(10.0, -decade) : value * std::pow(10.0, decade);
 }
 
 bool IsPowerDecade(uint32_t code) {
@@ -223,21 +226,21 @@ double ConvertPowerUnit(double value, uint32_t target_unit, uint32_t source_unit
     double p = 0.0, u = 0.0;
     if (source_unit >= UNIT_DBUV && source_unit <= UNIT_KV) {
         if (source_unit == UNIT_DBUV)
-            u = std::pow(10.0, value * 0.05) * 1e-6;
+            u = std::pow(10.0, (value - 120.0) / 20.0);
         else if (source_unit == UNIT_DBMV)
-            u = std::pow(10.0, value * 0.05) * 0.001;
+            u = std::pow(10.0, (value - 60.0) / 20.0);
         else if (source_unit == UNIT_DBV)
             u = std::pow(10.0, value * 0.05);
         else if (source_unit == UNIT_V)
             u = value;
         else
-            u = value * FactorToBase(source_unit);
+            u = ToBase(value, source_unit);
         p = u * u * 0.02;
     } else {
         if (source_unit == UNIT_DBM)
-            p = std::pow(10.0, value * 0.1) * 0.001;
+            p = std::pow(10.0, (value - 30.0) / 10.0);
         else if (IsPowerDecade(source_unit) && source_unit != UNIT_W)
-            p = value * FactorToBase(source_unit);
+            p = ToBase(value, source_unit);
         else
             p = value;  // watts, and every other code taken as watts
         u = std::sqrt(p * kReferenceOhms);
@@ -261,8 +264,8 @@ double ConvertPowerUnit(double value, uint32_t target_unit, uint32_t source_unit
         default:
             break;
     }
-    if (IsPowerDecade(target_unit)) return p * FactorFromBase(target_unit);
-    if (IsVoltDecade(target_unit)) return u * FactorFromBase(target_unit);
+    if (IsPowerDecade(target_unit)) return FromBase(p, target_unit);
+    if (IsVoltDecade(target_unit)) return FromBase(u, target_unit);
     return kNotAvailable;
 }
 
@@ -433,22 +436,6 @@ double RoundToShownDigits(double value) {
     return RoundToDecimals(value, d >= 0.0 && d <= 2.0 ? 3 - static_cast<int>(d) : 3);
 }
 
-// Whether the number a level text begins with reads as zero (" 0.0",
-// "0.000mW"): such a number takes no sign.
-bool LeadingNumberReadsZero(const core::Text& text) {
-    for (char16_t c : text) {
-        if (c >= u'1' && c <= u'9') return false;
-        if (c != u' ' && c != u'+' && c != u'-' && c != u'.' && c != u'0') break;
-    }
-    return true;
-}
-
-// The units whose levels are decibels: their differences are in dB.
-bool IsDecibelLevelUnit(uint32_t unit) {
-    return unit == UNIT_DBM || unit == UNIT_DBUV || unit == UNIT_DBMV || unit == UNIT_DBV ||
-           unit == UNIT_DBUV_M2 || unit == UNIT_UV_M2;
-}
-
 }  // namespace
 
 double ToOwnDecade(double value, uint32_t& unit) {
@@ -466,30 +453,4 @@ double ToOwnDecade(double value, uint32_t& unit) {
     }
     unit = own;
     return shown;
-}
-
-core::Text FormatLevelInOwnDecade(double value, uint32_t unit, bool with_unit,
-                                  bool blank_before_unit) {
-    if (!IsPowerDecade(unit) && !IsVoltDecade(unit))
-        return FormatLevel(value, unit, with_unit, false, true, blank_before_unit);
-    const bool negative = value < 0.0;
-    uint32_t own = unit;
-    const double shown = RoundToShownDigits(ToOwnDecade(negative ? -value : value, own));
-    core::Text text = FormatLevel(shown, own, with_unit, false, true, blank_before_unit);
-    return negative && !LeadingNumberReadsZero(text) ? u"-" + text : text;
-}
-
-core::Text FormatLevelDifference(double difference, uint32_t unit, bool blank_before_unit) {
-    const double magnitude = std::abs(difference);
-    core::Text text;
-    if (IsLinearLevelUnit(unit)) {
-        text = FormatLevelInOwnDecade(magnitude, unit, true, blank_before_unit);
-    } else {
-        const bool decibels = IsDecibelLevelUnit(unit);
-        text = FormatLevel(magnitude, unit, !decibels, false, true, blank_before_unit);
-        if (!text.empty() && text.front() == u'+') text.erase(0, 1);
-        if (decibels) text += (blank_before_unit ? u" " : u"") + UnitName(UNIT_DB);
-    }
-    if (LeadingNumberReadsZero(text) || std::isnan(difference)) return text;
-    return (difference < 0.0 ? u"-" : u"+") + text;
 }

@@ -109,14 +109,3 @@ core::Text FormatLevel(double value, uint32_t unit, bool with_unit, bool newline
 double ToOwnDecade(double value, uint32_t& unit);
 // A power or voltage decade: fW..kW, fV..kV.
 bool IsLinearLevelUnit(uint32_t unit);
-// FormatLevel (trimmed, without a line break) of the level in its own decade
-// (ToOwnDecade); a negative value, the difference of two linear levels, is
-// shown as its sign and the magnitude in the magnitude's decade.
-core::Text FormatLevelInOwnDecade(double value, uint32_t unit, bool with_unit,
-                                  bool blank_before_unit);
-// The difference of two levels given in `unit`, with its sign ("+" or "-";
-// none when it reads as zero) and the unit of a difference: dB for the
-// decibel units (dBm, dBµV, dBmV, dBV and the field strengths), with their
-// digits; a watt or volt difference in the decade of its own size
-// (FormatLevelInOwnDecade); any other unit its own.
-core::Text FormatLevelDifference(double difference, uint32_t unit, bool blank_before_unit);

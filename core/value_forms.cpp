@@ -77,6 +77,8 @@ int DecimalsOf(const core::Text& form) {
     return static_cast<int>(end - point - 1);
 }
 
+}  // namespace
+
 core::ValueForms FrequencyFormsFrom(core::Text first, uint64_t hertz, bool with_unit) {
     const uint32_t unit = FrequencyUnitIndex(hertz);
     const int unit_digits = 3 * static_cast<int>(unit);
@@ -86,6 +88,8 @@ core::ValueForms FrequencyFormsFrom(core::Text first, uint64_t hertz, bool with_
         forms.push_back(RoundedFrequency(hertz, unit_digits, d) + tail);
     return core::ValueForms(std::move(forms));
 }
+
+namespace {
 
 bool ReadsZero(const core::Text& number) {
     return std::none_of(number.begin(), number.end(),
@@ -106,14 +110,23 @@ core::Text ExponentText(double magnitude, int decimals) {
     return t;
 }
 
-// The numbers of a watt or volt level's magnitude, most digits first.
-std::vector<core::Text> LinearNumbers(double magnitude) {
+// The numbers of a watt or volt level's magnitude, most digits first; only
+// exponent forms without `fixed`.
+std::vector<core::Text> LinearNumbers(double magnitude, bool fixed) {
     if (!(magnitude > kZeroLevel)) return {u"0.0"};
     std::vector<core::Text> numbers;
-    if (magnitude < kLargestFixed) {
-        const double e = std::floor(std::log10(magnitude));
-        const int most =
-            e >= 0.0 && e <= 2.0 ? kLevelDecimals - static_cast<int>(e) : kLevelDecimals;
+    if (fixed && magnitude < kLargestFixed) {
+        double e = std::floor(std::log10(magnitude));
+        const auto decimals = [](double exponent) {
+            return exponent >= 0.0 && exponent <= 2.0 ? kLevelDecimals - static_cast<int>(exponent)
+                                                      : kLevelDecimals;
+        };
+        // A magnitude that its digits round up to the next power of ten
+        // takes that power's digits ("10.00", not "10.000").
+        if (std::round(magnitude * std::pow(10.0, decimals(e))) >=
+            std::pow(10.0, e + 1 + decimals(e)))
+            e += 1.0;
+        const int most = decimals(e);
         for (int d = most; d >= 0; --d) {
             core::Text number = core::FormatText("%.*f", d, magnitude);
             if (ReadsZero(number)) break;
@@ -156,17 +169,77 @@ core::ValueForms FrequencyForms(uint64_t hertz, bool with_unit, uint32_t decimal
                               with_unit);
 }
 
-core::ValueForms LevelForms(double value, uint32_t unit, bool with_unit, bool blank_before_unit) {
+namespace {
+
+core::ValueForms LevelFormsOf(double value, uint32_t unit, bool with_unit, bool blank_before_unit,
+                              bool fixed) {
     core::Text tail;
     if (with_unit) tail = (blank_before_unit ? u" " : u"") + UnitName(unit);
     std::vector<core::Text> numbers;
     core::Text sign;
     if (IsLinearLevelUnit(unit)) {
         if (value < 0.0 && -value > kZeroLevel) sign = u"-";
-        numbers = LinearNumbers(std::fabs(value));
+        numbers = LinearNumbers(std::fabs(value), fixed);
     } else {
         numbers = RatioNumbers(value, unit);
     }
     for (core::Text& n : numbers) n = sign + n + tail;
     return core::ValueForms(std::move(numbers));
+}
+
+}  // namespace
+
+core::ValueForms LevelForms(double value, uint32_t unit, bool with_unit, bool blank_before_unit) {
+    return LevelFormsOf(value, unit, with_unit, blank_before_unit, true);
+}
+
+core::ValueForms LevelFormsInOwnDecade(double value, uint32_t unit, bool with_unit,
+                                       bool blank_before_unit) {
+    if (!IsLinearLevelUnit(unit)) return LevelForms(value, unit, with_unit, blank_before_unit);
+    const bool negative = value < 0.0;
+    uint32_t own = unit;
+    const double shown = ToOwnDecade(negative ? -value : value, own);
+    // Below 1 even in the smallest decade, fixed digits would be few or
+    // none: its digits read in exponent form ("6.607e-3fW").
+    const bool smallest = own == UNIT_FW || own == UNIT_FV;
+    return LevelFormsOf(negative ? -shown : shown, own, with_unit, blank_before_unit,
+                        !(smallest && shown > 0.0 && shown < 1.0));
+}
+
+namespace {
+
+// The units whose levels are decibels: their differences are in dB.
+bool IsDecibelLevelUnit(uint32_t unit) {
+    return unit == UNIT_DBM || unit == UNIT_DBUV || unit == UNIT_DBMV || unit == UNIT_DBV ||
+           unit == UNIT_DBUV_M2 || unit == UNIT_UV_M2;
+}
+
+}  // namespace
+
+core::ValueForms LevelDifferenceForms(double difference, uint32_t unit, bool blank_before_unit) {
+    const double magnitude = std::abs(difference);
+    const bool decibels = IsDecibelLevelUnit(unit);
+    const core::ValueForms unsigned_forms =
+        IsLinearLevelUnit(unit) ? LevelFormsInOwnDecade(magnitude, unit, true, blank_before_unit)
+                                : LevelForms(magnitude, unit, !decibels, blank_before_unit);
+    const core::Text sign = difference < 0.0 ? u"-" : u"+";
+    const core::Text tail =
+        decibels ? (blank_before_unit ? u" " : u"") + UnitName(UNIT_DB) : core::Text();
+    std::vector<core::Text> forms;
+    for (core::Text form : unsigned_forms.All()) {
+        if (!form.empty() && form.front() == u'+') form.erase(0, 1);
+        const size_t unit_at = std::min(form.find(u' '), form.size());
+        const bool zero = ReadsZero(form.substr(0, std::min(unit_at, form.find(u'e'))));
+        forms.push_back((zero || std::isnan(difference) ? core::Text() : sign) + form + tail);
+    }
+    return core::ValueForms(std::move(forms));
+}
+
+core::Text FormatLevelInOwnDecade(double value, uint32_t unit, bool with_unit,
+                                  bool blank_before_unit) {
+    return LevelFormsInOwnDecade(value, unit, with_unit, blank_before_unit).Longest();
+}
+
+core::Text FormatLevelDifference(double difference, uint32_t unit, bool blank_before_unit) {
+    return LevelDifferenceForms(difference, unit, blank_before_unit).Longest();
 }

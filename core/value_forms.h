@@ -48,3 +48,23 @@ core::ValueForms FrequencyForms(uint64_t hertz, bool with_unit, uint32_t decimal
 // fixed one where it is shorter; a negative level is its sign and the forms
 // of its magnitude.
 core::ValueForms LevelForms(double value, uint32_t unit, bool with_unit, bool blank_before_unit);
+// A level given in a watt or volt decade in the decade of its own size
+// (ToOwnDecade), as LevelForms shows it there: a level below 1 even in
+// femtowatts (femtovolts) reads in exponent form with its digits, never as 0
+// unless it is 0. A negative value, the difference of two linear levels, is its sign and
+// the forms of its magnitude. Levels of other units: LevelForms.
+core::ValueForms LevelFormsInOwnDecade(double value, uint32_t unit, bool with_unit,
+                                       bool blank_before_unit);
+// The difference of two levels given in `unit`, with its sign ("+" or "-";
+// none on a form that reads as zero) and the unit of a difference: dB for the
+// decibel units (dBm, dBµV, dBmV, dBV and the field strengths), with their
+// digits; a watt or volt difference in the decade of its own size; any other
+// unit its own.
+core::ValueForms LevelDifferenceForms(double difference, uint32_t unit, bool blank_before_unit);
+// The longest forms of the two above.
+core::Text FormatLevelInOwnDecade(double value, uint32_t unit, bool with_unit,
+                                  bool blank_before_unit);
+core::Text FormatLevelDifference(double difference, uint32_t unit, bool blank_before_unit);
+// A frequency whose first text is `first` (FormatValue's or another form
+// of `hertz` in its unit), then rounded to each fewer decimal of that text.
+core::ValueForms FrequencyFormsFrom(core::Text first, uint64_t hertz, bool with_unit);

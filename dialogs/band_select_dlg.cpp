@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr double kHertzPerMegahertz = 1e6;
+constexpr uint64_t kHertzPerKilohertz = 1000;
 // Start, stop, span and centre.
 constexpr int kFrequencyColumns = 4;
 // The list's font, in tenths of a point of the interface face.
@@ -41,8 +41,12 @@ void RegisterBandSelectTemplate() {
     });
 }
 
+// The frequency in MHz with three decimals, rounded half up once from its
+// whole hertz ("42.976" for 42975500 Hz).
 core::Text Megahertz(uint64_t hz) {
-    return core::FormatText("%7.3f", static_cast<double>(hz) / kHertzPerMegahertz);
+    const uint64_t khz = (hz + kHertzPerKilohertz / 2) / kHertzPerKilohertz;
+    return core::FormatText("%3llu.%03llu", static_cast<unsigned long long>(khz / 1000),
+                            static_cast<unsigned long long>(khz % 1000));
 }
 
 }  // namespace

@@ -42,7 +42,12 @@ int TwelveHour(int hour) {
 
 core::Text FrequencyText(const std::optional<SetupFrequencySpan>& span) {
     if (!span) return {};
-    return FormatValue(span->start, 0, false, false, true, kDecimals) + u"-" +
+    // Each end is written in the unit of its own size; the start takes no
+    // unit of its own only where it reads in the stop's (zero reads so in
+    // any unit).
+    const bool shared =
+        span->start == 0 || FrequencyUnitIndex(span->start) == FrequencyUnitIndex(span->stop);
+    return FormatValue(span->start, 0, false, !shared, true, kDecimals) + u"-" +
            FormatValue(span->stop, 0, false, true, true, kDecimals);
 }
 

@@ -10,7 +10,9 @@
 
 namespace setup_texts {
 
-// Start "-" stop, six decimals, the stop with its unit; empty without a range.
+// Start "-" stop, six decimals each, in the unit of each one's size: the
+// stop with its unit, the start with its own where it differs
+// ("325.000000 MHz-3.600000 GHz"); empty without a range.
 core::Text FrequencyText(const std::optional<SetupFrequencySpan>& span);
 // "12:05AM/10-Dec-2026": the local time on a 12-hour clock, then the date.
 core::Text FormatTimeStamp(std::time_t time);

@@ -26,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/text.h"
@@ -210,6 +211,9 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
     // (the network analyzer's); 0 without one.
     virtual double GetTraceSecondValue(CDeviceItem* record, int index);
     virtual double ConvertLevel(double level);
+    // The bounds ConvertLevel holds the shown levels within (lowest,
+    // highest); none by default. Under the lock.
+    virtual std::pair<double, double> ShownLevelBounds() const;
     // The record's end index (the points of the sweep up to its end).
     virtual int GetBlockPointCount(CDeviceItem* record);
     virtual int GetBlockEndIndex(CDeviceItem* record);

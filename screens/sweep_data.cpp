@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <tuple>
 #include <utility>
 
 #include "core/frequency_range.h"
@@ -219,6 +220,9 @@ double CMeasurementBase::GetTracePoint(CDeviceItem*, int) {
 }
 double CMeasurementBase::ConvertLevel(double) {
     return 0.0;
+}
+std::pair<double, double> CMeasurementBase::ShownLevelBounds() const {
+    return {-HUGE_VAL, HUGE_VAL};
 }
 int CMeasurementBase::GetBlockPointCount(CDeviceItem*) {
     return 0;
@@ -958,6 +962,7 @@ void CMeasurementBase::FillGraphData(CGraphWidget& graph, int from, int to) {
     auto d = graph.LockData();
     const auto count = static_cast<size_t>(std::min(n, kGraphPoints));
     const bool hold = m_Hold;
+    std::tie(d->levelFloor, d->levelCeiling) = ShownLevelBounds();
     for (size_t i = 0; i < count; ++i) {
         d->positions[i] = shown_.frequency[i];
         d->liveLevels[i] = shown_.display[i];

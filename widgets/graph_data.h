@@ -4,6 +4,7 @@
 // graph's lock (CGraphWidget::LockData). Every array has room for
 // kGraphPoints entries; the graph keeps every index it uses inside the
 // points received and that room, whatever the counters say.
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -53,6 +54,11 @@ struct GraphData {
     bool stored1Shown = false;
     bool stored2Shown = false;
     bool segmentColoring = false;
+
+    // The bounds the shown levels are held within: a level at one stands
+    // for a level anywhere beyond it (none for the spectrum analyzer).
+    double levelFloor = -HUGE_VAL;
+    double levelCeiling = HUGE_VAL;
 
     // Shown in the full-screen layout's bottom labels.
     uint64_t startFrequency = 0;

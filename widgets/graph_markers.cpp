@@ -144,13 +144,23 @@ bool CGraphWidget::MarkerOutsideSweep(int i) const {
     return position < first - half || (n > LastPoint() && position > last + half);
 }
 
+bool CGraphWidget::LevelAtBound(int i) const {
+    const CValueRecord* r = Record(i);
+    if (!r) return false;
+    const double level = r->GetAmplitude();
+    return level <= data_.levelFloor || level >= data_.levelCeiling;
+}
+
 MarkerTextStyle CGraphWidget::MarkerStyle(int i) const {
     MarkerTextStyle s = TextStyle();
     const CValueRecord* r = Record(i);
     const int ref = r ? r->GetDeltaIndex() : 0;
-    s.hasLevel =
-        !MarkerOutsideSweep(i) &&
-        !(r && r->GetDelta() == 1 && MarkerOutsideSweep(ref < 0 || ref >= kMarkers ? 0 : ref));
+    const int other = ref < 0 || ref >= kMarkers ? 0 : ref;
+    const bool delta = r && r->GetDelta() == 1;
+    // A difference with a level held at a bound is not known: it reads none
+    // rather than a false number.
+    s.hasLevel = !MarkerOutsideSweep(i) &&
+                 !(delta && (MarkerOutsideSweep(other) || LevelAtBound(i) || LevelAtBound(other)));
     return s;
 }
 
@@ -577,6 +587,12 @@ int CGraphWidget::GetXAxisKind() const {
 }
 
 core::Text CGraphWidget::GetCurrentMarkerText() const {
+    const MarkerTextParts parts = GetCurrentMarkerParts();
+    if (parts.level.Longest().empty()) return parts.name;
+    return parts.name + u":" + parts.level.Longest() + u"/" + parts.position.Longest();
+}
+
+MarkerTextParts CGraphWidget::GetCurrentMarkerParts() const {
     Guard g(mutex_);
     const int c = CurrentIndex();
     if (c < 0) return {};
@@ -584,8 +600,8 @@ core::Text CGraphWidget::GetCurrentMarkerText() const {
     // Its name alone until a trace point has been read; off the sweep, its
     // position without a level.
     if (!read_[static_cast<size_t>(c)] && !MarkerOutsideSweep(c))
-        return u"M" + core::FormatText("%d", w.GetNumber() + 1);
-    return w.FormatMarkerText(nullptr, true, MarkerStyle(c), false);
+        return {u"M" + core::FormatText("%d", w.GetNumber() + 1), {}, {}};
+    return w.FormatMarkerParts(MarkerStyle(c));
 }
 
 void CGraphWidget::SetMarkerFcValues(std::span<const std::pair<uint64_t, double>> values) {

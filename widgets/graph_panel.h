@@ -125,6 +125,9 @@ class CGraphPanel : public CScreenWidget {
     core::Text GetCurrentMarkerText() const {
         return graph_ ? graph_->GetCurrentMarkerText() : core::Text(u" ");
     }
+    MarkerTextParts GetCurrentMarkerParts() const {
+        return graph_ ? graph_->GetCurrentMarkerParts() : MarkerTextParts{u" ", {}, {}};
+    }
     int SetMarkerFcValues(std::span<const std::pair<uint64_t, double>> values);
     int SetMarkerRecords(std::span<CValueRecord* const> records, double start, double step);
     int RescaleMarkers(int old_points, int new_points);

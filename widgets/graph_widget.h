@@ -199,6 +199,8 @@ class CGraphWidget : public CScreenWidget {
     // Marker distances in metres (true) or feet.
     void SetDistanceInMetres(bool metres);
     core::Text GetCurrentMarkerText() const;
+    // The same in its parts (an empty level before a point was read).
+    MarkerTextParts GetCurrentMarkerParts() const;
     // Whether marker i stands off the sweep's points (before its first, or
     // after its last once the whole sweep has come): it has no point of the
     // trace, no flag and no level there, only its position.
@@ -342,6 +344,8 @@ class CGraphWidget : public CScreenWidget {
     // TextStyle for marker i: without a level when it, or the marker its
     // delta is taken against, stands off the sweep.
     MarkerTextStyle MarkerStyle(int i) const;
+    // Whether marker i's level is held at a bound of the shown levels.
+    bool LevelAtBound(int i) const;
     // Waterfall.
     void AddWaterfallRow(plat::Dc& dc);
     void CopyWaterfall(plat::Dc& dc);

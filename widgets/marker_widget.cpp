@@ -33,8 +33,11 @@ constexpr ColorSchemeIndex kLabelFillCurrent = 21;
 // below the reference keeps its digits. A unit named by words stands a
 // blank apart from the value ("89.5 Match Eff. %"); symbols follow it as
 // "-20.0dBm" does.
+core::ValueForms MarkerLevelForms(double value, uint32_t unit) {
+    return LevelFormsInOwnDecade(value, unit, true, IsWordUnit(unit));
+}
 core::Text Level(double value, uint32_t unit) {
-    return FormatLevelInOwnDecade(value, unit, true, IsWordUnit(unit));
+    return MarkerLevelForms(value, unit).Longest();
 }
 
 // What a marker without a level shows in its place.
@@ -108,24 +111,32 @@ void CMarkerWidget::PlaceLabel() {
         labelRect_ = {x + 2, y - kFlagSize - 1, x + kLabelOffset, y - 1};
 }
 
-core::Text CMarkerWidget::PositionText(const MarkerTextStyle& s, bool delta) const {
+core::ValueForms CMarkerWidget::PositionForms(const MarkerTextStyle& s, bool delta) const {
     const CValueRecord& r = *record_;
+    // A frequency keeps the digits its points resolve, and fewer rounded
+    // from its hertz.
+    const auto frequency = [&s](uint64_t hertz) {
+        return FrequencyFormsFrom(FormatFrequencyToStep(hertz, s.pointSpacing, true), hertz, true);
+    };
     if (delta) {
         CValueRecord& w = *record_;
         const int64_t d = s.xAxisKind == 2   ? w.UpdateDelta3()
                           : s.xAxisKind == 1 ? w.UpdateDelta2()
                                              : w.UpdateDeltaFrequency();
         const uint64_t magnitude = d < 0 ? 0 - static_cast<uint64_t>(d) : static_cast<uint64_t>(d);
-        core::Text t = d < 0 ? u"-" : u"";
-        if (s.xAxisKind == 2) return t + FormatDistance(double(magnitude), s.metric, false, true);
-        if (s.xAxisKind == 1) return t + FormatMsAsSeconds(magnitude, false, true);
-        return t + FormatFrequencyToStep(magnitude, s.pointSpacing, true);
+        const core::Text t = d < 0 ? u"-" : u"";
+        if (s.xAxisKind == 2)
+            return core::ValueForms(t + FormatDistance(double(magnitude), s.metric, false, true));
+        if (s.xAxisKind == 1)
+            return core::ValueForms(t + FormatMsAsSeconds(magnitude, false, true));
+        return frequency(magnitude).Around(t, u"");
     }
-    if (s.xAxisKind == 2) return FormatDistance(double(r.GetPosition3()), s.metric, false, true);
-    if (s.xAxisKind == 1) return FormatMsAsSeconds(r.GetPosition2(), false, true);
+    if (s.xAxisKind == 2)
+        return core::ValueForms(FormatDistance(double(r.GetPosition3()), s.metric, false, true));
+    if (s.xAxisKind == 1) return core::ValueForms(FormatMsAsSeconds(r.GetPosition2(), false, true));
     // The frequency counter's reading is finer than the points: all its digits.
-    if (s.fcMode) return FormatValue(r.GetFcFrequency(), 0, false, true, false, 0);
-    return FormatFrequencyToStep(r.GetFrequency(), s.pointSpacing, true);
+    if (s.fcMode) return FrequencyForms(r.GetFcFrequency(), true);
+    return frequency(r.GetFrequency());
 }
 
 core::Text CMarkerWidget::FormatMarkerText(plat::Dc* dc, bool show, const MarkerTextStyle& s,
@@ -145,12 +156,29 @@ core::Text CMarkerWidget::FormatMarkerText(plat::Dc* dc, bool show, const Marker
 
 // A difference of levels is in the unit of a difference (dB between two
 // dBm levels), with its sign.
+core::ValueForms CMarkerWidget::LevelPart(const MarkerTextStyle& s) const {
+    if (!s.hasLevel) return core::ValueForms(core::Text(kNoLevel));
+    if (record_->GetDelta() == 1)
+        return LevelDifferenceForms(record_->UpdateDeltaAmplitude(), s.levelUnit,
+                                    IsWordUnit(s.levelUnit));
+    return MarkerLevelForms(s.fcMode ? record_->GetFcAmplitude() : record_->GetAmplitude(),
+                            s.levelUnit);
+}
+
 core::Text CMarkerWidget::DeltaText(const MarkerTextStyle& s, const char16_t* colon) const {
-    const double delta = record_->UpdateDeltaAmplitude();
-    return u"-M" + Digit(record_->GetDeltaIndex()) + colon +
-           (s.hasLevel ? FormatLevelDifference(delta, s.levelUnit, IsWordUnit(s.levelUnit))
-                       : kNoLevel) +
-           u"/" + PositionText(s, true);
+    return u"-M" + Digit(record_->GetDeltaIndex()) + colon + LevelPart(s).Longest() + u"/" +
+           PositionText(s, true);
+}
+
+MarkerTextParts CMarkerWidget::FormatMarkerParts(const MarkerTextStyle& s) const {
+    if (!record_) return {};
+    const bool delta = record_->GetDelta() == 1;
+    MarkerTextParts parts;
+    parts.name = u"M" + Digit(record_->GetId());
+    if (delta) parts.name += u"-M" + Digit(record_->GetDeltaIndex());
+    parts.level = LevelPart(s);
+    parts.position = PositionForms(s, delta);
+    return parts;
 }
 
 core::Text CMarkerWidget::FormatReadout(const MarkerTextStyle& s, bool delta) const {

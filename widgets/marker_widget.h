@@ -6,6 +6,7 @@
 // belongs to the setup; the widget only reads and writes it.
 #include <array>
 
+#include "core/value_forms.h"
 #include "files/value_record.h"
 #include "platform/gfx/icon.h"
 #include "widgets/screen_widget.h"
@@ -30,6 +31,15 @@ struct MarkerTextStyle {
     // The marker, or the marker a delta is taken against, has a level
     // where it stands; false for one outside the sweep, which reads none.
     bool hasLevel = true;
+};
+
+// A marker's text in its parts, each value in the forms it can be shown in:
+// the text is name + ":" + level + "/" + position ("M1:-20.0dBm/900 MHz",
+// "M2-M1:+3.0dB/-1.5 MHz").
+struct MarkerTextParts {
+    core::Text name;
+    core::ValueForms level;
+    core::ValueForms position;
 };
 
 class CMarkerWidget : public CScreenWidget {
@@ -64,6 +74,8 @@ class CMarkerWidget : public CScreenWidget {
     // name drawn on `dc` (may be null).
     core::Text FormatMarkerText(plat::Dc* dc, bool show, const MarkerTextStyle& style,
                                 bool alternate) const;
+    // The same text in its parts, for a place that may show fewer digits.
+    MarkerTextParts FormatMarkerParts(const MarkerTextStyle& style) const;
     // The marker table's line.
     core::Text FormatMarkerTableLine(const MarkerTextStyle& style, int measurement_kind,
                                      int marker_code) const;
@@ -91,7 +103,13 @@ class CMarkerWidget : public CScreenWidget {
     bool visible = true;
 
   private:
-    core::Text PositionText(const MarkerTextStyle& style, bool delta) const;
+    core::ValueForms PositionForms(const MarkerTextStyle& style, bool delta) const;
+    core::Text PositionText(const MarkerTextStyle& style, bool delta) const {
+        return PositionForms(style, delta).Longest();
+    }
+    // The level, or the difference of a delta marker's levels; "---" for
+    // none.
+    core::ValueForms LevelPart(const MarkerTextStyle& style) const;
     // ":" (": " in the table) and the delta's level and position.
     core::Text DeltaText(const MarkerTextStyle& style, const char16_t* colon) const;
 

@@ -6,7 +6,8 @@
 // reflection unit. At each step every marker line of the graph and every
 // readout text fits its box, no two texts cover one another, each marker's
 // line is shown, and the active marker's cell keeps the level's unit and
-// the position's whole.
+// the position's whole. Where an offset holds the network analyzer's levels
+// at a bound, a delta reads no level ("---") and keeps its position.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -107,7 +108,12 @@ class MarkerTextFit : public SystemScreens,
     // their references on the first (markers 3 and 5) and the last point (4
     // and 6): each delta is half the span, within a point.
     void Look(const std::string& where, const std::vector<core::Text>& units,
-              const std::vector<core::Text>& delta_units) {
+              const std::vector<core::Text>& delta_units, bool held_at_bound = false) {
+        // A delta between levels held at a bound reads none.
+        const auto reads_none = [&](const core::Text& text) {
+            return held_at_bound && (text.find(u":---/") != core::Text::npos ||
+                                     text.find(u": ---/") != core::Text::npos);
+        };
         auto* screen = dynamic_cast<CMeasurementBase*>(Current());
         ASSERT_NE(screen, nullptr) << where;
         ASSERT_NE(screen->GetGraphPanel(), nullptr) << where;
@@ -132,7 +138,8 @@ class MarkerTextFit : public SystemScreens,
                 ++lines;
                 const std::string line = where + ", " + t.where + " \"" + Utf8(t.text) + "\"";
                 const int marker = t.where.back() - '0';
-                if (!KeepsUnits(t.text, marker < 3 ? units : delta_units))
+                if (!KeepsUnits(t.text, marker < 3 ? units : delta_units) &&
+                    !(marker >= 3 && reads_none(t.text)))
                     failures.push_back(line + " does not read in the unit shown");
                 if (marker < 3) continue;
                 const double expected = (marker % 2 == 1 ? 0.5 : -0.5) * span;
@@ -152,7 +159,7 @@ class MarkerTextFit : public SystemScreens,
                                         [](const DrawnText& t) { return t.where == "value"; });
         ASSERT_NE(value, shown.end());
         // Marker 6, current, is delta to marker 2.
-        if (!KeepsUnits(value->text, delta_units) ||
+        if (!(KeepsUnits(value->text, delta_units) || reads_none(value->text)) ||
             !(std::abs(PositionHz(value->text) + 0.5 * span) <= point))
             failures.push_back(where + ", active marker \"" + Utf8(value->text) +
                                "\" does not keep its units and its position");
@@ -213,26 +220,37 @@ TEST_P(MarkerTextFit, SpectrumAnalyzerSixMarkersInEveryUnitAndOffset) {
     EXPECT_TRUE(failures.empty()) << failures.size() << " texts do not read whole:\n" << Report();
 }
 
-// Every reflection unit of the network analyzer over its factory sweep.
+// Every reflection unit of the network analyzer over its factory sweep,
+// each at offsets 0, +100 and -100 dB (the offsets hold every level at one
+// of its bounds).
 TEST_P(MarkerTextFit, NetworkAnalyzerSixMarkersInEveryReflectionUnit) {
     StartOn("1");
     // The units page's keys 1 to 5.
     const uint32_t kUnits[] = {UNIT_VSWR, UNIT_DB, UNIT_REFL_COEFF, UNIT_MATCH_EFF,
                                UNIT_REFL_PERCENT};
+    const char* const kOffsets[] = {"0 dB", "+100 dB", "-100 dB"};
     size_t next = 0;
     Probe(21, [&] {
-        ASSERT_LT(next, std::size(kUnits));
-        const uint32_t code = kUnits[next++];
-        Look("unit key " + std::to_string(next), {UnitName(code), ShortUnitName(code)},
-             {UnitName(code), ShortUnitName(code)});
+        ASSERT_LT(next, std::size(kUnits) * std::size(kOffsets));
+        const size_t unit = next / std::size(kOffsets), offset = next % std::size(kOffsets);
+        ++next;
+        const uint32_t code = kUnits[unit];
+        Look("unit key " + std::to_string(unit + 1) + ", offset " + kOffsets[offset],
+             {UnitName(code), ShortUnitName(code)}, {UnitName(code), ShortUnitName(code)},
+             offset != 0);
     });
     std::string script = Waits(10) + SixMarkersAtBothEdges() + Waits(2);
-    // The amplitude page (menu key 3), its units page (S5), the unit.
-    for (size_t k = 1; k <= std::size(kUnits); ++k)
-        script += "key shift+F3\nkey F5\nkey F" + std::to_string(k) + "\n" + Waits(2) + Shot() +
-                  "key F21\n";
+    // The amplitude page (menu key 3), its units page (S5), the unit; the
+    // offset (S4) typed: 0, 100, -100 dB.
+    for (size_t k = 1; k <= std::size(kUnits); ++k) {
+        script += "key shift+F3\nkey F5\nkey F" + std::to_string(k) + "\n";
+        for (const char* typed :
+             {"key 0\n", "key 1\nkey 0\nkey 0\n", "key MINUS\nkey 1\nkey 0\nkey 0\n"})
+            script += "key shift+F3\nkey F4\n" + std::string(typed) + "key RETURN\n" + Waits(2) +
+                      Shot() + "key F21\n";
+    }
     ASSERT_EQ(Run(script + "quit\n"), 0);
-    EXPECT_EQ(next, std::size(kUnits));
+    EXPECT_EQ(next, std::size(kUnits) * std::size(kOffsets));
     EXPECT_TRUE(failures.empty()) << failures.size() << " texts do not read whole:\n" << Report();
 }
 

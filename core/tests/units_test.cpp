@@ -4,6 +4,7 @@
 
 #include "core/params.h"
 #include "core/units.h"
+#include "core/value_forms.h"
 
 namespace {
 
@@ -22,8 +23,11 @@ TEST(Units, ConversionsTable) {
         {"0 dBm in dBmV", ConvertPowerUnit, 0, UNIT_DBMV, UNIT_DBM, 46.9897, 5e-5},
         {"1 W in dBm", ConvertPowerUnit, 1, UNIT_DBM, UNIT_W, 30, 1e-12},
         {"0 W in dBm", ConvertPowerUnit, 0, UNIT_DBM, UNIT_W, -300, 1e-9},
-        {"1 kW in W", ConvertPowerUnit, 1, UNIT_W, UNIT_KW, 999.999952502551, 1e-9},
-        {"1 W in fW", ConvertPowerUnit, 1, UNIT_FW, UNIT_W, 999999986991104.0, 1},
+        // Between decades by whole powers of ten, in double.
+        {"1 kW in W", ConvertPowerUnit, 1, UNIT_W, UNIT_KW, 1e3, 0},
+        {"1 W in fW", ConvertPowerUnit, 1, UNIT_FW, UNIT_W, 1e15, 0},
+        {"+110 dBm in kW", ConvertPowerUnit, 110, UNIT_KW, UNIT_DBM, 1e5, 1e-9},
+        {"+105 dBm in kW", ConvertPowerUnit, 105, UNIT_KW, UNIT_DBM, 31622.776601683792, 1e-9},
         {"1 mW in dBm", ConvertPowerUnit, 1, UNIT_DBM, UNIT_MW, 0, 1e-12},
         {"1 V in W", ConvertPowerUnit, 1, UNIT_W, UNIT_V, 0.02, 1e-15},
         {"0 dBV in mV", ConvertPowerUnit, 0, UNIT_MV, UNIT_DBV, 1000, 1e-9},
@@ -187,7 +191,8 @@ TEST(Units, ALevelDifferenceReadsInTheUnitOfADifference) {
         {(watts(-30.0) - watts(-100.0)) / 1e-9, UNIT_NW, u"+1.000µW"},
         {(watts(-23.0) - watts(-42.0)) / 1e-3, UNIT_MW, u"+4.949µW"},
         {(watts(-50.0) - watts(-50.0)) / 1e-3, UNIT_MW, u"0.0mW"},
-        {-1e-25, UNIT_MW, u"0.0fW"},
+        // Below any fixed digits, even in fW: an exponent form, never 0.
+        {-1e-25, UNIT_MW, u"-1.000e-13fW"},
         {(volts(-42.0) - volts(-23.0)) / 1e-3, UNIT_MV, u"-14.05mV"},
         {volts(-20.0) - volts(-20.5), UNIT_V, u"+1.251mV"},
         {2.25 - 1.5, UNIT_VSWR, u"+0.750 VSWR"},

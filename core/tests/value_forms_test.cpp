@@ -2,6 +2,7 @@
 // digits to the fewest, always with the unit.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,34 @@ TEST(ValueForms, ALevelKeepsItsUnitAndReadsTrueInEveryForm) {
     // The first form is the level's own text.
     EXPECT_EQ(LevelForms(23.45, UNIT_DB, true, false).Longest(),
               FormatLevel(23.45, UNIT_DB, true, false, true, false));
+}
+
+// A marker's watt level in the decade of its own size, from its dBm (P =
+// 1 mW x 10^(dBm/10)): far below a femtowatt it keeps four digits in
+// exponent form; a difference carries its sign on every form that does not
+// read zero.
+TEST(ValueForms, AWattLevelBelowAFemtowattKeepsItsDigits) {
+    const auto watts = [](double dbm) { return 1e-3 * std::pow(10.0, dbm / 10.0); };
+    struct Case {
+        double dbm;
+        Forms want;
+    };
+    const Case cases[] = {
+        {-141.8, {"6.607e-3fW", "6.61e-3fW", "6.6e-3fW", "7e-3fW"}},
+        {-201.9, {"6.457e-9fW", "6.46e-9fW", "6.5e-9fW", "6e-9fW"}},
+        {-57.0, {"1.995nW", "2.00nW", "2.0nW", "2nW"}},
+        // Given in kW, +105 dBm is 31622.776601... kW.
+        {105.0, {"31622.777kW", "31622.78kW", "31622.8kW", "31623kW", "3e4kW"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dbm);
+        const double kw = watts(c.dbm) / 1e3;
+        EXPECT_EQ(Utf8(LevelFormsInOwnDecade(kw, UNIT_KW, true, false)), c.want);
+    }
+    EXPECT_EQ(Utf8(LevelDifferenceForms(-watts(-141.8) / 1e-3, UNIT_MW, false)),
+              Forms({"-6.607e-3fW", "-6.61e-3fW", "-6.6e-3fW", "-7e-3fW"}));
+    EXPECT_EQ(Utf8(LevelDifferenceForms(0.04, UNIT_DBM, false)), Forms({"0.0dB", "0dB"}));
+    EXPECT_EQ(Utf8(LevelDifferenceForms(0.6, UNIT_DBM, false)), Forms({"+0.6dB", "+1dB"}));
 }
 
 TEST(ValueForms, TheFirstFormThatFitsIsShownAndTheShortestWhenNoneFits) {

@@ -276,7 +276,7 @@ bool CBandListFile::ParseBandLine(std::u16string_view line, SignalBandRecord& re
             ++field;
             std::optional<double> n = Number(f[field], -kFrequencyLimit, kFrequencyLimit);
             if (!n) return false;
-            *v = files::ToFloat(*n);  // kept in single precision
+            *v = *n;
         }
         int32_t* channels[] = {&r.first_channel, &r.last_channel};
         for (int32_t* c : channels) {

@@ -1,15 +1,18 @@
 #include "files/lists/signal_band.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
 constexpr double kHertzPerMegahertz = 1000000.0;
 
-// MHz to whole hertz, truncated to 32 bits as the band plans are kept.
+// MHz to the nearest whole hertz (a text's "1842.6" is 1842600000 Hz, not
+// the hertz below the nearest double), within the 32 bits the band plans are
+// kept in.
 uint64_t ToHertz(double megahertz) {
     if (!(megahertz > 0)) return 0;
-    double hz = megahertz * kHertzPerMegahertz;
+    const double hz = std::round(megahertz * kHertzPerMegahertz);
     return hz >= 4294967295.0 ? 4294967295u : static_cast<uint32_t>(hz);
 }
 

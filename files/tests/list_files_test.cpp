@@ -138,10 +138,9 @@ TEST_F(ListFilesTest, GoodFilesGiveTheirEntries) {
     ASSERT_TRUE(CBandListFile().ReadCommaSeparated(bands));
     ASSERT_EQ(bands->GetCount(), 2u);
     EXPECT_EQ(bands->GetName(), u"CNA1");
-    // The frequencies as single-precision values: 889.988 MHz is 889.987976 MHz,
-    // 872.0125 MHz is 872.012512 MHz.
-    EXPECT_EQ(bands->ChannelToFrequency(0), 889987976u);
-    EXPECT_EQ(bands->ChannelToFrequency(1329), 872012512u);
+    // The frequencies the file's text says, to the hertz.
+    EXPECT_EQ(bands->ChannelToFrequency(0), 889988000u);
+    EXPECT_EQ(bands->ChannelToFrequency(1329), 872012500u);
     EXPECT_EQ(bands->GetNext()->GetIndex(), 1);
     EXPECT_EQ(bands->GetNext()->GetSpan(), 115000000u);
 

@@ -144,7 +144,7 @@ void CMeasurementBase::ShowActiveMarker() {
         // Shortened to the width its cell has for it, in the cell's font.
         const CTextWidget* cell =
             readout_panel_ ? readout_panel_->GetCell(kStatusRow, kActiveMarkerColumn) : nullptr;
-        const core::Text readout = graphPanel->GetCurrentMarkerText();
+        const MarkerTextParts readout = graphPanel->GetCurrentMarkerParts();
         SetField(
             kBlankLabel,
             cell ? readout_texts::ActiveMarkerText(

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/res_string.h"
 #include "core/units.h"
@@ -102,88 +103,95 @@ core::Text CarrierRatioText(double ratio_db) {
 }
 
 namespace {
-// The first number of `text` from `from` on that has decimals: where it
-// starts and how long it is; npos when there is none.
-std::pair<size_t, size_t> DecimalNumberAt(const core::Text& text, size_t from) {
-    const auto digit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
-    for (size_t i = from; i < text.size(); ++i) {
-        if (!digit(text[i])) continue;
-        size_t start = i > 0 && (text[i - 1] == u'-' || text[i - 1] == u'+') ? i - 1 : i;
-        size_t end = i;
-        while (end < text.size() && digit(text[end])) ++end;
-        if (end + 1 < text.size() && text[end] == u'.' && digit(text[end + 1])) {
-            ++end;
-            while (end < text.size() && digit(text[end])) ++end;
-            return {start, end - start};
-        }
-        i = end;
-    }
-    return {core::Text::npos, 0};
-}
 
 core::Text WithoutBlanks(core::Text text) {
     std::erase(text, u' ');
     return text;
 }
 
-// The level's unit, between the level and the "/" before the position,
-// gives way to its short name when it has one ("Rho" for "Refl. Coeff.").
-void ShortenLevelUnit(core::Text& text, size_t colon) {
-    const auto [at, length] = DecimalNumberAt(text, colon + 1);
-    if (at == core::Text::npos) return;
-    const size_t unit = at + length, slash = text.find(u'/', unit);
-    if (slash == core::Text::npos) return;
-    const core::Text name = text.substr(unit, slash - unit);
-    for (uint32_t code = UNIT_RETURN_LOSS; code <= UNIT_REFL_PERCENT; ++code) {
-        if (WithoutBlanks(UnitName(code)) != name) continue;
-        const core::Text shorter = WithoutBlanks(ShortUnitName(code));
-        if (shorter.size() < name.size()) text.replace(unit, slash - unit, shorter);
-        return;
-    }
+// Each form changed by `change`.
+core::ValueForms Changed(const core::ValueForms& forms,
+                         const std::function<core::Text(core::Text)>& change) {
+    std::vector<core::Text> changed;
+    for (const core::Text& form : forms.All()) changed.push_back(change(form));
+    return core::ValueForms(std::move(changed));
 }
 
-// The position's decimals that are trailing zeros go: its value stays
+// A level whose unit is a long name ends in its short one where it has one
+// ("Rho" for "Refl. Coeff.").
+core::Text WithShortLevelUnit(core::Text level) {
+    for (uint32_t code = UNIT_RETURN_LOSS; code <= UNIT_REFL_PERCENT; ++code) {
+        const core::Text name = WithoutBlanks(UnitName(code));
+        const core::Text shorter = WithoutBlanks(ShortUnitName(code));
+        if (shorter.size() < name.size() && level.ends_with(name)) {
+            level.replace(level.size() - name.size(), name.size(), shorter);
+            break;
+        }
+    }
+    return level;
+}
+
+// A position's decimals that are trailing zeros go: its value stays
 // ("1.963000GHz" reads "1.963GHz").
-void DropPositionZeros(core::Text& text, size_t colon) {
-    const size_t slash = text.find(u'/', colon);
-    if (slash == core::Text::npos) return;
-    const auto [at, length] = DecimalNumberAt(text, slash + 1);
-    if (at == core::Text::npos) return;
-    size_t end = at + length;
-    while (text[end - 1] == u'0') --end;
-    if (text[end - 1] == u'.') --end;
-    text.erase(end, at + length - end);
+core::Text WithoutTrailingZeros(core::Text position) {
+    const size_t point = position.find(u'.');
+    if (point == core::Text::npos) return position;
+    size_t end = point + 1;
+    while (end < position.size() && position[end] >= u'0' && position[end] <= u'9') ++end;
+    size_t keep = end;
+    while (keep > point + 1 && position[keep - 1] == u'0') --keep;
+    if (keep == point + 1) keep = point;
+    position.erase(keep, end - keep);
+    return position;
+}
+
+core::Text Joined(const core::Text& name, const core::Text& level, const core::Text& position) {
+    return name + u":" + level + u"/" + position;
 }
 }  // namespace
 
-core::Text ActiveMarkerText(const core::Text& readout) {
-    return ActiveMarkerText(readout,
+core::Text ActiveMarkerText(const MarkerTextParts& parts) {
+    return ActiveMarkerText(parts,
                             [](const core::Text& t) { return t.size() <= kActiveMarkerChars; });
 }
 
-core::Text ActiveMarkerText(const core::Text& readout, const TextFits& fits) {
-    core::Text text = !readout.empty() && readout.front() == u'M' ? readout : u"M" + readout;
+core::Text ActiveMarkerText(const MarkerTextParts& parts, const TextFits& fits) {
+    const core::Text name =
+        !parts.name.empty() && parts.name.front() == u'M' ? parts.name : u"M" + parts.name;
+    // A marker that has read no level yet shows its name alone.
+    if (parts.level.Longest().empty()) return ShortenWith(name, fits);
+    core::ValueForms level = parts.level, position = parts.position;
+    core::Text text = Joined(name, level.Longest(), position.Longest());
     if (fits(text)) return text;
     // Too long for the field, the text is shortened as it still reads: the
     // blanks between numbers and their units go, then a long level unit
     // gives way to its short name, then the position's trailing zeros, then
-    // the level's last decimals (rounded); the position keeps its digits.
-    std::erase(text, u' ');
-    const size_t colon = text.find(u':');
-    if (colon != core::Text::npos && !fits(text)) ShortenLevelUnit(text, colon);
-    if (colon != core::Text::npos && !fits(text)) DropPositionZeros(text, colon);
-    while (!fits(text) && colon != core::Text::npos) {
-        const auto [at, length] = DecimalNumberAt(text, colon + 1);
-        if (at == core::Text::npos || at > text.find(u'/', colon)) break;
-        const core::Text number = text.substr(at, length);
-        const size_t decimals = length - number.find(u'.') - 1;
-        std::string ascii(number.begin(), number.end());
-        const core::Text shorter =
-            core::FormatText("%.*f", static_cast<int>(decimals) - 1, std::stod(ascii));
-        text.replace(at, length, shorter);
+    // the level's decimals, then the position's; each form of a value is
+    // rounded once, from the value.
+    level = Changed(level, WithoutBlanks);
+    position = Changed(position, WithoutBlanks);
+    text = Joined(name, level.Longest(), position.Longest());
+    if (fits(text)) return text;
+    level = Changed(level, WithShortLevelUnit);
+    text = Joined(name, level.Longest(), position.Longest());
+    if (fits(text)) return text;
+    // Only the exact form's zeros go: those of a rounded form say to which
+    // digit it was rounded.
+    {
+        std::vector<core::Text> forms{WithoutTrailingZeros(position.Longest())};
+        for (const core::Text& p : position.All())
+            if (p.size() < forms.front().size()) forms.push_back(p);
+        position = core::ValueForms(std::move(forms));
     }
-    // Still too long (a position with many digits): the finest digits of
-    // what is left go, the units stay.
+    for (const core::Text& l : level.All()) {
+        text = Joined(name, l, position.Longest());
+        if (fits(text)) return text;
+    }
+    for (const core::Text& p : position.All()) {
+        text = Joined(name, level.All().back(), p);
+        if (fits(text)) return text;
+    }
+    // Still too long: cut, ending in an ellipsis.
     return ShortenWith(text, fits);
 }
 

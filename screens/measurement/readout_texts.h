@@ -7,6 +7,7 @@
 
 #include "core/text.h"
 #include "platform/gfx/color.h"
+#include "widgets/marker_widget.h"
 
 namespace readout_texts {
 
@@ -51,10 +52,10 @@ core::Text CarrierRatioText(double ratio_db);
 
 // The field of the active marker: "M" and the marker's readout, at most 22
 // characters together.
-core::Text ActiveMarkerText(const core::Text& readout);
+core::Text ActiveMarkerText(const MarkerTextParts& parts);
 // The same, shortened until `fits` accepts it (the field's own width).
 using TextFits = std::function<bool(const core::Text&)>;
-core::Text ActiveMarkerText(const core::Text& readout, const TextFits& fits);
+core::Text ActiveMarkerText(const MarkerTextParts& parts, const TextFits& fits);
 
 // The limit test field: blank with both limits off, else PASS in green or
 // FAIL in red, in capitals.

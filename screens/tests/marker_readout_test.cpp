@@ -12,6 +12,8 @@
 #include "core/keys.h"
 #include "core/params.h"
 #include "core/res_string.h"
+#include "core/units.h"
+#include "core/value_forms.h"
 #include "files/sa_meas_setup.h"
 #include "screens/measurement/level_beep.h"
 #include "screens/measurement/marker_search.h"
@@ -143,47 +145,91 @@ TEST(ReadoutTexts, CarrierValuesRoundingToZeroReadAsZero) {
     EXPECT_EQ(CarrierLevelText(-0.0006, 0), u"-0.001 dBm");
 }
 
+// A marker's parts: its name, a level's forms and a position's forms.
+MarkerTextParts Parts(const char16_t* name, core::ValueForms level, core::ValueForms position) {
+    return {name, std::move(level), std::move(position)};
+}
+// A frequency position first written `text`, then rounded from its hertz;
+// a negative one (a delta) with its sign.
+core::ValueForms At(const char16_t* text, int64_t hertz) {
+    const uint64_t magnitude = static_cast<uint64_t>(hertz < 0 ? -hertz : hertz);
+    return FrequencyFormsFrom(text, magnitude, true).Around(hertz < 0 ? u"-" : u"", u"");
+}
+
 TEST(ReadoutTexts, ActiveMarkerLimitAndTrace) {
-    const std::u16string thirty(29, u'x');
+    const MarkerTextParts thirty =
+        Parts(u"M1", core::ValueForms(std::u16string(29, u'x')), core::ValueForms(u"1 Hz"));
     EXPECT_EQ(ActiveMarkerText(thirty).size(), kActiveMarkerChars);
     EXPECT_EQ(ActiveMarkerText(thirty).front(), u'M');
-    EXPECT_EQ(ActiveMarkerText(u"M1:-20.0dBm/900MHz"), u"M1:-20.0dBm/900MHz");
-    // A reading still longer than the field once the level is whole is
-    // rounded to fewer digits, the finest first, and keeps its units.
-    EXPECT_EQ(ActiveMarkerText(u"M1:-57.0dBm/2.999999999 GHz"), u"M1:-57dBm/3.0000000GHz");
-    EXPECT_EQ(ActiveMarkerText(u"M1:-57.0dBm/1.234567891 GHz"), u"M1:-57dBm/1.2345679GHz");
-    EXPECT_EQ(ActiveMarkerText(u"M6-M1:-102.35dBmV/-2.999999999 GHz"), u"M6-M1:-102dBmV/-3.0GHz");
+    EXPECT_EQ(ActiveMarkerText(Parts(u"M1", LevelForms(-20.0, UNIT_DBM, true, false),
+                                     At(u"900.000000 MHz", 900'000'000))),
+              u"M1:-20.0dBm/900MHz");
+    // A reading still longer than the field once the level is whole shows
+    // its position with fewer digits, each form rounded once from the hertz,
+    // and keeps its units.
+    EXPECT_EQ(ActiveMarkerText(Parts(u"M1", LevelForms(-57.0, UNIT_DBM, true, false),
+                                     FrequencyForms(2'999'999'999, true))),
+              u"M1:-57dBm/3.0000000GHz");
+    EXPECT_EQ(ActiveMarkerText(Parts(u"M1", LevelForms(-57.0, UNIT_DBM, true, false),
+                                     FrequencyForms(1'234'567'891, true))),
+              u"M1:-57dBm/1.2345679GHz");
+    // 40.524 dBµV whole is 41: rounded once from the level, never from its
+    // shorter texts (40.52, 40.5, then 40).
+    EXPECT_EQ(ActiveMarkerText(Parts(u"M1", LevelForms(40.524, UNIT_DBUV, true, false),
+                                     FrequencyForms(2'999'999'701, true))),
+              u"M1:41dBµV/2.9999997GHz");
     // Too long, a readout keeps its position whole: the blanks before the
-    // units go, then a long level unit, then the level's last decimals,
-    // rounded.
+    // units go, then a long level unit, then the level's last decimals.
     const struct {
-        const char16_t* readout;
+        MarkerTextParts parts;
         const char16_t* shown;
     } kShortened[] = {
-        {u"M2-M1:-47.26dB/7.858 ft", u"M2-M1:-47.26dB/7.858ft"},
-        {u"M2-M1:-47.26dB/17.858 ft", u"M2-M1:-47.3dB/17.858ft"},
-        {u"M2-M1:-47.26dB/-107.858 ft", u"M2-M1:-47dB/-107.858ft"},
-        {u"M1:-14.36dB/2.982 m", u"M1:-14.36dB/2.982 m"},
+        {Parts(u"M2-M1", LevelDifferenceForms(-47.26, UNIT_DB, false),
+               core::ValueForms(u"7.858 ft")),
+         u"M2-M1:-47.26dB/7.858ft"},
+        {Parts(u"M2-M1", LevelDifferenceForms(-47.26, UNIT_DB, false),
+               core::ValueForms(u"17.858 ft")),
+         u"M2-M1:-47.3dB/17.858ft"},
+        {Parts(u"M2-M1", LevelDifferenceForms(-47.26, UNIT_DB, false),
+               core::ValueForms(u"-107.858 ft")),
+         u"M2-M1:-47dB/-107.858ft"},
+        {Parts(u"M1", LevelForms(-14.36, UNIT_DB, true, false), core::ValueForms(u"2.982 m")),
+         u"M1:-14.36dB/2.982 m"},
         // A long reflection unit gives way to its short name, which still
         // says what the level is; a position's trailing zeros go before the
         // level's decimals.
-        {u"M2-M1:-0.113 Refl. Coeff./186 MHz", u"M2-M1:-0.113Rho/186MHz"},
-        {u"M1:89.5 Match Eff. %/1.963 GHz", u"M1:89.5Eff.%/1.963GHz"},
-        {u"M2-M1:-3.0 Refl. %/1.963000 GHz", u"M2-M1:-3Refl.%/1.96GHz"},
-        {u"M2-M1:-12.345 VSWR/-1.637500 GHz", u"M2-M1:-12VSWR/-1.64GHz"},
-        {u"M5-M1:-10.5 Match Eff. %/1.637500 GHz", u"M5-M1:-10Eff.%/1.64GHz"},
+        {Parts(u"M2-M1", LevelDifferenceForms(-0.113, UNIT_REFL_COEFF, true),
+               At(u"186.000000 MHz", 186'000'000)),
+         u"M2-M1:-0.113Rho/186MHz"},
+        {Parts(u"M1", LevelForms(89.5, UNIT_MATCH_EFF, true, true),
+               At(u"1.963 GHz", 1'963'000'000)),
+         u"M1:89.5Eff.%/1.963GHz"},
+        {Parts(u"M2-M1", LevelDifferenceForms(-3.0, UNIT_REFL_PERCENT, true),
+               At(u"1.963000 GHz", 1'963'000'000)),
+         u"M2-M1:-3Refl.%/1.96GHz"},
+        // 1.6375 GHz to three decimals is 1.638, to two 1.64.
+        {Parts(u"M2-M1", LevelDifferenceForms(-12.345, UNIT_VSWR, true),
+               At(u"1.637500 GHz", -1'637'500'000)),
+         u"M2-M1:-12VSWR/-1.64GHz"},
+        {Parts(u"M5-M1", LevelDifferenceForms(-10.5, UNIT_MATCH_EFF, true),
+               At(u"1.637500 GHz", 1'637'500'000)),
+         u"M5-M1:-10Eff.%/1.64GHz"},
     };
     for (const auto& c : kShortened) {
-        EXPECT_EQ(ActiveMarkerText(c.readout), c.shown);
-        EXPECT_LE(ActiveMarkerText(c.readout).size(), kActiveMarkerChars);
+        EXPECT_EQ(ActiveMarkerText(c.parts), c.shown);
+        EXPECT_LE(ActiveMarkerText(c.parts).size(), kActiveMarkerChars);
     }
 
     // Given the field's own measure, the text keeps what fits of its
     // blanks and digits.
     const auto thirty_chars = [](const std::u16string& t) { return t.size() <= 30; };
-    EXPECT_EQ(ActiveMarkerText(u"M1:89.5 Match Eff. %/1.963 GHz", thirty_chars),
+    EXPECT_EQ(ActiveMarkerText(Parts(u"M1", LevelForms(89.5, UNIT_MATCH_EFF, true, true),
+                                     At(u"1.963 GHz", 1'963'000'000)),
+                               thirty_chars),
               u"M1:89.5 Match Eff. %/1.963 GHz");
-    EXPECT_EQ(ActiveMarkerText(u"M2-M1:-0.113 Refl. Coeff./-1.637500 GHz", thirty_chars),
+    EXPECT_EQ(ActiveMarkerText(Parts(u"M2-M1", LevelDifferenceForms(-0.113, UNIT_REFL_COEFF, true),
+                                     At(u"1.637500 GHz", -1'637'500'000)),
+                               thirty_chars),
               u"M2-M1:-0.113Rho/-1.637500GHz");
 
     EXPECT_EQ(LimitTestField(false, false, true).label, kBlankLabel) << "both limits off";

@@ -297,6 +297,10 @@ double CVnaMode::ConvertLevel(double level) {
     return ToDisplayValue(conversion_.type, level, conversion_.offset, conversion_.scale);
 }
 
+std::pair<double, double> CVnaMode::ShownLevelBounds() const {
+    return {conversion_.scale.bottom_limit, conversion_.scale.top_limit};
+}
+
 int CVnaMode::PrepareSweepStart(int axisMode, int* out) {
     const int result = CMeasurementBase::PrepareSweepStart(axisMode, out);
     m_SweepMax = -500.0;

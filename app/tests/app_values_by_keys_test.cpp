@@ -1,0 +1,506 @@
+// Values in the program of this process, by keys, in English and in
+// Mandarin. The spectrum analyzer's marker levels: each text is the marker's
+// level rounded once, as the test's own arithmetic rounds the level the
+// marker holds; a watt level far below a femtowatt keeps its digits; a
+// kilowatt level reads the digits of its definition (P = 1 mW x
+// 10^(dBm/10)) computed in double. The setup list's frequency range reads
+// back as the setup's hertz, and a band list file's channels tune to the
+// hertz its text says.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <regex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/tests/product_run.h"
+#include "core/frequency_range.h"
+#include "dialogs/band_select_dlg.h"
+#include "dialogs/channel_editor_dlg.h"
+#include "dialogs/setup_select_dlg.h"
+#include "files/meas_setup.h"
+#include "files/value_record.h"
+#include "platform/text/utf.h"
+#include "platform/window/window.h"
+#include "screens/system/setup_mode.h"
+#include "widgets/draw_panel.h"
+#include "widgets/graph_panel.h"
+#include "widgets/graph_widget.h"
+#include "widgets/readout_panel.h"
+#include "widgets/soft_key_menu.h"
+#include "widgets/text_widget.h"
+
+using product_test::ProductRun;
+
+namespace {
+
+// A level text: its value (in W or V for a linear unit, else as written),
+// its decimals and unit.
+struct LevelText {
+    double value = NAN;
+    int decimals = 0;
+    bool exponent = false;
+    std::string unit;  // "W", "V", "dBµV", ...
+    std::string text;
+};
+
+// The level between the marker's name and the "/" before its position
+// ("M1:6.607e-3fW/...", " M2-M1: -1.2dB/..."); nothing when it reads none.
+std::optional<LevelText> MarkerLevel(const std::string& line) {
+    const size_t colon = line.find(':');
+    const size_t slash = line.find('/', colon);
+    if (colon == std::string::npos || slash == std::string::npos) return std::nullopt;
+    std::string level = line.substr(colon + 1, slash - colon - 1);
+    std::erase(level, ' ');
+    static const std::regex form(
+        R"(^([+-]?[0-9]+(\.([0-9]+))?)(e(-?[0-9]+))?(f|p|n|µ|m|k)?(W|V|dBµV|dBm|dB)$)");
+    std::smatch m;
+    if (!std::regex_match(level, m, form)) return std::nullopt;
+    LevelText t;
+    t.text = level;
+    t.decimals = static_cast<int>(m[3].length());
+    t.exponent = m[5].matched;
+    t.unit = m[7];
+    t.value = std::stod(m[1]) * (t.exponent ? std::pow(10.0, std::stoi(m[5])) : 1.0);
+    static const std::map<std::string, double> kPrefixes = {{"f", 1e-15}, {"p", 1e-12}, {"n", 1e-9},
+                                                            {"µ", 1e-6},  {"m", 1e-3},  {"k", 1e3}};
+    if (m[6].matched) t.value *= kPrefixes.at(m[6]);
+    return t;
+}
+
+double WattsOf(double dbm) {
+    return 1e-3 * std::pow(10.0, dbm / 10.0);
+}
+
+// What the test looks at on the spectrum analyzer (user-interface thread).
+struct Look {
+    std::string cell;                  // the active marker's field
+    std::map<int, std::string> lines;  // the marker table, by marker 1..6
+    std::vector<double> levels;        // the trace's points
+    double amplitude[6] = {NAN, NAN, NAN, NAN, NAN, NAN};
+    int index[6] = {-1, -1, -1, -1, -1, -1};
+    int sweeps = 0;
+    uint64_t start = 0;     // the first point's frequency
+    std::string reference;  // the reference key's caption
+};
+
+class ValuesByKeys : public ::testing::TestWithParam<int> {
+  protected:
+    // The program on the screen `mode` (the spectrum analyzer, 2, unless
+    // said) over `scene`.
+    void Begin(const std::string& scene, int mode = 2) {
+        run.emplace("celvane-values", scene);
+        ASSERT_TRUE(run->ImageOk());
+        run->root().Write("FlashFX Disk/System/language.txt", std::to_string(GetParam()));
+        ASSERT_TRUE(run->Start(mode));
+    }
+
+    Look Now() {
+        Look l;
+        run->OnUi([&] {
+            CMeasurementBase* s = run->Measurement();
+            if (!s || !s->GetGraphPanel() || !s->readout_panel()) return;
+            CGraphWidget* graph = s->GetGraphPanel()->GetGraph();
+            const CTextWidget* cell = s->readout_panel()->GetCell(3, 2);
+            if (cell) l.cell = plat::to_utf8(cell->GetValue());
+            DrawnTexts texts;
+            graph->CollectTexts(texts);
+            for (const DrawnText& t : texts)
+                if (t.where.rfind("marker line ", 0) == 0 && !t.text.empty())
+                    l.lines[t.where.back() - '0'] = plat::to_utf8(t.text);
+            for (int i = 0; i < 6; ++i)
+                if (const CMarkerWidget* m = graph->GetMarker(i); m && m->GetRecord()) {
+                    l.amplitude[i] = m->GetRecord()->GetAmplitude();
+                    l.index[i] = m->GetRecord()->GetPixelIndex();
+                }
+            {
+                auto d = graph->LockData();
+                const int n = std::min(d->received, kGraphPoints);
+                l.levels.assign(d->liveLevels.begin(), d->liveLevels.begin() + std::max(n, 0));
+                l.start = d->positions[0];
+            }
+            l.sweeps = s->GetCompletedSweeps();
+            if (CReadoutBox* key = s->soft_key_menu()->Key(1)) {
+                DrawnTexts captions;
+                key->CollectTexts(captions);
+                for (const DrawnText& t : captions) l.reference += plat::to_utf8(t.text) + "|";
+            }
+        });
+        return l;
+    }
+
+    // The look once `ready` holds for a look two sweeps after the keys
+    // typed last (the marker has read them).
+    Look After(const std::function<bool(const Look&)>& ready) {
+        Look l = Now();
+        const int from = l.sweeps;
+        const bool ok = run->Await([&] {
+            l = Now();
+            return l.sweeps >= from + 2 && ready(l);
+        });
+        std::string lines;
+        for (const auto& [marker, line] : l.lines)
+            lines += "\n  M" + std::to_string(marker) + " \"" + line + "\"";
+        EXPECT_TRUE(ok) << "the active marker reads \"" << l.cell << "\"" << lines;
+        return l;
+    }
+
+    // Centre 2999.999999 MHz, span 1 kHz: positions of ten digits; once
+    // the graph shows a sweep of that span.
+    void NarrowSpanAtThreeGigahertz() {
+        run->Type(
+            "key shift+F1\nkey F3\nkey 2\nkey 9\nkey 9\nkey 9\nkey POINT\nkey 9\nkey 9\nkey 9\n"
+            "key 9\nkey 9\nkey 9\nkey F3\nkey F4\nkey 0\nkey POINT\nkey 0\nkey 0\nkey 1\nkey F3\n");
+        After([](const Look& l) { return l.start == 2'999'999'499u; });
+    }
+    // The amplitude page's units page, unit key `key`.
+    void Unit(int key) { run->Type("key shift+F3\nkey F7\nkey F" + std::to_string(key) + "\n"); }
+    // The amplitude page's offset typed.
+    void Offset(const std::string& typed) {
+        std::string keys = "key shift+F3\nkey F6\n";
+        for (char c : typed)
+            keys += c == '-'   ? "key MINUS\n"
+                    : c == '.' ? "key POINT\n"
+                               : std::string("key ") + c + "\n";
+        run->Type(keys + "key RETURN\n");
+    }
+
+    std::optional<ProductRun> run;
+};
+
+// `value` rounded once to `decimals`, half away from zero.
+double RoundedOnce(double value, int decimals) {
+    const double scale = std::pow(10.0, decimals);
+    return std::round(value * scale) / scale;
+}
+
+// The same through each decimal from three down, as a text shortened digit
+// by digit would read: the test looks for a level where the two differ.
+double RoundedByDigits(double value, int decimals) {
+    std::string text = std::to_string(RoundedOnce(value, 3));
+    for (int d = 2; d >= decimals; --d) {
+        char out[64];
+        std::snprintf(out, sizeof out, "%.*f", d, std::stod(text));
+        text = out;
+    }
+    return std::stod(text);
+}
+
+}  // namespace
+
+// The active marker's field rounds the marker's level once to the decimals
+// it has room for, as the marker table does to its own: on a 1 kHz span the
+// position's ten digits leave the field fewer decimals than the table's
+// three, and the marker stands where that rounding carries into the next
+// digit.
+TEST_P(ValuesByKeys, TheActiveMarkerFieldRoundsTheLevelOnce) {
+    Begin(R"({"signals": [{"frequency_hz": 2999999700, "level_dbm": -40}],)"
+          R"( "receiver": {"noise_variation": false}})");
+    NarrowSpanAtThreeGigahertz();
+    Unit(2);                                      // dBµV
+    run->Type("key shift+F5\nkey F2\nkey F3\n");  // M1 on, to the peak
+    Look l = After([](const Look& l) {
+        const auto cell = MarkerLevel(l.cell);
+        return cell && cell->unit == "dBµV" && l.lines.count(1) && !l.levels.empty();
+    });
+    const auto first = MarkerLevel(l.cell);
+    ASSERT_TRUE(first) << l.cell;
+    const int decimals = first->decimals;
+    ASSERT_LT(decimals, 3) << "the field has room for the table's digits: \"" << l.cell << "\"";
+    // A point whose level, rounded digit by digit, would read otherwise
+    // than rounded once; the marker is wheeled there from the first point.
+    int point = -1;
+    for (size_t i = 0; i < l.levels.size() && point < 0; ++i)
+        if (std::abs(l.levels[i] - first->value) < 10.0 &&
+            RoundedOnce(l.levels[i], decimals) != RoundedByDigits(l.levels[i], decimals))
+            point = static_cast<int>(i);
+    ASSERT_GE(point, 0) << "no level of the trace carries at " << decimals << " decimals";
+    run->Type("wheel -1000\nwheel " + std::to_string(point) + "\n");
+    l = After([&](const Look& l) { return l.index[0] == point; });
+    const double level = l.amplitude[0];
+    SCOPED_TRACE("the marker holds " + std::to_string(level) + " dBµV");
+    const auto cell = MarkerLevel(l.cell);
+    const auto table = MarkerLevel(l.lines[1]);
+    ASSERT_TRUE(cell && table) << l.cell << " | " << l.lines[1];
+    EXPECT_EQ(cell->value, RoundedOnce(level, cell->decimals)) << l.cell;
+    EXPECT_EQ(table->value, RoundedOnce(level, 3)) << l.lines[1];
+    EXPECT_EQ(table->decimals, 3) << l.lines[1];
+}
+
+// With an offset of -100 dB a carrier of -41.8 dBm reads about -141.8 dBm
+// and the noise of a 1 kHz span's edge below -170 dBm: in watts each marker reads its
+// level with four digits in exponent form, never zero, and the delta between
+// them the difference of the levels.
+TEST_P(ValuesByKeys, WattMarkersFarBelowAFemtowattKeepTheirDigits) {
+    Begin(R"({"signals": [{"frequency_hz": 900e6, "level_dbm": -41.8}],)"
+          R"( "receiver": {"noise_variation": false}})");
+    // Centre 900 MHz, span 1 kHz: the noise at the span's edge lies far
+    // below the carrier.
+    run->Type(
+        "key shift+F1\nkey F3\nkey 9\nkey 0\nkey 0\nkey F3\n"
+        "key F4\nkey 0\nkey POINT\nkey 0\nkey 0\nkey 1\nkey F3\n");
+    After([](const Look& l) { return l.start == 899'999'500u; });
+    Offset("-100");
+    // M1 on, then to the peak of a sweep it has read; M2 on at the last
+    // point; M3 delta to M1 at the last point, current.
+    run->Type("key shift+F5\nkey F2\n");
+    After([](const Look& l) { return MarkerLevel(l.cell).has_value(); });
+    run->Type("key F3\nkey F1\nkey F2\nwheel 1000\nkey F1\nkey F2\nkey F5\nwheel 1000\n");
+    const Look dbm = After([](const Look& l) {
+        const auto m1 = MarkerLevel(l.lines.count(1) ? l.lines.at(1) : "");
+        const auto m2 = MarkerLevel(l.lines.count(2) ? l.lines.at(2) : "");
+        const int last = static_cast<int>(l.levels.size()) - 1;
+        return m1 && m1->unit == "dBm" && m2 && m2->unit == "dBm" && l.lines.count(3) &&
+               l.lines.at(1).find("/900") != std::string::npos && l.index[1] == last &&
+               l.index[2] == last;
+    });
+    // The levels the markers hold, in dBm.
+    const double p1 = WattsOf(dbm.amplitude[0]), p2 = WattsOf(dbm.amplitude[1]);
+    ASSERT_LT(p1, 1e-16) << dbm.amplitude[0] << " dBm";
+    ASSERT_LT(p2, 1e-20) << dbm.amplitude[1] << " dBm";
+    Unit(6);  // W
+    run->Type("key shift+F5\n");
+    const Look w = After([](const Look& l) {
+        const auto m = MarkerLevel(l.lines.count(1) ? l.lines.at(1) : "");
+        return m && m->unit == "W";
+    });
+    const struct {
+        std::string text;
+        double want;
+    } shown[] = {
+        {w.lines.count(1) ? w.lines.at(1) : "", p1},
+        {w.lines.count(2) ? w.lines.at(2) : "", p2},
+        {w.lines.count(3) ? w.lines.at(3) : "", p2 - p1},
+        {w.cell, p2 - p1},
+    };
+    for (const auto& s : shown) {
+        SCOPED_TRACE("\"" + s.text + "\"");
+        const auto t = MarkerLevel(s.text);
+        ASSERT_TRUE(t);
+        EXPECT_TRUE(t->exponent);
+        EXPECT_EQ(t->decimals, 3);
+        // Four digits: within half of the last one, and a little for the
+        // level's single-precision trace.
+        EXPECT_NEAR(t->value / s.want, 1.0, 1e-3);
+    }
+}
+
+// With an offset of +100 dB the reference of +10 dBm is +110 dBm, 100,000 kW
+// exactly, and a marker on a +5 dBm carrier reads near +105 dBm, 31,622.777
+// kW: each with the digits of its definition in double.
+TEST_P(ValuesByKeys, KilowattLevelsReadTheDigitsOfTheirDefinition) {
+    Begin(R"({"signals": [{"frequency_hz": 900e6, "level_dbm": 5}],)"
+          R"( "receiver": {"noise_variation": false}})");
+    // The offset, then the reference typed: +110 dBm.
+    Offset("100");
+    run->Type("key shift+F3\nkey F2\nkey 1\nkey 1\nkey 0\nkey F1\n");
+    // M1 on, then to the peak of a sweep it has read.
+    run->Type("key shift+F5\nkey F2\n");
+    After([](const Look& l) { return MarkerLevel(l.cell).has_value(); });
+    run->Type("key F3\n");
+    const Look dbm = After([](const Look& l) {
+        const auto m = MarkerLevel(l.cell);
+        return m && m->unit == "dBm" && m->value > 100.0 &&
+               l.cell.find("/900") != std::string::npos;
+    });
+    const double p1 = WattsOf(dbm.amplitude[0]);
+    Unit(6);  // W
+    run->Type("key shift+F3\n");
+    const Look w = After([](const Look& l) {
+        const auto m = MarkerLevel(l.lines.count(1) ? l.lines.at(1) : "");
+        return m && m->unit == "W" && l.reference.find("kW") != std::string::npos;
+    });
+    // The reference key's level: its second line.
+    static const std::regex level_line(R"(\|?([0-9.]+) ?kW)");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(w.reference, m, level_line)) << w.reference;
+    const std::string reference = m[1];
+    const size_t point = reference.find('.');
+    const int decimals =
+        point == std::string::npos ? 0 : static_cast<int>(reference.size() - point - 1);
+    EXPECT_EQ(std::stod(reference), RoundedOnce(WattsOf(110.0) / 1e3, decimals)) << w.reference;
+    for (const std::string& text : {w.lines.at(1), w.cell}) {
+        SCOPED_TRACE("\"" + text + "\"");
+        const auto t = MarkerLevel(text);
+        ASSERT_TRUE(t);
+        ASSERT_FALSE(t->exponent);
+        EXPECT_EQ(t->value / 1e3, RoundedOnce(p1 / 1e3, t->decimals));
+    }
+}
+
+// On the network analyzer an offset of -100 dB holds every point of the
+// return loss at its -100 dB bound: a delta marker between two such points
+// reads no level rather than a difference of the bounds, in its table line
+// and in the active marker's field; with no offset it reads the difference.
+TEST_P(ValuesByKeys, ADeltaOfLevelsHeldAtTheirBoundReadsNone) {
+    Begin(R"({"receiver": {"noise_variation": false}})", 1);
+    After([](const Look&) { return true; });  // the start's upload answered
+    // M1 on; M2 on, delta to M1, wheeled to the last point, current.
+    run->Type("key shift+F5\nkey F2\nkey F1\nkey F2\nkey F5\nwheel 1000\n");
+    const auto delta_reads = [](const Look& l, bool number) {
+        const auto line = l.lines.find(2);
+        if (line == l.lines.end() || l.cell.rfind("M2-M1:", 0) != 0) return false;
+        const bool none = line->second.find(": ---/") != std::string::npos &&
+                          l.cell.find(":---/") != std::string::npos;
+        return number ? MarkerLevel(line->second) && MarkerLevel(l.cell) : none;
+    };
+    const Look measured = After([&](const Look& l) { return delta_reads(l, true); });
+    EXPECT_NE(MarkerLevel(measured.lines.at(2))->value, 0.0) << measured.lines.at(2);
+    // The amplitude page's offset key (S4): -100 dB.
+    run->Type("key shift+F3\nkey F4\nkey MINUS\nkey 1\nkey 0\nkey 0\nkey RETURN\n");
+    const Look held = After([&](const Look& l) { return delta_reads(l, false); });
+    EXPECT_EQ(held.amplitude[0], -100.0) << "M1 stands at the bound";
+    EXPECT_EQ(held.amplitude[1], -100.0) << "M2 stands at the bound";
+}
+
+namespace {
+
+// A frequency text "3.600000 GHz" read back in hertz; NaN without a unit.
+double Hertz(std::string text) {
+    std::erase(text, ' ');
+    static const std::regex form(R"(^([0-9]+(\.[0-9]+)?)(Hz|kHz|MHz|GHz)$)");
+    std::smatch m;
+    if (!std::regex_match(text, m, form)) return NAN;
+    const std::map<std::string, double> kUnits = {
+        {"Hz", 1.0}, {"kHz", 1e3}, {"MHz", 1e6}, {"GHz", 1e9}};
+    return std::round(std::stod(m[1]) * kUnits.at(m[3]));
+}
+
+// A range text "start-stop": both ends in hertz, each read with its own
+// unit, or with the stop's where the start has none.
+std::pair<double, double> RangeHertz(const std::string& text) {
+    const size_t dash = text.find('-');
+    if (dash == std::string::npos) return {NAN, NAN};
+    std::string start = text.substr(0, dash);
+    const std::string stop = text.substr(dash + 1);
+    if (std::isnan(Hertz(start))) {
+        static const std::regex unit(R"(([kMG]?Hz)\s*$)");
+        std::smatch m;
+        if (std::regex_search(stop, m, unit)) start += m[1].str();
+    }
+    return {Hertz(start), Hertz(stop)};
+}
+
+// The text after the last blank of a caption and value ("Span 4.8 MHz"):
+// the value with its unit.
+std::string ValueOf(const std::string& row) {
+    const size_t unit = row.rfind(' ');
+    const size_t value = unit == std::string::npos ? unit : row.rfind(' ', unit - 1);
+    return value == std::string::npos ? row : row.substr(value + 1);
+}
+
+}  // namespace
+
+// The setup list shows a network analyzer setup of 325 MHz to 3.6 GHz, the
+// factory's, with a range and a summary line that read back as its hertz.
+TEST_P(ValuesByKeys, TheSetupListsRangeReadsBackAsTheSetupsHertz) {
+    Begin(R"({"receiver": {"noise_variation": false}})");
+    const auto setups = run->root().path() / "FlashFX Disk" / "My Setups";
+    std::filesystem::copy_file(setups / "Backup" / "Factory VNA.tws", setups / "Cable.tws");
+    run->Type("key F20\n");
+    std::string row, summary, names;
+    const bool shown = run->Await([&] {
+        run->OnUi([&] {
+            auto* manager = dynamic_cast<CSetupMode*>(run->app().GetCurrentMode());
+            CSetupSelectDlg* list = manager ? manager->GetSelectDialog() : nullptr;
+            if (!list) return;
+            names.clear();
+            for (int r = 0; r < list->List().GetItemCount(); ++r)
+                names += plat::to_utf8(list->List().GetRowText(r, 0)) + ";";
+            for (int r = 0; r < list->List().GetItemCount(); ++r)
+                if (list->List().GetRowText(r, 0) == u"Cable") {
+                    row = plat::to_utf8(list->List().GetRowText(r, 1));
+                    // The highlight on the row: its summary below the list.
+                    if (list->GetSelectedSetup() &&
+                        list->GetSelectedSetup()->GetEntryFileName().starts_with(u"Cable") &&
+                        manager->draw_panel())
+                        for (int box = 0; box < 4; ++box)
+                            if (CTextWidget* b = manager->draw_panel()->GetBox(box / 2, box % 2);
+                                b && b->GetValue().find(u"Hz") != core::Text::npos)
+                                summary = plat::to_utf8(b->GetValue());
+                }
+        });
+        if (!row.empty() && summary.empty()) run->Type("key DOWN\n");
+        return !row.empty() && !summary.empty() && summary.find("Hz") != std::string::npos;
+    });
+    ASSERT_TRUE(shown) << "row \"" << row << "\", summary \"" << summary << "\" in " << names;
+    for (const std::string& text : {row, summary}) {
+        SCOPED_TRACE("\"" + text + "\"");
+        const auto [start, stop] = RangeHertz(text);
+        EXPECT_EQ(start, 325e6);
+        EXPECT_EQ(stop, 3.6e9);
+    }
+}
+
+// A band list file's band of 1842.6 to 1847.4 MHz with channels 512 to 536
+// 0.2 MHz apart: chosen by keys it tunes to channel 512 at 1842.6 MHz to
+// the hertz, and the channel editor shows the band's span and centre as the
+// file's text says them.
+TEST_P(ValuesByKeys, ABandListFilesChannelTunesToItsHertz) {
+    run.emplace("celvane-values", R"({"receiver": {"noise_variation": false}})");
+    ASSERT_TRUE(run->ImageOk());
+    const auto lists = run->root().path() / "FlashFX Disk" / "My Lists";
+    std::filesystem::create_directories(lists);
+    run->root().Write("FlashFX Disk/My Lists/BandTypeSettings.csv",
+                      "header\nDCS Test,1,1842.6,1847.4,0.2,0.2,512,536,"
+                      "0,0,0,0,-1,-1,0,0,0,0,-1,-1\n");
+    run->root().Write("FlashFX Disk/System/language.txt", std::to_string(GetParam()));
+    ASSERT_TRUE(run->Start());
+    run->Type("key shift+F1\nkey F7\n");
+    ASSERT_TRUE(run->Await([&] {
+        bool open = false;
+        run->OnUi([&] {
+            for (plat::Window* w : plat::top_level_windows())
+                if (dynamic_cast<CBandSelectDlg*>(plat::CWnd::FromHandle(w)) && w->is_visible())
+                    open = true;
+        });
+        return open;
+    }));
+    run->Type("key RETURN\n");
+    uint64_t centre = 0, span = 0;
+    const bool tuned = run->Await([&] {
+        run->OnUi([&] {
+            CSpecAnMode* s = run->Spectrum();
+            const CFrequencyRange* r =
+                s && s->GetSetup() ? s->GetSetup()->GetFrequencyRange() : nullptr;
+            if (!r || !s->GetSetup()->GetBand()) return;
+            centre = r->GetCentre();
+            span = r->GetSpan();
+        });
+        return span == 600'000;  // three channel bandwidths
+    });
+    ASSERT_TRUE(tuned) << "centre " << centre << " Hz, span " << span << " Hz";
+    EXPECT_EQ(centre, 1'842'600'000u);
+    run->Type("key F8\n");
+    std::map<int, std::string> rows;
+    ASSERT_TRUE(run->Await([&] {
+        run->OnUi([&] {
+            for (plat::Window* w : plat::top_level_windows()) {
+                auto* editor = dynamic_cast<CChannelEditorDlg*>(plat::CWnd::FromHandle(w));
+                if (!editor || !w->is_visible()) continue;
+                for (int id : {CChannelEditorDlg::kBandSpan, CChannelEditorDlg::kBandCentre,
+                               CChannelEditorDlg::kChannelCentre})
+                    if (plat::CWnd* item = editor->GetDlgItem(id))
+                        rows[id] = plat::to_utf8(item->GetWindowText());
+            }
+        });
+        return rows.size() == 3 && !rows[CChannelEditorDlg::kChannelCentre].empty();
+    }));
+    EXPECT_EQ(Hertz(ValueOf(rows[CChannelEditorDlg::kBandSpan])), 4.8e6)
+        << rows[CChannelEditorDlg::kBandSpan];
+    EXPECT_EQ(Hertz(ValueOf(rows[CChannelEditorDlg::kBandCentre])), 1845e6)
+        << rows[CChannelEditorDlg::kBandCentre];
+    EXPECT_EQ(Hertz(ValueOf(rows[CChannelEditorDlg::kChannelCentre])), 1842.6e6)
+        << rows[CChannelEditorDlg::kChannelCentre];
+    run->Type("key ESCAPE\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ValuesByKeys, ::testing::Values(9, 4),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == 9 ? "English" : "Mandarin");
+                         });
