@@ -259,7 +259,15 @@ TEST(VnaAutoRangeProgram, OnCableLossAfterDistanceToFaultFramesTheCableLoss) {
         return true;
     }));
     // A sweep later, Auto range.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto completed = [&run] {
+        int n = 0;
+        run.OnUi([&] {
+            if (CMeasurementBase* m = run.Measurement()) n = m->GetCompletedSweeps();
+        });
+        return n;
+    };
+    const int seen = completed();
+    ASSERT_TRUE(product_test::Eventually([&] { return completed() > seen; }));
     run.Type("key shift+F3\n");
     const auto [highest, lowest] = Bounds(s, 1.0);
     s = PressAutoRange(run);
