@@ -357,12 +357,14 @@ void CMeasurementBase::ProcessSweepBlock(CDeviceItem* record) {
         SortPeaks();
         SortValleys();
     }
-    CommitSweepBlock(m_PointsInBlock, layout);
-    if (m_Hold && !m_Live) {
+    // Timed before the commit: the refresh it posts shows the time with the
+    // block. Timed after it, the user-interface thread could take that
+    // refresh first, and a single sweep that stops there would get none.
+    if (m_Hold && !m_Live)
         ShowSweepTime(0);
-        return;
-    }
-    MeasureSweepTime(endIndex, m_SweepComplete);
+    else
+        MeasureSweepTime(endIndex, m_SweepComplete);
+    CommitSweepBlock(m_PointsInBlock, layout);
 }
 
 // At the sweep boundary after a trace-mode change: the newest sweep becomes
