@@ -316,6 +316,36 @@ TEST_F(GraphPanelTest, FullScreenLayoutDrawsTheBottomLabels) {
     EXPECT_TRUE(found);
 }
 
+// A trace along the full screen's bottom labels runs beside them, never
+// into the boxes their texts are laid out in.
+TEST_F(GraphPanelTest, TraceAlongTheBottomLabelsLeavesTheirTextsClear) {
+    ASSERT_EQ(panel->SetLayout(2), 1);
+    FillSweep(graph());
+    panel->DrawGraph(nullptr, false);
+    DrawnTexts texts;
+    graph().CollectTexts(texts);
+    std::vector<plat::Rect> boxes;
+    for (const DrawnText& t : texts)
+        if (t.where == "bottom label") boxes.push_back(text_overlap::InkRect(t));
+    ASSERT_EQ(boxes.size(), 3u);
+    {
+        auto d = graph().LockData();
+        for (plat::Point& p : d->livePoints) p.y = (boxes[0].top + boxes[0].bottom) / 2;
+    }
+    panel->DrawTrace();
+    const plat::Bitmap shot = plat::screen_snapshot();
+    for (const plat::Rect& box : boxes) {
+        int trace = 0;
+        for (int y = box.top; y < box.bottom; ++y)
+            for (int x = box.left; x < box.right; ++x) trace += shot.pixel(x, y) == Color(28);
+        EXPECT_EQ(trace, 0) << "bottom label at " << box.left;
+    }
+    int beside = 0;
+    for (int x = 0; x < 800; ++x)
+        beside += shot.pixel(x, (boxes[0].top + boxes[0].bottom) / 2) == Color(28);
+    EXPECT_GT(beside, 100) << "the trace runs along the labels";
+}
+
 // Redrawing the panel (what the screens do for pane 19, after a wake, a
 // marker change or a scale change) gives back the graph it showed: the
 // graticule and every point of the trace, not a blank pane.
