@@ -643,67 +643,44 @@ void CGraphWidget::DrawScaleTextsOver(plat::Dc& dc, int x1, int x2) {
     for (const auto& [k, place] : LevelLabelPlaces()) {
         levelBox_.rect = place;
         levelBox_.SetText(levelLabels_[k]);
-        DrawTextOver(dc, levelBox_, x1, x2);
+        DrawTextOver(dc, levelBox_, kLeftFormat, x1, x2);
     }
-    DrawTextOver(dc, title_[static_cast<size_t>(Clamp(layout_))], x1, x2);
+    DrawTextOver(dc, title_[static_cast<size_t>(Clamp(layout_))], kLeftFormat, x1, x2);
+    if (layout_ == kScreenLayout) {
+        for (CTextLabel& b : bottomLabels_) DrawTextOver(dc, b, kCentreFormat, x1, x2);
+        DrawTextOver(dc, topRight_, kCentreFormat, x1, x2);
+    }
 }
 
-// The box a text needs clear to be read: where its letters' ink lies, and a
-// pixel around it. The text is drawn alone into `box` (which holds it with a
-// margin) to find its ink; empty when it has none.
-static plat::Rect TextInkBox(CTextLabel& label, uint32_t format, const plat::Rect& box) {
-    const COLORREF paper = plat::RGB(255, 255, 255);
-    plat::Bitmap picture = plat::Bitmap::create(box.width(), box.height(), paper);
-    {
-        plat::Dc mem(picture);
-        mem.set_origin({-box.left, -box.top});
-        const COLORREF colour = label.textColor;
-        label.textColor = plat::RGB(0, 0, 0);
-        label.Draw(mem, format);
-        label.textColor = colour;
-    }
-    plat::Rect ink{box.right, box.bottom, box.left, box.top};
-    for (int y = 0; y < box.height(); ++y)
-        for (int x = 0; x < box.width(); ++x)
-            if (picture.pixel(x, y) != paper) {
-                ink.left = std::min(ink.left, box.left + x);
-                ink.top = std::min(ink.top, box.top + y);
-                ink.right = std::max(ink.right, box.left + x + 1);
-                ink.bottom = std::max(ink.bottom, box.top + y + 1);
-            }
-    if (ink.left >= ink.right || ink.top >= ink.bottom) return {};
-    return ink.inflate(1, 1);
+// Where a single-line text lies in its label's box as drawn with `format`,
+// and a pixel around it: the part of the plot a trace must leave clear.
+static plat::Rect LaidOutBox(const CTextLabel& label, const plat::Font& font, uint32_t format) {
+    const plat::Size ext = (label.font ? *label.font : font).text_extent(label.Text());
+    const plat::Rect& r = label.rect;
+    int left = r.left;
+    if (format & plat::DT_CENTER)
+        left = r.left + (r.width() - ext.cx) / 2;
+    else if (format & plat::DT_RIGHT)
+        left = r.right - ext.cx;
+    int top = r.top;
+    if (format & plat::DT_VCENTER)
+        top = r.top + (r.height() - ext.cy) / 2;
+    else if (format & plat::DT_BOTTOM)
+        top = r.bottom - ext.cy;
+    return plat::Rect{left, top, left + ext.cx, top + ext.cy}.inflate(1, 1);
 }
 
-void CGraphWidget::DrawTextOver(plat::Dc& dc, CTextLabel& label, int x1, int x2) {
+void CGraphWidget::DrawTextOver(plat::Dc& dc, CTextLabel& label, uint32_t format, int x1, int x2) {
     if (label.Text().empty()) return;
     const Layout& L = Cur();
-    constexpr int kMargin = 2;
-    const int text_right = label.rect.left + font_.text_extent(label.Text()).cx;
-    const plat::Rect box{label.rect.left - kMargin, label.rect.top - kMargin,
-                         std::max(label.rect.right, text_right) + kMargin,
-                         label.rect.bottom + kMargin};
-    if (std::max(box.left, x1) > std::min(box.right - 1, x2)) return;
-    const plat::Rect ink = InkBoxOf(label, box);
-    const int from = std::max(ink.left, x1), to = std::min(ink.right - 1, x2);
-    if (from > to) return;
+    const plat::Rect box =
+        LaidOutBox(label, font_, format).intersect({L.left, L.top, L.right, L.bottom});
+    const int from = std::max(box.left, x1), to = std::min(box.right - 1, x2);
+    if (from > to || box.empty()) return;
     // The stripe of the text's box comes back from the background picture,
-    // which holds the letters.
-    dc.bit_blt(from, ink.top, to - from + 1, ink.height(), plotImage_, from - L.left,
-               ink.top - L.top);
-}
-
-plat::Rect CGraphWidget::InkBoxOf(CTextLabel& label, const plat::Rect& box) {
-    for (const TextInk& t : textInks_)
-        if (t.box == box && t.font == label.font && t.opaque == label.opaque &&
-            t.backgroundMode == label.backgroundMode && t.text == label.Text())
-            return t.ink;
-    // The labels of a few scales and titles; a longer list is forgotten.
-    constexpr size_t kKept = 64;
-    if (textInks_.size() >= kKept) textInks_.clear();
-    const plat::Rect ink = TextInkBox(label, kLeftFormat, box);
-    textInks_.push_back({label.Text(), label.font, box, label.opaque, label.backgroundMode, ink});
-    return ink;
+    // which holds the letters on a clear ground.
+    dc.bit_blt(from, box.top, to - from + 1, box.height(), plotImage_, from - L.left,
+               box.top - L.top);
 }
 
 int CGraphWidget::DrawTrace() {

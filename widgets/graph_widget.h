@@ -282,17 +282,15 @@ class CGraphWidget : public CScreenWidget {
     void DrawSegmentLines(plat::Dc& dc, int from, int to, int32_t state);
     void DrawSegments(plat::Dc& dc, std::span<const Segment> segments);
     void DrawTraceLabels(plat::Dc& dc);
-    // Brings the level labels and the title back over what the stripe from
-    // `x1` to `x2` shows, so that they read whole over the traces and flags.
+    // Brings the scale's texts (level labels, title and, on the whole
+    // screen, the bottom labels) back over what the stripe from `x1` to `x2`
+    // shows, so that they read whole over the traces and flags.
     void DrawScaleTextsOver(plat::Dc& dc, int x1, int x2);
-    // Over the columns x1..x2 of `label`: the box of its letters' ink and a
-    // pixel around it show the background picture again (the letters drawn
-    // on it), so that no trace runs through or along a letter; the traces
-    // keep the rest of the label's box.
-    void DrawTextOver(plat::Dc& dc, CTextLabel& label, int x1, int x2);
-    // The box of `label`'s ink when drawn in `box`, found once for each text
-    // in each place (graph mutex held).
-    plat::Rect InkBoxOf(CTextLabel& label, const plat::Rect& box);
+    // Over the columns x1..x2 of `label`: the box its text is laid out in
+    // with `format`, and a pixel around it, shows the background picture
+    // again (the letters drawn on it), so that no trace runs through or
+    // along the text; the traces keep the rest of the label's box.
+    void DrawTextOver(plat::Dc& dc, CTextLabel& label, uint32_t format, int x1, int x2);
     void DrawSpanBar(plat::Dc& dc, int x1, int x2);
     void DrawProgressBar(plat::Dc& dc, int x);
     void GetPlotExtent(int& height, int& top, int& bottom) const;
@@ -387,19 +385,6 @@ class CGraphWidget : public CScreenWidget {
     // The pieces of segments one DrawTrace draws (under the graph mutex),
     // kept to spare an allocation per block.
     std::vector<Segment> segments_;
-    // Where the ink of a scale text lies, by its text, font, place and fill:
-    // every trace stripe drawn over a label asks for it again, and the
-    // letters stay where they were until the scale or the title changes.
-    // Under the graph mutex.
-    struct TextInk {
-        core::Text text;
-        const plat::Font* font;
-        plat::Rect box;
-        bool opaque;
-        int backgroundMode;
-        plat::Rect ink;
-    };
-    std::vector<TextInk> textInks_;
     int xAxisKind_ = 0;
     bool distanceInMetres_ = true;
     int waterfallMode_ = 0;

@@ -8,7 +8,9 @@
 #include <map>
 #include <vector>
 
+#include "app/tests/text_overlap.h"
 #include "core/res_string.h"
+#include "core/units.h"
 #include "platform/gfx/dc.h"
 #include "platform/window/paint.h"
 #include "widgets/tests/graph_test_support.h"
@@ -147,16 +149,10 @@ class GraphSchemeProbe : public GraphFixture, public ::testing::WithParamInterfa
 struct ScaleText {
     plat::Rect box;
     plat::Bitmap alone;
-    // Where the text's ink lies, with a margin of two pixels.
-    plat::Rect Ink() const {
-        plat::Rect ink{box.right, box.bottom, box.left, box.top};
-        for (int y = box.top; y < box.bottom; ++y)
-            for (int x = box.left; x < box.right; ++x)
-                if (alone.pixel(x, y) != plat::RGB(255, 255, 255))
-                    ink = {std::min(ink.left, x), std::min(ink.top, y), std::max(ink.right, x + 1),
-                           std::max(ink.bottom, y + 1)};
-        return ink.inflate(2, 2);
-    }
+    // Where the text is laid out in its box: the trace keeps out of it.
+    plat::Rect laidOut;
+    // That place with a margin of two pixels.
+    plat::Rect Ink() const { return laidOut.inflate(2, 2); }
     bool IsLetter(int x, int y) const {
         return box.contains({x, y}) && plat::GetRValue(alone.pixel(x, y)) < 128;
     }
@@ -176,7 +172,8 @@ std::vector<ScaleText> ScaleTexts(CGraphWidget& graph) {
     for (const DrawnText& t : texts) {
         if (t.text.empty() || (t.where != "title" && t.where.rfind("level label", 0) != 0))
             continue;
-        ScaleText s{t.box.inflate(1, 1), plat::Bitmap::create(800, 600, plat::RGB(255, 255, 255))};
+        ScaleText s{t.box.inflate(1, 1), plat::Bitmap::create(800, 600, plat::RGB(255, 255, 255)),
+                    text_overlap::InkRect(t)};
         plat::Dc dc(s.alone);
         dc.select_font(t.font);
         dc.set_bk_mode(plat::TRANSPARENT);
@@ -226,7 +223,8 @@ TEST_P(GraphSchemeProbe, LiveTraceHasAPixelInEveryColumnInThePenOfItsState) {
     panel->DrawGraph(nullptr, false);
     panel->DrawTrace();
     const int ry = ExpectedY(ReferenceLevel(0));
-    for (int x : {10, 100, 300, 650}) EXPECT_EQ(Pixel(x, ry), Color(36)) << x;
+    for (int x : {10, 70, 100, 300, 650})
+        if (!on_scale_text(x, ry)) EXPECT_EQ(Pixel(x, ry), Color(36)) << x;
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemes, GraphSchemeProbe, ::testing::Range(0, 6));
@@ -234,12 +232,22 @@ INSTANTIATE_TEST_SUITE_P(Schemes, GraphSchemeProbe, ::testing::Range(0, 6));
 // A sweep across the level labels (its noise runs through "-70.0") leaves
 // their letters and a pixel around them as the graticule drew them, and the
 // trace on either side of the texts; so again once the labels read other,
-// wider texts in the same places.
+// wider texts in the same places, and on a percentage scale.
 TEST_F(GraphPanelTest, ScaleTextsReadWholeOverATraceRunningThroughThem) {
-    for (const bool wider : {false, true}) {
-        if (wider)
+    struct PercentScale : IGraphScale {
+        uint32_t GetUnit() const override { return UNIT_MATCH_EFF; }
+        double GetFirst() const override { return 0; }
+        double GetSecond() const override { return 100; }
+        double GetStep() const override { return 10; }
+    };
+    for (const int pass : {0, 1, 2}) {
+        if (pass == 1)
             for (int k = 0; k < 10; ++k)
                 panel->SetAxisText(k, u"8" + graph().GetLevelLabel(k) + u"8");
+        if (pass == 2) {
+            const PercentScale percent;
+            panel->SetScale(&percent);
+        }
         panel->DrawGraph(nullptr, false);
         const plat::Bitmap graticule = plat::screen_snapshot();
         FillSweep(graph());
@@ -257,11 +265,19 @@ TEST_F(GraphPanelTest, ScaleTextsReadWholeOverATraceRunningThroughThem) {
                     else
                         trace_beside += shot.pixel(x, y) == Color(28);
                 }
-            EXPECT_EQ(changed, 0) << "text at " << t.box.left << "," << t.box.top
-                                  << (wider ? " (wider labels)" : "");
+            EXPECT_EQ(changed, 0) << "text at " << t.box.left << "," << t.box.top << " pass "
+                                  << pass;
             crossed += trace_beside > 0;
         }
         EXPECT_GT(crossed, 0) << "the sweep runs across no text";
+        // Nor does the trace enter the box the text is laid out in.
+        for (const ScaleText& t : scale) {
+            int trace = 0;
+            for (int y = t.laidOut.top; y < t.laidOut.bottom; ++y)
+                for (int x = t.laidOut.left; x < t.laidOut.right; ++x)
+                    trace += shot.pixel(x, y) == Color(28);
+            EXPECT_EQ(trace, 0) << "text at " << t.box.left << "," << t.box.top << " pass " << pass;
+        }
     }
 }
 
@@ -298,6 +314,36 @@ TEST_F(GraphPanelTest, FullScreenLayoutDrawsTheBottomLabels) {
     bool found = false;
     for (int dy = -1; dy <= 1; ++dy) found |= Pixel(x, y + dy) == Color(28);
     EXPECT_TRUE(found);
+}
+
+// A trace along the full screen's bottom labels runs beside them, never
+// into the boxes their texts are laid out in.
+TEST_F(GraphPanelTest, TraceAlongTheBottomLabelsLeavesTheirTextsClear) {
+    ASSERT_EQ(panel->SetLayout(2), 1);
+    FillSweep(graph());
+    panel->DrawGraph(nullptr, false);
+    DrawnTexts texts;
+    graph().CollectTexts(texts);
+    std::vector<plat::Rect> boxes;
+    for (const DrawnText& t : texts)
+        if (t.where == "bottom label") boxes.push_back(text_overlap::InkRect(t));
+    ASSERT_EQ(boxes.size(), 3u);
+    {
+        auto d = graph().LockData();
+        for (plat::Point& p : d->livePoints) p.y = (boxes[0].top + boxes[0].bottom) / 2;
+    }
+    panel->DrawTrace();
+    const plat::Bitmap shot = plat::screen_snapshot();
+    for (const plat::Rect& box : boxes) {
+        int trace = 0;
+        for (int y = box.top; y < box.bottom; ++y)
+            for (int x = box.left; x < box.right; ++x) trace += shot.pixel(x, y) == Color(28);
+        EXPECT_EQ(trace, 0) << "bottom label at " << box.left;
+    }
+    int beside = 0;
+    for (int x = 0; x < 800; ++x)
+        beside += shot.pixel(x, (boxes[0].top + boxes[0].bottom) / 2) == Color(28);
+    EXPECT_GT(beside, 100) << "the trace runs along the labels";
 }
 
 // Redrawing the panel (what the screens do for pane 19, after a wake, a
