@@ -523,3 +523,54 @@ TEST_F(ChannelsProgram, ASavedChannelLoadsAgain) {
     EXPECT_EQ(loaded.GetBand()->GetName(), u"GSM900 U");
     EXPECT_EQ(loaded.GetCenterDistance(), 200000u);
 }
+
+namespace {
+
+// The channel editor in each language.
+class ChannelsTyped : public ChannelsProgram, public ::testing::WithParamInterface<int> {
+  protected:
+    void SetUp() override {
+        Begin(SceneOf({{940e6, -30, 0, ""}}),
+              {{"FlashFX Disk/System/language.txt", std::to_string(GetParam())}});
+    }
+    // Digits typed as keys; true once the field reads them.
+    bool Typed(const std::string& digits) {
+        std::string lines;
+        for (char c : digits) lines += std::string("key ") + c + "\n";
+        run().Type(lines);
+        return Eventually([&] { return ReadEditor().field == digits; });
+    }
+};
+
+}  // namespace
+
+// Digits typed into the editor start a new channel rather than extend the
+// one it shows, on opening and after an invalid channel's box: "25" on
+// "GSM900 D" tunes to 935 + 25 x 0.2 MHz, "40" after the box to 943 MHz.
+TEST_P(ChannelsTyped, TypedDigitsStartANewChannel) {
+    Choose("GSM900 D");
+    EXPECT_EQ(OpenEditor().field, "975");
+    ASSERT_TRUE(Typed("25")) << ReadEditor().field;
+    size_t before = RecordCount();
+    Close("RETURN");
+    EXPECT_EQ(Channel(), 25);
+    EXPECT_TRUE(NextSweep(before, 940000000, 600000).has_value());
+
+    EXPECT_EQ(OpenEditor().field, "25");
+    WatchMessages();
+    ASSERT_TRUE(Typed("130")) << ReadEditor().field;
+    run().Type("key RETURN\n");
+    ASSERT_TRUE(Eventually([&] { return Messages().size() == 1; }));
+    run().Type("key RETURN\n");  // the box's OK
+    ASSERT_TRUE(Eventually([&] { return ReadEditor().field == "25"; })) << ReadEditor().field;
+    ASSERT_TRUE(Typed("40")) << ReadEditor().field;
+    before = RecordCount();
+    Close("RETURN");
+    EXPECT_EQ(Channel(), 40);
+    EXPECT_TRUE(NextSweep(before, 943000000, 600000).has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ChannelsTyped, ::testing::Values(9, 4),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == 9 ? "English" : "Mandarin");
+                         });

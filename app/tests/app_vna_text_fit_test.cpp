@@ -268,6 +268,31 @@ TEST_F(SystemScreens, TheNetworkAnalyzersFileManagerOpensAgainInTheNewLanguage) 
     EXPECT_NE(mandarin_title, english_title);
 }
 
+// The frequency entry shows its longest texts whole: the stop frequency's
+// upper limit in GHz ("3.600000000", reached by Up from a typed 5) and a
+// typed "0.999999998"; cut, they would read as another number.
+TEST_P(VnaTextFit, FrequencyEntryShowsWholeValues) {
+    root.Write("FlashFX Disk/System/language.txt", std::to_string(GetParam()));
+    root.Write("FlashFX Disk/System/mode.txt", "1");
+    std::vector<std::u16string> shown;
+    const auto look = [&](const std::string& name) {
+        plat::CWnd* dialog = OpenDialog();
+        Check(dialog, name);
+        if (dialog) shown.push_back(dialog->GetDlgItem(1139)->GetWindowText());
+    };
+    Probe(21, [&] { look("stop at its limit"); });
+    Probe(22, [&] { look("stop typed"); });
+    std::string waits;
+    for (int i = 0; i < 10; ++i) waits += "wait 1000\n";
+    ASSERT_EQ(
+        Run(waits + "key F13\nkey F4\nkey 5\nkey UP\nwait 200\nkey F21\nkey ESCAPE\n"
+                    "key F4\nkey 0\nkey POINT\nkey 9\nkey 9\nkey 9\nkey 9\nkey 9\nkey 9\nkey 9\n"
+                    "key 9\nkey 8\nwait 200\nkey F22\nkey ESCAPE\nquit\n"),
+        0);
+    EXPECT_EQ(shown, (std::vector<std::u16string>{u"3.600000000", u"0.999999998"}));
+    EXPECT_TRUE(failures.empty()) << failures.size() << " texts do not fit:\n" << Report();
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, VnaTextFit, ::testing::Values(9, 4),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return std::string(info.param == 9 ? "English" : "Mandarin");
