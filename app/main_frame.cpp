@@ -45,19 +45,10 @@ bool CChildView::PreCreateWindow(plat::CreateParams& params) {
 
 // The view is the screen's panes: what a window above left in it (a
 // dialog closed after its saved picture of the screen went stale) is
-// painted over by the panes there, and by the graph over them.
+// painted over by the panes there.
 void CChildView::OnPaint() {
-    CModeBase* screen = app_->GetCurrentMode();
-    plat::Rect area;
-    {
-        plat::CPaintDC dc(this);
-        area = dc.paint_rect();
-        if (screen) screen->PaintPanes(dc.dc(), area);
-    }
-    // Drawn once the paint's context has put the panes on the screen: where
-    // a window above splits the view, that context draws on a copy of the
-    // screen, which would cover what another context drew meanwhile.
-    if (screen) screen->PaintOverPanes(area);
+    plat::CPaintDC dc(this);
+    if (CModeBase* screen = app_->GetCurrentMode()) screen->PaintPanes(dc.dc(), dc.paint_rect());
 }
 
 void CChildView::OnKey(uint32_t key, uint32_t repeat, uint32_t flags, bool down) {

@@ -269,15 +269,6 @@ void CMeasurementBase::RedrawPanes(uint32_t mask) {
     redrawState = kRedrawRequested;
 }
 
-// The graph lies over the banner pane and, in the full-screen layout, over
-// every pane: it draws after them.
-void CMeasurementBase::PaintOverPanes(const plat::Rect& area) {
-    if (!graphPanel || ArePanesFrozen()) return;
-    if (screenLayout == CGraphWidget::kScreenLayout ||
-        !graphPanel->GetRect().intersect(area).empty())
-        graphPanel->Redraw();
-}
-
 void CMeasurementBase::RepaintScreen(int flag) {
     if (flag == 0) {
         RepaintFrame();
