@@ -26,8 +26,8 @@
 #include "platform/framework/list_box.h"
 #include "platform/window/messages.h"
 #include "platform/window/window.h"
-#include "widgets/title_bar.h"
 #include "widgets/status_indicator.h"
+#include "widgets/title_bar.h"
 
 using namespace specan_functions;
 
