@@ -12,6 +12,7 @@
 #include "platform/framework/dialog.h"
 #include "platform/framework/edit.h"
 #include "widgets/soft_key_menu.h"
+#include "widgets/text_fit.h"
 
 namespace {
 
@@ -114,7 +115,10 @@ bool CChannelEditorDlg::OnInitDialog() {
         if (font) w->SetFont(font, false);
         w->SetWindowText(text);
     };
-    const core::Text name = m_pBand ? m_pBand->GetName() : core::Text();
+    // A name wider than its field keeps its start and its end on one line.
+    core::Text name = m_pBand ? m_pBand->GetName() : core::Text();
+    if (plat::CWnd* field = GetDlgItem(kBandName); field && m_TitleFont)
+        name = ShortenInMiddle(m_TitleFont, name, field->GetClientRect().width());
     set(kBandName, name, m_TitleFont);
     set(kBandGroup, LoadResString(kBandStandardText), m_TitleFont);
     set(kChannelGroup, LoadResString(kChannelSettingsText), m_TitleFont);
@@ -138,6 +142,8 @@ bool CChannelEditorDlg::OnInitDialog() {
     m_Edit.SetText(core::FormatText("%u", static_cast<uint32_t>(m_Channel)));
     UpdateChannelInfo();
     m_Edit.Activate();
+    // The first digit typed starts a new number.
+    m_Edit.SelectAll();
     return false;
 }
 
@@ -176,6 +182,8 @@ void CChannelEditorDlg::UpdateChannelInfo() {
 
 void CChannelEditorDlg::ShowChannel(int32_t channel, bool changed) {
     m_Edit.SetText(core::FormatText("%u", static_cast<uint32_t>(channel)));
+    // A channel the dialog put in the field is replaced by the next digit.
+    m_Edit.SelectAll();
     m_bChanged = changed;
     if (m_pBand && m_pBand->IsValidChannel(channel)) m_LastValid = channel;
     UpdateChannelInfo();
@@ -229,6 +237,12 @@ bool CChannelEditorDlg::OnWheel(int delta) {
 
 void CChannelEditorDlg::Backspace() {
     int start = 0, end = 0;
+    // A channel the dialog showed loses its last digit: backspace edits it.
+    if (m_Edit.IsSelectAll()) {
+        const int length = static_cast<int>(m_Edit.GetWindowText().size());
+        m_Edit.SetSel(length, length);
+        m_Edit.SetSelectAll(false);
+    }
     m_Edit.GetSel(start, end);
     if (start == end) {
         if (start <= 0) return;
@@ -292,7 +306,7 @@ void CChannelEditorDlg::OnOK() {
             EnableWindow(true);
             // The field shows the last valid channel again; the dialog stays.
             ShowChannel(m_LastValid, false);
-            m_Edit.Activate();
+            m_Edit.Reactivate();
             return;
         }
         UpdateChannelInfo();

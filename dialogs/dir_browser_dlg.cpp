@@ -238,6 +238,7 @@ bool CCopyFileDlg::OnInitDialog() {
                                            kBottomLabel, kCopyLabel,  kRefreshLabel, kBackLabel};
     ShowSoftKeyLabels(m_pSoftKeys, kLabels);
     RedrawSoftKeys();
+    SetWindowText(LoadResString(kCaptionText));
     for (const auto& [id, text] :
          {std::pair{kSourceCaption, kSourceText}, std::pair{kTargetCaption, kTargetText}})
         if (plat::CWnd* c = GetDlgItem(id)) c->SetWindowText(LoadResString(text));

@@ -74,6 +74,8 @@ class CCopyFileDlg : public CDirBrowserDlg {
                          kTargetCaption = 1391, kTargetEdit = 1103;
     static constexpr uint32_t kSourceText = 64640, kTargetText = 64641, kCopyLabel = 1215,
                               kRefreshLabel = 1072;
+    // The window title in the language shown ("Copy File Dialog").
+    static constexpr uint32_t kCaptionText = 64692;
 
     CCopyFileDlg(plat::CWnd* parent, std::u16string name = {},
                  std::u16string source = u"\\FlashFX Disk", std::u16string target = u"\\Hard Disk",

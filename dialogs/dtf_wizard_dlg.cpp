@@ -169,8 +169,12 @@ CDtfWizardDlg::CDtfWizardDlg(plat::CWnd* parent, CVNAMeasSetup* setup,
     const CFrequencyRange* range = setup ? setup->GetFrequencyRange() : nullptr;
     m_nCentre = m_nCentreDefault = range ? range->GetCentre() : dtf_wizard::kMaxFrequency / 2;
     if (setup) {
+        // The stop distance is 125 % of the length, and the resolution the
+        // stop distance over the points' intervals: accepted as they open,
+        // the values give the setup's points again.
         m_fLength = 0.8f * setup->GetDtfStop();
-        m_fResolution = m_fLength / static_cast<float>(std::max(2, setup->GetDataPoints()) - 1);
+        m_fResolution =
+            setup->GetDtfStop() / static_cast<float>(std::max(2, setup->GetDataPoints()) - 1);
         m_nDistanceUnit = setup->GetDistanceUnit() == kFeet ? kFeet : kMetres;
         m_fVp = setup->GetDtfVp();
         m_fLoss = setup->GetDtfLoss();

@@ -40,12 +40,15 @@ void RegisterKeypadEntryTemplate() {
         DialogTemplate t;
         t.id = kKeypadEntryIdd;
         t.style = WS_POPUP | DS_MODALFRAME | DS_CENTER | WS_BORDER;
-        t.cx = 216;
+        // The edit holds the longest value text whole in its font: a
+        // frequency to the hertz in GHz or MHz ("3.600000000", "2999.999999")
+        // with room for a sign.
+        t.cx = 246;
         t.cy = 46;
         t.items = {
             {"EDIT", u"", kValueEditId, ES_LEFT | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 5, 10,
-             136, 30},
-            {"STATIC", u"", kUnitsCaptionId, SS_LEFT, 146, 25, 65, 15},
+             166, 30},
+            {"STATIC", u"", kUnitsCaptionId, SS_LEFT, 176, 25, 65, 15},
         };
         register_dialog_template(t);
     });

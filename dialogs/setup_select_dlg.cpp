@@ -15,6 +15,7 @@
 #include "platform/framework/list_ctrl.h"
 #include "platform/framework/message_box.h"
 #include "widgets/text_fit.h"
+#include "widgets/text_shorten.h"
 
 namespace {
 
@@ -23,6 +24,8 @@ constexpr uint32_t kFileManagerColumns = 64274;  // file, frequency, time
 constexpr uint32_t kUpdateFailed = 64253;
 constexpr uint32_t kVnaText = 64514, kSpecText = 64513, kPowerText = 61228;
 constexpr uint32_t kMark = plat::LVIS_FOCUSED;
+// The column of the setups' frequency ranges, in both forms of the list.
+constexpr int kFrequencyColumn = 1;
 constexpr uint32_t kSelected = plat::LVIS_SELECTED;
 // The slots of the texts handed to the screen: instrument, measurement,
 // summary and the measurement's text.
@@ -161,7 +164,9 @@ void CSetupSelectDlg::FitNameColumn() {
 
 // A text wider than its column loses characters from its middle for an
 // ellipsis, so that its start and its end still read (a name's date or
-// number at its end tells setups apart).
+// number at its end tells setups apart). A frequency range loses decimals
+// instead, each end rounded from its own digits: cut in its middle, its two
+// ends would read as one number.
 void CSetupSelectDlg::ShortenLongTexts() {
     plat::CHeaderCtrl* header = m_List.GetHeaderCtrl();
     if (!header) return;
@@ -170,10 +175,13 @@ void CSetupSelectDlg::ShortenLongTexts() {
         item.mask = plat::HDI_WIDTH;
         header->GetItem(c, &item);
         const int room = item.cxy - 2 * plat::CListCtrl::kTextInset;
+        const auto fits = [&](const core::Text& t) { return m_RowFont.text_extent(t).cx <= room; };
         for (int row = 0; row < m_List.GetItemCount(); ++row) {
             const core::Text text = m_List.GetItemText(row, c);
-            if (m_RowFont.text_extent(text).cx <= room) continue;
-            m_List.SetItemText(row, c, ShortenInMiddle(m_RowFont, text, room));
+            if (fits(text)) continue;
+            m_List.SetItemText(row, c,
+                               c == kFrequencyColumn ? ShortenWith(text, fits)
+                                                     : ShortenInMiddle(m_RowFont, text, room));
         }
     }
 }

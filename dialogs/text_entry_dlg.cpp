@@ -10,12 +10,12 @@
 #include "dialogs/dialog_services.h"
 #include "platform/framework/controls.h"
 #include "platform/framework/message_box.h"
+#include "widgets/text_fit.h"
 
 namespace {
 
 constexpr int kSoftKeyCount = 8;
 constexpr char16_t kPresetTitle[] = u"General";
-constexpr char16_t kEllipsis[] = u"...";
 
 // The save dialog: a group of six captioned fields (four typed, the path
 // and the time shown), and a hint under it. It stands below the screen's
@@ -304,10 +304,12 @@ int CSaveInfoDlg::GetFieldControl(int field) const {
     return field >= 0 && field < 4 ? kFields[field] : 0;
 }
 
-std::u16string CSaveInfoDlg::ShownPath(const std::u16string& path) {
-    constexpr size_t kTail = kPathShown - 3;
-    if (path.size() <= kPathShown) return path;
-    return kEllipsis + path.substr(path.size() - kTail);
+std::u16string CSaveInfoDlg::ShownPath(const std::u16string& path) const {
+    if (!m_PathEdit.exists()) return path;
+    // The edit's room: its width less the margins and the caret's column,
+    // which a text wider than that would scroll into view.
+    const int room = m_PathEdit.GetClientRect().width() - 2 * plat::CEdit::kMargin - 1;
+    return ShortenInMiddle(m_LargeFont, path, room);
 }
 
 bool CSaveInfoDlg::OnInitDialog() {

@@ -96,8 +96,6 @@ class CSaveInfoDlg : public CTextEntryDlg {
                          kPathCaption = 1360, kDateTimeCaption = 1327, kNotesCaption = 1246,
                          kGroup = 1092, kHint = 1426;
     static constexpr int kMaxTitle = 30;
-    // A path longer than this shows its end after "...".
-    static constexpr size_t kPathShown = 40;
     static constexpr uint32_t kInvalidName = 64252, kTooLong = 64231;
 
     explicit CSaveInfoDlg(plat::CWnd* parent);
@@ -108,8 +106,10 @@ class CSaveInfoDlg : public CTextEntryDlg {
     std::u16string m_Caption;
 
     int GetFieldControl(int field) const override;
-    // The path as the dialog shows it.
-    static std::u16string ShownPath(const std::u16string& path);
+    // The path as the dialog shows it: a path wider than its field loses
+    // characters from its middle, so that its folder and its file name's end
+    // both read.
+    std::u16string ShownPath(const std::u16string& path) const;
 
   protected:
     bool OnInitDialog() override;

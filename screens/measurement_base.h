@@ -128,6 +128,8 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
     // The battery's state shows in the status indicator of the corner.
     bool ShowsBattery() const override { return status_indicator_ != nullptr; }
     void RedrawPanes(uint32_t mask) override;
+    // The graph lies over the banner pane.
+    bool ShowsBanner() const override { return false; }
     void ReloadSweepSettings() override;
     int ShowPage(int page) override;
     int ClosePopup() override;

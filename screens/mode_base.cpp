@@ -162,7 +162,9 @@ void CModeBase::PaintPanes(plat::Dc& dc, const plat::Rect& area) {
                                     home_widget_.get(),      status_indicator_.get(),
                                     soft_key_menu_.get(),    menu_key_panel_.get()};
     for (CScreenWidget* pane : panes)
-        if (pane && !pane->GetRect().intersect(area).empty()) pane->Draw(dc);
+        if (pane && (pane != draw_panel_.get() || ShowsBanner()) &&
+            !pane->GetRect().intersect(area).empty())
+            pane->Draw(dc);
 }
 int CModeBase::ShowPage(int) {
     return 0;

@@ -140,6 +140,9 @@ class CModeBase : public IMeasurementScreen {
     // dialog whose saved picture of the screen went stale) is the screen
     // again.
     virtual void PaintPanes(plat::Dc& dc, const plat::Rect& area);
+    // Whether the banner pane shows on this screen's view (a graph may lie
+    // over it instead).
+    virtual bool ShowsBanner() const { return true; }
     virtual void ReloadSweepSettings() {}
     // Opens a page as a window; -1 the first page. Answers 1 when shown.
     virtual int ShowPage(int page);

@@ -42,17 +42,6 @@ class ScreenOverrides : public MeasureRun {
   protected:
     void SetUp() override { Begin(SceneOf({{940e6, -30, 0, ""}})); }
 
-    // A screenshot taken once the program has taken every key typed so far.
-    specan_screen::Screen Shot(const std::string& name) {
-        const fs::path png = run().root().path() / (name + std::to_string(++shots_) + ".png");
-        run().Type("shot " + png.string() + "\n");
-        specan_screen::Screen s;
-        EXPECT_TRUE(Eventually([&] {
-            s = specan_screen::ReadPng(png);
-            return !s.bytes.empty();
-        }));
-        return s;
-    }
     // Waits until `n` more sweeps than now have been completed.
     void Sweeps(int n) {
         int start = 0;
@@ -75,7 +64,6 @@ class ScreenOverrides : public MeasureRun {
         ASSERT_TRUE(run().OnUi(
             [&] { run().app().GetMainFrame()->SendMessage(plat::WM_COMMAND, kCmdLanguage, id); }));
     }
-    int shots_ = 0;
 };
 
 }  // namespace

@@ -26,6 +26,8 @@
 #include "platform/framework/list_box.h"
 #include "platform/window/messages.h"
 #include "platform/window/window.h"
+#include "widgets/status_indicator.h"
+#include "widgets/title_bar.h"
 
 using namespace specan_functions;
 
@@ -523,3 +525,90 @@ TEST_F(ChannelsProgram, ASavedChannelLoadsAgain) {
     EXPECT_EQ(loaded.GetBand()->GetName(), u"GSM900 U");
     EXPECT_EQ(loaded.GetCenterDistance(), 200000u);
 }
+
+namespace {
+
+// The channel editor in each language.
+class ChannelsTyped : public ChannelsProgram, public ::testing::WithParamInterface<int> {
+  protected:
+    void SetUp() override {
+        Begin(SceneOf({{940e6, -30, 0, ""}}),
+              {{"FlashFX Disk/System/language.txt", std::to_string(GetParam())}});
+    }
+    // Digits typed as keys; true once the field reads them.
+    bool Typed(const std::string& digits) {
+        std::string lines;
+        for (char c : digits) lines += std::string("key ") + c + "\n";
+        run().Type(lines);
+        return Eventually([&] { return ReadEditor().field == digits; });
+    }
+};
+
+}  // namespace
+
+// Digits typed into the editor start a new channel rather than extend the
+// one it shows, on opening and after an invalid channel's box: "25" on
+// "GSM900 D" tunes to 935 + 25 x 0.2 MHz, "40" after the box to 943 MHz.
+TEST_P(ChannelsTyped, TypedDigitsStartANewChannel) {
+    Choose("GSM900 D");
+    EXPECT_EQ(OpenEditor().field, "975");
+    ASSERT_TRUE(Typed("25")) << ReadEditor().field;
+    size_t before = RecordCount();
+    Close("RETURN");
+    EXPECT_EQ(Channel(), 25);
+    EXPECT_TRUE(NextSweep(before, 940000000, 600000).has_value());
+
+    EXPECT_EQ(OpenEditor().field, "25");
+    WatchMessages();
+    ASSERT_TRUE(Typed("130")) << ReadEditor().field;
+    run().Type("key RETURN\n");
+    ASSERT_TRUE(Eventually([&] { return Messages().size() == 1; }));
+    run().Type("key RETURN\n");  // the box's OK
+    ASSERT_TRUE(Eventually([&] { return ReadEditor().field == "25"; })) << ReadEditor().field;
+    ASSERT_TRUE(Typed("40")) << ReadEditor().field;
+    before = RecordCount();
+    Close("RETURN");
+    EXPECT_EQ(Channel(), 40);
+    EXPECT_TRUE(NextSweep(before, 943000000, 600000).has_value());
+}
+
+// The box that refuses a channel leaves the screen as it found it: where
+// it stood over the editor and the graph, the editor and the graph show
+// again pixel for pixel.
+TEST_P(ChannelsTyped, TheRefusingBoxLeavesTheScreenAsItWas) {
+    Choose("GSM900 D");
+    EXPECT_EQ(OpenEditor().field, "975");
+    const specan_screen::Screen before = Shot("editor");
+    WatchMessages();
+    ASSERT_TRUE(Typed("130")) << ReadEditor().field;
+    run().Type("key RETURN\n");
+    ASSERT_TRUE(Eventually([&] { return Messages().size() == 1; }));
+    run().Type("key RETURN\n");  // the box's OK
+    ASSERT_TRUE(Eventually([&] { return ReadEditor().field == "975"; })) << ReadEditor().field;
+    const specan_screen::Screen after = Shot("editor");
+    ASSERT_FALSE(before.bytes.empty());
+    ASSERT_FALSE(after.bytes.empty());
+    // The title bar's clock and the corner's battery level live on.
+    plat::Rect title, corner;
+    OnScreen([&](CSpecAnMode& s) {
+        title = s.file_label_panel()->GetRect();
+        corner = s.status_indicator()->GetRect();
+    });
+    int changed = 0;
+    plat::Rect box{specan_screen::kWidth, specan_screen::kHeight, 0, 0};
+    for (int y = 0; y < specan_screen::kHeight; ++y)
+        for (int x = 0; x < specan_screen::kWidth; ++x)
+            if (!title.contains({x, y}) && !corner.contains({x, y}) &&
+                before.At(x, y) != after.At(x, y)) {
+                ++changed;
+                box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1),
+                       std::max(box.bottom, y + 1)};
+            }
+    EXPECT_EQ(changed, 0) << "pixels changed within " << box.left << "," << box.top << "-"
+                          << box.right << "," << box.bottom;
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ChannelsTyped, ::testing::Values(9, 4),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == 9 ? "English" : "Mandarin");
+                         });

@@ -10,6 +10,7 @@
 
 #include "app/tests/dialog_fit.h"
 #include "app/tests/system_screens_support.h"
+#include "dialogs/channel_editor_dlg.h"
 #include "platform/framework/dialog.h"
 
 using namespace system_screens;
@@ -44,6 +45,33 @@ TEST_P(BandsTextFit, BandAndChannelDialogs) {
     std::erase_if(failures, [&](const std::string& f) {
         return f.find(" row ") != std::string::npos && f.find(rule) != std::string::npos;
     });
+    EXPECT_TRUE(failures.empty()) << failures.size() << " texts do not fit:\n" << Report();
+}
+
+// A band of the user's band list whose name is wider than the channel
+// editor's name field keeps to its one line there, its start and its end
+// shown.
+TEST_P(BandsTextFit, ChannelEditorWithALongBandName) {
+    root.Write("FlashFX Disk/System/language.txt", std::to_string(GetParam()));
+    root.Write("FlashFX Disk/System/mode.txt", "2");
+    const std::string name = "Größe 測試 Ωmega Band 長い名前 ÄÖÜ-Kanal";
+    root.Write("FlashFX Disk/My Lists/BandTypeSettings.csv",
+               "header\n" + name + ",1,935,959.8,0.2,0.2,0,124,0,0,0,0,-1,-1,0,0,0,0,-1,-1\n");
+    std::u16string shown;
+    Probe(22, [&] {
+        plat::CWnd* editor = OpenDialog();
+        Check(editor, "channel editor");
+        if (plat::CWnd* field = editor ? editor->GetDlgItem(CChannelEditorDlg::kBandName) : nullptr)
+            shown = field->GetWindowText();
+    });
+    // The band list, its one band chosen; the channel editor on it.
+    ASSERT_EQ(Run("wait 1500\nkey shift+F1\nkey F7\nkey RETURN\nkey F8\nkey F22\nkey ESCAPE\n"
+                  "quit\n"),
+              0);
+    EXPECT_EQ(checked, 1);
+    const std::string text = plat::to_utf8(shown);
+    EXPECT_TRUE(text.starts_with("Größe")) << text;
+    EXPECT_TRUE(text.ends_with("-Kanal")) << text;
     EXPECT_TRUE(failures.empty()) << failures.size() << " texts do not fit:\n" << Report();
 }
 

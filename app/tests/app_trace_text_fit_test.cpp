@@ -42,10 +42,38 @@ TEST_P(TraceTextFit, TraceFileDialogs) {
         Check(&dialog, "save trace");
         dialog.DestroyWindow();
     });
-    Probe(22, [&] { Check(OpenDialog(), "copy file"); });
+    Probe(22, [&] {
+        Check(OpenDialog(), "copy file");
+        // Its title reads in the language shown.
+        ASSERT_NE(OpenDialog(), nullptr);
+        EXPECT_EQ(OpenDialog()->GetWindowText(),
+                  GetParam() == 9 ? u"Copy File Dialog" : u"复制文件");
+    });
+    // A name of 60 Chinese characters: its path is far wider than the
+    // field, which shows the folder it starts with and the name's true end.
+    std::u16string long_name;
+    for (int i = 0; i < 6; ++i) long_name += u"频谱分析仪测量结果文件";
+    long_name = long_name.substr(0, 60);
+    const std::u16string folder = u"\\FlashFX Disk\\My Traces\\";
+    Probe(23, [&] {
+        CSaveInfoDlg dialog(Current() ? Current()->main_frame() : nullptr);
+        dialog.m_Caption = LoadResString(1338);
+        dialog.m_Name = long_name;
+        dialog.m_Path = folder + long_name + u".twf";
+        dialog.m_DateTime = u"12/10/2026 21:24:53";
+        ASSERT_TRUE(dialog.Create());
+        Check(&dialog, "save trace with a long name");
+        const std::u16string shown = dialog.GetDlgItem(CSaveInfoDlg::kPathEdit)->GetWindowText();
+        EXPECT_EQ(shown.substr(0, 14), folder.substr(0, 14)) << plat::to_utf8(shown);
+        EXPECT_EQ(shown.substr(shown.size() - 8), long_name.substr(56) + u".twf")
+            << plat::to_utf8(shown);
+        dialog.DestroyWindow();
+    });
     // The file menu's manage page and its copy from the USB drive.
-    ASSERT_EQ(Run("wait 1500\nkey shift+F6\nkey F21\nkey F5\nkey F3\nkey F22\nkey F8\nquit\n"), 0);
-    EXPECT_EQ(checked, 2);
+    ASSERT_EQ(
+        Run("wait 1500\nkey F23\nkey shift+F6\nkey F21\nkey F5\nkey F3\nkey F22\nkey F8\nquit\n"),
+        0);
+    EXPECT_EQ(checked, 3);
     EXPECT_GT(measured, 10);
     std::string report;
     for (const std::string& f : failures) report += f + "\n";

@@ -5,10 +5,13 @@
 // the control's own font against the control's rectangle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/message_box.h"
@@ -320,6 +323,80 @@ TEST_F(SystemScreens, TheNetworkAnalyzersFileManagerOpensAgainInTheNewLanguage) 
     ASSERT_TRUE(opened) << "the file manager did not open";
     EXPECT_TRUE(reopened) << "the file manager was not opened anew";
     EXPECT_NE(mandarin_title, english_title);
+}
+
+// The frequency entry shows its longest texts whole: the stop frequency's
+// upper limit in GHz ("3.600000000", reached by Up from a typed 5) and a
+// typed "0.999999998"; cut, they would read as another number. Each is
+// measured against its field and found drawn whole, first digit included,
+// in a screenshot.
+TEST_P(VnaTextFit, FrequencyEntryShowsWholeValues) {
+    root.Write("FlashFX Disk/System/language.txt", std::to_string(GetParam()));
+    root.Write("FlashFX Disk/System/mode.txt", "1");
+    struct Field {
+        std::u16string text;
+        plat::Rect box;  // on the screen
+        plat::Font font;
+    };
+    std::vector<Field> fields;
+    const auto look = [&](const std::string& name) {
+        plat::CWnd* dialog = OpenDialog();
+        Check(dialog, name);
+        plat::CWnd* edit = dialog ? dialog->GetDlgItem(1139) : nullptr;
+        if (edit) fields.push_back({edit->GetWindowText(), edit->GetWindowRect(), edit->GetFont()});
+    };
+    Probe(21, [&] { look("stop at its limit"); });
+    Probe(22, [&] { look("stop typed"); });
+    const auto shot = [&](int n) {
+        return "shot " + (root.path() / ("entry" + std::to_string(n) + ".png")).string() + "\n";
+    };
+    std::string waits;
+    for (int i = 0; i < 10; ++i) waits += "wait 1000\n";
+    ASSERT_EQ(Run(waits + "key F13\nkey F4\nkey 5\nkey UP\nwait 200\nkey F21\n" + shot(0) +
+                  "key ESCAPE\nkey F4\nkey 0\nkey POINT\nkey 9\nkey 9\nkey 9\nkey 9\nkey 9\nkey 9\n"
+                  "key 9\nkey 9\nkey 8\nwait 200\nkey F22\n" +
+                  shot(1) + "key ESCAPE\nquit\n"),
+              0);
+    ASSERT_EQ(fields.size(), 2u);
+    EXPECT_EQ(fields[0].text, u"3.600000000");
+    EXPECT_EQ(fields[1].text, u"0.999999998");
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const Field& f = fields[i];
+        const Screen shot =
+            specan_screen::ReadPng(root.path() / ("entry" + std::to_string(i) + ".png"));
+        ASSERT_FALSE(shot.bytes.empty()) << i;
+        // The colours the text is drawn in, read inside the field's frame
+        // where the text begins: the most common one is the text's
+        // background (the field's or the selection's), the one farthest
+        // from it the text's own.
+        const plat::Rect start = f.box.inflate(-4, -4).intersect(
+            {f.box.left, f.box.top, f.box.left + f.box.width() / 2, f.box.bottom});
+        std::map<std::tuple<int, int, int>, int> counts;
+        for (int y = start.top; y < start.bottom; ++y)
+            for (int x = start.left; x < start.right; ++x) {
+                const Rgb p = shot.At(x, y);
+                ++counts[{p.r, p.g, p.b}];
+            }
+        const auto common = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
+                                return a.second < b.second;
+                            })->first;
+        const Rgb fill{static_cast<uint8_t>(std::get<0>(common)),
+                       static_cast<uint8_t>(std::get<1>(common)),
+                       static_cast<uint8_t>(std::get<2>(common))};
+        Rgb ink = fill;
+        int farthest = 0;
+        for (int y = start.top; y < start.bottom; ++y)
+            for (int x = start.left; x < start.right; ++x) {
+                const Rgb p = shot.At(x, y);
+                const int d =
+                    std::abs(p.r - fill.r) + std::abs(p.g - fill.g) + std::abs(p.b - fill.b);
+                if (d > farthest) farthest = d, ink = p;
+            }
+        const auto colour = [](Rgb c) { return static_cast<COLORREF>(c.r | c.g << 8 | c.b << 16); };
+        EXPECT_TRUE(Shows(shot, Render(f.text, f.font, colour(ink), colour(fill)), f.box))
+            << plat::to_utf8(f.text) << " is not drawn whole in its field";
+    }
+    EXPECT_TRUE(failures.empty()) << failures.size() << " texts do not fit:\n" << Report();
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, VnaTextFit, ::testing::Values(9, 4),

@@ -158,6 +158,19 @@ class MeasureRun : public ::testing::Test {
         return t;
     }
 
+    // A screenshot taken once the program has taken every key typed so far.
+    specan_screen::Screen Shot(const std::string& name) {
+        const std::filesystem::path png =
+            run().root().path() / (name + std::to_string(++shots_) + ".png");
+        run().Type("shot " + png.string() + "\n");
+        specan_screen::Screen s;
+        EXPECT_TRUE(Eventually([&] {
+            s = specan_screen::ReadPng(png);
+            return !s.bytes.empty();
+        }));
+        return s;
+    }
+
     // The trace folder of the flash volume and the trace files in it.
     std::filesystem::path Traces() { return run().root().path() / "FlashFX Disk" / "My Traces"; }
     std::vector<std::filesystem::path> TraceFiles() {
@@ -293,6 +306,7 @@ class MeasureRun : public ::testing::Test {
     }
 
     std::unique_ptr<product_test::ProductRun> run_;
+    int shots_ = 0;
 };
 
 }  // namespace specan_functions

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -28,11 +30,13 @@
 #include "platform/gfx/dc.h"
 #include "platform/text/utf.h"
 #include "screens/measurement/page_labels.h"
+#include "screens/measurement_base.h"
 #include "screens/specan/specan_mode.h"
 #include "screens/specan/tests/screen_services_stub.h"
 #include "screens/system/setup_mode.h"
 #include "widgets/graph_panel.h"
 #include "widgets/readout_box.h"
+#include "widgets/readout_panel.h"
 #include "widgets/soft_key_menu.h"
 #include "widgets/title_bar.h"
 #include "widgets/widget_services.h"
@@ -318,13 +322,35 @@ TEST_P(SetupManagerTextFit, LongSetupNamesShowWhole) {
     root.Write("FlashFX Disk/System/language.txt", std::to_string(GetParam()));
     root.Write("FlashFX Disk/System/mode.txt", "2");
     const std::string setup = root.Read("FlashFX Disk/My Setups/Backup/Factory SA.tws");
-    root.Write("FlashFX Disk/My Setups/Site 7 antenna feed north.tws", setup);
+    root.Write("FlashFX Disk/My Setups/Site 7 antenna feed north mast 2.tws", setup);
+    // A setup saved once the list has narrowed its frequency column to the
+    // ranges it showed, for a long name: its range to the hertz,
+    // 935.123457-961.876543 MHz, is wider than the column.
+    std::string survey = setup;
+    for (const auto& [tag, hertz] : {std::pair{"start", "0935123457"},
+                                     {"stop", "0961876543"},
+                                     {"center", "0948500000"},
+                                     {"span", "0026753086"}}) {
+        const std::string line = std::string("<frequency ") + tag + " = ";
+        const size_t at = survey.find(line);
+        ASSERT_NE(at, std::string::npos) << tag;
+        survey.replace(at + line.size(), 10, hertz);
+    }
+    Probe(24, [&] { root.Write("FlashFX Disk/My Setups/Survey.tws", survey); });
     bool listed = false, detailed = false;
+    core::Text range;
+    bool range_shortened = false;
     Probe(21, [&] {
         CSetupSelectDlg* select = Manager() ? Manager()->GetSelectDialog() : nullptr;
         ASSERT_NE(select, nullptr) << "no setup list";
         listed = true;
-        LookAtList(select->List());
+        CReportList& list = select->List();
+        LookAtList(list);
+        for (int row = 0; row < list.GetItemCount(); ++row)
+            if (list.GetItemText(row, 0) == u"Survey") range = list.GetItemText(row, 1);
+        const int room =
+            list.GetHeaderCtrl()->GetItemRect(1).width() - 2 * plat::CListCtrl::kTextInset;
+        range_shortened = list.GetFont().text_extent(u"935.123457-961.876543 MHz").cx > room;
     });
     Probe(22, [&] {
         CSetupSequenceDlg* details = Manager() ? Manager()->GetSequenceDialog() : nullptr;
@@ -336,12 +362,29 @@ TEST_P(SetupManagerTextFit, LongSetupNamesShowWhole) {
         LookAtDetails(*rows);
     });
     // The setup manager's list; the details of the first setup, then of
-    // the next two (the long name last).
-    std::string script = "wait 1500\nkey F20\nwait 500\nkey F21\nkey F6\nwait 300\nkey F22\n";
-    for (int row = 1; row < 3; ++row) script += "key F7\nwait 300\nkey F22\n";
+    // the next three.
+    std::string script =
+        "wait 1500\nkey F20\nwait 500\nkey ESCAPE\nwait 300\nkey F24\nkey F20\n"
+        "wait 500\nkey F21\nkey F6\nwait 300\nkey F22\n";
+    for (int row = 1; row < 4; ++row) script += "key F7\nwait 300\nkey F22\n";
     ASSERT_EQ(Run(script + "quit\n"), 0);
     EXPECT_TRUE(listed);
     EXPECT_TRUE(detailed);
+    // Shortened, the range still reads as two frequencies in MHz, each end
+    // its own value rounded once to the decimals it keeps.
+    EXPECT_TRUE(range_shortened);
+    const std::string shown = plat::to_utf8(range);
+    std::smatch ends;
+    ASSERT_TRUE(std::regex_match(shown, ends, std::regex(R"((\d+(?:\.\d+)?)-(\d+(?:\.\d+)?) MHz)")))
+        << shown;
+    for (const auto& [text, value] :
+         {std::pair{ends[1].str(), 935.123457}, {ends[2].str(), 961.876543}}) {
+        const size_t point = text.find('.');
+        const int decimals =
+            point == std::string::npos ? 0 : static_cast<int>(text.size() - point - 1);
+        EXPECT_LE(std::abs(std::stod(text) - value), 0.5 * std::pow(10.0, -decimals) + 1e-9)
+            << shown;
+    }
     EXPECT_GT(measured, 40);
     EXPECT_TRUE(failures.empty()) << failures.size() << " texts are cut:\n" << Report();
 }
@@ -361,6 +404,16 @@ TEST_P(PrintDialogFit, ShowsPrinterAndPortAndCoversNothing) {
     root.Write("FlashFX Disk/System/mode.txt", "2");
     std::u16string printer, port;
     std::vector<std::string> covered;
+    // The readout's hint row, before the print and after it is cancelled.
+    constexpr int kHintRow = 5;
+    const auto hint = [&] {
+        CMeasurementBase* screen = dynamic_cast<CMeasurementBase*>(Current());
+        return screen && screen->readout_panel() ? screen->readout_panel()->GetRowCaption(kHintRow)
+                                                 : core::Text(u"no readout");
+    };
+    core::Text hint_before, hint_after;
+    Probe(23, [&] { hint_before = hint(); });
+    Probe(22, [&] { hint_after = hint(); });
     Probe(21, [&] {
         auto* dlg = dynamic_cast<CTWPrintDlg*>(dialog_fit::OpenDialog());
         ASSERT_NE(dlg, nullptr) << "no print dialog";
@@ -382,10 +435,13 @@ TEST_P(PrintDialogFit, ShowsPrinterAndPortAndCoversNothing) {
         }
     });
     // Menu key 6, the picture page, print; the check; Cancel.
-    ASSERT_EQ(Run("wait 1500\nkey shift+F6\nkey F6\nkey F3\nwait 500\nkey F21\nkey ESCAPE\n"
-                  "wait 300\nquit\n"),
+    ASSERT_EQ(Run("wait 1500\nkey shift+F6\nkey F6\nkey F23\nkey F3\nwait 500\nkey F21\n"
+                  "key ESCAPE\nkey F22\nwait 300\nquit\n"),
               0);
     EXPECT_EQ(checked, 1);
+    // Nothing was printed: the hint that a copy goes to the printer is gone.
+    EXPECT_EQ(plat::to_utf8(hint_after), plat::to_utf8(hint_before));
+    EXPECT_NE(plat::to_utf8(hint_after), plat::to_utf8(LoadResString(64478)));
     EXPECT_EQ(plat::to_utf8(printer), "Pagejet Inkjet");
     EXPECT_EQ(plat::to_utf8(port), "LPT1:");
     std::string report;

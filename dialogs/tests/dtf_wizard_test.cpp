@@ -143,6 +143,23 @@ TEST_F(DtfWizard, ComputesPointsSpanAndCentreInSinglePrecision) {
     EXPECT_EQ(Expected(1.0, 10, 0.01, false, 1000000000, kLowestWithOption).centre, 1639100000u);
 }
 
+// Accepted as it opens, the wizard keeps the setup's points: its preferred
+// resolution starts as the stop distance over the points' intervals, as its
+// note says, and its stop distance is the setup's.
+TEST_F(DtfWizard, AcceptedAsItOpensItKeepsTheSetupsPoints) {
+    ASSERT_EQ(setup_.GetDataPoints(), 705);
+    OpenedWizard dlg(&view, &setup_, nullptr, kLowest);
+    ASSERT_EQ(Run(dlg,
+                  [&] {
+                      Settle();
+                      Press(plat::VK_RETURN);
+                  }),
+              plat::IDOK);
+    EXPECT_EQ(dlg.GetDataPoints(), 705);
+    // The length shows three decimals.
+    EXPECT_NEAR(dlg.GetStopDistance(), setup_.GetDtfStop(), 1.25 * 0.0005);
+}
+
 // Half a metre has no whole metre to reach: OK stays open on the length
 // with a beep, and the wizard ends as Cancel with nothing validated.
 TEST_F(DtfWizard, ALengthBelowOneUnitKeepsTheWizardOpen) {

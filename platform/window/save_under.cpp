@@ -5,8 +5,8 @@
 // A copy stays true only while nothing below the window paints into its
 // area: a window below that has a paint pending there when the copy is
 // taken, or that paints there later (clipped away by the window above, so
-// the screen would keep the old picture), makes the copy stale, and a stale
-// copy is dropped in favour of repainting what lies below. Drawing outside
+// the screen would keep the old picture), makes the copy stale: a stale copy
+// goes back all the same, and what lies below repaints over it. Drawing outside
 // WM_PAINT (live updates of a clock or a trace) is not followed: what it
 // drew under the window shows again at its next update.
 #include <algorithm>
@@ -108,7 +108,6 @@ bool restore_under(Window* w) {
         for (SavedArea& other : saved_areas())
             if (!other.area.intersect(s.area).empty() && z_order(other.window) > z_order(w))
                 other.stale = true;
-        return false;
     }
     // Windows above keep their pixels.
     std::vector<Rect> parts{s.area};
@@ -136,7 +135,7 @@ bool restore_under(Window* w) {
             parts = std::move(left);
             // A copy above holds our pixels where it overlaps us: it gets
             // what lies under us instead.
-            if (auto other = find_saved(*above); other != saved_areas().end()) {
+            if (auto other = find_saved(*above); !s.stale && other != saved_areas().end()) {
                 const Rect o = other->area.intersect(s.area);
                 if (!o.empty()) {
                     Dc patch(other->bits.bitmap());
@@ -159,7 +158,10 @@ bool restore_under(Window* w) {
         }
     }
     for (const Rect& p : parts) note_screen_changed(p);
-    return true;
+    // A stale copy still goes back, for what nothing below paints again (a
+    // picture drawn outside WM_PAINT); the windows below then repaint over
+    // it.
+    return !s.stale;
 }
 
 void note_drawing(const Window* w, const Rect& screen_area) {

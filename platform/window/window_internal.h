@@ -40,9 +40,10 @@ void forget_posted_messages(Window* w, uint32_t tid);
 // Save-under of CS_SAVEBITS windows. The tree lock is held for each call.
 // Keeps the screen under a top-level window that has just been shown.
 void save_under(Window* w);
-// A window that hides, goes or moves: puts back what it covered when the
-// copy is still true and answers true; otherwise answers false (the caller
-// exposes the area). Either way the copy is dropped.
+// A window that hides, goes or moves: puts back what it covered and answers
+// true when the copy is still true; a stale copy goes back too, and the
+// answer is false (the caller exposes the area, so that the windows below
+// repaint over it). Either way the copy is dropped.
 bool restore_under(Window* w);
 // A window is about to paint `screen_area` (WM_PAINT): copies that a window
 // above it keeps of that area are no longer true. Drawing outside WM_PAINT

@@ -81,12 +81,22 @@ bool CMeasurementBase::OnScreenImageMenuKey(int key) {
     switch (key) {
         case 0:
             return QuickSaveScreen();
-        case 2:
+        case 2: {
+            // The printed copy shows the hint; a print that is cancelled or
+            // fails takes it back.
+            const core::Text before =
+                readout_panel_ ? readout_panel_->GetRowCaption(kPrintingField) : core::Text();
             if (readout_panel_) {
                 readout_panel_->SetRowCaptionById(kPrinting, kPrintingField);
                 readout_panel_->RedrawRows(0, true, 0);
             }
-            return PrintScreen();
+            const bool printed = PrintScreen();
+            if (!printed && readout_panel_) {
+                readout_panel_->SetRowCaption(before, kPrintingField);
+                readout_panel_->RedrawRows(0, true, 0);
+            }
+            return printed;
+        }
         case 3:
             return ShowFullScreen();
         case 6: {

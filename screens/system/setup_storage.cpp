@@ -34,6 +34,9 @@ constexpr uint32_t kInvalidName = 64252, kOverwrite = 1340;
 constexpr uint32_t kFactoryRefused = 1202, kDeleteAll = 1210;
 constexpr uint32_t kNoUsb = 64255, kNoUsbFolder = 64256, kOverwriteUsb = 64488;
 constexpr uint32_t kNotASetup = 64614;
+// The save dialog's title for a setup of each instrument.
+constexpr uint32_t kVnaSetupCaption = 64693, kSpecAnSetupCaption = 64694,
+                   kPowerSetupCaption = 64695;
 constexpr char16_t kSaveFailed[] = u"Error: Could not create a new setup.";
 constexpr uint32_t kSaveLabels[] = {1338, 1339, 1331, 1332, 1333, 1330, 1334, 138};
 constexpr int kIdYes = 6;
@@ -277,13 +280,13 @@ bool CSetupMode::RunSaveDialog(SetupSaveInfo& info) {
                                       now.hour, now.minute, now.second);
     switch (info.measurement_class) {
         case CMeasSetup::kClassVna:
-            dlg.m_Caption = u"VNA Measurement Setup";
+            dlg.m_Caption = LoadResString(kVnaSetupCaption);
             break;
         case CMeasSetup::kClassSa:
-            dlg.m_Caption = u"Spec An Measurement Setup";
+            dlg.m_Caption = LoadResString(kSpecAnSetupCaption);
             break;
         case CMeasSetup::kClassPower:
-            dlg.m_Caption = u"Power Measurement Setup";
+            dlg.m_Caption = LoadResString(kPowerSetupCaption);
             break;
         default:
             break;
