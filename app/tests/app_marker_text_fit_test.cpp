@@ -18,7 +18,6 @@
 
 #include "app/tests/dialog_fit.h"
 #include "app/tests/system_screens_support.h"
-#include "app/tests/text_overlap.h"
 #include "core/frequency_range.h"
 #include "core/units.h"
 #include "files/meas_setup.h"
@@ -27,6 +26,7 @@
 #include "widgets/graph_panel.h"
 #include "widgets/graph_widget.h"
 #include "widgets/readout_panel.h"
+#include "widgets/tests/text_overlap.h"
 #include "widgets/text_widget.h"
 
 using namespace system_screens;

@@ -11,7 +11,6 @@
 
 #include "app/tests/dialog_fit.h"
 #include "app/tests/system_screens_support.h"
-#include "app/tests/text_overlap.h"
 #include "core/res_string.h"
 #include "dialogs/about_gps_dlg.h"
 #include "dialogs/instrument_dlg.h"
@@ -25,6 +24,7 @@
 #include "screens/power/power_meter_mode.h"
 #include "screens/power/power_meter_readout.h"
 #include "screens/system/setup_mode.h"
+#include "widgets/tests/text_overlap.h"
 #include "widgets/text_fit.h"
 #include "widgets/text_widget.h"
 #include "widgets/title_bar.h"

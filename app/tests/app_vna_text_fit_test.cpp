@@ -17,7 +17,6 @@
 #include "app/message_box.h"
 #include "app/tests/dialog_fit.h"
 #include "app/tests/system_screens_support.h"
-#include "app/tests/text_overlap.h"
 #include "app/tests/vna_program.h"
 #include "core/res_string.h"
 #include "dialogs/cable_list_dlg.h"
@@ -30,6 +29,7 @@
 #include "widgets/graph_widget.h"
 #include "widgets/readout_panel.h"
 #include "widgets/soft_key_menu.h"
+#include "widgets/tests/text_overlap.h"
 
 using namespace system_screens;
 

@@ -16,7 +16,6 @@
 #include "app/tests/app_test_support.h"
 #include "app/tests/dialog_fit.h"
 #include "app/tests/system_screens_support.h"
-#include "app/tests/text_overlap.h"
 #include "core/frequency_range.h"
 #include "core/res_string.h"
 #include "dialogs/setup_select_dlg.h"
@@ -38,6 +37,7 @@
 #include "widgets/readout_box.h"
 #include "widgets/readout_panel.h"
 #include "widgets/soft_key_menu.h"
+#include "widgets/tests/text_overlap.h"
 #include "widgets/title_bar.h"
 #include "widgets/widget_services.h"
 

@@ -13,12 +13,12 @@
 
 #include "app/language.h"
 #include "app/tests/system_screens_support.h"
-#include "app/tests/text_overlap.h"
 #include "platform/window/paint.h"
 #include "screens/measurement_base.h"
 #include "widgets/color_scheme.h"
 #include "widgets/graph_panel.h"
 #include "widgets/graph_widget.h"
+#include "widgets/tests/text_overlap.h"
 
 using namespace system_screens;
 

@@ -21,7 +21,6 @@
 
 #include "app/language.h"
 #include "app/tests/app_test_support.h"
-#include "app/tests/text_overlap.h"
 #include "core/keys.h"
 #include "core/res_string.h"
 #include "core/scoped_lock.h"
@@ -44,6 +43,7 @@
 #include "widgets/readout_box.h"
 #include "widgets/readout_panel.h"
 #include "widgets/soft_key_menu.h"
+#include "widgets/tests/text_overlap.h"
 #include "widgets/title_bar.h"
 #include "widgets/widget_services.h"
 

@@ -4,6 +4,8 @@
 // 600 at -20, -30 and -40 dBm over a -90 dBm floor.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -561,7 +563,11 @@ TEST_F(PublishedSweep, ACompletedSingleSweepHoldsItsTraceUntilARestart) {
     screen.PublishToGraph();
     EXPECT_EQ(screen.GetPointsReceived(), n);
     EXPECT_EQ(shown(), n);
-    EXPECT_EQ(screen.completions, (std::vector<bool>{true}));
+    // The held sweep is the one completion: a refresh that shows nothing new
+    // may still ask whether to stop, and hears that no sweep completed.
+    ASSERT_FALSE(screen.completions.empty());
+    EXPECT_TRUE(screen.completions.front());
+    EXPECT_EQ(std::count(screen.completions.begin(), screen.completions.end(), true), 1);
     screen.ApplyAndRestart(true);
     screen.Feed(next, n / 10);
     screen.PublishToGraph();

@@ -8,12 +8,12 @@
 #include <map>
 #include <vector>
 
-#include "app/tests/text_overlap.h"
 #include "core/res_string.h"
 #include "core/units.h"
 #include "platform/gfx/dc.h"
 #include "platform/window/paint.h"
 #include "widgets/tests/graph_test_support.h"
+#include "widgets/tests/text_overlap.h"
 #include "widgets/text_fit.h"
 
 using namespace graph_test;
