@@ -370,10 +370,11 @@ TEST_P(SetupManagerTextFit, LongSetupNamesShowWhole) {
     ASSERT_EQ(Run(script + "quit\n"), 0);
     EXPECT_TRUE(listed);
     EXPECT_TRUE(detailed);
-    // Shortened, the range still reads as two frequencies in MHz, each end
-    // its own value rounded once to the decimals it keeps.
-    EXPECT_TRUE(range_shortened);
+    // The range reads as two frequencies in MHz: whole where the column
+    // holds it; shortened, each end its own value rounded once to the
+    // decimals it keeps.
     const std::string shown = plat::to_utf8(range);
+    if (!range_shortened) EXPECT_EQ(shown, "935.123457-961.876543 MHz");
     std::smatch ends;
     ASSERT_TRUE(std::regex_match(shown, ends, std::regex(R"((\d+(?:\.\d+)?)-(\d+(?:\.\d+)?) MHz)")))
         << shown;

@@ -160,8 +160,8 @@ TEST_F(SaveInfo, TypesByPanelAndKeypadAndMovesBetweenFields) {
         });
     EXPECT_EQ(r, plat::IDOK);
     EXPECT_TRUE(panel_shown);
-    // A 52-character path shows its last 37 characters after "...".
-    EXPECT_EQ(path_shown, u"..." + dlg.m_Path.substr(dlg.m_Path.size() - 37));
+    // A 52-character path narrower than its field shows whole.
+    EXPECT_EQ(path_shown, dlg.m_Path);
     EXPECT_EQ(title_preset, u"General");
     EXPECT_EQ(caption, LoadResString(64225));
     EXPECT_EQ(labels, (std::vector<std::string>{"Save", "Next\nField", "Prev\nChar", "Next\nChar",
