@@ -32,7 +32,6 @@
 
 namespace {
 constexpr int kReadoutRows = 0;  // the cell layout: five rows of four fields
-constexpr int kFrequencyRow = 3;
 constexpr uint32_t kLayoutPauseMs = 50;
 constexpr int kDivisionsPerScreen = 60;
 constexpr int kDivisionWeight = 28;
@@ -241,8 +240,9 @@ void CMeasurementBase::SetScreenLayout(int layout) {
         ShowMenuKeyLabels();
         ShowSoftKeys(active_function_, kNoKey);
         if (soft_key_menu_) soft_key_menu_->Show(0, CSoftKeyMenu::kAllKeys);
-        if (readout_panel_ && setup_)
-            readout_panel_->ShowFrequencyRow(setup_->GetFrequencyRange(), 0, kFrequencyRow);
+        // Each screen writes its own frequency row, where its readouts keep
+        // it.
+        UpdateStatusRows();
         if (file_label_panel_) file_label_panel_->Redraw();
         if (readout_panel_) readout_panel_->RedrawRows(0, true, ColorSchemeIndex{});
         if (status_indicator_) status_indicator_->Redraw();

@@ -279,7 +279,11 @@ void CModeSelectMode::OnActivate() {
     ShowSoftKeys();
     PushStatusLine(kSelectText);
     ShowStatusLine();
-    if (draw_panel_) draw_panel_->Redraw();
+    // The language may have changed while another screen was current.
+    if (draw_panel_) {
+        draw_panel_->ReloadLabels();
+        draw_panel_->Redraw();
+    }
     if (readout_panel_) {
         readout_panel_->SetRowCaptionById(kBlankLabel, 0);
         readout_panel_->SetRowCaptionById(kBlankLabel, 1);
@@ -296,6 +300,7 @@ void CModeSelectMode::OnActivate() {
 
 void CModeSelectMode::ReloadTexts() {
     ShowStatusLine();
+    if (draw_panel_) draw_panel_->ReloadLabels();
     ShowMenuCaptions();
     if (page_ == kHelpPage)
         ShowHelpPage();

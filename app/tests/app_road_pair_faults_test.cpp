@@ -1,0 +1,55 @@
+// Roads to one state that showed something else than the main road: the
+// return from the full screen, an alarm raised over the mode selection and
+// a language changed without a restart.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/tests/road_pair.h"
+
+using namespace road_pair;
+
+namespace {
+
+class RoadPairFaults : public ::testing::TestWithParam<Row> {};
+
+TEST_P(RoadPairFaults, ShowTheSameScreen) {
+    Check(GetParam());
+}
+
+std::vector<Row> OtherRoads() {
+    const std::string alarm = QuietScene(R"("board": {"supply_v": 16})");
+    std::vector<Row> rows;
+    for (int language : {kEnglish, kMandarin}) {
+        rows.push_back(
+            {.name = "network analyzer back from the full screen",
+             .language = language,
+             .scene = QuietScene(),
+             .a = {1, "shift+F1 F3 2 0 0 0 F3 sweeps:2 shift+F1"},
+             .b = {1, "shift+F6 F6 F4 ESCAPE shift+F1 F3 2 0 0 0 F3 sweeps:2 shift+F1"}});
+        rows.push_back({.name = "network analyzer's screen image page back from the full screen",
+                        .language = language,
+                        .scene = QuietScene(),
+                        .a = {1, "shift+F6 F6"},
+                        .b = {1, "shift+F6 F6 F4 ESCAPE"}});
+        rows.push_back({.name = "voltage alarm over the mode selection",
+                        .language = language,
+                        .scene = alarm,
+                        .a = {2, "alarm"},
+                        .b = {kModeSelection, "alarm"},
+                        .parts = kOnTop});
+    }
+    rows.push_back({.name = "setup manager after a language change answered No",
+                    .language = kMandarin,
+                    .scene = QuietScene(),
+                    .a = {kModeSelection, "F20"},
+                    .b = {kModeSelection, "shift+F5 F6 DOWN RETURN RIGHT RETURN F20", kEnglish},
+                    .parts = kScreen & ~kTrace});
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Others, RoadPairFaults, ::testing::ValuesIn(OtherRoads()), TestName);
+
+}  // namespace
