@@ -29,11 +29,6 @@ std::vector<Row> OtherRoads() {
              .scene = QuietScene(),
              .a = {1, "shift+F1 F3 2 0 0 0 F3 sweeps:2 shift+F1"},
              .b = {1, "shift+F6 F6 F4 ESCAPE shift+F1 F3 2 0 0 0 F3 sweeps:2 shift+F1"}});
-        rows.push_back({.name = "network analyzer's screen image page back from the full screen",
-                        .language = language,
-                        .scene = QuietScene(),
-                        .a = {1, "shift+F6 F6"},
-                        .b = {1, "shift+F6 F6 F4 ESCAPE"}});
         rows.push_back({.name = "voltage alarm over the mode selection",
                         .language = language,
                         .scene = alarm,

@@ -58,7 +58,9 @@ void Add(Look& look, const std::string& part, const DrawnTexts& texts,
         std::string key = part + "/" + t.where;
         for (int n = 2; look.texts.count(key); ++n)
             key = part + "/" + t.where + " #" + std::to_string(n);
-        look.texts[key] = plat::to_utf8(t.text);
+        // A text of blanks draws nothing, as an empty one.
+        const bool blank = t.text.find_first_not_of(u" \r\n") == core::Text::npos;
+        look.texts[key] = blank ? "" : plat::to_utf8(t.text);
     }
 }
 
@@ -207,10 +209,16 @@ class RoadRun {
         run_.root().Write("FlashFX Disk/System/language.txt", std::to_string(language_));
         run_.Launch(start == kModeSelection ? std::nullopt : std::optional<int>(start));
         // A box that holds the focus on its own thread takes no probe key:
-        // the start is seen on the user-interface thread.
+        // the start is seen on the user-interface thread. A measurement
+        // screen takes keys once its board's upload is done and its sweeps
+        // come in.
         return run_.Await([&] {
             bool up = false;
-            run_.OnUi([&] { up = run_.app().GetCurrentMode() != nullptr; });
+            run_.OnUi([&] {
+                CModeBase* screen = run_.app().GetCurrentMode();
+                auto* m = dynamic_cast<CMeasurementBase*>(screen);
+                up = screen && (!m || (m->GetPointsReceived() > 0 && !m->key_locked()));
+            });
             return up;
         });
     }

@@ -229,6 +229,9 @@ void CVnaMode::RestartFromSetup() {
 void CVnaMode::SetCurrentMeasurement(CMeasurement* measurement, CMeasSetup* setup) {
     CMeasurementBase::SetCurrentMeasurement(measurement, setup);
     type_ = CurrentType();
+    // The setup names the measurement whatever road chose it: its scale,
+    // markers and readouts follow that name.
+    if (measurement && vna_setup_) vna_setup_->SetMeasurementId(type_);
     ResetHoldState();
 }
 
