@@ -43,6 +43,7 @@ constexpr int kAxisDistance = 2;
 constexpr uint32_t kMaskFileLabel = 1, kMaskSoftKeys = 2, kMaskMenuKeys = 4, kMaskStatus = 8,
                    kMaskReadout = 16, kMaskGraph = 32;
 constexpr int kReadoutRedrawValue = 40;
+constexpr int kHelpRow = 5;  // the readout panel's hint row
 constexpr int kRedrawRequested = 2;
 }  // namespace
 
@@ -252,6 +253,14 @@ void CMeasurementBase::SetScreenLayout(int layout) {
 
 int CMeasurementBase::ShowMenuKeyLabels() {
     return 1;
+}
+
+void CMeasurementBase::ShowMenuKeyHelp(int group) {
+    if (!readout_panel_ || group < 0 || group >= kPageCount) return;
+    readout_panel_->SetRowCaptionById(static_cast<uint32_t>(page_help_[static_cast<size_t>(group)]),
+                                      kHelpRow);
+    UpdateSweepReadout(true);
+    readout_panel_->RedrawRows(0, true, ColorSchemeIndex{});
 }
 
 void CMeasurementBase::RedrawPanes(uint32_t mask) {

@@ -181,7 +181,7 @@ void CVnaMode::ReloadTexts() {
     if (soft_key_menu_) soft_key_menu_->Show(0, CSoftKeyMenu::kAllKeys);
     if (status_indicator_) status_indicator_->Redraw();
     UpdateSweepReadout(true);
-    ShowMenuHelp(current_menu_key_);
+    ShowMenuKeyHelp(current_menu_key_);
     CMeasurementBase::ReloadTexts();
     if (m_FileManager) {
         CloseTraceFileManager(0);
