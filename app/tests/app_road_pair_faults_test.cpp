@@ -36,12 +36,27 @@ std::vector<Row> OtherRoads() {
                         .b = {kModeSelection, "alarm"},
                         .parts = kOnTop});
     }
-    rows.push_back({.name = "setup manager after a language change answered No",
-                    .language = kMandarin,
-                    .scene = QuietScene(),
-                    .a = {kModeSelection, "F20"},
-                    .b = {kModeSelection, "shift+F5 F6 DOWN RETURN RIGHT RETURN F20", kEnglish},
-                    .parts = kScreen & ~kTrace});
+    // The screens entered after a language change answered No: by its keys
+    // on the mode selection started in the new language, and by Escape
+    // from the language key and the same keys.
+    struct After {
+        const char* name;
+        const char* keys;
+        const char* back;
+    };
+    const After after[] = {{"setup manager", "F20", "F20"},
+                           {"mode selection", "", "ESCAPE"},
+                           {"spectrum analyzer", "shift+F2 RETURN", "ESCAPE shift+F2 RETURN"},
+                           {"network analyzer", "shift+F1 RETURN", "ESCAPE shift+F1 RETURN"}};
+    for (const After& s : after)
+        rows.push_back(
+            {.name = std::string(s.name) + " after a language change answered No",
+             .language = kMandarin,
+             .scene = QuietScene(),
+             .a = {kModeSelection, s.keys},
+             .b = {kModeSelection, std::string("shift+F5 F6 DOWN RETURN RIGHT RETURN ") + s.back,
+                   kEnglish},
+             .parts = kScreen & ~kTrace});
     return rows;
 }
 
