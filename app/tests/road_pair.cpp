@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -40,6 +41,13 @@ const std::vector<std::pair<Part, std::string>>& PartNames() {
         {kOnTop, "top"},       {kSaved, "saved"},     {kPanels, "panel"},
     };
     return names;
+}
+
+// The count of a "sweeps:N" or "readings:N" word; none for other words.
+std::optional<int> ResultCount(const std::string& word) {
+    for (const char* name : {"sweeps:", "readings:"})
+        if (word.rfind(name, 0) == 0) return std::stoi(word.substr(std::strlen(name)));
+    return std::nullopt;
 }
 
 std::vector<std::string> Words(const std::string& keys) {
@@ -188,6 +196,19 @@ void AddSavedTags(Look& look, const fs::path& file) {
     }
 }
 
+// How far the current screen has come: the whole sweeps of a measurement
+// screen, the readings of the power meter's followed sensor (0 while it
+// follows none); -1 on the other screens (user-interface thread).
+int Progress(CCelvaneApp& app) {
+    CModeBase* screen = app.GetCurrentMode();
+    if (auto* meter = dynamic_cast<CPowerMeterMode*>(screen)) {
+        const CPowerMeasurement* followed = meter->GetFollowedMeasurement();
+        return followed ? static_cast<int>(followed->GetReadingCount()) : 0;
+    }
+    if (auto* m = dynamic_cast<CMeasurementBase*>(screen)) return m->GetCompletedSweeps();
+    return -1;
+}
+
 // A program run along a road, with a probe key that marks how far the
 // program has come through the keys typed.
 class RoadRun {
@@ -195,10 +216,7 @@ class RoadRun {
     RoadRun(const Row& row, const std::string& tag)
         : run_("celvane-road-" + tag, row.scene, "virtual") {
         run_.probe_app().probes[plat::VK_F1 + 20] = [this] {
-            int sweeps = -1;
-            if (auto* m = dynamic_cast<CMeasurementBase*>(run_.app().GetCurrentMode()))
-                sweeps = m->GetCompletedSweeps();
-            sweeps_at_mark_ = sweeps;
+            progress_at_mark_ = Progress(run_.app());
             ++marks_;
         };
         language_ = row.language;
@@ -229,18 +247,15 @@ class RoadRun {
         run_.Type("key F21\n");
         return run_.Await([&] { return marks_.load() >= want; });
     }
-    // Waits until `count` more sweeps than at this point complete; true
-    // at once off the measurement screens.
-    bool Sweeps(int count) {
+    // Waits until `count` more sweeps or readings than at this point
+    // complete; true at once on the screens that have neither.
+    bool Results(int count) {
         if (!Mark()) return false;
-        const int from = sweeps_at_mark_.load();
+        const int from = progress_at_mark_.load();
         if (from < 0) return true;
         return run_.Await([&] {
             int now = -1;
-            run_.OnUi([&] {
-                if (auto* m = dynamic_cast<CMeasurementBase*>(run_.app().GetCurrentMode()))
-                    now = m->GetCompletedSweeps();
-            });
+            run_.OnUi([&] { now = Progress(run_.app()); });
             return now >= from + count;
         });
     }
@@ -259,8 +274,8 @@ class RoadRun {
     bool Press(const std::string& keys) {
         const std::vector<std::string> words = Words(keys);
         for (const std::string& w : words) {
-            if (w.rfind("sweeps:", 0) == 0) {
-                if (!Sweeps(std::stoi(w.substr(7)))) return false;
+            if (const std::optional<int> count = ResultCount(w)) {
+                if (!Results(*count)) return false;
             } else if (w == "alarm") {
                 if (!AlarmShown()) return false;
             } else if (w.rfind("wheel:", 0) == 0) {
@@ -270,7 +285,7 @@ class RoadRun {
             }
         }
         if (!words.empty() && words.back() == "alarm") return true;
-        if (words.empty() || words.back().rfind("sweeps:", 0) != 0) return Sweeps(2);
+        if (words.empty() || !ResultCount(words.back())) return Results(2);
         return Mark();
     }
     void LookAt(Look& look, bool trace) {
@@ -305,7 +320,7 @@ class RoadRun {
     int language_ = kEnglish;
     int typed_marks_ = 0;        // test thread
     std::atomic<int> marks_{0};  // written by the probe
-    std::atomic<int> sweeps_at_mark_{-1};
+    std::atomic<int> progress_at_mark_{-1};
 };
 
 }  // namespace

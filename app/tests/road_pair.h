@@ -39,10 +39,12 @@ inline constexpr int kModeSelection = -1;
 
 // A road: the start screen and the keys pressed after the start, one
 // script word each ("shift+F4 F7 F1"). Besides key names a word may be
-// "wheel:N" (N notches), "sweeps:N" (wait until N more sweeps complete)
-// or "alarm" (wait until an alert box has been shown); a road that does
-// not end with "sweeps:" waits for two more whole sweeps on a measurement
-// screen. `language`: the language the program starts in, 0 for the row's.
+// "wheel:N" (N notches), "sweeps:N" or "readings:N" (wait until N more
+// sweeps complete on a measurement screen, or N more readings of the power
+// meter's sensor arrive) or "alarm" (wait until an alert box has been
+// shown); a road that ends otherwise waits for two more of them. The power
+// meter is no start screen: its roads start on the mode selection.
+// `language`: the language the program starts in, 0 for the row's.
 struct Road {
     int start = 2;
     std::string keys;
