@@ -35,8 +35,10 @@ std::vector<Row> ToolsAndBack() {
                                 .a = {kModeSelection, "shift+F5"},
                                 .b = {kModeSelection, meter + " " + press},
                                 // The information box reads the memory and the
-                                // temperature of its moment.
-                                .skip = {"top/"}});
+                                // temperature of its moment, its figures drawn
+                                // right of the graph's first 540 columns.
+                                .skip = {"top/"},
+                                .trace_columns = 540});
                 rows.push_back({.name = std::string("power meter with a ") + s.model +
                                         " back from its " + key + " key",
                                 .language = language,

@@ -341,7 +341,7 @@ Look Travel(const Row& row, const Road& road, const std::string& tag) {
 }
 
 std::vector<std::string> Differences(const Look& a, const Look& b, unsigned parts,
-                                     const std::vector<std::string>& skip) {
+                                     const std::vector<std::string>& skip, int trace_columns) {
     const auto skipped = [&](const std::string& key) {
         return std::any_of(skip.begin(), skip.end(),
                            [&](const std::string& s) { return key.rfind(s, 0) == 0; });
@@ -365,7 +365,10 @@ std::vector<std::string> Differences(const Look& a, const Look& b, unsigned part
             out.push_back("trace: no screenshot on one road");
         } else {
             int differing = 0, first = -1;
-            for (size_t x = 0; x < a.trace.size(); ++x) {
+            const size_t columns =
+                trace_columns > 0 ? std::min(a.trace.size(), static_cast<size_t>(trace_columns))
+                                  : a.trace.size();
+            for (size_t x = 0; x < columns; ++x) {
                 const int ra = a.trace[x], rb = b.trace[x];
                 const bool same = (ra < 0) == (rb < 0) && std::abs(ra - rb) <= kTraceRows;
                 if (!same && differing++ == 0) first = static_cast<int>(x);
@@ -400,7 +403,7 @@ void Check(const Row& row) {
     const Look a = Travel(row, row.a, "a");
     const Look b = Travel(row, row.b, "b");
     Show(a, b);
-    for (const std::string& d : Differences(a, b, row.parts, row.skip))
+    for (const std::string& d : Differences(a, b, row.parts, row.skip, row.trace_columns))
         ADD_FAILURE() << row.name << ": " << d;
 }
 

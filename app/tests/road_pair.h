@@ -63,6 +63,9 @@ struct Row {
     // Texts that differ by the roads' nature, by the start of their place
     // in a look ("readout/row 2 cell 3" for the sweep mode's cell).
     std::vector<std::string> skip{};
+    // The graph columns whose trace rows are compared, from the left; 0 for
+    // all of them.
+    int trace_columns = 0;
 };
 
 // What one road's screen showed: each part's texts by where they are drawn
@@ -83,7 +86,8 @@ inline constexpr int kTraceRows = 2;
 // Columns that may differ at the live sweep's front.
 inline constexpr int kFrontColumns = 3;
 std::vector<std::string> Differences(const Look& a, const Look& b, unsigned parts,
-                                     const std::vector<std::string>& skip = {});
+                                     const std::vector<std::string>& skip = {},
+                                     int trace_columns = 0);
 
 // A scene with the board's noise variation off and these further fields
 // (each `"key": value`, comma-separated; empty for none).
