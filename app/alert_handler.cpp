@@ -56,6 +56,13 @@ bool CSystemAlertHandler2::PreTranslateMessage(const plat::Message& msg) {
         OnAlertEvent();
         return true;
     }
+    if (!msg.window && msg.message == kRaiseMessage) {
+        if (showing_ && box_ && box_->exists()) {
+            box_->bring_to_top();
+            box_->Invalidate();
+        }
+        return true;
+    }
     // The box's end: its timer wakes the loop, whose idle work closes it.
     if (!msg.window && msg.message == plat::WM_TIMER && timer_ != 0 && msg.wparam == timer_) {
         plat::kill_timer(nullptr, timer_);
@@ -64,6 +71,10 @@ bool CSystemAlertHandler2::PreTranslateMessage(const plat::Message& msg) {
         return true;
     }
     return CWinThread::PreTranslateMessage(msg);
+}
+
+void CSystemAlertHandler2::RaiseBox() {
+    if (thread_id() != 0) plat::post_thread_message(thread_id(), kRaiseMessage, 0, 0);
 }
 
 bool CSystemAlertHandler2::OnIdle(long count) {

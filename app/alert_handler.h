@@ -22,6 +22,8 @@ class CSystemAlertHandler2 : public plat::CWinThread {
   public:
     // The thread message the listener posts for each alarm.
     static constexpr uint32_t kAlertMessage = 32831;
+    // The thread message that puts the box there is back on top.
+    static constexpr uint32_t kRaiseMessage = 32832;
     // The critical battery sound (played by file name, to its end).
     static constexpr char16_t kCriticalSound[] = u"criticl.wav";
 
@@ -51,6 +53,9 @@ class CSystemAlertHandler2 : public plat::CWinThread {
         uint64_t closed_ms = 0;
     };
     Shown GetShown() const;
+    // From any thread: the box there is comes back over the windows a
+    // screen opened after it (the alert thread raises it).
+    void RaiseBox();
     bool IsShowing() const { return showing_.load(); }
 
   private:

@@ -466,6 +466,8 @@ void CCelvaneApp::SetSensorGain(int gain) {
 void CCelvaneApp::NoteModeChanged() {
     mode_changed_ = true;
     CheckBatteryStatus();
+    // An alert box stays in sight over what the new screen opened.
+    if (alert_thread_) alert_thread_->RaiseBox();
 }
 
 // The settings store's identity texts as the system information box shows

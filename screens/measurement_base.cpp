@@ -32,7 +32,6 @@
 
 namespace {
 constexpr int kReadoutRows = 0;  // the cell layout: five rows of four fields
-constexpr int kFrequencyRow = 3;
 constexpr uint32_t kLayoutPauseMs = 50;
 constexpr int kDivisionsPerScreen = 60;
 constexpr int kDivisionWeight = 28;
@@ -44,6 +43,7 @@ constexpr int kAxisDistance = 2;
 constexpr uint32_t kMaskFileLabel = 1, kMaskSoftKeys = 2, kMaskMenuKeys = 4, kMaskStatus = 8,
                    kMaskReadout = 16, kMaskGraph = 32;
 constexpr int kReadoutRedrawValue = 40;
+constexpr int kHelpRow = 5;  // the readout panel's hint row
 constexpr int kRedrawRequested = 2;
 }  // namespace
 
@@ -241,8 +241,9 @@ void CMeasurementBase::SetScreenLayout(int layout) {
         ShowMenuKeyLabels();
         ShowSoftKeys(active_function_, kNoKey);
         if (soft_key_menu_) soft_key_menu_->Show(0, CSoftKeyMenu::kAllKeys);
-        if (readout_panel_ && setup_)
-            readout_panel_->ShowFrequencyRow(setup_->GetFrequencyRange(), 0, kFrequencyRow);
+        // Each screen writes its own frequency row, where its readouts keep
+        // it.
+        UpdateStatusRows();
         if (file_label_panel_) file_label_panel_->Redraw();
         if (readout_panel_) readout_panel_->RedrawRows(0, true, ColorSchemeIndex{});
         if (status_indicator_) status_indicator_->Redraw();
@@ -252,6 +253,14 @@ void CMeasurementBase::SetScreenLayout(int layout) {
 
 int CMeasurementBase::ShowMenuKeyLabels() {
     return 1;
+}
+
+void CMeasurementBase::ShowMenuKeyHelp(int group) {
+    if (!readout_panel_ || group < 0 || group >= kPageCount) return;
+    readout_panel_->SetRowCaptionById(static_cast<uint32_t>(page_help_[static_cast<size_t>(group)]),
+                                      kHelpRow);
+    UpdateSweepReadout(true);
+    readout_panel_->RedrawRows(0, true, ColorSchemeIndex{});
 }
 
 void CMeasurementBase::RedrawPanes(uint32_t mask) {

@@ -249,6 +249,8 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
     virtual void DrawChannelPower(bool full);
     virtual int PlaceMarkerPair(int a, int b, int64_t width, int64_t offset);
     virtual int ShowMenuKeyLabels();
+    // The hint of a menu key's page group in the readout panel's help row.
+    virtual void ShowMenuKeyHelp(int group);
 
     // --- Page builders -------------------------------------------------------
     virtual int BuildFrequencyLabels(int key, int extra);
@@ -1265,5 +1267,8 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
                         const std::shared_ptr<const std::vector<double>>& shape, double value);
 
   private:
+    // Escape or Enter under the full-screen graph.
+    void LeaveFullScreen();
+
     std::atomic<bool> refresh_posted_{false};
 };

@@ -51,6 +51,7 @@ constexpr MenuKeyEntry kMenuKeys[] = {
     {kFnFile, 63018},
 };
 constexpr int kMenuKeyMarker = 4;
+constexpr int kMenuKeyFile = 5;
 constexpr int kArrowCountMax = 70;
 constexpr int kWheelNotch = 120;
 constexpr uintptr_t kWheelTimer = 4;
@@ -348,11 +349,18 @@ int CMeasurementBase::OnKnobStep(int delta) {
     return 1;
 }
 
+// The panes come back from under the full-screen graph with the file page
+// and its menu key's hint, as that key shows them.
+void CMeasurementBase::LeaveFullScreen() {
+    SetScreenLayout(1);
+    panes_frozen_ = false;
+    ShowPage41(kNoKey);
+    ShowMenuKeyHelp(kMenuKeyFile);
+}
+
 int CMeasurementBase::OnEscapeKey() {
     if (panes_frozen_) {
-        SetScreenLayout(1);
-        panes_frozen_ = false;
-        ShowPage41(kNoKey);
+        LeaveFullScreen();
         return 1;
     }
     CModeBase::OnEscapeKey();
@@ -383,9 +391,7 @@ int CMeasurementBase::OnEscapeKey() {
 
 void CMeasurementBase::OnEnterKey() {
     if (panes_frozen_) {
-        SetScreenLayout(1);
-        panes_frozen_ = false;
-        ShowPage41(kNoKey);
+        LeaveFullScreen();
         return;
     }
     if (active_function_ >= kFnLimit38 && active_function_ <= kFnLimit40) {

@@ -55,6 +55,13 @@ CTextWidget* CDrawPanel::GetBox(int row, int j) const {
     return boxes_[static_cast<size_t>(row)][static_cast<size_t>(j)].get();
 }
 
+void CDrawPanel::ReloadLabels() {
+    for (int r = 0; r < 2; ++r)
+        for (int j = 0; j < kBoxesPerRow; ++j)
+            if (CTextWidget* box = GetBox(r, j))
+                box->SetLabelId(boxIds_[static_cast<size_t>(r)][static_cast<size_t>(j)]);
+}
+
 const core::Text& CDrawPanel::GetRowText(int row) const {
     static const core::Text kNone;
     if (row < 0 || row >= kTextRows) return kNone;

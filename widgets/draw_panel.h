@@ -30,6 +30,9 @@ class CDrawPanel : public CScreenWidget {
     // text, 5 the row-2 text; null texts are skipped.
     virtual void SetRowTexts(const CBufferPair* pair);
     virtual void SetRowTextFrom(const core::Text* text, int row);
+    // The boxes' labels fetched anew from their string ids (after a
+    // language change).
+    void ReloadLabels();
 
     bool IsTextBoxMode() const { return textBoxMode_; }
     // Box j of row r (0 or 1), or null.

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -42,6 +43,13 @@ const std::vector<std::pair<Part, std::string>>& PartNames() {
     return names;
 }
 
+// The count of a "sweeps:N" or "readings:N" word; none for other words.
+std::optional<int> ResultCount(const std::string& word) {
+    for (const char* name : {"sweeps:", "readings:"})
+        if (word.rfind(name, 0) == 0) return std::stoi(word.substr(std::strlen(name)));
+    return std::nullopt;
+}
+
 std::vector<std::string> Words(const std::string& keys) {
     std::istringstream in(keys);
     std::vector<std::string> words;
@@ -58,7 +66,9 @@ void Add(Look& look, const std::string& part, const DrawnTexts& texts,
         std::string key = part + "/" + t.where;
         for (int n = 2; look.texts.count(key); ++n)
             key = part + "/" + t.where + " #" + std::to_string(n);
-        look.texts[key] = plat::to_utf8(t.text);
+        // A text of blanks draws nothing, as an empty one.
+        const bool blank = t.text.find_first_not_of(u" \r\n") == core::Text::npos;
+        look.texts[key] = blank ? "" : plat::to_utf8(t.text);
     }
 }
 
@@ -186,6 +196,19 @@ void AddSavedTags(Look& look, const fs::path& file) {
     }
 }
 
+// How far the current screen has come: the whole sweeps of a measurement
+// screen, the readings of the power meter's followed sensor (0 while it
+// follows none); -1 on the other screens (user-interface thread).
+int Progress(CCelvaneApp& app) {
+    CModeBase* screen = app.GetCurrentMode();
+    if (auto* meter = dynamic_cast<CPowerMeterMode*>(screen)) {
+        const CPowerMeasurement* followed = meter->GetFollowedMeasurement();
+        return followed ? static_cast<int>(followed->GetReadingCount()) : 0;
+    }
+    if (auto* m = dynamic_cast<CMeasurementBase*>(screen)) return m->GetCompletedSweeps();
+    return -1;
+}
+
 // A program run along a road, with a probe key that marks how far the
 // program has come through the keys typed.
 class RoadRun {
@@ -193,10 +216,7 @@ class RoadRun {
     RoadRun(const Row& row, const std::string& tag)
         : run_("celvane-road-" + tag, row.scene, "virtual") {
         run_.probe_app().probes[plat::VK_F1 + 20] = [this] {
-            int sweeps = -1;
-            if (auto* m = dynamic_cast<CMeasurementBase*>(run_.app().GetCurrentMode()))
-                sweeps = m->GetCompletedSweeps();
-            sweeps_at_mark_ = sweeps;
+            progress_at_mark_ = Progress(run_.app());
             ++marks_;
         };
         language_ = row.language;
@@ -207,10 +227,16 @@ class RoadRun {
         run_.root().Write("FlashFX Disk/System/language.txt", std::to_string(language_));
         run_.Launch(start == kModeSelection ? std::nullopt : std::optional<int>(start));
         // A box that holds the focus on its own thread takes no probe key:
-        // the start is seen on the user-interface thread.
+        // the start is seen on the user-interface thread. A measurement
+        // screen takes keys once its board's upload is done and its sweeps
+        // come in.
         return run_.Await([&] {
             bool up = false;
-            run_.OnUi([&] { up = run_.app().GetCurrentMode() != nullptr; });
+            run_.OnUi([&] {
+                CModeBase* screen = run_.app().GetCurrentMode();
+                auto* m = dynamic_cast<CMeasurementBase*>(screen);
+                up = screen && (!m || (m->GetPointsReceived() > 0 && !m->key_locked()));
+            });
             return up;
         });
     }
@@ -221,18 +247,15 @@ class RoadRun {
         run_.Type("key F21\n");
         return run_.Await([&] { return marks_.load() >= want; });
     }
-    // Waits until `count` more sweeps than at this point complete; true
-    // at once off the measurement screens.
-    bool Sweeps(int count) {
+    // Waits until `count` more sweeps or readings than at this point
+    // complete; true at once on the screens that have neither.
+    bool Results(int count) {
         if (!Mark()) return false;
-        const int from = sweeps_at_mark_.load();
+        const int from = progress_at_mark_.load();
         if (from < 0) return true;
         return run_.Await([&] {
             int now = -1;
-            run_.OnUi([&] {
-                if (auto* m = dynamic_cast<CMeasurementBase*>(run_.app().GetCurrentMode()))
-                    now = m->GetCompletedSweeps();
-            });
+            run_.OnUi([&] { now = Progress(run_.app()); });
             return now >= from + count;
         });
     }
@@ -251,8 +274,8 @@ class RoadRun {
     bool Press(const std::string& keys) {
         const std::vector<std::string> words = Words(keys);
         for (const std::string& w : words) {
-            if (w.rfind("sweeps:", 0) == 0) {
-                if (!Sweeps(std::stoi(w.substr(7)))) return false;
+            if (const std::optional<int> count = ResultCount(w)) {
+                if (!Results(*count)) return false;
             } else if (w == "alarm") {
                 if (!AlarmShown()) return false;
             } else if (w.rfind("wheel:", 0) == 0) {
@@ -262,7 +285,7 @@ class RoadRun {
             }
         }
         if (!words.empty() && words.back() == "alarm") return true;
-        if (words.empty() || words.back().rfind("sweeps:", 0) != 0) return Sweeps(2);
+        if (words.empty() || !ResultCount(words.back())) return Results(2);
         return Mark();
     }
     void LookAt(Look& look, bool trace) {
@@ -297,7 +320,7 @@ class RoadRun {
     int language_ = kEnglish;
     int typed_marks_ = 0;        // test thread
     std::atomic<int> marks_{0};  // written by the probe
-    std::atomic<int> sweeps_at_mark_{-1};
+    std::atomic<int> progress_at_mark_{-1};
 };
 
 }  // namespace
@@ -318,7 +341,7 @@ Look Travel(const Row& row, const Road& road, const std::string& tag) {
 }
 
 std::vector<std::string> Differences(const Look& a, const Look& b, unsigned parts,
-                                     const std::vector<std::string>& skip) {
+                                     const std::vector<std::string>& skip, int trace_columns) {
     const auto skipped = [&](const std::string& key) {
         return std::any_of(skip.begin(), skip.end(),
                            [&](const std::string& s) { return key.rfind(s, 0) == 0; });
@@ -342,7 +365,10 @@ std::vector<std::string> Differences(const Look& a, const Look& b, unsigned part
             out.push_back("trace: no screenshot on one road");
         } else {
             int differing = 0, first = -1;
-            for (size_t x = 0; x < a.trace.size(); ++x) {
+            const size_t columns =
+                trace_columns > 0 ? std::min(a.trace.size(), static_cast<size_t>(trace_columns))
+                                  : a.trace.size();
+            for (size_t x = 0; x < columns; ++x) {
                 const int ra = a.trace[x], rb = b.trace[x];
                 const bool same = (ra < 0) == (rb < 0) && std::abs(ra - rb) <= kTraceRows;
                 if (!same && differing++ == 0) first = static_cast<int>(x);
@@ -377,7 +403,7 @@ void Check(const Row& row) {
     const Look a = Travel(row, row.a, "a");
     const Look b = Travel(row, row.b, "b");
     Show(a, b);
-    for (const std::string& d : Differences(a, b, row.parts, row.skip))
+    for (const std::string& d : Differences(a, b, row.parts, row.skip, row.trace_columns))
         ADD_FAILURE() << row.name << ": " << d;
 }
 

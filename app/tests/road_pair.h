@@ -39,10 +39,12 @@ inline constexpr int kModeSelection = -1;
 
 // A road: the start screen and the keys pressed after the start, one
 // script word each ("shift+F4 F7 F1"). Besides key names a word may be
-// "wheel:N" (N notches), "sweeps:N" (wait until N more sweeps complete)
-// or "alarm" (wait until an alert box has been shown); a road that does
-// not end with "sweeps:" waits for two more whole sweeps on a measurement
-// screen. `language`: the language the program starts in, 0 for the row's.
+// "wheel:N" (N notches), "sweeps:N" or "readings:N" (wait until N more
+// sweeps complete on a measurement screen, or N more readings of the power
+// meter's sensor arrive) or "alarm" (wait until an alert box has been
+// shown); a road that ends otherwise waits for two more of them. The power
+// meter is no start screen: its roads start on the mode selection.
+// `language`: the language the program starts in, 0 for the row's.
 struct Road {
     int start = 2;
     std::string keys;
@@ -61,6 +63,9 @@ struct Row {
     // Texts that differ by the roads' nature, by the start of their place
     // in a look ("readout/row 2 cell 3" for the sweep mode's cell).
     std::vector<std::string> skip{};
+    // The graph columns whose trace rows are compared, from the left; 0 for
+    // all of them.
+    int trace_columns = 0;
 };
 
 // What one road's screen showed: each part's texts by where they are drawn
@@ -81,7 +86,8 @@ inline constexpr int kTraceRows = 2;
 // Columns that may differ at the live sweep's front.
 inline constexpr int kFrontColumns = 3;
 std::vector<std::string> Differences(const Look& a, const Look& b, unsigned parts,
-                                     const std::vector<std::string>& skip = {});
+                                     const std::vector<std::string>& skip = {},
+                                     int trace_columns = 0);
 
 // A scene with the board's noise variation off and these further fields
 // (each `"key": value`, comma-separated; empty for none).

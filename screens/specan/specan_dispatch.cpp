@@ -293,11 +293,3 @@ void CSpecAnMode::OnPageHook(int key) {
         readout_panel_->SetRowCaptionById(caption, kHelpItem);
     readout_panel_->RedrawRows(0, true, own ? kOwnCaptionColour : kReadoutColour);
 }
-
-void CSpecAnMode::ShowMenuKeyHelp(int group) {
-    if (!readout_panel_ || group < 0 || group >= kPageCount) return;
-    readout_panel_->SetRowCaptionById(static_cast<uint32_t>(page_help_[static_cast<size_t>(group)]),
-                                      kHelpItem);
-    UpdateSweepReadout(true);
-    readout_panel_->RedrawRows(0, true, 0);
-}

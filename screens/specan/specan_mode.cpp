@@ -24,6 +24,7 @@
 #include "screens/specan/specan_entries.h"
 #include "screens/specan/specan_settings.h"
 #include "widgets/graph_panel.h"
+#include "widgets/graph_widget.h"
 #include "widgets/readout_panel.h"
 #include "widgets/soft_key_menu.h"
 #include "widgets/status_indicator.h"
@@ -100,7 +101,6 @@ int CSpecAnMode::OnCreate(plat::CWnd* view, plat::CWnd* frame, int third, CColor
     redraw_request_ = 0;
     open_entry_ = kEntryNone;
     saved_attenuation_mode_ = 0;
-    previous_measurement_ = nullptr;
     status_path_ = std::make_unique<CStatusTextLine>(kShortNameId);
 
     ResetKeyTables();
@@ -135,6 +135,9 @@ int CSpecAnMode::OnCreate(plat::CWnd* view, plat::CWnd* frame, int third, CColor
     currentMeasurement = FindMeasurement(sa_setup_->GetMeasurementId());
     if (!currentMeasurement) currentMeasurement = FindMeasurement(kGeneralSpectrum);
     if (currentMeasurement) currentMeasurement->Stop();
+    // The function the screen starts with is the one a function chosen later
+    // follows, whether chosen on its Measure menu or on the mode selection.
+    previous_measurement_ = currentMeasurement;
     LoadMaskForEdit(0, 1);
     LoadMaskForEdit(0, 0);
     return result;
@@ -184,9 +187,24 @@ static bool KeepsMarkers(const CMeasurement* previous, const CMeasurement* curre
     return a == b || (IsSpectrumFamily(a) && IsSpectrumFamily(b));
 }
 
-void CSpecAnMode::OnActivate() {
+// A function becomes the one shown, from the Measure menu or chosen on the
+// mode selection before the screen is entered: the markers go with a
+// function outside the spectrum family, the title names the function, the
+// graph takes its axis and the sweep's length (a marker switched on before
+// the first sweep arrives starts at the middle point), and the setup
+// records it.
+void CSpecAnMode::TakeFunction() {
     if (!KeepsMarkers(previous_measurement_, currentMeasurement)) AllMarkersOff();
     previous_measurement_ = currentMeasurement;
+    ShowTitle();
+    PrepareFunctionDisplay();
+    if (CGraphWidget* graph = graphPanel ? graphPanel->GetGraph() : nullptr)
+        graph->LockData()->total = std::clamp(sa_setup_->GetDataPoints(), 0, kGraphPoints);
+    if (currentMeasurement)
+        sa_setup_->SetMeasurementId(static_cast<int32_t>(currentMeasurement->GetId()));
+}
+
+void CSpecAnMode::OnActivate() {
     if (CDspInterface* link = AppDspInterface()) StoreLink(link);
     if (!dspLink) return;
     if (wave_player_)
@@ -204,7 +222,7 @@ void CSpecAnMode::OnActivate() {
     current_menu_key_ = 0;
     ShowMenuKeyLabels(0);
     ShowSoftKeys(kMenuFrequency, kNoKey);
-    PrepareFunctionDisplay();
+    TakeFunction();
 
     PushScaleToGraph();
     // The battery as it is now, not as this screen last showed it.
@@ -254,10 +272,7 @@ void CSpecAnMode::ShowTitle() {
 }
 
 void CSpecAnMode::StartMeasurement() {
-    if (!KeepsMarkers(previous_measurement_, currentMeasurement)) AllMarkersOff();
-    previous_measurement_ = currentMeasurement;
-    if (currentMeasurement) ShowTitle();
-    PrepareFunctionDisplay();
+    TakeFunction();
     if (readout_panel_) readout_panel_->ShowFrequencyRow(sa_setup_->GetFrequencyRange(), 3, 3);
     PushScaleToGraph();
     if (!panes_frozen_) {
@@ -265,10 +280,7 @@ void CSpecAnMode::StartMeasurement() {
         if (file_label_panel_) file_label_panel_->Redraw();
         if (menu_key_panel_) menu_key_panel_->Select(0, 3, true);
     }
-    if (currentMeasurement) {
-        currentMeasurement->Reset();
-        sa_setup_->SetMeasurementId(static_cast<int32_t>(currentMeasurement->GetId()));
-    }
+    if (currentMeasurement) currentMeasurement->Reset();
     CMeasurementBase::StartMeasurement();
     ResetCarrierInterference();
     StartTimeDomain();

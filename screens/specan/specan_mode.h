@@ -114,7 +114,6 @@ class CSpecAnMode : public CMeasurementBase, public ITraceValueReceiver {
     // The title bar names the screen and its current measurement function.
     void ShowTitle();
     void OnPageHook(int key);
-    void ShowMenuKeyHelp(int group);
     // The base's tables with the help captions of the screen's pages and
     // keys.
     void ResetKeyTables() override;
@@ -465,6 +464,7 @@ class CSpecAnMode : public CMeasurementBase, public ITraceValueReceiver {
     // The frequency step of the demodulation frequency's arrows.
     uint64_t DemodStep() const;
     void ResetAudioRing();
+    void TakeFunction();
     void PrepareFunctionDisplay();
     void TakeSetupSweepState();
 

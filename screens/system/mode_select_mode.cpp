@@ -105,8 +105,7 @@ int CModeSelectMode::OnCreate(plat::CWnd* view, plat::CWnd* frame, int third,
                           : CModeSelectDlg::kTwoLists;
     ResetKeyTables();
     CreateSystemPanes(kDrawLabelInstrument, kDrawLabelMeasurement);
-    if (readout_panel_) readout_panel_->SetRowCaptionById(kChooseHint, kHintRow);
-    ShowMenuCaptions();
+    ShowOwnTexts();
     ShowSoftKeys();
     if (status_indicator_) status_indicator_->SetValue(0, 0);
     return result;
@@ -137,6 +136,15 @@ int CModeSelectMode::menu_action(int page, int key) const {
     if (page == 0) return menu_actions_[0][static_cast<size_t>(key)];
     if (page == kHelpPage) return menu_actions_[1][static_cast<size_t>(key)];
     return kNone;
+}
+
+// The texts around the list in the language in force, which may have
+// changed while another screen was current: the menu keys, the draw panel's
+// labels and the hint.
+void CModeSelectMode::ShowOwnTexts() {
+    ShowMenuCaptions();
+    if (draw_panel_) draw_panel_->ReloadLabels();
+    if (readout_panel_) readout_panel_->SetRowCaptionById(kChooseHint, kHintRow);
 }
 
 void CModeSelectMode::ShowMenuCaptions() {
@@ -256,6 +264,7 @@ int CModeSelectMode::ClosePopup() {
 // ------------------------------------------------------------ activation
 
 void CModeSelectMode::OnActivateStart() {
+    ShowOwnTexts();
     ShowSoftKeys();
     RedrawAllPanes();
     CModeBase::OnActivate();
@@ -279,14 +288,13 @@ void CModeSelectMode::OnActivate() {
     ShowSoftKeys();
     PushStatusLine(kSelectText);
     ShowStatusLine();
+    ShowOwnTexts();
     if (draw_panel_) draw_panel_->Redraw();
     if (readout_panel_) {
         readout_panel_->SetRowCaptionById(kBlankLabel, 0);
         readout_panel_->SetRowCaptionById(kBlankLabel, 1);
-        readout_panel_->SetRowCaptionById(kChooseHint, kHintRow);
         readout_panel_->RedrawRows(0, true, 0);
     }
-    if (menu_key_panel_) menu_key_panel_->Show(0, -1);
     CModeBase::OnActivate();
     if (auto* s = services()) s->SetLastMeasurementModeId(kModeId);
     // Without a dialog the page posted below builds one.
@@ -296,12 +304,11 @@ void CModeSelectMode::OnActivate() {
 
 void CModeSelectMode::ReloadTexts() {
     ShowStatusLine();
-    ShowMenuCaptions();
+    ShowOwnTexts();
     if (page_ == kHelpPage)
         ShowHelpPage();
     else
         ShowSoftKeys();
-    if (readout_panel_) readout_panel_->SetRowCaptionById(kChooseHint, kHintRow);
     RedrawAllPanes();
     ShowPage(popup_id_);
 }

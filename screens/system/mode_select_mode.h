@@ -49,6 +49,7 @@ class CModeSelectMode : public CSystemScreen, public IModeListOwner {
     int menu_action(int page, int key) const;
 
   private:
+    void ShowOwnTexts();
     void ShowMenuCaptions();
     // Creates the mode list dialog from a template and shows it.
     CModeSelectDlg* CreateDialog(int template_id);

@@ -168,6 +168,10 @@ void CSetupMode::UpdateStatusIcons(int kind, int level) {
 
 void CSetupMode::ReloadTexts() {
     ShowStatusLine();
+    if (draw_panel_) {
+        draw_panel_->ReloadLabels();
+        draw_panel_->Redraw();
+    }
     ShowPageLabels(page_);
     if (status_indicator_) status_indicator_->Redraw();
     if (readout_panel_) readout_panel_->RedrawRows(0, true, 0);
@@ -279,7 +283,11 @@ void CSetupMode::OnActivate() {
     CModeBase::OnActivate();
     if (file_label_panel_) file_label_panel_->Redraw();
     ShowPageLabels(m_pViewedSetup ? kViewPage : kMainPage);
-    if (draw_panel_) draw_panel_->Redraw();
+    // The language may have changed while another screen was current.
+    if (draw_panel_) {
+        draw_panel_->ReloadLabels();
+        draw_panel_->Redraw();
+    }
     if (status_indicator_) status_indicator_->Redraw();
     if (readout_panel_) readout_panel_->RedrawRows(0, true, 0);
     ShowPage(m_pViewedSetup ? kSequencePopup : kSelectPopup);

@@ -176,10 +176,10 @@ void CVnaMode::OnMenuKey(uint32_t key, int flag) {
         soft_key_menu_->Show(0, CSoftKeyMenu::kAllKeys);
     }
     UpdateSweepReadout(true);
-    ShowMenuHelp(index);
+    ShowMenuKeyHelp(index);
 }
 
-void CVnaMode::ShowMenuHelp(int index) {
+void CVnaMode::ShowMenuKeyHelp(int index) {
     if (index < 0 || index >= kMenuKeyCount) return;
     ShowHelpRowId(kMenuHelp[index], kNormalColour);
 }

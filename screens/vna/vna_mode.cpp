@@ -181,7 +181,7 @@ void CVnaMode::ReloadTexts() {
     if (soft_key_menu_) soft_key_menu_->Show(0, CSoftKeyMenu::kAllKeys);
     if (status_indicator_) status_indicator_->Redraw();
     UpdateSweepReadout(true);
-    ShowMenuHelp(current_menu_key_);
+    ShowMenuKeyHelp(current_menu_key_);
     CMeasurementBase::ReloadTexts();
     if (m_FileManager) {
         CloseTraceFileManager(0);
@@ -229,6 +229,9 @@ void CVnaMode::RestartFromSetup() {
 void CVnaMode::SetCurrentMeasurement(CMeasurement* measurement, CMeasSetup* setup) {
     CMeasurementBase::SetCurrentMeasurement(measurement, setup);
     type_ = CurrentType();
+    // The setup names the measurement whatever road chose it: its scale,
+    // markers and readouts follow that name.
+    if (measurement && vna_setup_) vna_setup_->SetMeasurementId(type_);
     ResetHoldState();
 }
 

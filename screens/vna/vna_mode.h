@@ -214,7 +214,7 @@ class CVnaMode : public CMeasurementBase, public ITraceValueReceiver, public ITr
     int ShowSoftKeys(int page, int key) override;
     int ShowMenuKeyLabels() override;
     void ShowKeyHelp(int key);
-    void ShowMenuHelp(int index);
+    void ShowMenuKeyHelp(int index) override;
     int OnFrequencyMenuKey(int key) override;
     void ApplyValue(int key, bool keepSelection, uint64_t oldSpan) override;
     uint64_t MinimumFrequency() const override;

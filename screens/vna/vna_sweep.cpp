@@ -215,7 +215,7 @@ void CVnaMode::ProcessPoint(int index, double frequency, double value) {
 // Row 5 back to the help of the menu key last pressed.
 void CVnaMode::ClearProgressRow() {
     if (progress_colour_ == kNormalColour) return;
-    ShowMenuHelp(current_menu_key_);
+    ShowMenuKeyHelp(current_menu_key_);
     progress_colour_ = kNormalColour;
 }
 
