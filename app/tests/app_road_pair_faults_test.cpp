@@ -23,12 +23,12 @@ std::vector<Row> OtherRoads() {
     const std::string alarm = QuietScene(R"("board": {"supply_v": 16})");
     std::vector<Row> rows;
     for (int language : {kEnglish, kMandarin}) {
-        rows.push_back(
-            {.name = "network analyzer back from the full screen",
-             .language = language,
-             .scene = QuietScene(),
-             .a = {1, "shift+F1 F3 2 0 0 0 F3 sweeps:2 shift+F1"},
-             .b = {1, "shift+F6 F6 F4 ESCAPE shift+F1 F3 2 0 0 0 F3 sweeps:2 shift+F1"}});
+        rows.push_back({.name = "network analyzer back from the full screen",
+                        .language = language,
+                        .scene = QuietScene(),
+                        .a = {1, "shift+F1 F3 2 0 0 0 F3 sweeps:2 shift+F1"},
+                        .b = {1, "shift+F6 F6 F4 ESCAPE shift+F1 F3 2 0 0 0 F3 sweeps:2 shift+F1"},
+                        .skip = {"readout/row 2 cell 3 value"}});
         rows.push_back({.name = "voltage alarm over the mode selection",
                         .language = language,
                         .scene = alarm,
@@ -56,7 +56,9 @@ std::vector<Row> OtherRoads() {
              .a = {kModeSelection, s.keys},
              .b = {kModeSelection, std::string("shift+F5 F6 DOWN RETURN RIGHT RETURN ") + s.back,
                    kEnglish},
-             .parts = kScreen & ~kTrace});
+             .parts = kScreen & ~kTrace,
+             // The sweep cell shows how long the last sweep took.
+             .skip = {"readout/row 2 cell 3 value"}});
     return rows;
 }
 
