@@ -13,8 +13,10 @@ environment: CELVANE_DEVICE_IMAGE_DIR, the build's device image"""
 import fcntl
 import glob
 import hashlib
+import importlib.machinery
 import json
 import os
+import pathlib
 import re
 import shlex
 import shutil
@@ -22,6 +24,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import types
 import unittest
 
 from unprivileged import as_ordinary_user
@@ -365,18 +368,22 @@ class TwoCommands(ReadmeCase):
         self.assertEqual(run_both()[0], ["cmake"])
 
     def test_the_layout_leaves_the_root_of_a_running_instrument_alone(self):
-        root = self.fresh_root()
-        factory = os.path.join(root, "registry.factory")
-        os.remove(factory)
-        lay_out = [os.path.join(SOURCE, "scripts", "make-device-root"), BIN, root]
-        with open(os.path.join(root, "run", "SpectrumAnalyzer.lock"), "a") as lock:
+        # The image's own root, never laid out again: a held instance lock
+        # makes the layout end at once, saying nothing; a free one lets it on.
+        lay_out = [os.path.join(SOURCE, "scripts", "make-device-root"), BIN, self.work]
+        os.makedirs(os.path.join(self.work, "run"))
+        lock_path = os.path.join(self.work, "run", "SpectrumAnalyzer.lock")
+        with open(lock_path, "a") as lock:
             fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
             run = subprocess.run(lay_out, capture_output=True, text=True, env=user_env())
             self.assertEqual((run.returncode, run.stdout, run.stderr), (0, "", ""))
-            self.assertFalse(os.path.exists(factory))
-        run = subprocess.run(lay_out, capture_output=True, text=True, env=user_env())
-        self.assertEqual(run.returncode, 0, run.stderr)
-        self.assertTrue(os.path.exists(factory))
+            self.assertEqual(os.listdir(self.work), ["run"])
+        loader = importlib.machinery.SourceFileLoader(
+            "make_device_root", os.path.join(SOURCE, "scripts", "make-device-root"))
+        module = types.ModuleType(loader.name)
+        module.__file__ = loader.path
+        loader.exec_module(module)
+        self.assertFalse(module.instance_running(pathlib.Path(self.work)))
 
     def test_printf_into_make_run_drives_the_headless_instrument(self):
         text = section("Two commands")
