@@ -118,6 +118,11 @@ void LookAtScreen(CCelvaneApp& app, Look& look) {
     look.texts["screen/id"] = screen ? std::to_string(screen->GetModeId()) : "none";
     if (screen) {
         AddWidget(look, "readout", screen->readout_panel());
+        // The sweep cell's time is measured: the roads share its sweep mode
+        // and whether a time shows, never its digits.
+        if (auto cell = look.texts.find("readout/row 2 cell 3 value"); cell != look.texts.end())
+            if (const size_t comma = cell->second.find(','); comma != std::string::npos)
+                cell->second = cell->second.substr(0, comma) + ",(time)";
         AddWidget(look, "keys", screen->soft_key_menu());
         AddWidget(look, "keys", screen->menu_key_panel());
         // The clock moves on its own.
