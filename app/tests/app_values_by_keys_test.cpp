@@ -120,7 +120,9 @@ class ValuesByKeys : public ::testing::TestWithParam<int> {
                 }
             {
                 auto d = graph->LockData();
-                const int n = std::min(d->received, kGraphPoints);
+                // The whole trace once a sweep of its axis stands past the
+                // front, else the points of the sweep so far.
+                const int n = std::min(d->pastFrontOnAxis ? d->total : d->received, kGraphPoints);
                 l.levels.assign(d->liveLevels.begin(), d->liveLevels.begin() + std::max(n, 0));
                 l.start = d->positions[0];
             }
