@@ -171,6 +171,57 @@ BENCHMARK(BM_BareProcessWithTheSameLibraries)
     ->ComputeStatistics("min", Least)
     ->ComputeStatistics("max", Most);
 
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t mid = v.size() / 2;
+    return v.size() % 2 ? v[mid] : (v[mid - 1] + v[mid]) / 2;
+}
+
+// Wall time of a program's run from its start to the parent's seeing its
+// end, in ms; -1 when it did not exit with status 0.
+double RunWallMs(const std::function<pid_t()>& start) {
+    const auto begun = std::chrono::steady_clock::now();
+    if (WaitProgram(start()) != 0) return -1;
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begun)
+        .count();
+}
+
+// Start to quit of the program headless as a ratio to the bare process with
+// the same libraries, the floor under it, measured alternately in the same
+// run (goal: a median within twice the bare process's). Each repetition
+// takes the medians of its runs; the time reported is the program's.
+void BM_HeadlessStartToQuitOverBareProcess(benchmark::State& state) {
+    if (!Root().ok()) {
+        state.SkipWithError("the main program does not start on the bench root");
+        return;
+    }
+    const std::string bare = std::string(CELVANE_BIN_DIR) + "/bench_bare_process";
+    std::vector<double> program_ms, bare_ms;
+    for (auto _ : state) {
+        const double b = RunWallMs([&] { return bench_run::StartProgram({bare}); });
+        const double p = RunWallMs([] { return Root().StartCelvane("quit\n"); });
+        if (b < 0 || p < 0) {
+            state.SkipWithError("a program failed");
+            break;
+        }
+        bare_ms.push_back(b);
+        program_ms.push_back(p);
+        state.SetIterationTime(p / 1e3);
+    }
+    const double floor = Median(bare_ms);
+    state.counters["bare_process_ms"] = floor;
+    state.counters["start_to_quit_to_bare"] = floor > 0 ? Median(program_ms) / floor : 0;
+    state.counters["goal_ratio"] = 2;
+}
+BENCHMARK(BM_HeadlessStartToQuitOverBareProcess)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(15)
+    ->Repetitions(3)
+    ->ComputeStatistics("min", Least)
+    ->ComputeStatistics("max", Most);
+
 // The screen the program starts on, written to the bench root's mode file
 // for one benchmark and put back after it.
 class StartScreen {
@@ -201,11 +252,33 @@ double ChildCpuMs(const rusage& usage) {
             double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-3);
 }
 
+// The processor time of a started program from its start to its end, in ms,
+// and its context switches; false when it did not exit with status 0.
+bool RunCpu(pid_t pid, double* cpu_ms, long* switches) {
+    int status = 0;
+    rusage usage{};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
+        return false;
+    *cpu_ms = ChildCpuMs(usage);
+    *switches = usage.ru_nvcsw + usage.ru_nivcsw;
+    return true;
+}
+
+// The bare process's runs in each repetition of the idle second: a run's
+// processor time is a few ticks of the host's accounting at most.
+constexpr int kBareRuns = 10;
+constexpr double kIdleSecondGoalRatio = 1.0 / 320;
+
 // A virtual second of the idle mode selection screen: the processor time of
 // ten idle minutes less that of a bare start (start to quit), over the 600
 // seconds (goal: under 0.5 ms). Runs alternate, so that a machine's load
 // falls on both alike; the time reported is the idle second's, the bare
 // start's processor time and the context switches of an idle second beside.
+// The idle second is also given as a ratio to the processor time of the bare
+// process with the same libraries (start to exit), measured in the same run:
+// the goal, a quarter of a millisecond where that process takes 80 ms on the
+// shared build machine, is a ratio of 1/320.
 void BM_IdleVirtualSecondCpu(benchmark::State& state) {
     if (!Root().ok()) {
         state.SkipWithError("the main program does not start on the bench root");
@@ -213,18 +286,11 @@ void BM_IdleVirtualSecondCpu(benchmark::State& state) {
     }
     const StartScreen selection("0");
     const auto run = [](const char* script, double* cpu_ms, long* switches) {
-        const pid_t pid = Root().StartCelvane(script);
-        int status = 0;
-        rusage usage{};
-        if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
-            WEXITSTATUS(status) != 0)
-            return false;
-        *cpu_ms = ChildCpuMs(usage);
-        *switches = usage.ru_nvcsw + usage.ru_nivcsw;
-        return true;
+        return RunCpu(Root().StartCelvane(script), cpu_ms, switches);
     };
+    const std::string bare_process = std::string(CELVANE_BIN_DIR) + "/bench_bare_process";
     constexpr double kSeconds = 600;
-    double idle_all = 0, bare_all = 0, switches_all = 0;
+    double idle_all = 0, bare_all = 0, switches_all = 0, process_all = 0;
     for (auto _ : state) {
         double idle = 0, bare = 0;
         long idle_switches = 0, bare_switches = 0;
@@ -233,16 +299,29 @@ void BM_IdleVirtualSecondCpu(benchmark::State& state) {
             state.SkipWithError("the main program failed");
             break;
         }
+        for (int i = 0; i < kBareRuns; ++i) {
+            double cpu = 0;
+            long switches = 0;
+            if (!RunCpu(bench_run::StartProgram({bare_process}), &cpu, &switches)) {
+                state.SkipWithError("the bare process failed");
+                break;
+            }
+            process_all += cpu / kBareRuns;
+        }
         state.SetIterationTime(std::max(idle - bare, 0.0) / kSeconds / 1e3);
         idle_all += idle - bare;
         bare_all += bare;
         switches_all += double(idle_switches - bare_switches);
     }
     const double runs = double(state.iterations());
-    state.counters["idle_second_cpu_ms"] = runs > 0 ? idle_all / runs / kSeconds : 0;
+    const double idle_second = runs > 0 ? idle_all / runs / kSeconds : 0;
+    const double process = runs > 0 ? process_all / runs : 0;
+    state.counters["idle_second_cpu_ms"] = idle_second;
     state.counters["bare_start_cpu_ms"] = runs > 0 ? bare_all / runs : 0;
+    state.counters["bare_process_cpu_ms"] = process;
+    state.counters["idle_second_to_bare_process"] = process > 0 ? idle_second / process : 0;
     state.counters["idle_second_switches"] = runs > 0 ? switches_all / runs / kSeconds : 0;
-    state.counters["goal_ms"] = 0.5;
+    state.counters["goal_ratio"] = kIdleSecondGoalRatio;
 }
 // One idle run and one bare start a repetition: the processor time of runs
 // on a loaded machine varies widely, so the least and the median say more

@@ -3,7 +3,7 @@
 // filled, each beside a bare read of the same files (the folder listing and
 // every file's bytes). The bare read's time and the ratio are counters of
 // the list's benchmark; the ratio stays flat when the list grows as its
-// files do.
+// files do (goal: within three times the bare read at every size).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -126,6 +126,7 @@ void BM_SetupKeyToFilledList(benchmark::State& state) {
         state.counters["bare_read_ms"] = bare_seconds * 1000 / static_cast<double>(rounds);
         state.counters["list_to_bare"] = list_seconds / bare_seconds;
     }
+    state.counters["goal_ratio"] = 3;
     delete dlg;
     services.DeleteSetupList();
     IScreenServices::set_current(nullptr);

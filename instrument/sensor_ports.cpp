@@ -17,6 +17,7 @@ constexpr int kReaderPriority = 3;
 constexpr uint8_t kCarriageReturn = 13;
 constexpr uint8_t kLineFeed = 10;
 constexpr uint32_t kLooseReplyBytes = 40;  // other modes: a reply at 40 bytes
+constexpr uint32_t kGpsBlockBytes = 256;   // GPS mode: the most one read takes
 constexpr uint16_t kXonLimit = 2048;
 constexpr uint16_t kXoffLimit = 512;
 
@@ -68,17 +69,17 @@ int CCommPort::Write(const void* bytes, uint32_t size) {
     return line_ && line_.write(bytes, size, &written) && written == size ? 1 : 0;
 }
 
-int CCommPort::ReadByte(uint8_t& byte) {
+int CCommPort::ReadBytes(uint8_t* bytes, uint32_t size) {
     // A stop ends the read in progress (Stop aborts it); one that came
     // before it starts is seen here.
     const uint64_t start = plat::now_ms();
     while (!stop_event_.is_set() && plat::now_ms() - start < kReadWaitMs) {
         uint32_t got = 0;
-        if (!line_.read(&byte, 1, &got)) {
+        if (!line_.read(bytes, size, &got)) {
             if (plat::get_last_error() == plat::ERROR_DEVICE_NOT_CONNECTED) Close();
             return -1;
         }
-        if (got == 1) return 1;
+        if (got > 0) return static_cast<int>(got);
     }
     return 0;
 }
@@ -194,22 +195,29 @@ void CSerialPort::Pass() {
     // the start of the pass: the pass that waits for the end of an
     // identification reply frames the identified sensor's first replies as
     // that sensor's. A reply begun under another mode is dropped, as one
-    // broken off at the end of a pass is.
+    // broken off at the end of a pass is. In GPS mode nothing is framed
+    // here: the line is read in blocks of what has come, each handed on
+    // whole.
     Framing framing(mode_.load());
-    uint8_t byte = 0;
-    while (reading_.load() && ReadByte(byte) == 1) {
+    uint8_t block[kGpsBlockBytes];
+    while (reading_.load()) {
+        const uint32_t want = mode_.load() == port_mode::kGps ? kGpsBlockBytes : 1;
+        const int got = ReadBytes(block, want);
+        if (got <= 0) return;
         const int32_t mode = mode_.load();
         if (mode != framing.mode) framing = Framing(mode);
-        if (Frame(framing, byte)) return;
+        if (mode == port_mode::kGps) {
+            PassToCallback(static_cast<uint32_t>(got), block);
+            if (stop_event_.is_set()) return;
+            continue;
+        }
+        for (int i = 0; i < got; ++i)
+            if (Frame(framing, block[i])) return;
     }
 }
 
 bool CSerialPort::Frame(Framing& f, uint8_t byte) {
     const int32_t mode = f.mode;
-    if (mode == port_mode::kGps) {
-        PassToCallback(1, &byte);
-        return stop_event_.is_set();
-    }
     if (mode >= port_mode::kFixedFirst && mode <= port_mode::kFixedLast) {
         if (f.reply.empty()) {
             f.remaining = FixedReplyLength(mode, byte);

@@ -3,7 +3,8 @@
 // GPS receiver) and the USB power-sensor port "UPM1:". Each has one reader
 // thread that reads its line a byte at a time, frames replies by the port
 // mode into the receive ring and sets the line event when a reply is
-// complete; in GPS mode every byte goes to the line callback instead.
+// complete; in GPS mode the line is read in blocks of whatever has come, and
+// every byte goes to the line callback instead.
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -50,9 +51,11 @@ class CCommPort : public CDevicePort {
     CCommPort(const char16_t* device, uint32_t pass_wait_ms);
     // Opens the device; flushes it on success.
     bool OpenLine();
-    // Reads one byte with the reader's time-outs: 1 byte, 0 none, -1 when the
-    // line failed (a gone device is closed so the next pass re-opens it).
-    int ReadByte(uint8_t& byte);
+    // Reads up to `size` bytes, those already come, with the reader's
+    // time-outs for the first: the count, 0 none, -1 when the line failed (a
+    // gone device is closed so the next pass re-opens it).
+    int ReadBytes(uint8_t* bytes, uint32_t size);
+    int ReadByte(uint8_t& byte) { return ReadBytes(&byte, 1); }
     // Hands the rest of a reply to the ring and wakes its reader.
     void CompleteReply(const std::vector<uint8_t>& reply);
     virtual void Pass() = 0;
@@ -95,8 +98,8 @@ class CSerialPort : public CCommPort {
         uint32_t taken = 0;          // other modes: bytes of the reply so far
     };
     void Pass() override;
-    // Frames one byte by the framing's mode; true when the pass ends with it
-    // (a reply completed, or a stop in GPS mode).
+    // Frames one byte by the framing's mode (any but GPS); true when the
+    // pass ends with it (a reply completed).
     bool Frame(Framing& framing, uint8_t byte);
     uint32_t port_number_;
     std::atomic<ILineCallback*> callback_{nullptr};

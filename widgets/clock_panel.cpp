@@ -137,8 +137,17 @@ core::Text CClockPanel::Text() const {
     return FormatClockText(fixed_ ? *fixed_ : plat::local_time(), WidgetTimeFormat());
 }
 
+CClockPanel::Look CClockPanel::LookNow() const {
+    return {Text(), SchemeColor(ci::kTitleText), SchemeColor(colorIndex_)};
+}
+
+void CClockPanel::Paint(plat::Dc& dc, const Look& look) {
+    DrawCentredText(dc, rect_, look.text, look.color, look.fill);
+    painted_ = look;
+}
+
 void CClockPanel::Draw(plat::Dc& dc) {
-    DrawCentredText(dc, rect_, Text(), SchemeColor(ci::kTitleText), SchemeColor(colorIndex_));
+    Paint(dc, LookNow());
 }
 
 void CClockPanel::CollectTexts(DrawnTexts& out) const {
@@ -147,7 +156,9 @@ void CClockPanel::CollectTexts(DrawnTexts& out) const {
 }
 
 int CClockPanel::Redraw() {
-    WithOwnerDc([&](plat::Dc& dc) { Draw(dc); }, true);
+    Look look = LookNow();
+    if (look == painted_) return 1;
+    WithOwnerDc([&](plat::Dc& dc) { Paint(dc, look); }, true);
     return 1;
 }
 

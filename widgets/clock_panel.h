@@ -1,6 +1,7 @@
 #pragma once
 // The date and time field of the title bar, formatted from the local time on
-// every redraw, and the small vertical signal bar of the satellite display.
+// every redraw (painted again only when its text or colours changed), and the
+// small vertical signal bar of the satellite display.
 #include <initializer_list>
 #include <optional>
 #include <variant>
@@ -26,16 +27,28 @@ class CClockPanel : public CScreenWidget {
   public:
     void Draw(plat::Dc& dc) override;
     void CollectTexts(DrawnTexts& out) const override;
+    // Paints the clock when its text or colours differ from those last
+    // painted; the clock stands as it is otherwise.
     int Redraw() override;
     // Shows this time instead of the local time (pictures of the screen
     // taken at a known time); none returns to the local time.
     void SetFixedTime(std::optional<plat::SystemTime> t) { fixed_ = t; }
 
   private:
+    // What a paint of the clock puts on the screen.
+    struct Look {
+        core::Text text;
+        COLORREF color = 0;
+        COLORREF fill = 0;
+        bool operator==(const Look&) const = default;
+    };
     // The fixed time's or the local time's text in the clock's format.
     core::Text Text() const;
+    Look LookNow() const;
+    void Paint(plat::Dc& dc, const Look& look);
 
     std::optional<plat::SystemTime> fixed_;
+    std::optional<Look> painted_;  // the last paint's; none before the first
 };
 
 // A bar that shows a value between 0 and a maximum by filling its lower part

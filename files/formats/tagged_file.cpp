@@ -286,6 +286,8 @@ size_t CTaggedFile::LoadOpened(plat::File& file, const core::Text& path) {
         // A file that grows while it is read is held to the same bound.
         if (bytes.size() + static_cast<size_t>(n) > kMaxLoadBytes) return refuse();
         bytes.append(chunk, static_cast<size_t>(n));
+        // A read fills its chunk unless it met the end of the file.
+        if (static_cast<size_t>(n) < sizeof chunk) break;
     }
     return LoadBytes(std::move(bytes));
 }

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <charconv>
 #include <fstream>
+#include <span>
 #include <sstream>
 #include <tuple>
 #include <utility>
@@ -315,25 +316,35 @@ std::pair<uint32_t, uint32_t> clamp_share(uint64_t whole, uint64_t part) {
     return {0xFFFFFFFFU, static_cast<uint32_t>(static_cast<double>(part) * scale)};
 }
 
-// "Key:   12345 kB" lines of a /proc file open as `fd`, in bytes, one for
-// each key (0 for a key it lacks): the file is read once from its start,
-// whatever the number of keys.
-template <size_t N>
-std::array<uint64_t, N> proc_kb(int fd, const std::array<std::string_view, N>& keys) {
-    std::array<uint64_t, N> values{};
-    if (fd < 0) return values;
-    // Both files the memory status reads hold under 2 kB; the keys it asks
-    // for stand near their starts.
-    char text[8192];
+// The text of a small /proc file open as `fd`, read from its start into
+// `text`. The kernel makes such a file's whole text at each read, and hands
+// all of it to a read with room for it: a read that leaves room is the last,
+// so that the text is made once.
+std::string_view read_proc(int fd, std::span<char> text) {
     size_t size = 0;
-    while (size < sizeof text) {
-        const ssize_t n = ::pread(fd, text + size, sizeof text - size, off_t(size));
+    while (fd >= 0 && size < text.size()) {
+        const size_t room = text.size() - size;
+        const ssize_t n = ::pread(fd, text.data() + size, room, off_t(size));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         size += size_t(n);
+        if (size_t(n) < room) break;
     }
-    std::string_view rest(text, size);
-    while (!rest.empty()) {
+    return {text.data(), size};
+}
+
+// "Key:   12345 kB" lines of a /proc file open as `fd`, in bytes, one for
+// each key (0 for a key it lacks): the file is read once from its start,
+// whatever the number of keys, and looked through until each key is found.
+template <size_t N>
+std::array<uint64_t, N> proc_kb(int fd, const std::array<std::string_view, N>& keys) {
+    std::array<uint64_t, N> values{};
+    // The file the memory status reads holds under 2 kB; the keys it asks
+    // for stand near its start.
+    char text[8192];
+    std::string_view rest = read_proc(fd, text);
+    size_t found = 0;
+    while (!rest.empty() && found < N) {
         const size_t eol = std::min(rest.find('\n'), rest.size());
         const std::string_view line = rest.substr(0, eol);
         rest.remove_prefix(std::min(eol + 1, rest.size()));
@@ -347,9 +358,26 @@ std::array<uint64_t, N> proc_kb(int fd, const std::array<std::string_view, N>& k
             uint64_t kb = 0;
             std::from_chars(number.data(), number.data() + number.size(), kb);
             values[i] = kb * 1024;
+            ++found;
+            break;
         }
     }
     return values;
+}
+
+// The resident memory of this process from its statm file open as `fd`
+// ("size resident shared ..." in pages), in bytes: the status file's
+// VmRSS, at a fraction of its cost.
+uint64_t resident_bytes(int fd) {
+    char text[256];
+    std::string_view rest = read_proc(fd, text);
+    const size_t space = rest.find(' ');
+    if (space == std::string_view::npos) return 0;
+    rest.remove_prefix(space + 1);
+    uint64_t pages = 0;
+    std::from_chars(rest.data(), rest.data() + rest.size(), pages);
+    static const long page_size = ::sysconf(_SC_PAGESIZE);
+    return pages * static_cast<uint64_t>(page_size > 0 ? page_size : 4096);
 }
 
 }  // namespace
@@ -359,7 +387,7 @@ MemoryStatus global_memory_status() {
     // asked for every second, and an open and a close cost more than the
     // read. Never closed; neither changes after it is opened.
     static const int meminfo = ::open("/proc/meminfo", O_RDONLY | O_CLOEXEC);
-    static const int self_status = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    static const int self_statm = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
     MemoryStatus status;
     const auto [total, avail, swap_total, swap_free] =
         proc_kb<4>(meminfo, {"MemTotal", "MemAvailable", "SwapTotal", "SwapFree"});
@@ -370,7 +398,7 @@ MemoryStatus global_memory_status() {
         clamp_share(total + swap_total, avail + swap_free);
     // A 32-bit process's address space: 2 GB, less what this process maps.
     constexpr uint64_t kVirtual = 0x7FFE0000ULL;
-    const uint64_t used = proc_kb<1>(self_status, {"VmRSS"})[0];
+    const uint64_t used = resident_bytes(self_statm);
     status.total_virtual = static_cast<uint32_t>(kVirtual);
     status.avail_virtual = static_cast<uint32_t>(kVirtual - std::min(used, kVirtual));
     return status;

@@ -83,9 +83,7 @@ int open_regular_file(int folder_fd, const char* path, int flags, mode_t mode) {
         err = EISDIR;
     else if (!S_ISREG(st.st_mode))
         err = EACCES;
-    else if (const int held = ::fcntl(fd, F_GETFL);
-             held < 0 || ::fcntl(fd, F_SETFL, held & ~O_NONBLOCK) != 0)
-        err = errno;
+    // O_NONBLOCK stays: reads and writes of a regular file never wait on it.
     if (err == 0) return fd;
     ::close(fd);
     errno = err;

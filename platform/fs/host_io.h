@@ -23,8 +23,10 @@ uint32_t missing_entry_error(const std::filesystem::path& host);
 // itself never waits, so a named pipe with nobody at its other end, a
 // socket or a device put among the user's files cannot hold the caller.
 // A folder fails with EISDIR, any other entry that is not a regular file
-// with EACCES; the file handed back reads and writes in blocking mode.
-// -1 with errno set on failure.
+// with EACCES. The file handed back keeps O_NONBLOCK, which a regular file's
+// reads and writes do not heed: they complete as in blocking mode, and no
+// further call per file is spent on clearing it. -1 with errno set on
+// failure.
 int open_regular_file(int folder_fd, const char* path, int flags, mode_t mode = 0644);
 
 // Writes all of `data`, retrying short writes; false with the last error and

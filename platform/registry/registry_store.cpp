@@ -72,10 +72,16 @@ class WriterLock {
     int fd_ = -1;
 };
 
-bool save_tree(const fs::path& root, const RegNode& tree, uint64_t generation) {
-    std::string text = serialize_registry(tree, generation);
-    if (text.size() > kMaxRegistryBytes) return false;
-    return atomic_save(registry_file(root), std::as_bytes(std::span(text.data(), text.size())));
+// Saves `tree` as the registry file; `text` (when given) receives the text
+// saved, when it was.
+bool save_tree(const fs::path& root, const RegNode& tree, uint64_t generation,
+               std::string* text = nullptr) {
+    std::string saved = serialize_registry(tree, generation);
+    if (saved.size() > kMaxRegistryBytes ||
+        !atomic_save(registry_file(root), std::as_bytes(std::span(saved.data(), saved.size()))))
+        return false;
+    if (text) *text = std::move(saved);
+    return true;
 }
 
 }  // namespace
@@ -104,6 +110,22 @@ RegNode read_factory(const fs::path& root) {
 
 void RegistryStore::load_factory() {
     tree_ = read_factory(root_);
+    text_.clear();
+}
+
+void RegistryStore::restore() {
+    if (text_.empty()) {
+        load_factory();
+        return;
+    }
+    if (auto tree = parse_registry(text_, nullptr, nullptr)) {
+        tree_ = std::move(*tree);
+        return;
+    }
+    // Not to be: the text was the file's or a save's. The next access reads
+    // the file again.
+    load_factory();
+    loaded_ = Loaded{};
 }
 
 RegNode RegistryStore::factory() {
@@ -202,7 +224,7 @@ void RegistryStore::refresh(bool locked) {
         confirm();
         return;
     }
-    const WholeFile file = read_open_file(fd, kMaxRegistryBytes);
+    WholeFile file = read_open_file(fd, kMaxRegistryBytes);
     ::close(fd);
     if (!file) {
         refuse(file.problem(), locked);
@@ -212,6 +234,7 @@ void RegistryStore::refresh(bool locked) {
     uint64_t parsed_generation = 0;
     if (auto tree = parse_registry(file.data, &parsed_generation, &error)) {
         tree_ = std::move(*tree);
+        text_ = std::move(file.data);
         loaded_ =
             Loaded{true, true, st.st_dev, st.st_ino, st.st_size, st.st_ctim, parsed_generation};
         confirm();
@@ -246,13 +269,12 @@ uint32_t RegistryStore::write(const std::function<uint32_t(RegNode&, bool& chang
         refresh(true);
         // A file standing unread is never saved over.
         if (unread_ || loaded_.refused) return ERROR_CANTWRITE;
-        RegNode before = tree_.clone();
         bool changed = false;
         uint32_t result = f(tree_, changed);
         if (result != ERROR_SUCCESS || !changed) return result;
-        saved = save_tree(root_, tree_, loaded_.generation + 1);
+        saved = save_tree(root_, tree_, loaded_.generation + 1, &text_);
         if (!saved) {
-            tree_ = std::move(before);
+            restore();
         } else {
             struct stat st {};
             if (::stat(registry_file(root_).c_str(), &st) == 0) {

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <string>
 
 #include "platform/registry/registry_tree.h"
 
@@ -58,6 +59,9 @@ class RegistryStore {
     void confirm();
     void refresh(bool locked);
     void load_factory();
+    // Puts back the tree of the file as last read or saved (the factory
+    // registry when there is none), dropping a change that was not saved.
+    void restore();
     // Under the writer lock (taken when not `locked`): the file cannot be
     // taken as it stands, for the reason `problem` ("is damaged (...)").
     void refuse(const std::string& problem, bool locked);
@@ -69,6 +73,10 @@ class RegistryStore {
     std::mutex mutex_;
     std::filesystem::path root_;
     RegNode tree_;
+    // The text of the file tree_ was read from or last saved as; empty when
+    // tree_ is the factory registry. A change that cannot be saved is undone
+    // from it, so that no change needs a copy of the tree beforehand.
+    std::string text_;
     Loaded loaded_;
     // The file could not be opened for a passing reason: it is not saved
     // over until it has been read. Guarded by mutex_, as root_, tree_ and

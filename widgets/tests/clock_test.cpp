@@ -124,4 +124,38 @@ TEST_F(ClockPanel, RedrawsOnlyWhenAsked) {
     EXPECT_TRUE(Painted().empty()) << "nothing repaints by itself";
 }
 
+// The once-a-second redraw leaves the clock alone while its text and colours
+// stand as painted; a change of either, or a paint of the whole title bar,
+// paints it again.
+TEST_F(ClockPanel, RedrawPaintsOnlyAChangedClock) {
+    const plat::Rect rect{290, 0, 530, 30};
+    CClockPanel clock;
+    clock.Create(&view, rect.left, rect.top, rect.right, rect.bottom, 1, 140, scheme.get());
+    clock.SetFixedTime(At(13, 30, 5));
+    clock.Redraw();
+    Poison();
+    clock.Redraw();
+    EXPECT_TRUE(Painted().empty()) << "the same text painted again";
+
+    clock.SetFixedTime(At(13, 30, 6));
+    clock.Redraw();
+    EXPECT_EQ(Painted(), rect) << "a new second";
+
+    scheme->SetColor(20, plat::RGB(0, 200, 0));
+    Poison();
+    clock.Redraw();
+    EXPECT_EQ(Painted(), rect) << "a new text colour";
+    EXPECT_TRUE(AnyPixel(rect, plat::RGB(0, 200, 0)));
+
+    Poison();
+    {
+        plat::WindowDc dc(&view);
+        clock.Draw(dc.dc());
+    }
+    EXPECT_EQ(Painted(), rect) << "a full paint draws the clock whatever it showed";
+    Poison();
+    clock.Redraw();
+    EXPECT_TRUE(Painted().empty()) << "and the redraw after it finds it as painted";
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "files/formats/line_reader_file.h"
@@ -229,6 +230,48 @@ TEST_F(GpsOnCom1, ASentenceSplitOverPausesStillDecodes) {
     EXPECT_TRUE(gps.GetGga(fix));
     EXPECT_NEAR(fix.GetLatitude(), 33 + 48.605 / 60, 1e-9);
     port.Stop();
+}
+
+// Takes what the port hands on in GPS mode, as the receiver does.
+class RecordingLine : public ILineCallback {
+  public:
+    void OnBytes(uint32_t count, const uint8_t* bytes) override {
+        std::lock_guard lock(mutex_);
+        bytes_.append(reinterpret_cast<const char*>(bytes), count);
+        ++calls_;
+    }
+    std::string Bytes() const {
+        std::lock_guard lock(mutex_);
+        return bytes_;
+    }
+    int Calls() const {
+        std::lock_guard lock(mutex_);
+        return calls_;
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    std::string bytes_;  // guarded by mutex_
+    int calls_ = 0;      // guarded by mutex_
+};
+
+TEST_F(GpsOnCom1, TheReaderHandsOnWhatHasComeInBlocks) {
+    PtyPair pty;
+    MapCom1(pty.slave_path());
+    CSerialPort port(1);
+    RecordingLine line;
+    port.SetLineCallback(&line);
+    port.SetPortMode(port_mode::kGps);
+    port.Start();
+    std::string sentences;
+    for (int i = 0; i < 3; ++i)
+        sentences += "$GPGGA,230149,3348.605,N,11821.126,W,1,05,1.7,49.4,M,-32.4,M,,*4E\r\n";
+    pty.Write(sentences);
+    ASSERT_TRUE(WaitFor([&] { return line.Bytes().size() >= sentences.size(); }));
+    port.Stop();
+    EXPECT_EQ(line.Bytes(), sentences);
+    // One write of 201 bytes comes in a few pieces at most, not byte by byte.
+    EXPECT_LT(line.Calls(), 20);
 }
 
 // ------------------------------------------------------------- hostile input

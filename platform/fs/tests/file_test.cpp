@@ -367,6 +367,26 @@ TEST_F(Files, TheFreeMemoryShareIsTheHosts) {
     EXPECT_LE(share, std::max(first, second) + 1e-6);
 }
 
+// The free address space is the 2 GB of a 32-bit process less the resident
+// set the host reports for this process (within a megabyte for what the
+// reads themselves touch).
+TEST_F(Files, TheFreeAddressSpaceIsTwoGigabytesLessTheResidentSet) {
+    const auto resident = [] {
+        std::ifstream in("/proc/self/status");
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("VmRSS:", 0) == 0) return int64_t(std::stoll(line.substr(6))) * 1024;
+        return int64_t(-1);
+    };
+    const int64_t before = resident();
+    const MemoryStatus m = global_memory_status();
+    const int64_t after = resident();
+    ASSERT_GT(before, 0);
+    const int64_t used = int64_t(0x7FFE0000) - int64_t(m.avail_virtual);
+    constexpr int64_t kSlack = 1 << 20;
+    EXPECT_GE(used, std::min(before, after) - kSlack);
+    EXPECT_LE(used, std::max(before, after) + kSlack);
+}
+
 // The memory status is read afresh at every call, however often it is
 // asked for: memory the process makes resident between two calls shows in
 // the second's free address space.

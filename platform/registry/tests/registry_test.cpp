@@ -180,6 +180,31 @@ TEST_F(Registry, DamagedFileIsKeptAsideAndTheFactoryRegistryServes) {
     EXPECT_EQ(slurp(root_.path() / "registry.bad"), damaged[0]) << "the first copy stays";
 }
 
+// A change whose file would pass the registry's size limit is not saved, and
+// the process goes on with the registry as it stood: the factory one while
+// no file exists, else the file's.
+TEST_F(Registry, AChangeThatCannotBeSavedIsDropped) {
+    std::ofstream(root_.path() / "registry.factory")
+        << "celvane-registry 1 0\n[HKEY_LOCAL_MACHINE\\Ident]\n\"Name\"=sz:\"Factory\"\nend\n";
+    const std::vector<uint8_t> too_large(3u << 20, 0xAB);  // over 8 MB as text
+    RegKey ident;
+    ASSERT_EQ(hkey_local_machine().open(u"Ident", ident), ERROR_SUCCESS);
+    EXPECT_NE(ident.set_binary(u"Blob", too_large), ERROR_SUCCESS);
+    EXPECT_EQ(ident.get_binary(u"Blob"), std::nullopt);
+    EXPECT_EQ(ident.get_string(u"Name"), u"Factory");
+    EXPECT_FALSE(fs::exists(root_.path() / "registry.txt"));
+
+    ASSERT_EQ(ident.set_string(u"Name", u"Changed"), ERROR_SUCCESS);
+    EXPECT_NE(ident.set_binary(u"Blob", too_large), ERROR_SUCCESS);
+    EXPECT_EQ(ident.get_binary(u"Blob"), std::nullopt);
+    EXPECT_EQ(ident.get_string(u"Name"), u"Changed");
+    ASSERT_EQ(ident.set_dword(u"Count", 3), ERROR_SUCCESS);
+    const std::string saved = slurp(root_.path() / "registry.txt");
+    EXPECT_EQ(saved.find("Blob"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\"Name\"=sz:\"Changed\""), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\"Count\"=dword:"), std::string::npos) << saved;
+}
+
 TEST_F(Registry, EachDeviceRootHasItsOwnRegistry) {
     RegKey key;
     hkey_current_user().create(u"Test", key);
