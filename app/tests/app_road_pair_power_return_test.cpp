@@ -39,10 +39,6 @@ std::vector<Row> ToolsAndBack() {
                                 // right of the graph's first 540 columns.
                                 .skip = {"top/"},
                                 .trace_columns = 540});
-                // A K610 met again shows other headings than at its first
-                // entry ("Forward 1 W" for "Forward Range"): not yet mended,
-                // so its return has no row.
-                if (std::string(s.model) == "K610") continue;
                 rows.push_back({.name = std::string("power meter with a ") + s.model +
                                         " back from its " + key + " key",
                                 .language = language,
