@@ -34,10 +34,8 @@ std::vector<Row> ToolsAndBack() {
                                 .scene = PowerScene(s),
                                 .a = {kModeSelection, "shift+F5"},
                                 .b = {kModeSelection, meter + " " + press},
-                                // The information box reads the memory and the
-                                // temperature of its moment, its figures drawn
+                                // The information box's figures are drawn
                                 // right of the graph's first 540 columns.
-                                .skip = {"top/"},
                                 .trace_columns = 540});
                 rows.push_back({.name = std::string("power meter with a ") + s.model +
                                         " back from its " + key + " key",
