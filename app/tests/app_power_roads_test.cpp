@@ -124,6 +124,16 @@ std::string Mismatches(const core::Text& heading, const core::Text& column, doub
     return faults;
 }
 
+// The words of a caption that are English ones: runs of two letters or more
+// of the Latin alphabet, the names kept in every language left out.
+std::string EnglishWords(const std::string& text) {
+    static const std::regex kWord("[A-Za-z]{2,}");
+    std::string out;
+    for (std::sregex_iterator it(text.begin(), text.end(), kWord), end; it != end; ++it)
+        if (it->str() != "VSWR" && it->str() != "CCDF") out += it->str() + " ";
+    return out;
+}
+
 struct FamilyCase {
     const char* name;
     const char* com1;
@@ -197,6 +207,14 @@ TEST_P(PowerHeadings, EveryValueStandsUnderItsOwnHeadingAfterEveryPageKey) {
         }
         ASSERT_EQ(headings.size(), 3u) << keys;
         ASSERT_EQ(columns.size(), 3u) << keys;
+        if (std::string(language.name) == "Mandarin") {
+            for (const DrawnText& d : drawn) {
+                if (d.where != "title" && d.where != "left caption" && d.where != "right caption")
+                    continue;
+                EXPECT_EQ(EnglishWords(Utf8(d.text)), "")
+                    << d.where << " \"" << Utf8(d.text) << "\" after " << keys;
+            }
+        }
         for (size_t i = 0; i < 3; ++i)
             EXPECT_EQ(Mismatches(headings[i]->text, columns[i]->text, accuracy), "")
                 << "column " << i + 1 << " after " << keys << "\nheadings:\n"

@@ -4,6 +4,7 @@
 // keys, and reads the readout's texts, hints and sounds. Expected numbers
 // come from the scene in closed form within the model's stated accuracy.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -691,9 +693,46 @@ TEST(PowerFiles, TheLogHoldsTheReadingsOfTheLoad) {
     EXPECT_GE(CheckK640Csv(run.root().path(), files.back()), 5);
 }
 
-// Quick save (M6 S1) writes one reading under its own name; a second quick
-// save, and a log switched off and on again at once, each get a file of their
-// own, the earlier files left as they were.
+// How the names in a folder came to be, as inotify reported them: by name,
+// whether it was created there and whether it was renamed there.
+class FolderEvents {
+  public:
+    explicit FolderEvents(const fs::path& folder) : fd_(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
+        if (fd_ >= 0) ::inotify_add_watch(fd_, folder.c_str(), IN_CREATE | IN_MOVED_TO);
+    }
+    ~FolderEvents() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FolderEvents(const FolderEvents&) = delete;
+    FolderEvents& operator=(const FolderEvents&) = delete;
+    struct Arrival {
+        bool created = false, renamed = false;
+    };
+    // The events queued so far (each is queued by the file operation itself).
+    std::map<std::string, Arrival> Read() {
+        alignas(inotify_event) char buffer[8192];
+        for (ssize_t n; fd_ >= 0 && (n = ::read(fd_, buffer, sizeof buffer)) > 0;)
+            for (ssize_t at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (e->len) {
+                    Arrival& a = arrivals_[e->name];
+                    a.created = a.created || (e->mask & IN_CREATE);
+                    a.renamed = a.renamed || (e->mask & IN_MOVED_TO);
+                }
+                at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+            }
+        return arrivals_;
+    }
+
+  private:
+    int fd_;
+    std::map<std::string, Arrival> arrivals_;
+};
+
+// Quick save (M6 S1) writes one reading under its own name, renamed into
+// place once whole (a save cut short leaves no part of a file under that
+// name); a second quick save, and a log switched off and on again at once,
+// each get a file of their own, the earlier files left as they were.
 TEST(PowerFiles, EachQuickSaveAndEachLogGetsAFileOfItsOwn) {
     ASSERT_EQ(std::system("test -x /usr/bin/python3"), 0)
         << "python3 is missing: scripts/install-deps installs it";
@@ -702,11 +741,15 @@ TEST(PowerFiles, EachQuickSaveAndEachLogGetsAFileOfItsOwn) {
     ASSERT_TRUE(run.Attached(18));
     const fs::path traces = run.Traces();
     const size_t before = LogFiles(traces).size();
+    FolderEvents events(traces);
     run.Type("F18 F1");
-    // The file stands from the save's start on, its text whole once the key
-    // has been handled.
+    // The file stands once the key has been handled, its text whole.
     run.Shot("quick-saved");
     ASSERT_EQ(LogFiles(traces).size(), before + 1);
+    const std::string saved = LogFiles(traces).back().filename().string();
+    const FolderEvents::Arrival arrival = events.Read()[saved];
+    EXPECT_TRUE(arrival.renamed && !arrival.created)
+        << saved << " was " << (arrival.created ? "created and written in place" : "not seen");
     const fs::path first = LogFiles(traces).back();
     EXPECT_EQ(CheckK640Csv(run.root().path(), first), 1);
     std::string first_text;

@@ -23,12 +23,19 @@ std::vector<Row> OtherRoads() {
     const std::string alarm = QuietScene(R"("board": {"supply_v": 16})");
     std::vector<Row> rows;
     for (int language : {kEnglish, kMandarin}) {
-        rows.push_back({.name = "network analyzer back from the full screen",
+        rows.push_back(
+            {.name = "network analyzer back from the full screen",
+             .language = language,
+             .scene = QuietScene(),
+             .a = {1, "shift+F1 F3 2 0 0 0 F3 sweeps:2 shift+F1"},
+             .b = {1, "shift+F6 F6 F4 ESCAPE shift+F1 F3 2 0 0 0 F3 sweeps:2 shift+F1"}});
+        // Sweeping continuously again after a single sweep, the sweep cell
+        // reads the continuous sweep's letter with the time.
+        rows.push_back({.name = "network analyzer sweeping continuously after a single sweep",
                         .language = language,
                         .scene = QuietScene(),
-                        .a = {1, "shift+F1 F3 2 0 0 0 F3 sweeps:2 shift+F1"},
-                        .b = {1, "shift+F6 F6 F4 ESCAPE shift+F1 F3 2 0 0 0 F3 sweeps:2 shift+F1"},
-                        .skip = {"readout/row 2 cell 3 value"}});
+                        .a = {1, "sweeps:2 shift+F1"},
+                        .b = {1, "shift+F3 F7 F1 F1 sweeps:2 shift+F1"}});
         rows.push_back({.name = "voltage alarm over the mode selection",
                         .language = language,
                         .scene = alarm,

@@ -34,15 +34,9 @@ std::vector<Row> ToolsAndBack() {
                                 .scene = PowerScene(s),
                                 .a = {kModeSelection, "shift+F5"},
                                 .b = {kModeSelection, meter + " " + press},
-                                // The information box reads the memory and the
-                                // temperature of its moment, its figures drawn
+                                // The information box's figures are drawn
                                 // right of the graph's first 540 columns.
-                                .skip = {"top/"},
                                 .trace_columns = 540});
-                // A K610 met again shows other headings than at its first
-                // entry ("Forward 1 W" for "Forward Range"): not yet mended,
-                // so its return has no row.
-                if (std::string(s.model) == "K610") continue;
                 rows.push_back({.name = std::string("power meter with a ") + s.model +
                                         " back from its " + key + " key",
                                 .language = language,

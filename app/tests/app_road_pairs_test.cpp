@@ -29,7 +29,6 @@ struct Screen {
     const char* chosen;
     const char* menu;
     const char* recall;
-    // The network analyzer's sweep cell shows how long its last sweep took.
     std::vector<std::string> skip;
 };
 
@@ -48,7 +47,7 @@ std::vector<Row> Entries() {
          "shift+F1 RETURN",
          "shift+F4 F4 sweeps:1 shift+F4 F1",
          "F20 DOWN F3",
-         {"readout/row 2 cell 3 value"}},
+         {}},
     };
     std::vector<Row> rows;
     for (int language : {kEnglish, kMandarin})

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <utility>
@@ -106,9 +107,13 @@ void AddWindowsOnTop(Look& look, const plat::Window* frame) {
         for (size_t j = i + 1; j < above.size(); ++j)
             covered =
                 covered || !above[i]->screen_rect().intersect(above[j]->screen_rect()).empty();
+        // The shares of free storage and memory in the information box are
+        // of their moment: whether one shows is compared, not its digits.
+        static const std::regex kShare("[0-9]+\\.[0-9]%");
         if (!covered)
             look.texts["top/" + std::to_string(++seen)] =
-                above[i]->class_name() + " \"" + WindowTexts(*above[i]) + "\"";
+                above[i]->class_name() + " \"" +
+                std::regex_replace(WindowTexts(*above[i]), kShare, "(share)%") + "\"";
     }
 }
 

@@ -5,6 +5,8 @@
 #include <initializer_list>
 #include <utility>
 
+#include "platform/fs/atomic_save.h"
+#include "platform/fs/file_system.h"
 #include "platform/kernel/errors.h"
 #include "platform/kernel/last_error.h"
 #include "platform/text/number_text.h"
@@ -47,6 +49,15 @@ core::Text Ascii(const std::string& text) {
     return core::Text(text.begin(), text.end());
 }
 
+// The path of the `suffix`th name for a CSV file of time `t`: "Pwr" and the
+// time, then "-<suffix>" from the second on.
+core::Text PowerCsvPath(const plat::SystemTime& t, int suffix) {
+    const std::string stem =
+        Printf("Pwr%04d%02d%02d%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
+    const std::string name = suffix == 0 ? stem : stem + "-" + std::to_string(suffix);
+    return core::Text(CPowerSetupFile::kFolder) + Ascii(name + ".csv");
+}
+
 }  // namespace
 
 bool CPowerLogFile::Write(std::string_view text) {
@@ -54,16 +65,23 @@ bool CPowerLogFile::Write(std::string_view text) {
 }
 
 plat::File CreatePowerCsvFile(const plat::SystemTime& t, core::Text& path) {
-    const std::string stem =
-        Printf("Pwr%04d%02d%02d%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
     for (int suffix = 0; suffix <= kMaxSuffix; ++suffix) {
-        std::string name = suffix == 0 ? stem : stem + "-" + std::to_string(suffix);
-        path = core::Text(CPowerSetupFile::kFolder) + Ascii(name + ".csv");
+        path = PowerCsvPath(t, suffix);
         plat::File file =
             plat::File::open(path, plat::FileAccess::Write, plat::FileOpen::CreateNew);
         if (file || plat::get_last_error() != plat::ERROR_FILE_EXISTS) return file;
     }
     return {};
+}
+
+bool SavePowerCsvFile(const plat::SystemTime& t, std::string_view text, core::Text& path) {
+    for (int suffix = 0; suffix <= kMaxSuffix; ++suffix) {
+        path = PowerCsvPath(t, suffix);
+        // Written whole under a temporary name and renamed into place: a save
+        // cut short leaves no part of a file under the name.
+        if (!plat::file_exists(path)) return plat::atomic_save(path, text);
+    }
+    return false;
 }
 
 std::unique_ptr<CPowerLogFile> CreatePowerLogFile(const plat::SystemTime& time) {
@@ -160,8 +178,7 @@ bool CPowerSetupFile::ExportCsv(const IPowerCsvSource& source, bool end_line) {
         written = log && log->Write(text);
     } else {
         folder_ = kFolder;
-        plat::File file = CreatePowerCsvFile(time, last_path_);
-        written = file && file.write(text) == static_cast<int64_t>(text.size());
+        written = SavePowerCsvFile(time, text, last_path_);
     }
     std::optional<uint64_t> free_bytes = FileServices().GetFreeBytes(kFolder);
     return written && (!free_bytes || *free_bytes >= kMinFreeBytes);

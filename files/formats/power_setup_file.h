@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "files/formats/tagged_file.h"
 #include "platform/fs/file.h"
@@ -32,6 +33,10 @@ class CPowerLogFile {
 plat::File CreatePowerCsvFile(const plat::SystemTime& time, core::Text& path);
 // The same, as the screen's log file; null when it could not be created.
 std::unique_ptr<CPowerLogFile> CreatePowerLogFile(const plat::SystemTime& time);
+// Saves `text` as a new CSV file of `time` in the traces folder (named as
+// CreatePowerCsvFile names them), written whole under a temporary name and
+// renamed into place; false when it could not be saved. `path` names it.
+bool SavePowerCsvFile(const plat::SystemTime& time, std::string_view text, core::Text& path);
 
 // The single-precision readings of the power meter's readout.
 struct PowerReadings {

@@ -54,6 +54,20 @@ Library Library::load(std::u16string_view name) {
         folders.push_back(u"");
     else
         folders = {program_folder(), u"\\FlashFX Disk\\System\\", u"\\Windows\\"};
+    // A library already in the process under the name is the one returned,
+    // as the modules that link it by name reach it: a program started again
+    // in the same process from another device root gets no second copy,
+    // whose statics (a driver's, the simulated devices) no other module sees.
+    const size_t slash = name.find_last_of(u"\\/");
+    const std::u16string_view base =
+        slash == std::u16string_view::npos ? name : name.substr(slash + 1);
+    for (const auto& spelling : spellings(base)) {
+        if (void* handle = ::dlopen(to_utf8(spelling).c_str(), RTLD_NOW | RTLD_NOLOAD)) {
+            Library library;
+            library.handle_ = handle;
+            return library;
+        }
+    }
     uint32_t error = ERROR_MOD_NOT_FOUND;
     for (const auto& folder : folders) {
         for (const auto& spelling : spellings(name)) {

@@ -18,6 +18,8 @@ class Library {
     // A name with a folder is an instrument path; a bare name is looked up in
     // the program's folder, then "\FlashFX Disk\System\", then "\Windows".
     // In each place the literal name is tried first, then "X.so" for "X.dll".
+    // A library the process already holds under the file's name (or under
+    // "X.so") is that one, wherever the name would be found.
     // Invalid with ERROR_MOD_NOT_FOUND (or ERROR_BAD_EXE_FORMAT for a file
     // that is not a library).
     static Library load(std::u16string_view name);

@@ -537,7 +537,10 @@ void CPowerMeterMode::StopLogging(bool disk_full) {
 
 void CPowerMeterMode::StopForSwitch() {
     if (CPowerSensor* sensor = FollowedSensor()) sensor->StopOutput();
+    // The screen forgets its sensor: met again, it is attached as at the
+    // first entry, its keys showing the page's own captions.
     sensor_type_ = 0;
+    sensor_attached_ = false;
     StopMeasurement();
 }
 

@@ -39,6 +39,9 @@ constexpr uint32_t kRhoBar = 2624;
 constexpr uint32_t kPercentUnit = 2625;
 constexpr uint32_t kEfficiencyBar = 2626;
 constexpr uint32_t kCaptionInputOffset = 2627;
+// The captions of a single-channel sensor and of the burst display.
+constexpr uint32_t kCaptionForwardAverage = 64700, kCaptionOffset = 64701,
+                   kCaptionDutyCycle = 64702;
 constexpr uint32_t kIdleCaption1 = 63203;
 constexpr uint32_t kIdleCaption2 = 63205;
 constexpr uint32_t kZeroingHint = 63093;
@@ -511,8 +514,8 @@ CPowerMeterReadout::Texts CPowerMeterReadout::Compose() {
 
     if (!w.single) ComposeReflected(t, w);
     if (w.single) {
-        t.left_caption = u"Forward Average";
-        t.right_caption = u"Input Offset";
+        t.left_caption = Res(kCaptionForwardAverage);
+        t.right_caption = Res(kCaptionOffset);
         t.left_value = w.dbm ? PowerWithUnit(w.f, value_) : WattsToDbmText(value_, false) + u" dBm";
         t.right_value = ScaleText(100, values_.input_offset) + u" dB";
     }
@@ -625,7 +628,7 @@ void CPowerMeterReadout::ComposeKind(Texts& t, Work& w) {
                     w.dbm ? WattsToDbmText(v.burst_average, false) + u" " : std::move(p.value);
                 t.unit = w.dbm ? core::Text(u" dBm ") : std::move(p.unit);
             }
-            t.left_caption = u"Duty Cycle";
+            t.left_caption = Res(kCaptionDutyCycle);
             t.left_value = core::FormatText("%0.1f", double(v.duty_cycle)) + u" % ";
             t.right_caption = Res(kTitleForward);
             t.right_value = watts_or_dbm(w.f, forward_power_, u" dBm ");
