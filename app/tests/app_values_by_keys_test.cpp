@@ -81,7 +81,7 @@ double WattsOf(double dbm) {
 struct Look {
     std::string cell;                  // the active marker's field
     std::map<int, std::string> lines;  // the marker table, by marker 1..6
-    std::vector<double> levels;        // the trace's points
+    std::vector<double> levels;        // the trace's points that hold readings
     double amplitude[6] = {NAN, NAN, NAN, NAN, NAN, NAN};
     int index[6] = {-1, -1, -1, -1, -1, -1};
     int sweeps = 0;
@@ -120,7 +120,10 @@ class ValuesByKeys : public ::testing::TestWithParam<int> {
                 }
             {
                 auto d = graph->LockData();
-                const int n = std::min(d->received, kGraphPoints);
+                // The trace past the live sweep's front shows the whole
+                // sweep before it when that stood on the same axis: a look
+                // mid-sweep reads those points too, not the front alone.
+                const int n = std::min(d->pastFrontOnAxis ? d->total : d->received, kGraphPoints);
                 l.levels.assign(d->liveLevels.begin(), d->liveLevels.begin() + std::max(n, 0));
                 l.start = d->positions[0];
             }
