@@ -20,7 +20,11 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kFactoryPoints = 705;
-constexpr int kRecalledPoints = 1409;
+// Another point count the spectrum analyzer takes whole: its blocks are
+// refused past the 705th point, so a larger count would show no more than a
+// sweep's first block, and only when the link reads that block before the
+// board's next one replaces it.
+constexpr int kRecalledPoints = 353;
 
 // Two carriers over noise that varies from sweep to sweep.
 constexpr char kScene[] = R"({"signals": [{"frequency_hz": 940e6, "level_dbm": -30},)"
@@ -31,14 +35,14 @@ class SweepingProgram : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(run.ImageOk());
         // A setup of the user's beside the factory one: the factory's
-        // settings with another point count ("Wide", the list's third row,
-        // after the two factory setups).
+        // settings with another point count ("Sparse", the list's third
+        // row, after the two factory setups).
         const fs::path setups = run.root().path() / "FlashFX Disk" / "My Setups";
         std::ifstream in(setups / "Backup" / "Factory SA.tws");
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         const std::regex points(R"(<data points = \d+>)");
         ASSERT_TRUE(std::regex_search(text, points));
-        std::ofstream(setups / "Wide.tws") << std::regex_replace(
+        std::ofstream(setups / "Sparse.tws") << std::regex_replace(
             text, points, "<data points = " + std::to_string(kRecalledPoints) + ">");
         ASSERT_TRUE(run.Start());
     }

@@ -2,9 +2,11 @@
 // watchdog on the DSP link and the chain of measurements.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 #include "instrument/device_port.h"
 #include "instrument/measurement.h"
@@ -83,17 +85,20 @@ TEST(Measurement, RestartingTheWorkerLeavesOne) {
     }
 }
 
-// Moves virtual time in the worker's 4 ms steps, one pass at a time (the
-// worker calls the screen's reply-idle hook on every pass), until `done`.
+// Moves virtual time one pass of the worker at a time, until `done`: each
+// step waits until the worker has settled into its next timed wait (it has
+// finished the pass the last step woke it for), then moves time to that
+// wait's end. The wait is for the worker, however slowly a loaded machine
+// runs it; the real-time limit only ends a hung run.
 template <typename F>
-bool StepUntil(plat::VirtualClock& clock, RecordingScreen& screen, F done) {
+bool StepUntil(plat::VirtualClock& clock, F done) {
+    const auto hung = std::chrono::steady_clock::now() + std::chrono::minutes(4);
     for (int i = 0; i < 6000 && !done(); ++i) {
-        const int before = screen.idle.load();
-        for (int spin = 0; spin < 1000000 && clock.timed_waiters() == 0; ++spin)
+        while (clock.next_deadline() <= clock.now()) {
+            if (std::chrono::steady_clock::now() > hung) return false;
             std::this_thread::yield();
-        clock.advance(4);
-        for (int spin = 0; spin < 1000000 && screen.idle.load() == before && !done(); ++spin)
-            std::this_thread::yield();
+        }
+        clock.advance(clock.next_deadline() - clock.now());
     }
     return done();
 }
@@ -106,11 +111,10 @@ TEST(Measurement, WatchdogReportsASilentLinkAndClearsWhenItIsBack) {
     m.Init(&screen);
     m.SetState(CMeasurement::kAcquiring);  // 4 ms passes
     m.StartWorker();
-    ASSERT_TRUE(StepUntil(clock, screen, [&] {
-        return screen.HasStatus("Dsp Interface: Dsp Interface is not running");
-    }));
+    ASSERT_TRUE(StepUntil(
+        clock, [&] { return screen.HasStatus("Dsp Interface: Dsp Interface is not running"); }));
     port.alive = true;
-    ASSERT_TRUE(StepUntil(clock, screen, [&] {
+    ASSERT_TRUE(StepUntil(clock, [&] {
         auto s = screen.Statuses();
         return !s.empty() && s.back() == std::make_pair(std::string(), 0);
     }));
