@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,9 @@ struct FileState {
     ino_t inode = 0;
     std::string bytes;
     bool operator==(const FileState&) const = default;
+    friend void PrintTo(const FileState& s, std::ostream* os) {
+        *os << "inode " << s.inode << ", " << s.bytes.size() << " bytes";
+    }
 };
 FileState StateOf(const fs::path& path) {
     struct stat st {};
