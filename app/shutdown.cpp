@@ -48,6 +48,14 @@ int CCelvaneApp::ExitInstance() {
     // 6.
     if (layout_saved_) plat::activate_keyboard_layout(saved_layout_);
 
+    // Every service thread is told to end before any is waited for: they
+    // wind down side by side while the screens close, and each is waited
+    // for below in the fixed order.
+    if (dsp_) dsp_->SignalStop();
+    if (spi_client_) spi_client_->SignalStop();
+    if (serial_port_) serial_port_->SignalStop();
+    if (usb_port_) usb_port_->SignalStop();
+    if (alert_thread_) alert_thread_->PostQuit();
     // The DSP link stops here, before the screens that own its listening
     // measurements go away, so that no late reply reaches a deleted one.
     if (dsp_) dsp_->Stop();

@@ -31,6 +31,14 @@ namespace fs = std::filesystem;
 
 using bench_run::StartProgram;
 
+// The folder of the program that is timed: the build's, or another build's
+// named by CELVANE_BENCH_PROGRAM_DIR (with its libraries found by
+// LD_LIBRARY_PATH), so that two builds are compared in the same minutes.
+std::string ProgramDir() {
+    const char* other = std::getenv("CELVANE_BENCH_PROGRAM_DIR");
+    return other && *other ? other : CELVANE_BIN_DIR;
+}
+
 // Waits for a started program; its exit status (-1 when it did not exit).
 // `peak_kb` (when given) receives the process's peak resident memory,
 // `faults` (when given) its page faults.
@@ -78,9 +86,8 @@ class WarmRoot {
         const fs::path& on = root.empty() ? path_ : root;
         const fs::path script = base_ / "bench-script.txt";
         std::ofstream(script) << script_text;
-        return StartProgram({std::string(CELVANE_BIN_DIR) + "/celvane", "--root", on.string(),
-                             "--display", "headless", "--clock", clock, "--script",
-                             script.string()});
+        return StartProgram({ProgramDir() + "/celvane", "--root", on.string(), "--display",
+                             "headless", "--clock", clock, "--script", script.string()});
     }
     // A fresh copy of the warm root that starts on screen `mode`; empty
     // when it could not be made.
@@ -384,6 +391,59 @@ double SigtermSeconds(pid_t pid, const std::function<bool()>& ready, bool by_exi
     return as_it_should ? seconds : -1;
 }
 
+// Whether a process sleeps in the program it was started with (its name).
+bool SleepsIn(pid_t pid, const std::string& name) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string id, comm, state;
+    stat >> id >> comm >> state;
+    return comm == "(" + name + ")" && state == "S";
+}
+
+// SIGTERM to the end of a `sleep` killed by it: the floor the machine gives
+// any process at this moment. The median of three, in seconds; -1 when a
+// `sleep` could not be started or did not end by the signal.
+double SleepFloorSeconds() {
+    std::vector<double> runs;
+    for (int i = 0; i < 3; ++i) {
+        const pid_t pid = StartProgram({"/bin/sleep", "1000"});
+        if (pid < 0) return -1;
+        const double seconds = SigtermSeconds(
+            pid, [pid] { return SleepsIn(pid, "sleep"); }, false);
+        if (seconds < 0) return -1;
+        runs.push_back(seconds);
+    }
+    std::sort(runs.begin(), runs.end());
+    return runs[1];
+}
+
+// The program's SIGTERM to exit beside the floor measured just before its
+// start:
+// a machine whose load changes between runs moves both alike.
+struct SigtermFigures {
+    double seconds_all = 0, per_sleep_all = 0;
+    int over_a_second = 0;
+    // Adds one run; false (with the benchmark skipped) when it failed.
+    bool Add(benchmark::State& state, double seconds, double floor) {
+        if (seconds < 0 || floor <= 0) {
+            state.SkipWithError("the process did not end as it should after SIGTERM");
+            return false;
+        }
+        state.SetIterationTime(seconds);
+        seconds_all += seconds;
+        per_sleep_all += seconds / floor;
+        if (seconds > 1) ++over_a_second;
+        return true;
+    }
+    // The counters of a repetition: the run's time over the floor's (goal:
+    // 5) and the runs over a second.
+    void Report(benchmark::State& state) const {
+        const double runs = double(state.iterations());
+        state.counters["per_sleep"] = runs > 0 ? per_sleep_all / runs : 0;
+        state.counters["over_1s"] = over_a_second;
+        state.counters["goal_per_sleep"] = 5;
+    }
+};
+
 // The program started on a fresh root that starts on screen `mode`, with
 // `keys` and then a shot before a long wait on `clock`; its process id and
 // the shot that says it waits now (-1 when it could not be started).
@@ -400,13 +460,17 @@ pid_t StartWaiting(const char* mode, const char* keys, const char* clock, fs::pa
 // "real"): `mode` is the start screen, `keys` what the script does before
 // the wait. Each run starts on a fresh root, as the keys may change the
 // settings the program keeps at its exit. Each run's time is SIGTERM to the
-// parent's seeing the exit (goal: 100 ms, on a loaded machine too).
+// parent's seeing the exit (goal: 100 ms, on a loaded machine too); beside
+// it the time over a killed `sleep`'s measured in the same run, which moves
+// far less with the machine's load.
 void SigtermToExit(benchmark::State& state, const char* mode, const char* keys, const char* clock) {
     if (!Root().ok()) {
         state.SkipWithError("the main program does not start on the bench root");
         return;
     }
+    SigtermFigures figures;
     for (auto _ : state) {
+        const double floor = SleepFloorSeconds();
         fs::path marker;
         const pid_t pid = StartWaiting(mode, keys, clock, &marker);
         if (pid < 0) {
@@ -415,12 +479,9 @@ void SigtermToExit(benchmark::State& state, const char* mode, const char* keys, 
         }
         const double seconds = SigtermSeconds(
             pid, [&] { return fs::exists(marker); }, true);
-        if (seconds < 0) {
-            state.SkipWithError("the program did not end with a clean exit after SIGTERM");
-            break;
-        }
-        state.SetIterationTime(seconds);
+        if (!figures.Add(state, seconds, floor)) break;
     }
+    figures.Report(state);
     state.counters["goal_ms"] = 100;
 }
 
@@ -444,13 +505,21 @@ BENCHMARK_CAPTURE(SigtermToExit, WhileSweepingOnTheRealClock, "2", kSweepingKeys
 
 // Two cores with busy threads on them, for as long as it exists: the
 // calling thread runs on those cores too, and so do the processes it starts.
+// The two are the first of the cores the bench was given (taskset): cores
+// it was not given are others' to use.
 class LoadedCores {
   public:
     explicit LoadedCores(int busy_threads) {
+        cpu_set_t given;
+        CPU_ZERO(&given);
+        sched_getaffinity(0, sizeof given, &given);
         cpu_set_t cores;
         CPU_ZERO(&cores);
-        CPU_SET(0, &cores);
-        CPU_SET(1, &cores);
+        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu) {
+            if (!CPU_ISSET(cpu, &given)) continue;
+            CPU_SET(cpu, &cores);
+            ++taken;
+        }
         pthread_getaffinity_np(pthread_self(), sizeof previous_, &previous_);
         pthread_setaffinity_np(pthread_self(), sizeof cores, &cores);
         // Threads inherit the cores of the thread that starts them.
@@ -474,42 +543,35 @@ class LoadedCores {
     std::vector<std::thread> busy_;
 };
 
-// Whether a process sleeps in the program it was started with (its name).
-bool SleepsIn(pid_t pid, const std::string& name) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string id, comm, state;
-    stat >> id >> comm >> state;
-    return comm == "(" + name + ")" && state == "S";
-}
-
 // SIGTERM to the end of a process on two cores that four busy threads share
 // with it: the program sweeping on the spectrum analyzer (virtual clock), to
 // its exit, beside `sleep` killed by the signal, the floor a loaded machine
-// gives any process.
+// gives any process (measured in each of the program's runs too).
 void SigtermOnLoadedCores(benchmark::State& state, bool program) {
     if (program && !Root().ok()) {
         state.SkipWithError("the main program does not start on the bench root");
         return;
     }
     const LoadedCores load(4);
+    SigtermFigures figures;
     for (auto _ : state) {
+        if (!program) {
+            const double floor = SleepFloorSeconds();
+            if (!figures.Add(state, floor, floor)) break;
+            continue;
+        }
+        const double floor = SleepFloorSeconds();
         fs::path marker;
-        const pid_t pid = program ? StartWaiting("2", kSweepingKeys, "virtual", &marker)
-                                  : StartProgram({"/bin/sleep", "1000"});
+        const pid_t pid = StartWaiting("2", kSweepingKeys, "virtual", &marker);
         if (pid < 0) {
             state.SkipWithError("the process could not be started");
             break;
         }
-        const double seconds = program ? SigtermSeconds(
-                                             pid, [&] { return fs::exists(marker); }, true)
-                                       : SigtermSeconds(
-                                             pid, [pid] { return SleepsIn(pid, "sleep"); }, false);
-        if (seconds < 0) {
-            state.SkipWithError("the process did not end as it should after SIGTERM");
-            break;
-        }
-        state.SetIterationTime(seconds);
+        const double seconds = SigtermSeconds(
+            pid, [&] { return fs::exists(marker); }, true);
+        if (!figures.Add(state, seconds, floor)) break;
     }
+    if (program) figures.Report(state);
 }
 BENCHMARK_CAPTURE(SigtermOnLoadedCores, WhileSweeping, true)->Apply(SigtermRuns);
 BENCHMARK_CAPTURE(SigtermOnLoadedCores, Sleep, false)->Apply(SigtermRuns);

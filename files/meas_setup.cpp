@@ -7,6 +7,7 @@
 #include "core/routines.h"
 #include "core/units.h"
 #include "platform/fs/file_system.h"
+#include "platform/fs/whole_file.h"
 #include "platform/kernel/clock.h"
 
 namespace {
@@ -284,6 +285,10 @@ bool CMeasSetup::QuickSaveNamed(const char* label_stem) {
 }
 
 bool CMeasSetup::SaveBackupNamed(const char* label) {
+    if (BackupHoldsThis(core::WidenBytes(label))) {
+        NotifyChanged(false);
+        return true;
+    }
     StampSave(label, false);
     if (!Save()) return false;
     NotifyChanged(false);
@@ -299,8 +304,24 @@ void CMeasSetup::StampSave(const char* label_stem, bool quick) {
         file_path_ = u"\\FlashFX Disk\\My Setups\\" + setup_label_ + u".tws";
     } else {
         setup_label_ = core::WidenBytes(label_stem);
-        file_path_ = u"\\FlashFX Disk\\My Setups\\Backup\\" + setup_label_ + u".tws";
+        file_path_ = BackupFileFor(setup_label_);
     }
+}
+
+core::Text CMeasSetup::BackupFileFor(const core::Text& label) {
+    return u"\\FlashFX Disk\\My Setups\\Backup\\" + label + u".tws";
+}
+
+bool CMeasSetup::BackupHoldsThis(const core::Text& label) {
+    // A setup read from another file, or saved under another name, is not
+    // the backup's even where its settings match: the save renames it.
+    if (setup_label_ != label || file_path_ != BackupFileFor(label)) return false;
+    // A backup is a few kilobytes; anything much larger is written anew.
+    constexpr uint64_t kMaxCompared = 1 << 20;
+    const plat::WholeFile file = plat::read_whole_file(file_path_, kMaxCompared);
+    if (!file) return false;
+    std::unique_ptr<ISetupFile> writer = CreateSetupFile();
+    return writer && writer->WouldWrite(file.data);
 }
 
 bool CMeasSetup::DeleteFile(const core::Text& path) {

@@ -427,7 +427,8 @@ class CMeasSetup : public IChoiceOwner {
     bool WriteThroughFile();
     // Quick save: label "<stem>(MM-DD hh-mm-ss)" in My Setups; backup save:
     // label and file "<label>.tws" in My Setups\Backup. Both date the setup,
-    // save it and on success clear the changed flag.
+    // save it and on success clear the changed flag. A backup file that
+    // already holds the setup as a save would write it is left as it is.
     bool QuickSaveNamed(const char* label_stem);
     bool SaveBackupNamed(const char* label);
     // Stores the value and notifies when it differs.
@@ -459,6 +460,10 @@ class CMeasSetup : public IChoiceOwner {
     friend class ChangeBatch;
     void InstallRange(std::unique_ptr<CFrequencyRange> range);
     void StampSave(const char* label_stem, bool quick);
+    static core::Text BackupFileFor(const core::Text& label);
+    // Whether the backup file `label` holds this setup, read from that file
+    // or saved to it, unchanged since (its date included).
+    bool BackupHoldsThis(const core::Text& label);
     // A quiet read of the file, or of its bytes when they are given.
     bool LoadQuietly(const core::Text& path, core::Text* reason, std::optional<std::string> bytes);
     bool RaiseWidthsAndCheckFit();

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -67,6 +68,8 @@ class ISetupFile {
     }
     // Network analyzer setups: the calibration that belongs to the setup.
     virtual bool LoadCalibration() { return false; }
+    // Whether a save would write exactly `bytes` and no file beside them.
+    virtual bool WouldWrite(const std::string& /*bytes*/) { return false; }
 };
 
 // A progress window shown while a file is saved or read; closed when the

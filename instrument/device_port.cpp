@@ -7,8 +7,12 @@ CDevicePort::CDevicePort() : ring_(std::make_unique<CByteRing>()) {}
 
 CDevicePort::~CDevicePort() = default;
 
-void CDevicePort::Stop() {
+void CDevicePort::SignalStop() {
     if (stop_event_) stop_event_.set();
+}
+
+void CDevicePort::Stop() {
+    SignalStop();
     Close();
     if (thread_) thread_.join(1000);
 }

@@ -45,6 +45,8 @@ class CDevicePort {
     // Sets the stop event, closes the device and waits up to 1000 ms for the
     // thread.
     virtual void Stop();
+    // Tells the thread to end without waiting for it: a later Stop waits.
+    virtual void SignalStop();
     virtual uint8_t PopByte() { return ring_->PopByte(); }
     virtual uint32_t GetCount() { return ring_->GetCount(); }
     virtual int Write(const void* /*bytes*/, uint32_t /*size*/) { return 0; }

@@ -115,7 +115,7 @@ int CDspInterface::Start() {
 }
 
 void CDspInterface::Stop() {
-    if (stop_event_) stop_event_.set();
+    SignalStop();
     if (thread_) {
         thread_.join(plat::INFINITE);
         thread_ = plat::Thread();

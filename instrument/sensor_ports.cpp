@@ -98,15 +98,17 @@ int CCommPort::Start() {
     return 1;
 }
 
-void CCommPort::Stop() {
+void CCommPort::SignalStop() {
     if (stop_event_) stop_event_.set();
     // The reader's read in progress ends now rather than at the end of its
-    // slice, and the reader sees the stop; it must have left before the
-    // line closes under it.
-    {
-        std::lock_guard lock(line_mutex_);
-        if (line_) line_.purge(plat::serial::PURGE_RXABORT);
-    }
+    // slice, and the reader sees the stop.
+    std::lock_guard lock(line_mutex_);
+    if (line_) line_.purge(plat::serial::PURGE_RXABORT);
+}
+
+void CCommPort::Stop() {
+    SignalStop();
+    // The reader must have left before the line closes under it.
     if (thread_ && !thread_.join(kStopWaitMs)) thread_.join();
     Close();
 }

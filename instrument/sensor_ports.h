@@ -43,6 +43,7 @@ class CCommPort : public CDevicePort {
     // on a replaced one.
     int Start() override;
     void Stop() override;
+    void SignalStop() override;
     bool IsOpen() const override;
     void Close() override;
     bool IsReading() const { return reading_.load(); }

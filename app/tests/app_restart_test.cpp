@@ -2,12 +2,14 @@
 // process on one device root, and the simulated board's command log shows
 // the sweep it was asked for before the quit and after the start.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -61,8 +63,8 @@ class Restart : public ::testing::Test {
         return {std::istreambuf_iterator<char>(in), {}};
     }
 
-    fs::path Backup() const {
-        return root_.path() / "FlashFX Disk" / "My Setups" / "Backup" / "Backup SA.tws";
+    fs::path Backup(const char* name = "Backup SA.tws") const {
+        return root_.path() / "FlashFX Disk" / "My Setups" / "Backup" / name;
     }
 
     DeviceRoot root_{"celvane-restart"};
@@ -91,6 +93,55 @@ TEST_F(Restart, TheFirstSweepAfterARestartIsTheLastBeforeTheQuit) {
     const std::vector<std::string> after = Sweeps();
     ASSERT_GT(after.size(), before.size()) << "no sweep after the restart";
     EXPECT_EQ(after[before.size()], before.back());
+}
+
+// The file at `path` as it stands: its inode (a save writes a new file and
+// renames it over the old one) and its bytes.
+struct FileState {
+    ino_t inode = 0;
+    std::string bytes;
+    bool operator==(const FileState&) const = default;
+    friend void PrintTo(const FileState& s, std::ostream* os) {
+        *os << "inode " << s.inode << ", " << s.bytes.size() << " bytes";
+    }
+};
+FileState StateOf(const fs::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return {};
+    std::ifstream in(path, std::ios::binary);
+    return {st.st_ino, {std::istreambuf_iterator<char>(in), {}}};
+}
+
+// A quit writes a screen's backup only when its setup changed: a run that
+// changed nothing leaves both files as they were; one that set the
+// spectrum analyzer's centre rewrites its backup alone, which the next
+// start reads back.
+TEST_F(Restart, AQuitRewritesOnlyTheBackupWhoseSetupChanged) {
+    ASSERT_EQ(Run("wait 2000\nquit\n"), 0) << "first run";
+    const FileState sa = StateOf(Backup()), vna = StateOf(Backup("Backup VNA.tws"));
+    ASSERT_FALSE(sa.bytes.empty());
+    ASSERT_FALSE(vna.bytes.empty());
+
+    ASSERT_EQ(Run("wait 2000\nquit\n"), 0) << "a run that changes nothing";
+    EXPECT_EQ(StateOf(Backup()), sa);
+    EXPECT_EQ(StateOf(Backup("Backup VNA.tws")), vna);
+
+    const size_t sweeps = Sweeps().size();
+    ASSERT_EQ(
+        Run("wait 2000\nkey shift+F1\nkey F3\nkey 9\nkey 4\nkey 0\nkey F3\nwait 2000\nquit\n"), 0)
+        << "a run that sets the centre";
+    const FileState changed = StateOf(Backup());
+    EXPECT_NE(changed.bytes, sa.bytes);
+    EXPECT_EQ(StateOf(Backup("Backup VNA.tws")), vna);
+    const std::vector<std::string> before = Sweeps();
+    ASSERT_GT(before.size(), sweeps);
+    ASSERT_NE(before.back(), before[sweeps]) << "the keys changed no setting";
+
+    ASSERT_EQ(Run("wait 2000\nquit\n"), 0) << "the run after the change";
+    const std::vector<std::string> after = Sweeps();
+    ASSERT_GT(after.size(), before.size());
+    EXPECT_EQ(after[before.size()], before.back());
+    EXPECT_EQ(StateOf(Backup()), changed);
 }
 
 // A missing or damaged backup starts the screen on the factory setup, with

@@ -33,6 +33,7 @@ class CSetupFile : public CTaggedFile, public ISetupFile {
     bool Read(const core::Text& path) override { return ReadWithProgress(path, 0); }
     bool ReadSilently(const core::Text& path, core::Text* reason) override;
     bool ReadBytesSilently(std::string bytes, const core::Text& path, core::Text* reason) override;
+    bool WouldWrite(const std::string& bytes) override { return FormatInMemory() == bytes; }
 
     // --- saving
     // The save procedure: space check (749), progress, the body, commit.

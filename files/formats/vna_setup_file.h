@@ -26,6 +26,11 @@ class CVNASetupFile : public CSetupFile {
     // has-calibration-file flag as they were.
     bool Write(const core::Text& path) override;
     bool Save() { return Write(setup_->GetFilePath()); }
+    // A calibration in the store is written with every save: such a save
+    // never matches bytes alone.
+    bool WouldWrite(const std::string& bytes) override {
+        return !ShouldSaveCalibration() && CSetupFile::WouldWrite(bytes);
+    }
     uint32_t EstimateSize() override;
     uint32_t EstimateCalibrationSize() const;
 

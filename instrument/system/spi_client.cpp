@@ -77,9 +77,13 @@ void CSpiClient::Start() {
     m_shutdown = named(spi::kShutdownEvent);
 }
 
+void CSpiClient::SignalStop() {
+    if (m_thread) m_stop.set();
+}
+
 void CSpiClient::Stop() {
     if (!m_thread) return;
-    m_stop.set();
+    SignalStop();
     // The thread uses this object: it must have ended before the object
     // goes, however long the wait (a loaded machine, or a virtual clock
     // whose second passes at once).

@@ -28,6 +28,8 @@ class CSpiClient {
     virtual plat::Event GetEnterSleepEvent() const { return m_enterSleep; }
     virtual plat::Event GetShutdownEvent() const { return m_shutdown; }
     virtual void Stop();
+    // Tells the thread to end without waiting for it: a later Stop waits.
+    void SignalStop();
     virtual void Start();
     virtual bool IoControl(uint32_t code, const void* input, uint32_t input_size, void* output,
                            uint32_t output_size);

@@ -302,7 +302,10 @@ int app_main(CWinApp& app, int argc, const char* const* argv) {
     auto start_display = [&]() -> std::unique_ptr<DisplayBackend> {
         auto display = make_display(*options);
         if (!display) return nullptr;
-        display->set_quit_handler([&app] {
+        display->set_quit_handler([&app, &options] {
+            // A closed window ends the program as a termination signal does:
+            // its user has left, and nothing waits for the board to settle.
+            if (options->display == DisplayKind::Sdl) app.OnEndRequested();
             CWnd* main = app.m_pMainWnd;
             if (main && is_window(main) && main->is_enabled()) {
                 post_message(main, WM_CLOSE, 0, 0);

@@ -31,6 +31,7 @@ CWinThread::~CWinThread() {
 bool CWinThread::CreateThread(bool suspended) {
     if (thread_ && !thread_.wait(0)) return false;
     queue_ready_.reset();
+    quit_posted_ = false;
     thread_ = Thread::start([this] { return Main(); }, {.suspended = suspended});
     thread_id_ = thread_.id();
     return bool(thread_);
@@ -47,14 +48,17 @@ bool CWinThread::PostThreadMessage(uint32_t message, uintptr_t wparam, intptr_t 
 
 bool CWinThread::Quit(uint32_t timeout_ms) {
     if (!thread_) return true;
-    if (!thread_.wait(0)) {
-        thread_.resume();
-        // The thread makes its queue first thing; it may be ending already.
-        const Waitable* ready[] = {&queue_ready_, &thread_};
-        if (wait_any(ready, INFINITE) == WAIT_OBJECT_0)
-            post_thread_message(thread_id_, WM_QUIT, 0, 0);
-    }
+    PostQuit();
     return thread_.join(timeout_ms);
+}
+
+void CWinThread::PostQuit() {
+    if (!thread_ || quit_posted_ || thread_.wait(0)) return;
+    quit_posted_ = true;
+    thread_.resume();
+    // The thread makes its queue first thing; it may be ending already.
+    const Waitable* ready[] = {&queue_ready_, &thread_};
+    if (wait_any(ready, INFINITE) == WAIT_OBJECT_0) post_thread_message(thread_id_, WM_QUIT, 0, 0);
 }
 
 uint32_t CWinThread::Main() {

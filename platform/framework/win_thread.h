@@ -30,6 +30,9 @@ class CWinThread {
     // Ends the thread: resumes it when suspended, posts WM_QUIT and waits up
     // to `timeout_ms` for its end. True when it has ended (or never ran).
     bool Quit(uint32_t timeout_ms = INFINITE);
+    // Quit without the wait: the thread ends by itself, and a later Quit
+    // only waits for it.
+    void PostQuit();
 
     // On the thread: false ends it at once (ExitInstance still runs).
     virtual bool InitInstance() { return true; }
@@ -54,6 +57,7 @@ class CWinThread {
     Thread thread_;
     Event queue_ready_{true, false};
     uint32_t thread_id_ = 0;
+    bool quit_posted_ = false;  // the thread that creates and ends this one
     int quit_code_ = 0;
 };
 
