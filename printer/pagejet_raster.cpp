@@ -1226,8 +1226,8 @@ void diffuse_unmasked(PrintJobContext& j, PlaneState& plane, const int16_t* __re
     int16_t* passes = j.chain_passes.data();
     draw_limits<Forward>(j, values, j.toss_limits.data());
     const bool held =
-        fill_chain_inputs<Forward>(values, above, j.toss_limits.data(),
-                                   j.chain_cells.data(), passes, n, segments, j.wide_vectors);
+        fill_chain_inputs<Forward>(values, above, j.toss_limits.data(), j.chain_cells.data(),
+                                   passes, n, segments, j.wide_vectors);
     const DiffusionChain chain{j.chain_cells.data(), j.chain_errors.data(),
                                kCarried.data() + kErrorMax, -plane.dot};
     if (held)

@@ -122,6 +122,27 @@ class CGraphWidget : public CScreenWidget {
     void ClearDisplayReady();
 
     // --- value to pixel -----------------------------------------------------
+    // The pixels values take on one layout: a copy of its edges, made under
+    // the graph's lock, that a caller placing many points reads without it.
+    class PixelScale {
+      public:
+        int X(double value, double start, double span) const;
+        int Y(double value, double top_value, double bottom_value) const;
+
+      private:
+        friend class CGraphWidget;
+        int right_ = 0, top_ = 0, plotBottom_ = 0;
+        bool halved_ = false;  // a waterfall below: the plot takes the upper half
+    };
+    // What a sweep block needs of the graph, taken under one lock: the
+    // layout and x-axis kind in force and the pixel scale of that layout.
+    struct SweepView {
+        int layout = 0;
+        int xAxisKind = 0;
+        PixelScale scale;
+    };
+    PixelScale GetPixelScale() const;
+    SweepView GetSweepView() const;
     int ValueToX(double value, double start, double span) const;
     int ValueToX2(double value, double start, double span) const {
         return ValueToX(value, start, span);
