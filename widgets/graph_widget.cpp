@@ -427,8 +427,7 @@ void CGraphWidget::ClearDisplayReady() {
 
 // --- value to pixel -------------------------------------------------------------
 
-CGraphWidget::PixelScale CGraphWidget::GetPixelScale() const {
-    Guard g(mutex_);
+CGraphWidget::PixelScale CGraphWidget::ScaleInForce() const {
     PixelScale scale;
     scale.right_ = Cur().right;
     scale.top_ = Cur().top;
@@ -437,9 +436,14 @@ CGraphWidget::PixelScale CGraphWidget::GetPixelScale() const {
     return scale;
 }
 
+CGraphWidget::PixelScale CGraphWidget::GetPixelScale() const {
+    Guard g(mutex_);
+    return ScaleInForce();
+}
+
 CGraphWidget::SweepView CGraphWidget::GetSweepView() const {
     Guard g(mutex_);
-    return {layout_, xAxisKind_, GetPixelScale()};
+    return {layout_, xAxisKind_, ScaleInForce()};
 }
 
 int CGraphWidget::ValueToX(double value, double start, double span) const {

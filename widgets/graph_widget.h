@@ -271,6 +271,8 @@ class CGraphWidget : public CScreenWidget {
     void KeepRightLabelsClearOfTable();
     static int Clamp(int layout) { return layout < 0 || layout >= kLayouts ? 0 : layout; }
     const Layout& Cur() const { return layouts_[Clamp(layout_)]; }
+    // The pixel scale of the layout in force (under the graph mutex).
+    PixelScale ScaleInForce() const;
     void MakeLabels();
     // The graticule picture for the layout and colours in use, made at its
     // first drawing after a change of either (under the graph mutex).
