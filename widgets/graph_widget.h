@@ -377,8 +377,8 @@ class CGraphWidget : public CScreenWidget {
     int RowCount() const { return layouts_[kPanelLayout].Height(); }
 
     mutable std::recursive_mutex mutex_;
-    int layout_ = kPanelLayout;
-    std::array<Layout, kLayouts> layouts_{};
+    int layout_ = kPanelLayout;               // under mutex_
+    std::array<Layout, kLayouts> layouts_{};  // under mutex_
     int pt10_ = 0;
 
     // Scale and texts.
@@ -408,9 +408,9 @@ class CGraphWidget : public CScreenWidget {
     // The pieces of segments one DrawTrace draws (under the graph mutex),
     // kept to spare an allocation per block.
     std::vector<Segment> segments_;
-    int xAxisKind_ = 0;
+    int xAxisKind_ = 0;  // under mutex_
     bool distanceInMetres_ = true;
-    int waterfallMode_ = 0;
+    int waterfallMode_ = 0;  // under mutex_
 
     plat::Bitmap background_;  // made by Background()
     plat::Bitmap plotImage_;

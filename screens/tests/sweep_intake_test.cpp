@@ -85,7 +85,8 @@ class ResultsScreen : public IntakeScreen {
     std::vector<int32_t> UpperRows(int end) {
         ScopedLock guard(*this);
         std::vector<int32_t> rows;
-        for (int i = 0; i < end; ++i) rows.push_back(shown_.upperPixels[static_cast<size_t>(i)].row);
+        for (int i = 0; i < end; ++i)
+            rows.push_back(shown_.upperPixels[static_cast<size_t>(i)].row);
         return rows;
     }
     double Sum() const { return m_LevelSum; }
