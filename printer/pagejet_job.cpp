@@ -169,7 +169,10 @@ bool PagejetSetupJob(PrintJobContext& j, bool color, int paper, int dpi, int pix
         j.compressed.assign(b, 0);
         j.packed.assign(2 * b, 0);  // PackBits writes at most two bytes for one
         j.pixel_errors.assign(n + 2, 0);
-        j.tossed.assign(n, 0);
+        if (color) {
+            j.free_values.assign(n, 0);
+            j.inked_above.assign(n, 0);
+        }
         j.toss_limits.assign(n, 0);
         const size_t chain = std::max(size_t(kChainSegments * kChainSegmentPitch), n + 16);
         j.chain_cells.assign(chain, {});
@@ -199,7 +202,8 @@ void PagejetFreeJob(PrintJobContext& j) {
     j.compressed = {};
     j.packed = {};
     j.pixel_errors = {};
-    j.tossed = {};
+    j.free_values = {};
+    j.inked_above = {};
     j.toss_limits = {};
     j.chain_cells = {};
     j.chain_errors = {};

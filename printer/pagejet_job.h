@@ -79,7 +79,8 @@ struct PrintJobContext {
     std::vector<uint8_t> packed;         // one row in PackBits coding
     std::vector<int16_t> pixel_errors;   // N + 2: the halftone's error of each pixel of a row,
                                          // and a guard entry of 0 at each end
-    std::vector<uint8_t> tossed;         // N: the halftone's toss of each masked row's pixel
+    std::vector<int16_t> free_values;    // N: a masked row's values, 0 under the mask
+    std::vector<int16_t> inked_above;    // N: its errors from above, the ink added under the mask
     std::vector<int16_t> toss_limits;    // N: the sum a pixel must pass for a dot in the halftone
     std::vector<ChainCell> chain_cells;  // the halftone's chain along a row, by segment
     std::vector<int16_t> chain_errors;   // the errors the chain makes, laid out as its cells

@@ -353,15 +353,6 @@ constexpr CarriedTable kCarried = make_carried_table();
 constexpr int kCarriedMax = 14338;
 static_assert(kCarried[2 * kErrorMax] == kCarriedMax && kCarried[0] == -kCarriedMax);
 
-// True when four neighbouring pixels from `px` have neither ink nor error:
-// the halftone leaves them without a dot and passes nothing on.
-bool four_clear(const int16_t* values, const int16_t* error, std::ptrdiff_t px) {
-    uint64_t v, e;
-    std::memcpy(&v, values + px, sizeof v);
-    std::memcpy(&e, error + px, sizeof e);
-    return (v | e) == 0;
-}
-
 // A pixel of partial ink tosses for its dot against half ink shifted by a
 // draw of the generator scaled to how far its ink is from half ink.
 int scaled_draw(int draw, int x) {
@@ -1228,14 +1219,15 @@ void finish_row(const int16_t* __restrict values, const int16_t* __restrict pass
 // up.
 template <bool Forward>
 void diffuse_unmasked(PrintJobContext& j, PlaneState& plane, const int16_t* __restrict values,
-                      int16_t* __restrict errors, uint8_t* __restrict out) {
+                      const int16_t* __restrict above, int16_t* __restrict errors,
+                      uint8_t* __restrict out) {
     const std::ptrdiff_t n = j.pixels_per_line;
     const Segments segments(n);
     int16_t* passes = j.chain_passes.data();
     draw_limits<Forward>(j, values, j.toss_limits.data());
     const bool held =
-        fill_chain_inputs<Forward>(values, plane.error.data(), j.toss_limits.data(),
-                                   j.chain_cells.data(), passes, n, segments, j.wide_vectors);
+        fill_chain_inputs<Forward>(values, above, j.toss_limits.data(), j.chain_cells.data(),
+                                   passes, n, segments, j.wide_vectors);
     const DiffusionChain chain{j.chain_cells.data(), j.chain_errors.data(),
                                kCarried.data() + kErrorMax, -plane.dot};
     if (held)
@@ -1246,204 +1238,56 @@ void diffuse_unmasked(PrintJobContext& j, PlaneState& plane, const int16_t* __re
     finish_row<Forward>(values, passes, errors, plane.error.data(), out, n, j.wide_vectors);
 }
 
-// The first pass under a mask, in the row's direction: each pixel's error
-// into errors[px] and, for each pixel of partial ink not under the mask,
-// its toss into tossed[px] (1 for a dot, else 0); pack_dots makes the
-// row's bits from them.
-//
-// An error from above stays within +-18429 (three parts of errors within
-// +-32767: 2047 + 10239 + 6143) and a rest within +-14338, so a pixel
-// without ink, or with full ink (its dot is certain), has an error of the
-// two added within +-32767 with no need to limit it. Pixels like that make
-// most of a page: they cost an addition and a look-up of the rest, in a
-// loop of their own. Runs with neither ink nor error are stepped over. A
-// pixel of partial ink tosses for its dot; the dot's value is masked in
-// by arithmetic, as the processor cannot predict the toss.
-template <bool Forward>
-[[gnu::noinline]] void diffuse_masked(PrintJobContext& j, const PlaneState& plane,
-                                      const int16_t* __restrict values,
-                                      const uint8_t* __restrict mask, int16_t* __restrict errors,
-                                      uint8_t* __restrict tossed) {
-    constexpr std::ptrdiff_t step = Forward ? 1 : -1;
-    const std::ptrdiff_t n = j.pixels_per_line;
-    const std::ptrdiff_t end = Forward ? n : -1;
-    const int dot_value = plane.dot;
-    const int16_t* __restrict above = plane.error.data();
-    const int16_t* carried_of = kCarried.data() + kErrorMax;
-    uint32_t random_state = j.random_state;
-    // 64 bits wide, so an error indexes the table as it is.
-    std::ptrdiff_t carried = 0;
-    int previous = 0;
-    std::ptrdiff_t px = Forward ? 0 : n - 1;
-    // Pixels without a toss, a limit or a mask to look up: no ink.
-    constexpr uint64_t kPlainBits = 0xFFFFu;
-    constexpr uint64_t kFourPlainBits = kPlainBits * 0x0001000100010001u;
-    const auto plain = [&](std::ptrdiff_t at) {
-        const std::ptrdiff_t error = above[at] + carried;
-        errors[at] = int16_t(error);
-        carried = carried_of[error];
-    };
-    // What reaches a pixel (from above and carried on) is within +-32767,
-    // so with its ink the sum can only pass the limit upwards, and less a
-    // dot's value only downwards. Both errors are made and one is chosen,
-    // so the chain from one pixel to the next waits on a comparison and a
-    // move.
-    const auto toss = [&](std::ptrdiff_t at, std::ptrdiff_t inked_above, std::ptrdiff_t t) {
-        t = alternate(previous, int(t));
-        const std::ptrdiff_t sum = std::min<std::ptrdiff_t>(inked_above + carried, kErrorMax);
-        const std::ptrdiff_t with_dot = std::max<std::ptrdiff_t>(sum - dot_value, -kErrorMax);
-        const bool dot = sum > kHalfInk - t;
-        tossed[at] = uint8_t(dot);
-        const std::ptrdiff_t error = dot ? with_dot : sum;
-        errors[at] = int16_t(error);
-        carried = carried_of[error];
-    };
-    // After an error of 0 nothing is carried: steps over the pixels with
-    // neither ink nor error that follow.
-    const auto step_over_clear = [&] {
-        const std::ptrdiff_t from = px;
-        if constexpr (Forward) {
-            while (px + 4 <= n && four_clear(values, above, px)) px += 4;
-            while (px < n && values[px] == 0 && above[px] == 0) ++px;
-            std::memset(errors + from, 0, size_t(px - from) * sizeof *errors);
-        } else {
-            while (px >= 3 && four_clear(values, above, px - 3)) px -= 4;
-            while (px >= 0 && values[px] == 0 && above[px] == 0) --px;
-            std::memset(errors + px + 1, 0, size_t(from - px) * sizeof *errors);
-        }
-    };
-    while (px != end) {
-        // Plain pixels eight at a time (or four, where the next four are
-        // not all plain), each four told from one load of their values.
-        while (Forward ? px + 8 <= n : px >= 7) {
-            std::array<uint64_t, 2> fours;  // in the row's direction
-            std::memcpy(&fours[0], values + (Forward ? px : px - 3), sizeof(uint64_t));
-            std::memcpy(&fours[1], values + (Forward ? px + 4 : px - 7), sizeof(uint64_t));
-            if (fours[0] & kFourPlainBits) break;
-            const auto plain_four = [&] {
-                plain(px);
-                plain(px + step);
-                plain(px + 2 * step);
-                plain(px + 3 * step);
-                px += 4 * step;
-            };
-            plain_four();
-            if (fours[1] & kFourPlainBits) break;
-            plain_four();
-            if (carried == 0) step_over_clear();
-        }
-        if (px == end) break;
-        int x = values[px];
-        if ((unsigned(x) & kPlainBits) == 0) {
-            plain(px);
-            px += step;
-            if (carried == 0) step_over_clear();
-            continue;
-        }
-        // The pixels that are not plain, one after another while they last.
-        do {
-            if (mask[unsigned(px) >> 3] & (0x80u >> (unsigned(px) & 7))) {
-                const int error = std::min(above[px] + int(carried) + x, kErrorMax);
-                errors[px] = int16_t(error);
-                carried = carried_of[error];
-            } else if (x == kFullInk) {
-                plain(px);
-            } else {
-                toss(px, above[px] + x, scaled_draw(PagejetRandomStep(random_state), x));
-            }
-            px += step;
-            if (px == end) break;
-            x = values[px];
-        } while (unsigned(x) & kPlainBits);
-    }
-    j.random_state = random_state;
-}
-
-// The row's bits: a dot for each pixel of full ink and each toss won by a
-// pixel of partial ink, none under the mask.
-void pack_dots(const int16_t* __restrict values, const uint8_t* __restrict tossed,
-               const uint8_t* __restrict mask, uint8_t* __restrict out, int n) {
+// A pixel under the mask makes no dot and keeps all its ink in its error,
+// which is what the diffusion without a mask makes of it with no ink of
+// its own and its ink added to its error from above: `values` into
+// `free_values` (0 under the mask) and `above` into `inked_above` (the
+// ink added under the mask), eight pixels at a time. An error from above
+// (within +-18429) and an ink (0..8192) sum within 16 bits.
+void fold_mask(const int16_t* __restrict values, const int16_t* __restrict above,
+               const uint8_t* __restrict mask, int16_t* __restrict free_values,
+               int16_t* __restrict inked_above, int n) {
     int px = 0;
 #if defined(__SSE2__)
-    const __m128i full = _mm_set1_epi16(kFullInk), none = _mm_setzero_si128();
-    for (; px + 16 <= n; px += 16) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + px));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + px + 8));
-        const __m128i is_full = _mm_packs_epi16(_mm_cmpeq_epi16(a, full), _mm_cmpeq_epi16(b, full));
-        const __m128i is_none = _mm_packs_epi16(_mm_cmpeq_epi16(a, none), _mm_cmpeq_epi16(b, none));
-        const __m128i toss = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tossed + px));
-        const __m128i won =  // a toss of 1 as all ones
-            _mm_andnot_si128(_mm_or_si128(is_full, is_none), _mm_sub_epi8(none, toss));
-        const unsigned bits = unsigned(_mm_movemask_epi8(_mm_or_si128(is_full, won)));
-        // movemask gives pixel 0 bit 0; a plane byte has it in bit 7.
-        uint8_t lo = kReversedBits[bits & 0xFF], hi = kReversedBits[bits >> 8];
-        if (mask) {
-            lo = uint8_t(lo & ~mask[px / 8]);
-            hi = uint8_t(hi & ~mask[px / 8 + 1]);
-        }
-        out[px / 8] = lo;
-        out[px / 8 + 1] = hi;
-    }
-#endif
-    std::memset(out + px / 8, 0, size_t((n + 7) / 8 - px / 8));
-    for (; px < n; ++px) {
-        const unsigned bit = 0x80u >> (px % 8);
-        const int x = values[px];
-        const bool dot = x == kFullInk || (x != 0 && tossed[px] != 0);
-        if (dot && !(mask && (mask[px / 8] & bit))) out[px / 8] = uint8_t(out[px / 8] | bit);
-    }
-}
-
-// The second pass: the next row's error of every pixel from the errors of
-// the pixels above it and beside those (errors[-1] and errors[n] are 0).
-// A cell's three parts stay within +-18429, so 16 bits hold their sum.
-template <bool Forward>
-void spread_errors(const int16_t* __restrict errors, int16_t* __restrict next, int n) {
-    // Ahead parts come from the pixel before in the direction of travel,
-    // behind parts from the pixel after it.
-    const int16_t* from_ahead = errors + (Forward ? -1 : 1);
-    const int16_t* from_behind = errors + (Forward ? 1 : -1);
-    int px = 0;
-#if defined(__SSE2__)
+    // Pixel i of a mask byte is its bit 0x80 >> i.
+    const __m128i bits = _mm_setr_epi16(0x80, 0x40, 0x20, 0x10, 8, 4, 2, 1);
     for (; px + 8 <= n; px += 8) {
-        const auto load = [px](const int16_t* p) {
+        const auto in = [px](const int16_t* p) {
             return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + px));
         };
-        const __m128i sum = _mm_add_epi16(
-            _mm_add_epi16(ErrorParts(load(from_ahead)).one, ErrorParts(load(errors)).five),
-            ErrorParts(load(from_behind)).three);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(next + px), sum);
+        const auto at = [px](int16_t* p) { return reinterpret_cast<__m128i*>(p + px); };
+        const __m128i x = in(values);
+        const __m128i e = in(above);
+        const __m128i under =
+            _mm_cmpeq_epi16(_mm_and_si128(_mm_set1_epi16(int16_t(mask[px / 8])), bits), bits);
+        _mm_storeu_si128(at(free_values), _mm_andnot_si128(under, x));
+        _mm_storeu_si128(at(inked_above), _mm_add_epi16(e, _mm_and_si128(under, x)));
     }
 #endif
-    for (; px < n; ++px)
-        next[px] =
-            int16_t(part16(from_ahead[px], 1) + part16(errors[px], 5) + part16(from_behind[px], 3));
+    for (; px < n; ++px) {
+        const bool under = (mask[px / 8] & (0x80u >> (px % 8))) != 0;
+        free_values[px] = under ? int16_t(0) : values[px];
+        inked_above[px] = int16_t(above[px] + (under ? values[px] : 0));
+    }
 }
 
 // Halftones `values` as the plane's row `row` of the page (its parity sets
-// the direction) into `out`, and makes the plane's next error row.
+// the direction) into `out`, no dot under `mask` where there is one, and
+// makes the plane's next error row.
 void halftone_row(PrintJobContext& j, PlaneState& plane, const int16_t* values, uint8_t* out,
                   const uint8_t* mask, int row) {
-    const int n = j.pixels_per_line;
     int16_t* errors = j.pixel_errors.data() + 1;  // errors[-1] and errors[n] stay 0
-    uint8_t* tossed = j.tossed.data();
-    const bool forward = row % 2 == 0;
-    if (mask == nullptr) {
-        if (forward)
-            diffuse_unmasked<true>(j, plane, values, errors, out);
-        else
-            diffuse_unmasked<false>(j, plane, values, errors, out);
-        return;
+    const int16_t* above = plane.error.data();
+    if (mask != nullptr) {
+        fold_mask(values, above, mask, j.free_values.data(), j.inked_above.data(),
+                  j.pixels_per_line);
+        values = j.free_values.data();
+        above = j.inked_above.data();
     }
-    if (forward)
-        diffuse_masked<true>(j, plane, values, mask, errors, tossed);
+    if (row % 2 == 0)
+        diffuse_unmasked<true>(j, plane, values, above, errors, out);
     else
-        diffuse_masked<false>(j, plane, values, mask, errors, tossed);
-    pack_dots(values, tossed, mask, out, n);
-    if (forward)
-        spread_errors<true>(errors, plane.error.data(), n);
-    else
-        spread_errors<false>(errors, plane.error.data(), n);
+        diffuse_unmasked<false>(j, plane, values, above, errors, out);
 }
 
 }  // namespace

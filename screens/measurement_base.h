@@ -37,6 +37,7 @@
 #include "screens/limit_mask.h"
 #include "screens/mode_base.h"
 #include "screens/trace_processing.h"
+#include "widgets/graph_widget.h"
 
 class CDeviceItem;
 namespace plat {
@@ -984,7 +985,10 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
     virtual double ConvertLevelOn(const SweepSettings& s, double level);
     // The held trace of `set`, whole, on the settings `s`: every point's
     // displayed value, pixel row and column.
-    void ConvertHeldTrace(const SweepSettings& s, TraceSet& set);
+    // Placed on the graph's pixel scale `scale`, or on the 705 columns
+    // without a graph (null).
+    void ConvertHeldTrace(const SweepSettings& s, TraceSet& set,
+                          const CGraphWidget::PixelScale* scale);
     // The trace drawn whole at once on the scale the setup now holds, a
     // held trace converted anew (user-interface thread): no wait for the
     // next sweep block.
@@ -1139,6 +1143,13 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
     std::atomic<bool> m_Live{true};
     std::atomic<bool> m_Hold{false};
     bool m_UpperLimitOn = false, m_LowerLimitOn = false, m_LimitsOn = false;
+    // The graph as the block in hand began: its layout, x-axis kind and
+    // pixel scale, taken under its lock once a block; none without a graph
+    // (measurement worker).
+    std::optional<CGraphWidget::SweepView> blockView_;
+    // Whether the upper and lower line's rows were made with the points of
+    // the last block (measurement worker).
+    std::array<bool, 2> limitRowsKept_{};
     // Set by the data path as a sweep is tested; read by the status row.
     std::atomic<bool> m_UpperFailed{false}, m_LowerFailed{false};
     // The verdict the commits left (the screen lock): a failure since the
@@ -1228,12 +1239,20 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
 
     // Helpers of the data path.
     virtual void RestartTraceModes();
+    // The block's pixel column of a frequency and row of a level, on the
+    // graph as the block found it.
     int32_t FrequencyToColumn(double frequency) const;
     int32_t LevelToRow(double level) const;
+    // The graph's pixel scale as the block found it; null without a graph.
+    const CGraphWidget::PixelScale* BlockScale() const;
     // The pixel row of `level` on a scale from `top` to `bottom`, and the
-    // pixel column of `frequency` on an axis from `start` over `span`.
-    int32_t RowOf(double level, double top, double bottom) const;
-    int32_t ColumnOf(double frequency, double start, double span) const;
+    // pixel column of `frequency` on an axis from `start` over `span`, on
+    // `scale` (null: the 705 columns and the trace's column levels).
+    static int32_t RowOn(const CGraphWidget::PixelScale* scale, double level, double top,
+                         double bottom);
+    static int32_t ColumnOn(const CGraphWidget::PixelScale* scale, double frequency, double start,
+                            double span);
+    void KeepLimitRows();
     bool CommitUnderLock(int points, int layout, int n);
     void CopyPeakLists();
     void CommitHoldAndHandshake(int n);

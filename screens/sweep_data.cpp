@@ -286,11 +286,14 @@ void CMeasurementBase::ProcessSweepBlock(CDeviceItem* record) {
         restarted = true;
     }
     const int n = m_PointCount;
-    const int layout = graphPanel ? graphPanel->GetLayout() : 1;
+    // The graph's lock is taken once for the block: its points are placed
+    // on the layout in force as the block began.
+    blockView_ = graphPanel ? graphPanel->GetSweepView() : std::nullopt;
+    const int layout = !graphPanel ? 1 : blockView_ ? blockView_->layout : 0;
     m_PointsInBlock = std::min(GetBlockPointCount(record), n);
     m_LimitsOn = sweep_.upperOn || sweep_.lowerOn;
     if (m_PointsInBlock < 1 || m_PointsInBlock > n) return;
-    const int axisMode = graphPanel && graphPanel->GetGraph() ? graphPanel->GetXAxisKind() : 0;
+    const int axisMode = blockView_ ? blockView_->xAxisKind : 0;
     SetupFrequencyAxis(axisMode);
     const int endIndex = std::clamp(GetBlockEndIndex(record), 0, n);
     const SweepAxis axis{sweep_.points, sweep_.start, sweep_.stop};
@@ -340,8 +343,9 @@ void CMeasurementBase::ProcessSweepBlock(CDeviceItem* record) {
         // The held trace stands whole on the scale of this block: a recall
         // or a new reference level takes effect on all of it at once.
         ScopedLock guard(*this);
-        ConvertHeldTrace(sweep_, work_);
+        ConvertHeldTrace(sweep_, work_, BlockScale());
     }
+    KeepLimitRows();
     ProcessBlockPoints(record);
     if (m_NextBlockStart >= n) m_NextBlockStart = 0;
     m_SweepComplete = endIndex >= n;
@@ -501,15 +505,20 @@ void CMeasurementBase::RestoreLoopCheckpoint() {
     columnCurrent = c.columnCurrent;
 }
 
+const CGraphWidget::PixelScale* CMeasurementBase::BlockScale() const {
+    return blockView_ ? &blockView_->scale : nullptr;
+}
+
 int32_t CMeasurementBase::FrequencyToColumn(double frequency) const {
-    return ColumnOf(frequency, m_AxisStartHz,
+    return ColumnOn(BlockScale(), frequency, m_AxisStartHz,
                     static_cast<double>(sweep_.stop) - static_cast<double>(sweep_.start));
 }
 
-int32_t CMeasurementBase::ColumnOf(double frequency, double start, double span) const {
+int32_t CMeasurementBase::ColumnOn(const CGraphWidget::PixelScale* scale, double frequency,
+                                   double start, double span) {
     int x = 0;
-    if (graphPanel && graphPanel->GetGraph()) {
-        x = graphPanel->ValueToX(frequency, start, span);
+    if (scale) {
+        x = scale->X(frequency, start, span);
     } else if (span > 0) {
         const double v = (frequency - start) / span * kDisplayColumns + 0.5;
         x = v > 0 ? static_cast<int>(std::min(v, double{kDisplayColumns})) : 0;
@@ -520,11 +529,12 @@ int32_t CMeasurementBase::ColumnOf(double frequency, double start, double span) 
 }
 
 int32_t CMeasurementBase::LevelToRow(double level) const {
-    return RowOf(level, sweep_.scaleTop, sweep_.scaleBottom);
+    return RowOn(BlockScale(), level, sweep_.scaleTop, sweep_.scaleBottom);
 }
 
-int32_t CMeasurementBase::RowOf(double level, double top, double bottom) const {
-    if (graphPanel && graphPanel->GetGraph()) return graphPanel->ValueToY(level, top, bottom);
+int32_t CMeasurementBase::RowOn(const CGraphWidget::PixelScale* scale, double level, double top,
+                                double bottom) {
+    if (scale) return scale->Y(level, top, bottom);
     return trace::ColumnLevel(level, top, bottom);
 }
 
@@ -532,7 +542,8 @@ double CMeasurementBase::ConvertLevelOn(const SweepSettings&, double level) {
     return ConvertLevel(level);
 }
 
-void CMeasurementBase::ConvertHeldTrace(const SweepSettings& s, TraceSet& set) {
+void CMeasurementBase::ConvertHeldTrace(const SweepSettings& s, TraceSet& set,
+                                        const CGraphWidget::PixelScale* scale) {
     const int n = std::min({s.points, static_cast<int>(set.hold.size()),
                             static_cast<int>(set.holdDisplay.size()),
                             static_cast<int>(set.holdPixels.size())});
@@ -542,8 +553,8 @@ void CMeasurementBase::ConvertHeldTrace(const SweepSettings& s, TraceSet& set) {
     for (int i = 0; i < n; ++i) {
         const auto k = static_cast<size_t>(i);
         set.holdDisplay[k] = ConvertLevelOn(s, set.hold[k]);
-        set.holdPixels[k].row = RowOf(set.holdDisplay[k], s.scaleTop, s.scaleBottom);
-        set.holdPixels[k].column = ColumnOf(start + i * step, start, span);
+        set.holdPixels[k].row = RowOn(scale, set.holdDisplay[k], s.scaleTop, s.scaleBottom);
+        set.holdPixels[k].column = ColumnOn(scale, start + i * step, start, span);
     }
 }
 
@@ -555,7 +566,8 @@ void CMeasurementBase::RedrawTraceNow() {
         if (m_Hold) {
             const auto n = std::min(work_.hold.size(), shown_.hold.size());
             std::copy_n(work_.hold.begin(), n, shown_.hold.begin());
-            ConvertHeldTrace(pendingSettings_, shown_);
+            const CGraphWidget::PixelScale scale = graphPanel->GetGraph()->GetPixelScale();
+            ConvertHeldTrace(pendingSettings_, shown_, &scale);
         }
     }
     // The graticule drawn anew takes the whole trace over it.
@@ -578,8 +590,9 @@ void CMeasurementBase::ProcessPoint(int index, double frequency, double value) {
         (upper ? work_.lowerPixels : work_.upperPixels)[k].row =
             LevelToRow(upper ? work_.lower[k] : work_.upper[k]);
     } else {
-        work_.upperPixels[k].row = LevelToRow(work_.upper[k]);
-        work_.lowerPixels[k].row = LevelToRow(work_.lower[k]);
+        // A line's rows are made only while it shows (KeepLimitRows).
+        if (m_UpperLimitOn) work_.upperPixels[k].row = LevelToRow(work_.upper[k]);
+        if (m_LowerLimitOn) work_.lowerPixels[k].row = LevelToRow(work_.lower[k]);
     }
     work_.sweep[k] = v;
     if (m_Live) {
@@ -590,6 +603,20 @@ void CMeasurementBase::ProcessPoint(int index, double frequency, double value) {
     }
     work_.display[k] = ConvertLevel(work_.raw[k]);
     work_.pixels[k].row = LevelToRow(work_.display[k]);
+}
+
+// A limit line's rows are made with the points only while it shows (or
+// the limit editor runs): a line that comes on has the rows of every point
+// made at once, at its levels on the present scale.
+void CMeasurementBase::KeepLimitRows() {
+    const bool upper = sweep_.limitEditing || m_UpperLimitOn;
+    const bool lower = sweep_.limitEditing || m_LowerLimitOn;
+    const auto n = static_cast<size_t>(m_PointCount);
+    if (upper && !limitRowsKept_[0])
+        for (size_t k = 0; k < n; ++k) work_.upperPixels[k].row = LevelToRow(work_.upper[k]);
+    if (lower && !limitRowsKept_[1])
+        for (size_t k = 0; k < n; ++k) work_.lowerPixels[k].row = LevelToRow(work_.lower[k]);
+    limitRowsKept_ = {upper, lower};
 }
 
 void CMeasurementBase::PlotTracePoint(double level, int index) {
@@ -770,7 +797,7 @@ void CMeasurementBase::CommitHoldAndHandshake(int n) {
     }
     if (holdCopyPending) {
         std::copy(work_.raw.begin(), work_.raw.begin() + n, work_.hold.begin());
-        ConvertHeldTrace(sweep_, work_);
+        ConvertHeldTrace(sweep_, work_, BlockScale());
         ++holdGeneration_;
         m_UpperLimitOn = sweep_.upperOn;
         m_LowerLimitOn = sweep_.lowerOn;

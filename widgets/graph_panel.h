@@ -5,6 +5,7 @@
 // operation to it, answering fixed values while it has no graph.
 #include <array>
 #include <memory>
+#include <optional>
 
 #include "widgets/graph_widget.h"
 
@@ -46,6 +47,11 @@ class CGraphPanel : public CScreenWidget {
     }
     int ValueToX(double v, double start, double span) const {
         return graph_ ? graph_->ValueToX(v, start, span) : 0;
+    }
+    // The graph's view for a sweep block; none without a graph.
+    std::optional<CGraphWidget::SweepView> GetSweepView() const {
+        if (!graph_) return std::nullopt;
+        return graph_->GetSweepView();
     }
     int ValueToX2(double v, double start, double span) const { return ValueToX(v, start, span); }
     int ValueToX3(double v, double start, double span) const { return ValueToX(v, start, span); }

@@ -427,19 +427,44 @@ void CGraphWidget::ClearDisplayReady() {
 
 // --- value to pixel -------------------------------------------------------------
 
-int CGraphWidget::ValueToX(double value, double start, double span) const {
+CGraphWidget::PixelScale CGraphWidget::ScaleInForce() const {
+    PixelScale scale;
+    scale.right_ = Cur().right;
+    scale.top_ = Cur().top;
+    scale.plotBottom_ = Cur().PlotBottom();
+    scale.halved_ = waterfallMode_ > 0;
+    return scale;
+}
+
+CGraphWidget::PixelScale CGraphWidget::GetPixelScale() const {
     Guard g(mutex_);
-    const int w = Cur().right;
+    return ScaleInForce();
+}
+
+CGraphWidget::SweepView CGraphWidget::GetSweepView() const {
+    Guard g(mutex_);
+    return {layout_, xAxisKind_, ScaleInForce()};
+}
+
+int CGraphWidget::ValueToX(double value, double start, double span) const {
+    return GetPixelScale().X(value, start, span);
+}
+
+int CGraphWidget::ValueToY(double value, double top_value, double bottom_value) const {
+    return GetPixelScale().Y(value, top_value, bottom_value);
+}
+
+int CGraphWidget::PixelScale::X(double value, double start, double span) const {
+    const int w = right_;
     if (!(span > 0)) return 0;
     const double x = (value - start) / span * w + 0.5;
     if (!(x >= 0)) return 0;  // NaN too
     return x >= w ? w : static_cast<int>(x);
 }
 
-int CGraphWidget::ValueToY(double value, double top_value, double bottom_value) const {
-    Guard g(mutex_);
-    const int t = Cur().top;
-    const int b = Cur().PlotBottom();
+int CGraphWidget::PixelScale::Y(double value, double top_value, double bottom_value) const {
+    const int t = top_;
+    const int b = plotBottom_;
     int y = b - 1;
     if (std::isnan(value) || !(top_value > bottom_value)) return y;
     if (value >= top_value) {
@@ -448,7 +473,7 @@ int CGraphWidget::ValueToY(double value, double top_value, double bottom_value) 
         const double v = (b - 1 - t) * (top_value - value) / (top_value - bottom_value) + t + 0.5;
         y = v >= b - 1 ? b - 1 : std::max(t, static_cast<int>(v));
     }
-    if (waterfallMode_ > 0) y = t + (y - t) / 2;
+    if (halved_) y = t + (y - t) / 2;
     return y;
 }
 

@@ -122,6 +122,27 @@ class CGraphWidget : public CScreenWidget {
     void ClearDisplayReady();
 
     // --- value to pixel -----------------------------------------------------
+    // The pixels values take on one layout: a copy of its edges, made under
+    // the graph's lock, that a caller placing many points reads without it.
+    class PixelScale {
+      public:
+        int X(double value, double start, double span) const;
+        int Y(double value, double top_value, double bottom_value) const;
+
+      private:
+        friend class CGraphWidget;
+        int right_ = 0, top_ = 0, plotBottom_ = 0;
+        bool halved_ = false;  // a waterfall below: the plot takes the upper half
+    };
+    // What a sweep block needs of the graph, taken under one lock: the
+    // layout and x-axis kind in force and the pixel scale of that layout.
+    struct SweepView {
+        int layout = 0;
+        int xAxisKind = 0;
+        PixelScale scale;
+    };
+    PixelScale GetPixelScale() const;
+    SweepView GetSweepView() const;
     int ValueToX(double value, double start, double span) const;
     int ValueToX2(double value, double start, double span) const {
         return ValueToX(value, start, span);
@@ -250,6 +271,8 @@ class CGraphWidget : public CScreenWidget {
     void KeepRightLabelsClearOfTable();
     static int Clamp(int layout) { return layout < 0 || layout >= kLayouts ? 0 : layout; }
     const Layout& Cur() const { return layouts_[Clamp(layout_)]; }
+    // The pixel scale of the layout in force (under the graph mutex).
+    PixelScale ScaleInForce() const;
     void MakeLabels();
     // The graticule picture for the layout and colours in use, made at its
     // first drawing after a change of either (under the graph mutex).
@@ -354,8 +377,8 @@ class CGraphWidget : public CScreenWidget {
     int RowCount() const { return layouts_[kPanelLayout].Height(); }
 
     mutable std::recursive_mutex mutex_;
-    int layout_ = kPanelLayout;
-    std::array<Layout, kLayouts> layouts_{};
+    int layout_ = kPanelLayout;               // under mutex_
+    std::array<Layout, kLayouts> layouts_{};  // under mutex_
     int pt10_ = 0;
 
     // Scale and texts.
@@ -385,9 +408,9 @@ class CGraphWidget : public CScreenWidget {
     // The pieces of segments one DrawTrace draws (under the graph mutex),
     // kept to spare an allocation per block.
     std::vector<Segment> segments_;
-    int xAxisKind_ = 0;
+    int xAxisKind_ = 0;  // under mutex_
     bool distanceInMetres_ = true;
-    int waterfallMode_ = 0;
+    int waterfallMode_ = 0;  // under mutex_
 
     plat::Bitmap background_;  // made by Background()
     plat::Bitmap plotImage_;

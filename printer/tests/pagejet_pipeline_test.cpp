@@ -505,6 +505,12 @@ TEST(PagejetHalftone, DotsAndErrorsMatchThePlainDiffusionBitForBit) {
         {"colour under a mask that comes and goes", 1203, 60, true,
          [](int x, int row, int) { return row % 7 == 6 ? 0 : 7000 + (x % 13) * 90; },
          [](int x, int row) { return row < 30 ? x % 64 < 40 : (x + row) % 5 == 0; }},
+        {"colour over a 600 dpi line, full and partial ink under strokes of the mask", 4800, 24,
+         true,
+         [](int x, int row, int) {
+             return x % 97 < 30 ? 8192 : x % 97 < 60 ? 0 : 1000 + (x * 13 + row * 7) % 7000;
+         },
+         [](int x, int row) { return (x / 3 + row / 5) % 7 == 0; }},
     };
     for (const auto& [c, wide] : WithEachVectorWidth(cases)) {
         SCOPED_TRACE(c.name);

@@ -42,6 +42,9 @@ class IntakeScreen : public CMeasurementBase {
     }
     // The data path takes the setup's values again.
     void Retake() { TakeSweepSettings(); }
+    // The points go to `panel`'s graph as the application's screens place
+    // them.
+    void UseGraph(CGraphPanel* panel) { graphPanel = panel; }
     // A record of `trace` up to `end` through the intake.
     void Feed(const std::vector<float>& trace, int end) {
         CSweepItem item;

@@ -80,6 +80,15 @@ class ResultsScreen : public IntakeScreen {
         return ranked(m_Peaks, m_SortedPeakIndex, m_SortedPeakLevel, true) &&
                ranked(m_Valleys, m_SortedValleyIndex, m_SortedValleyLevel, false);
     }
+    // The rows of the upper limit line the display set holds for points
+    // 0..end-1.
+    std::vector<int32_t> UpperRows(int end) {
+        ScopedLock guard(*this);
+        std::vector<int32_t> rows;
+        for (int i = 0; i < end; ++i)
+            rows.push_back(shown_.upperPixels[static_cast<size_t>(i)].row);
+        return rows;
+    }
     double Sum() const { return m_LevelSum; }
     double Threshold() const { return PeakThreshold(); }
 };
@@ -186,6 +195,35 @@ TEST(SweepIntake, BlocksKeepTheRunningResultsOfTheWholeSweepSoFar) {
             }
         }
     }
+}
+
+// An upper limit line switched on at a level of its own part way through a
+// sweep stands at that level over every point received, those before the
+// block that switched it on too, as one that was on from the sweep's
+// start does.
+TEST(SweepIntake, ALimitLineSwitchedOnMidSweepStandsAtItsLevelOverTheWholeTrace) {
+    constexpr int kPoints = 705, kSwitchedAt = 5 * kBlock;
+    const std::vector<float> first = Trace(kPoints, 0), second = Trace(kPoints, 1);
+    const auto setLine = [](ResultsScreen& s, bool on, double level) {
+        s.sa_.SetUpperLimitState(on);
+        s.sa_.SetUpperLimitValue(level);
+        s.Retake();
+    };
+    ResultsScreen switched(kPoints), onThroughout(kPoints);
+    setLine(switched, false, -40);
+    setLine(onThroughout, true, -50);
+    for (ResultsScreen* s : {&switched, &onThroughout})
+        for (int end = kBlock; end < kPoints + kBlock; end += kBlock)
+            s->Feed(first, std::min(end, kPoints));
+    for (int end = kBlock; end <= kSwitchedAt; end += kBlock) {
+        if (end == kSwitchedAt) setLine(switched, true, -50);
+        switched.Feed(second, end);
+        onThroughout.Feed(second, end);
+    }
+    const std::vector<int32_t> rows = switched.UpperRows(kSwitchedAt);
+    EXPECT_EQ(rows, onThroughout.UpperRows(kSwitchedAt));
+    // A flat line: one row.
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), rows.back()), kSwitchedAt);
 }
 
 TEST(SweepIntake, EachPointOfASweepInBlocksIsReadOnce) {
