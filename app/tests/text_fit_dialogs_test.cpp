@@ -374,7 +374,9 @@ TEST_P(SetupManagerTextFit, LongSetupNamesShowWhole) {
     // holds it; shortened, each end its own value rounded once to the
     // decimals it keeps.
     const std::string shown = plat::to_utf8(range);
-    if (!range_shortened) EXPECT_EQ(shown, "935.123457-961.876543 MHz");
+    if (!range_shortened) {
+        EXPECT_EQ(shown, "935.123457-961.876543 MHz");
+    }
     std::smatch ends;
     ASSERT_TRUE(std::regex_match(shown, ends, std::regex(R"((\d+(?:\.\d+)?)-(\d+(?:\.\d+)?) MHz)")))
         << shown;

@@ -223,8 +223,11 @@ TEST_P(GraphSchemeProbe, LiveTraceHasAPixelInEveryColumnInThePenOfItsState) {
     panel->DrawGraph(nullptr, false);
     panel->DrawTrace();
     const int ry = ExpectedY(ReferenceLevel(0));
-    for (int x : {10, 70, 100, 300, 650})
-        if (!on_scale_text(x, ry)) EXPECT_EQ(Pixel(x, ry), Color(36)) << x;
+    for (int x : {10, 70, 100, 300, 650}) {
+        if (!on_scale_text(x, ry)) {
+            EXPECT_EQ(Pixel(x, ry), Color(36)) << x;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemes, GraphSchemeProbe, ::testing::Range(0, 6));
