@@ -12,10 +12,11 @@ constexpr int kBoxFontHeight = -14;
 constexpr int kFrameEllipse = 12;
 constexpr int kInnerEllipse = 10;
 // A key's text keeps three pixels of its fill between it and the frame's
-// inner line at the sides; the lines of a three-line caption need the
-// height, so above and below it keeps one.
+// inner line on every side but the bottom (the letters' own room above them
+// adds to it); the lines of a three-line caption need the height below.
 constexpr int kKeyTextInsetX = 4;
-constexpr int kKeyTextInsetY = 2;
+constexpr int kKeyTextInsetTop = 4;
+constexpr int kKeyTextInsetBottom = 2;
 constexpr int kPanelTextInset = 4;
 // A caption with a line wider than the box takes the first of these
 // smaller fonts in which every line fits, before any line is shortened.
@@ -52,8 +53,10 @@ int CReadoutBox::Create(plat::Window* owner, int left, int top, int right, int b
         const int q = (right - left - 2) / 3;
         barRect_ = {left + q, bottom - 6, right - q, bottom - 3};
     }
-    textRect_ = keyStyle_ ? rect_.inflate(-kKeyTextInsetX, -kKeyTextInsetY)
-                          : rect_.inflate(-kPanelTextInset, -kPanelTextInset);
+    textRect_ = keyStyle_
+                    ? plat::Rect{rect_.left + kKeyTextInsetX, rect_.top + kKeyTextInsetTop,
+                                 rect_.right - kKeyTextInsetX, rect_.bottom - kKeyTextInsetBottom}
+                    : rect_.inflate(-kPanelTextInset, -kPanelTextInset);
     plat::FontSpec spec;
     spec.height = kBoxFontHeight;
     spec.weight = plat::FW_SEMIBOLD;

@@ -1,0 +1,83 @@
+#pragma once
+// Where a text's pixels stand inside a framed control, read off the screen:
+// how many pixels of the control's face keep them from its frame, and the
+// lines a wrapped text shows.
+#include <algorithm>
+#include <map>
+#include <vector>
+
+#include "platform/gfx/bitmap.h"
+#include "platform/gfx/geometry.h"
+
+namespace ink_clearance {
+
+// The colour most of `area` shows: a control's face.
+inline COLORREF Face(const plat::Bitmap& shot, const plat::Rect& area) {
+    std::map<COLORREF, int> count;
+    for (int y = area.top; y < area.bottom; ++y)
+        for (int x = area.left; x < area.right; ++x) ++count[shot.pixel(x, y)];
+    COLORREF face = 0;
+    int most = -1;
+    for (const auto& [colour, n] : count)
+        if (n > most) {
+            face = colour;
+            most = n;
+        }
+    return face;
+}
+
+// The least run of face pixels between the frame of the control at `outer`
+// and the ink inside it, over every row and every column that holds ink,
+// both sides of each; -1 when nothing inside differs from the face. The
+// frame is what differs from the face at the control's edge, inward to
+// the first face pixel (its round corners too).
+inline int LeastGap(const plat::Bitmap& shot, const plat::Rect& outer) {
+    const COLORREF face = Face(shot, outer);
+    int least = -1;
+    // One line of pixels from `a` to `b` (inclusive) by `at(i)`.
+    const auto line = [&](int a, int b, auto at) {
+        int first = a;
+        while (first <= b && at(first) != face) ++first;  // the frame
+        int last = b;
+        while (last >= first && at(last) != face) --last;
+        int left = first;
+        while (left <= last && at(left) == face) ++left;  // the face before the ink
+        int right = last;
+        while (right >= left && at(right) == face) --right;
+        if (left > right) return;  // no ink on this line
+        const int gap = std::min(left - first, last - right);
+        least = least < 0 ? gap : std::min(least, gap);
+    };
+    for (int y = outer.top; y < outer.bottom; ++y)
+        line(outer.left, outer.right - 1, [&](int x) { return shot.pixel(x, y); });
+    for (int x = outer.left; x < outer.right; ++x)
+        line(outer.top, outer.bottom - 1, [&](int y) { return shot.pixel(x, y); });
+    return least;
+}
+
+// The lines of text inside `area` on a face of its own: each band of rows
+// holding ink, with where its ink starts and ends across.
+inline std::vector<plat::Rect> InkLines(const plat::Bitmap& shot, const plat::Rect& area) {
+    const COLORREF face = Face(shot, area);
+    std::vector<plat::Rect> lines;
+    bool open = false;
+    for (int y = area.top; y < area.bottom; ++y) {
+        int left = area.right, right = area.left;
+        for (int x = area.left; x < area.right; ++x)
+            if (shot.pixel(x, y) != face) {
+                left = std::min(left, x);
+                right = std::max(right, x + 1);
+            }
+        if (left >= right) {
+            open = false;
+            continue;
+        }
+        if (!open) lines.push_back({left, y, right, y + 1});
+        plat::Rect& l = lines.back();
+        l = {std::min(l.left, left), l.top, std::max(l.right, right), y + 1};
+        open = true;
+    }
+    return lines;
+}
+
+}  // namespace ink_clearance
