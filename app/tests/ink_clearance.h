@@ -55,28 +55,24 @@ inline int LeastGap(const plat::Bitmap& shot, const plat::Rect& outer) {
     return least;
 }
 
-// The lines of text inside `area` on a face of its own: each band of rows
-// holding ink, with where its ink starts and ends across.
-inline std::vector<plat::Rect> InkLines(const plat::Bitmap& shot, const plat::Rect& area) {
+// The lines of a text drawn from the top of `area` on a face of its own,
+// `line_height` apart: where each line's ink starts and ends across, down
+// to the last line holding any.
+inline std::vector<plat::Rect> InkLines(const plat::Bitmap& shot, const plat::Rect& area,
+                                        int line_height) {
     const COLORREF face = Face(shot, area);
     std::vector<plat::Rect> lines;
-    bool open = false;
-    for (int y = area.top; y < area.bottom; ++y) {
-        int left = area.right, right = area.left;
-        for (int x = area.left; x < area.right; ++x)
-            if (shot.pixel(x, y) != face) {
-                left = std::min(left, x);
-                right = std::max(right, x + 1);
-            }
-        if (left >= right) {
-            open = false;
-            continue;
-        }
-        if (!open) lines.push_back({left, y, right, y + 1});
-        plat::Rect& l = lines.back();
-        l = {std::min(l.left, left), l.top, std::max(l.right, right), y + 1};
-        open = true;
+    for (int top = area.top; line_height > 0 && top < area.bottom; top += line_height) {
+        plat::Rect ink{area.right, top, area.left, std::min(top + line_height, area.bottom)};
+        for (int y = ink.top; y < ink.bottom; ++y)
+            for (int x = area.left; x < area.right; ++x)
+                if (shot.pixel(x, y) != face) {
+                    ink.left = std::min(ink.left, x);
+                    ink.right = std::max(ink.right, x + 1);
+                }
+        lines.push_back(ink.left < ink.right ? ink : plat::Rect{});
     }
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
     return lines;
 }
 
