@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "platform/gfx/bitmap.h"
+#include "platform/gfx/dc.h"
 #include "platform/gfx/geometry.h"
+#include "widgets/text_fit.h"
 
 namespace ink_clearance {
 
@@ -74,6 +76,25 @@ inline std::vector<plat::Rect> InkLines(const plat::Bitmap& shot, const plat::Re
     }
     while (!lines.empty() && lines.back().empty()) lines.pop_back();
     return lines;
+}
+
+// How many of the pixels a text draws with full ink, laid out in its box
+// with nothing clipping it, show `fill` on the screen instead: the parts of
+// its letters (the marks above a capital, a descender) its widget cut off.
+inline int LostInk(const plat::Bitmap& shot, const DrawnText& t, COLORREF fill) {
+    const COLORREF white = plat::RGB(255, 255, 255);
+    plat::Bitmap alone = plat::Bitmap::create(shot.width(), shot.height(), white);
+    plat::Dc dc(alone);
+    dc.select_font(t.font);
+    dc.set_bk_mode(plat::TRANSPARENT);
+    dc.set_text_color(plat::RGB(0, 0, 0));
+    plat::Rect box = t.box;
+    dc.draw_text(t.text, box, t.format | plat::DT_NOCLIP);
+    int lost = 0;
+    for (int y = 0; y < alone.height(); ++y)
+        for (int x = 0; x < alone.width(); ++x)
+            lost += plat::GetRValue(alone.pixel(x, y)) < 128 && shot.pixel(x, y) == fill;
+    return lost;
 }
 
 }  // namespace ink_clearance
