@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "core/res_string.h"
 #include "dialogs/dialog_services.h"
@@ -19,6 +21,9 @@ constexpr int kScreenWidth = 800, kScreenMargin = 8;
 // Room a list row needs beside its text: its indent on both sides and the
 // list's border.
 constexpr int kRowRoom = 2 * 2 + 2;
+// A button's label keeps this far from the button's edges: its frame (two
+// pixels with the focus) and three pixels of its face.
+constexpr int kButtonTextMargin = 5;
 
 // The control's rectangle in the dialog's client coordinates.
 plat::Rect PlaceIn(const plat::CWnd& dialog, const plat::CWnd& control) {
@@ -80,6 +85,7 @@ bool CMessageDlg::OnInitDialog() {
     if (auto* t = GetDlgItem(kText)) t->SetWindowText(m_Text);
     ShowNames();
     FitWidth();
+    EvenLines();
     if (!m_Caption.empty()) SetWindowText(m_Caption);
     auto* yes = GetDlgItem(kYes);
     auto* no = GetDlgItem(kNo);
@@ -104,6 +110,7 @@ bool CMessageDlg::OnInitDialog() {
         }
         if (yes) yes->SetFocus();
     }
+    if ((m_Type & plat::MB_TYPEMASK) == plat::MB_OK || yes_no()) FitButtons();
     KeepClearOfInputPanel();
     const int shown = IconFor(m_Type);
     for (int id : {kStopIcon, kWarningIcon, kQuestionIcon, kInformationIcon})
@@ -169,6 +176,61 @@ void CMessageDlg::FitWidth() {
             const plat::Rect r = PlaceIn(*this, *b);
             b->MoveWindow({r.left + grow / 2, r.top, r.right + grow / 2, r.bottom});
         }
+    }
+}
+
+// A text that wraps keeps its number of lines but takes the narrowest width
+// that holds it in them, its control narrowed about its middle: the lines
+// come out even, and the last is no lone character where more can join it.
+void CMessageDlg::EvenLines() {
+    auto* text = GetDlgItem(kText);
+    if (!text || !m_Font) return;
+    const plat::Rect place = PlaceIn(*this, *text);
+    plat::Bitmap surface = plat::Bitmap::create(1, 1);
+    plat::Dc dc(surface);
+    dc.select_font(m_Font);
+    // The lines' height at a width, or none where a word would stand out.
+    const auto height = [&](int width) {
+        plat::Rect r{0, 0, width, 0};
+        dc.draw_text(m_Text, r,
+                     plat::DT_CENTER | plat::DT_WORDBREAK | plat::DT_NOPREFIX | plat::DT_CALCRECT);
+        return r.width() > width ? -1 : r.height();
+    };
+    const int full = place.width();
+    const int lines = height(full);
+    if (lines <= m_Font.text_extent(u"Ag").cy) return;
+    // Narrower never takes fewer lines: the least width that keeps them.
+    int low = 0, high = full;  // `high` keeps the lines, `low` does not
+    while (low + 1 < high) {
+        const int mid = (low + high) / 2;
+        (height(mid) == lines ? high : low) = mid;
+    }
+    if (high == full) return;
+    const int left = place.left + (full - high) / 2;
+    text->MoveWindow({left, place.top, left + high, place.bottom});
+}
+
+// A button whose label would reach its frame widens about its middle, so
+// that the label keeps clear of the frame on both sides; two buttons side by
+// side move apart as far as they grow.
+void CMessageDlg::FitButtons() {
+    if (!m_Font) return;
+    std::vector<std::pair<plat::CWnd*, int>> grow;  // shown buttons, left to right
+    const bool ok = (m_Type & plat::MB_TYPEMASK) == plat::MB_OK;
+    for (int id : ok ? std::vector<int>{kOk} : std::vector<int>{kYes, kNo}) {
+        plat::CWnd* b = GetDlgItem(id);
+        if (!b) continue;
+        const int need = m_Font.text_extent(b->GetWindowText()).cx + 2 * kButtonTextMargin;
+        grow.emplace_back(b, std::max(0, need - PlaceIn(*this, *b).width()));
+    }
+    // The pair keeps its middle: the left one grows to the left, the right
+    // one to the right, a single one to both sides.
+    for (size_t i = 0; i < grow.size(); ++i) {
+        const auto& [button, extra] = grow[i];
+        if (extra == 0) continue;
+        const plat::Rect r = PlaceIn(*this, *button);
+        const int left = grow.size() == 1 ? extra / 2 : (i == 0 ? extra : 0);
+        button->MoveWindow({r.left - left, r.top, r.right + extra - left, r.bottom});
     }
 }
 

@@ -58,6 +58,8 @@ class CMessageDlg : public plat::CDialog {
     void KeepClearOfInputPanel();
     void ShowNames();
     void FitWidth();
+    void FitButtons();
+    void EvenLines();
     std::u16string m_Text;
     std::vector<std::u16string> m_Names;
     plat::CListBox m_NameList;

@@ -2,6 +2,7 @@
 // the trace is drawn, the flags and the marker table.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "widgets/graph_widget.h"
 #include "widgets/text_shorten.h"
@@ -769,8 +770,24 @@ void CGraphWidget::DrawMarkerLines(plat::Dc& dc, int i, int x_from, int x_to) {
     // or last point shows.
     const int x = std::clamp(w->x, 3, std::max(3, L.right - 3));
     dc.select_pen(plat::Pen::solid(1, r->IsCurrent() ? SchemeColor(kCurrentLine) : kDarkBlue));
-    dc.move_to({x, bottom});
-    dc.line_to({x, top});
+    // The line (its pixels from the bottom up to, not into, the top row)
+    // stops short of each scale text in its column and goes on past it, so
+    // that no number of the scale is crossed at any moment.
+    std::vector<bool> open(static_cast<size_t>(std::max(bottom - top, 0)), true);
+    for (const plat::Rect& box : ScaleTextBoxes())
+        if (box.left <= x && x < box.right)
+            for (int y = std::max(box.top, top + 1); y < std::min(box.bottom, bottom + 1); ++y)
+                open[static_cast<size_t>(y - top - 1)] = false;
+    for (int y = bottom; y > top;) {
+        if (!open[static_cast<size_t>(y - top - 1)]) {
+            --y;
+            continue;
+        }
+        const int low = y;
+        while (y > top && open[static_cast<size_t>(y - top - 1)]) --y;
+        dc.move_to({x, low});
+        dc.line_to({x, y});
+    }
     w->x = x;
     PlaceNumberBox(i);
     w->FormatMarkerText(&dc, true, MarkerStyle(i), false);

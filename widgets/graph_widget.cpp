@@ -664,17 +664,22 @@ void CGraphWidget::DrawSegments(plat::Dc& dc, std::span<const Segment> segments)
     DrawScaleTextsOver(dc, x1, x2);
 }
 
-void CGraphWidget::DrawScaleTextsOver(plat::Dc& dc, int x1, int x2) {
+void CGraphWidget::ForEachScaleText(const std::function<void(CTextLabel&, uint32_t)>& fn) {
     for (const auto& [k, place] : LevelLabelPlaces()) {
         levelBox_.rect = place;
         levelBox_.SetText(levelLabels_[k]);
-        DrawTextOver(dc, levelBox_, kLeftFormat, x1, x2);
+        fn(levelBox_, kLeftFormat);
     }
-    DrawTextOver(dc, title_[static_cast<size_t>(Clamp(layout_))], kLeftFormat, x1, x2);
+    fn(title_[static_cast<size_t>(Clamp(layout_))], kLeftFormat);
     if (layout_ == kScreenLayout) {
-        for (CTextLabel& b : bottomLabels_) DrawTextOver(dc, b, kCentreFormat, x1, x2);
-        DrawTextOver(dc, topRight_, kCentreFormat, x1, x2);
+        for (CTextLabel& b : bottomLabels_) fn(b, kCentreFormat);
+        fn(topRight_, kCentreFormat);
     }
+}
+
+void CGraphWidget::DrawScaleTextsOver(plat::Dc& dc, int x1, int x2) {
+    ForEachScaleText(
+        [&](CTextLabel& label, uint32_t format) { DrawTextOver(dc, label, format, x1, x2); });
 }
 
 // Where a single-line text lies in its label's box as drawn with `format`,
@@ -695,11 +700,25 @@ static plat::Rect LaidOutBox(const CTextLabel& label, const plat::Font& font, ui
     return plat::Rect{left, top, left + ext.cx, top + ext.cy}.inflate(1, 1);
 }
 
+// The part of the plot `label`'s text keeps clear; empty for no text.
+static plat::Rect KeptClear(const CTextLabel& label, const plat::Font& font, uint32_t format,
+                            const CGraphWidget::Layout& L) {
+    if (label.Text().empty()) return {};
+    return LaidOutBox(label, font, format).intersect({L.left, L.top, L.right, L.bottom});
+}
+
+std::vector<plat::Rect> CGraphWidget::ScaleTextBoxes() {
+    std::vector<plat::Rect> boxes;
+    ForEachScaleText([&](CTextLabel& label, uint32_t format) {
+        const plat::Rect box = KeptClear(label, font_, format, Cur());
+        if (!box.empty()) boxes.push_back(box);
+    });
+    return boxes;
+}
+
 void CGraphWidget::DrawTextOver(plat::Dc& dc, CTextLabel& label, uint32_t format, int x1, int x2) {
-    if (label.Text().empty()) return;
     const Layout& L = Cur();
-    const plat::Rect box =
-        LaidOutBox(label, font_, format).intersect({L.left, L.top, L.right, L.bottom});
+    const plat::Rect box = KeptClear(label, font_, format, L);
     const int from = std::max(box.left, x1), to = std::min(box.right - 1, x2);
     if (from > to || box.empty()) return;
     // The stripe of the text's box comes back from the background picture,

@@ -309,6 +309,11 @@ class CGraphWidget : public CScreenWidget {
     // screen, the bottom labels) back over what the stripe from `x1` to `x2`
     // shows, so that they read whole over the traces and flags.
     void DrawScaleTextsOver(plat::Dc& dc, int x1, int x2);
+    // Calls `fn` with each scale text shown (in its label and with its
+    // format), the same ones DrawScaleTextsOver brings back.
+    void ForEachScaleText(const std::function<void(CTextLabel&, uint32_t)>& fn);
+    // The boxes DrawTextOver keeps clear, of every scale text shown.
+    std::vector<plat::Rect> ScaleTextBoxes();
     // Over the columns x1..x2 of `label`: the box its text is laid out in
     // with `format`, and a pixel around it, shows the background picture
     // again (the letters drawn on it), so that no trace runs through or

@@ -11,8 +11,16 @@ namespace {
 constexpr int kBoxFontHeight = -14;
 constexpr int kFrameEllipse = 12;
 constexpr int kInnerEllipse = 10;
-constexpr int kKeyTextInset = 2;
+// A key's text keeps three pixels of its fill between it and the frame's
+// inner line on every side but the bottom (the letters' own room above them
+// adds to it); the lines of a three-line caption need the height below.
+constexpr int kKeyTextInsetX = 4;
+constexpr int kKeyTextInsetTop = 4;
+constexpr int kKeyTextInsetBottom = 2;
 constexpr int kPanelTextInset = 4;
+// A caption with a line wider than the box takes the first of these
+// smaller fonts in which every line fits, before any line is shortened.
+constexpr int kSmallerFontHeights[] = {-13, -12};
 constexpr uint32_t kLabelFormat = plat::DT_CENTER | plat::DT_TOP | plat::DT_NOPREFIX;
 
 int TextWidth(const plat::Font& font, const core::Text& text) {
@@ -45,13 +53,21 @@ int CReadoutBox::Create(plat::Window* owner, int left, int top, int right, int b
         const int q = (right - left - 2) / 3;
         barRect_ = {left + q, bottom - 6, right - q, bottom - 3};
     }
-    const int d = keyStyle_ ? kKeyTextInset : kPanelTextInset;
-    textRect_ = rect_.inflate(-d, -d);
+    textRect_ = keyStyle_
+                    ? plat::Rect{rect_.left + kKeyTextInsetX, rect_.top + kKeyTextInsetTop,
+                                 rect_.right - kKeyTextInsetX, rect_.bottom - kKeyTextInsetBottom}
+                    : rect_.inflate(-kPanelTextInset, -kPanelTextInset);
     plat::FontSpec spec;
     spec.height = kBoxFontHeight;
     spec.weight = plat::FW_SEMIBOLD;
     spec.face = WidgetFontFace();
     font_ = plat::Font::create(spec);
+    smallerFonts_.clear();
+    for (int height : kSmallerFontHeights) {
+        plat::FontSpec smaller = spec;
+        smaller.height = height;
+        smallerFonts_.push_back(plat::Font::create(smaller));
+    }
     spec.underline = true;
     underlineFont_ = plat::Font::create(spec);
     return 1;
@@ -66,13 +82,26 @@ bool CReadoutBox::LineFits(const core::Text& line) const {
 }
 
 bool CReadoutBox::LinesFit(const core::Text& text) const {
+    // In the smallest font the caption may take.
+    const plat::Font& font = smallerFonts_.empty() ? font_ : smallerFonts_.back();
+    return AllLinesFit(text, font);
+}
+
+bool CReadoutBox::AllLinesFit(const core::Text& text, const plat::Font& font) const {
     for (size_t start = 0;;) {
         const size_t end = text.find(u'\n', start);
-        if (!LineFits(text.substr(start, end == core::Text::npos ? end : end - start)))
-            return false;
+        const core::Text line = text.substr(start, end == core::Text::npos ? end : end - start);
+        if (TextWidth(font, line) > textRect_.width()) return false;
         if (end == core::Text::npos) return true;
         start = end + 1;
     }
+}
+
+const plat::Font& CReadoutBox::CaptionFont() const {
+    if (AllLinesFit(title_, font_)) return font_;
+    for (const plat::Font& smaller : smallerFonts_)
+        if (AllLinesFit(title_, smaller)) return smaller;
+    return smallerFonts_.empty() ? font_ : smallerFonts_.back();
 }
 
 void CReadoutBox::SetTitle(const core::Text& text) {
@@ -232,14 +261,14 @@ std::pair<core::Text, core::Text> CReadoutBox::ChoiceTexts() const {
 
 void CReadoutBox::CollectTexts(DrawnTexts& out) const {
     if (choice1_.empty()) {
-        out.push_back({"caption", ShownTitle(), font_, textRect_, kLabelFormat});
+        out.push_back({"caption", ShownTitle(), CaptionFont(), textRect_, kLabelFormat});
         return;
     }
     // The caption keeps clear of the choices' third of the box.
     const auto [left, right] = ChoiceRects();
     const auto [left_text, right_text] = ChoiceTexts();
     const plat::Rect caption{textRect_.left, textRect_.top, textRect_.right, left.top};
-    out.push_back({"caption", ShownTitle(), font_, caption, kLabelFormat});
+    out.push_back({"caption", ShownTitle(), CaptionFont(), caption, kLabelFormat});
     out.push_back({"first choice", left_text, font_, left, kLabelFormat});
     out.push_back({"second choice", right_text, font_, right, kLabelFormat});
 }
@@ -247,7 +276,7 @@ void CReadoutBox::CollectTexts(DrawnTexts& out) const {
 void CReadoutBox::DrawLabel(plat::Dc& dc) {
     dc.set_text_color(TextColor());
     const int old_mode = dc.set_bk_mode(plat::TRANSPARENT);
-    const plat::Font old_font = dc.select_font(font_);
+    const plat::Font old_font = dc.select_font(CaptionFont());
     plat::Rect r = textRect_;
     dc.draw_text(ShownTitle(), r, kLabelFormat);
     if (!choice1_.empty()) {
@@ -266,7 +295,7 @@ void CReadoutBox::DrawLabel(plat::Dc& dc) {
 }
 
 core::Text CReadoutBox::ShownTitle() const {
-    return ShortenLinesToFit(title_, font_, textRect_.width());
+    return ShortenLinesToFit(title_, CaptionFont(), textRect_.width());
 }
 
 CReadoutBox* GroupBox(const CWidgetGroup& group, int i) {

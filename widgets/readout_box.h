@@ -3,6 +3,8 @@
 // captions of the six menu keys. It repaints only the parts that changed
 // (frame, label, disabled bar) when its Update runs.
 
+#include <vector>
+
 #include "widgets/screen_widget.h"
 
 class CReadoutBox : public CScreenWidget, public IGroupChild {
@@ -21,7 +23,8 @@ class CReadoutBox : public CScreenWidget, public IGroupChild {
     bool IsEnabled() const;
     // Whether one line of text fits across the box in its font.
     bool LineFits(const core::Text& line) const;
-    // Whether every line of a text of several lines fits across the box.
+    // Whether every line of a text of several lines fits across the box
+    // (in the smallest font its caption may take).
     bool LinesFit(const core::Text& text) const;
     bool NeedsUpdate() const override { return barDirty_ || textDirty_ || frameDirty_; }
     void SetTitle(const core::Text& text);
@@ -63,6 +66,10 @@ class CReadoutBox : public CScreenWidget, public IGroupChild {
     std::pair<core::Text, core::Text> ChoiceTexts() const;
     // The caption as drawn: each line shortened to the box's width.
     core::Text ShownTitle() const;
+    // The font the caption is drawn in: the box's own, or the first smaller
+    // one in which every line fits.
+    const plat::Font& CaptionFont() const;
+    bool AllLinesFit(const core::Text& text, const plat::Font& font) const;
     const plat::Brush& StateBrush() const;
     COLORREF TextColor() const;
 
@@ -89,6 +96,7 @@ class CReadoutBox : public CScreenWidget, public IGroupChild {
     plat::Brush selectedBrush_ = plat::Brush::null();
     plat::Brush barBrush_ = plat::Brush::null();
     plat::Font underlineFont_;
+    std::vector<plat::Font> smallerFonts_;  // largest first
 };
 
 // Readout box i of a group, or null (index outside the count, or no box).

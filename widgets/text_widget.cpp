@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/res_string.h"
+#include "platform/gfx/bitmap.h"
 #include "widgets/text_fit.h"
 #include "widgets/text_shorten.h"
 #include "widgets/widget_services.h"
@@ -12,6 +13,29 @@ constexpr double kHalf = 0.5;
 constexpr double kNarrow = 0.35;
 constexpr uint32_t kItemFormat =
     plat::DT_LEFT | plat::DT_VCENTER | plat::DT_SINGLELINE | plat::DT_NOPREFIX;
+
+// How far the marks above capitals (the ring of Å, the dots of Ä) reach
+// above the top of the font's line, in pixels: a font's ascent may leave
+// them out.
+int MarksAboveLine(const plat::Font& font) {
+    static constexpr char16_t kTallest[] = u"ÅÄÖÜ";
+    const plat::Size size = font.text_extent(kTallest);
+    if (size.cx <= 0 || size.cy <= 0) return 0;
+    const COLORREF white = plat::RGB(255, 255, 255);
+    plat::Bitmap surface = plat::Bitmap::create(size.cx, 2 * size.cy, white);
+    plat::Dc dc(surface);
+    dc.select_font(font);
+    dc.set_bk_mode(plat::TRANSPARENT);
+    dc.set_text_color(plat::RGB(0, 0, 0));
+    plat::Rect line{0, size.cy, size.cx, 2 * size.cy};
+    dc.draw_text(
+        kTallest, line,
+        plat::DT_LEFT | plat::DT_TOP | plat::DT_SINGLELINE | plat::DT_NOPREFIX | plat::DT_NOCLIP);
+    for (int y = 0; y < size.cy; ++y)
+        for (int x = 0; x < size.cx; ++x)
+            if (surface.pixel(x, y) != white) return size.cy - y;
+    return 0;
+}
 }  // namespace
 
 CTextWidget::CTextWidget(int split_code) : splitCode_(split_code) {}
@@ -47,6 +71,7 @@ int CTextWidget::Create(plat::Window* owner, int left, int top, int right, int b
     }
     label_->font = &bold_;
     value_->font = &font_;
+    marksAbove_ = std::max(MarksAboveLine(font_), MarksAboveLine(bold_));
     fitFonts_.clear();
     if (fitsValue_)
         for (int smaller : {5, 10, 15, 20})
@@ -130,7 +155,16 @@ void CTextWidget::Paint(plat::Dc& dc, Part part) {
     // The items never paint outside the widget.
     const plat::Rect old_clip = dc.clip();
     dc.intersect_clip(rect_);
-    if (part != Part::kValue) label_->Draw(dc, kItemFormat);
+    // Each item stays inside its own rectangle, its line placed in it with
+    // the marks above capitals.
+    const auto draw = [&](CTextLabel item) {
+        const plat::Rect widget_clip = dc.clip();
+        dc.intersect_clip(item.rect);
+        item.rect = LineBox(item.rect, item.font ? *item.font : font_);
+        item.Draw(dc, kItemFormat | plat::DT_NOCLIP);
+        dc.set_clip(widget_clip);
+    };
+    if (part != Part::kValue) draw(*label_);
     if (part != Part::kLabel) {
         value_->rect.left = ValueLeft();
         // Drawn fitted; the value keeps its own text and font.
@@ -138,7 +172,7 @@ void CTextWidget::Paint(plat::Dc& dc, Part part) {
         CTextLabel fitted = *value_;
         fitted.SetText(look.text);
         fitted.font = look.font;
-        fitted.Draw(dc, kItemFormat);
+        draw(fitted);
     }
     dc.set_clip(old_clip);
 }
@@ -146,9 +180,20 @@ void CTextWidget::Paint(plat::Dc& dc, Part part) {
 void CTextWidget::CollectTexts(DrawnTexts& out) const {
     if (!label_ || !value_) return;
     const ValueLook look = FittedValue();
-    out.push_back({"label", label_->Text(), bold_, label_->rect, kItemFormat});
+    out.push_back({"label", label_->Text(), bold_, LineBox(label_->rect, bold_), kItemFormat});
     const plat::Rect value_box{ValueLeft(), rect_.top, rect_.right, rect_.bottom};
-    out.push_back({"value", look.text, *look.font, value_box, kItemFormat, false});
+    out.push_back(
+        {"value", look.text, *look.font, LineBox(value_box, *look.font), kItemFormat, false});
+}
+
+plat::Rect CTextWidget::LineBox(const plat::Rect& item, const plat::Font& font) const {
+    // The line with the marks above it, centred in the item's height as far
+    // as that holds it; without the room the marks come first.
+    const int line = font.text_extent(u"A").cy;
+    const int spare = item.height() - line;
+    if (marksAbove_ <= 0 || spare < 0) return item;
+    const int top = std::clamp(marksAbove_ + (spare - marksAbove_) / 2, 0, spare);
+    return {item.left, item.top + top, item.right, item.top + top + line};
 }
 
 CTextWidget::ValueLook CTextWidget::FittedValue() const {

@@ -80,6 +80,9 @@ class CTextWidget : public CScreenWidget {
         core::Text text;
     };
     ValueLook FittedValue() const;
+    // Where a line of text in `font` stands in an item's rectangle: centred
+    // with the marks above capitals, which the font's line may leave out.
+    plat::Rect LineBox(const plat::Rect& item, const plat::Font& font) const;
 
     std::unique_ptr<CTextLabel> label_;
     std::unique_ptr<CTextLabel> value_;  // holds the value's longest form
@@ -92,7 +95,8 @@ class CTextWidget : public CScreenWidget {
     bool fitsValue_ = false;
     // The smaller fonts a fitted value may take, largest first.
     std::vector<plat::Font> fitFonts_;
-    int split_ = 0;  // where the label's share of the width ends
+    int split_ = 0;       // where the label's share of the width ends
+    int marksAbove_ = 0;  // how far marks above capitals reach above a line
     int style1_ = 38;
     int style2_ = 0;
 };

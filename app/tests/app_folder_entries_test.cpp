@@ -9,17 +9,20 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "app/message_box.h"
 #include "app/tests/dialog_fit.h"
+#include "app/tests/ink_clearance.h"
 #include "app/tests/system_screens_support.h"
 #include "core/res_string.h"
 #include "dialogs/message_dlg.h"
 #include "dialogs/setup_select_dlg.h"
 #include "platform/text/utf.h"
+#include "platform/window/paint.h"
 #include "screens/measurement_base.h"
 #include "screens/system/setup_mode.h"
 
@@ -194,6 +197,37 @@ TEST_P(NamesInAnyLanguage, BoxesAndListShowTheNamesWhole) {
     EXPECT_TRUE(first.empty());
     EXPECT_EQ(checked, 3);
     EXPECT_TRUE(failures.empty()) << failures.size() << " texts do not fit:\n" << Report();
+}
+
+// A long name in two scripts left out of the list, read off the
+// screen: the box's text wraps into even lines (the last holds more than a
+// lone character or two, at least a third of the widest line) inside its
+// control, and the OK button's label keeps three pixels of the button's
+// face from its frame.
+TEST_P(NamesInAnyLanguage, ALongNameWrapsIntoEvenLinesAndOkKeepsItsLabelClear) {
+    WriteCutSetup("Tower 12 east sector downtilt survey after storm repairs 测试测试.tws");
+    std::vector<plat::Rect> lines;
+    int ok_gap = -1;
+    Probe(21, [&] {
+        auto* box = dynamic_cast<CMessageDlg*>(dialog_fit::OpenDialog());
+        ASSERT_NE(box, nullptr);
+        Check(box, "box");
+        const plat::Bitmap shot = plat::screen_snapshot();
+        plat::CWnd* text = box->GetDlgItem(CMessageDlg::kText);
+        lines = ink_clearance::InkLines(shot, text->GetWindowRect(),
+                                        text->GetFont().text_extent(u"Ag").cy);
+        ok_gap = ink_clearance::LeastGap(shot, box->GetDlgItem(CMessageDlg::kOk)->GetWindowRect());
+    });
+    ASSERT_EQ(Run("wait 1500\nkey F20\nwait 300\nkey F21\nkey RETURN\nquit\n"), 0);
+    EXPECT_EQ(checked, 1);
+    EXPECT_TRUE(failures.empty()) << failures.size() << " texts do not fit:\n" << Report();
+    ASSERT_GE(lines.size(), 2u) << "the name does not wrap";
+    int widest = 0;
+    for (const plat::Rect& l : lines) widest = std::max(widest, l.width());
+    EXPECT_GE(3 * lines.back().width(), widest)
+        << "the last of " << lines.size() << " lines is " << lines.back().width()
+        << " px wide, the widest " << widest << " px";
+    EXPECT_GE(ok_gap, 3) << "the OK button's label stands " << ok_gap << " px from its frame";
 }
 
 // Several files left out: the box counts them and lists each by name.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/tests/dialog_fit.h"
+#include "app/tests/ink_clearance.h"
 #include "app/tests/system_screens_support.h"
 #include "core/res_string.h"
 #include "dialogs/about_gps_dlg.h"
@@ -20,10 +21,13 @@
 #include "platform/framework/list_box.h"
 #include "platform/gfx/artwork.h"
 #include "platform/text/utf.h"
+#include "platform/window/paint.h"
 #include "platform/window/window.h"
+#include "screens/measurement_base.h"
 #include "screens/power/power_meter_mode.h"
 #include "screens/power/power_meter_readout.h"
 #include "screens/system/setup_mode.h"
+#include "widgets/readout_panel.h"
 #include "widgets/tests/text_overlap.h"
 #include "widgets/text_fit.h"
 #include "widgets/text_widget.h"
@@ -126,6 +130,54 @@ TEST_P(SystemTextFit, SetupListAndSetupNames) {
     EXPECT_NE(quick, "");
     EXPECT_GE(measured, 18);  // four rows of four columns, label and name
     EXPECT_TRUE(failures.empty()) << failures.size() << " texts do not fit:\n" << Report();
+}
+
+// A setup named with capitals that carry marks above them, recalled by
+// keys: the title bar shows its name, and a readout cell one row high the
+// name and a label, with every pixel of the letters, the marks over Ä, Ö,
+// Ü and Å included, read off the screen.
+TEST_P(SystemTextFit, MarksAboveCapitalsShowInTheTextCells) {
+    root.Write("FlashFX Disk/System/language.txt", std::to_string(GetParam()));
+    root.Write("FlashFX Disk/System/mode.txt", "2");
+    const std::string name = "ÄÖÜ Größe Å";
+    root.Write("FlashFX Disk/My Setups/" + name + ".tws",
+               root.Read("FlashFX Disk/My Setups/Backup/Factory SA.tws"));
+    Probe(22, [&] {
+        CFileLabelPanel* bar = Current() ? Current()->file_label_panel() : nullptr;
+        ASSERT_NE(bar, nullptr);
+        CTextWidget* setup = bar->GetSetupWidget();
+        ASSERT_NE(setup, nullptr);
+        const plat::Bitmap shot = plat::screen_snapshot();
+        DrawnTexts texts;
+        setup->CollectTexts(texts);
+        ASSERT_EQ(texts.size(), 2u);
+        EXPECT_EQ(plat::to_utf8(texts[1].text), name);
+        // The cell's own fill: its last column, right of the name.
+        const COLORREF fill = shot.pixel(setup->GetRect().right - 1, setup->GetRect().top + 1);
+        for (const DrawnText& t : texts)
+            EXPECT_EQ(ink_clearance::LostInk(shot, t, fill), 0)
+                << t.where << " \"" << plat::to_utf8(t.text) << "\" loses pixels";
+        // A readout cell of the screen, one row high, with the name.
+        auto* screen = dynamic_cast<CMeasurementBase*>(Current());
+        ASSERT_NE(screen, nullptr);
+        CTextWidget* cell = screen->readout_panel()->GetCell(1, 0);
+        ASSERT_NE(cell, nullptr);
+        cell->SetTexts(u"ÄÖ", plat::from_utf8(name));
+        cell->RedrawAll();
+        const plat::Bitmap again = plat::screen_snapshot();
+        DrawnTexts cell_texts;
+        cell->CollectTexts(cell_texts);
+        const COLORREF cell_fill = again.pixel(cell->GetRect().right - 1, cell->GetRect().top + 1);
+        for (const DrawnText& t : cell_texts)
+            EXPECT_EQ(ink_clearance::LostInk(again, t, cell_fill), 0)
+                << "readout " << t.where << " \"" << plat::to_utf8(t.text) << "\" loses pixels";
+        ++checked;
+    });
+    // The list (its third row is the setup, by name) and the setup recalled.
+    ASSERT_EQ(Run("wait 1500\nkey F20\nwait 500\nkey DOWN\nkey DOWN\nkey F3\nwait 1500\n"
+                  "key F22\nquit\n"),
+              0);
+    EXPECT_EQ(checked, 1);
 }
 
 // The help viewer opened from the tools screen, each of its four help

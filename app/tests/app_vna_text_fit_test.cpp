@@ -16,6 +16,7 @@
 
 #include "app/message_box.h"
 #include "app/tests/dialog_fit.h"
+#include "app/tests/ink_clearance.h"
 #include "app/tests/system_screens_support.h"
 #include "app/tests/vna_program.h"
 #include "core/res_string.h"
@@ -24,9 +25,11 @@
 #include "dialogs/setup_select_dlg.h"
 #include "platform/text/utf.h"
 #include "platform/window/messages.h"
+#include "platform/window/paint.h"
 #include "screens/vna/vna_mode.h"
 #include "widgets/graph_panel.h"
 #include "widgets/graph_widget.h"
+#include "widgets/readout_box.h"
 #include "widgets/readout_panel.h"
 #include "widgets/soft_key_menu.h"
 #include "widgets/tests/text_overlap.h"
@@ -397,6 +400,53 @@ TEST_P(VnaTextFit, FrequencyEntryShowsWholeValues) {
             << plat::to_utf8(f.text) << " is not drawn whole in its field";
     }
     EXPECT_TRUE(failures.empty()) << failures.size() << " texts do not fit:\n" << Report();
+}
+
+// The soft keys with the longest values they show, read off the screen:
+// the amplitude page with the bottom and the offset at -100.00 dB, the
+// frequency page with the factory sweep's centre, 1.9625 GHz. Every key's
+// caption keeps at least three pixels of the key's face between its letters
+// and the frame, and reads whole.
+TEST_P(VnaTextFit, SoftKeyCaptionsKeepClearOfTheirFrames) {
+    constexpr int kLeastGap = 3;
+    root.Write("FlashFX Disk/System/language.txt", std::to_string(GetParam()));
+    root.Write("FlashFX Disk/System/mode.txt", "1");
+    std::vector<std::string> captions;
+    const auto look = [&](const std::string& page) {
+        auto* screen = dynamic_cast<CVnaMode*>(Current());
+        ASSERT_NE(screen, nullptr);
+        const plat::Bitmap shot = plat::screen_snapshot();
+        CheckKeys(screen->soft_key_menu(), page);
+        for (int k = 0; k < 8; ++k) {
+            CReadoutBox* key = screen->soft_key_menu()->Key(k);
+            ASSERT_NE(key, nullptr);
+            const core::Text caption = SoftKeyText(*screen, k);
+            captions.push_back(Utf8(caption));
+            const int gap = ink_clearance::LeastGap(shot, key->GetOuterRect());
+            // A blank key draws nothing.
+            if (caption.find_first_not_of(u' ') != core::Text::npos && gap < kLeastGap)
+                failures.push_back(page + " key " + std::to_string(k + 1) + " " +
+                                   text_overlap::Quoted(caption) + ": " + std::to_string(gap) +
+                                   " px from its frame");
+        }
+    };
+    Probe(21, [&] { look("amplitude page"); });
+    Probe(22, [&] { look("frequency page"); });
+    std::string waits;
+    for (int i = 0; i < 10; ++i) waits += "wait 1000\n";
+    // The amplitude page (M3): bottom (S3) -100 dB, offset (S4) -100 dB.
+    ASSERT_EQ(
+        Run(waits + "key shift+F3\nkey F3\nkey MINUS\nkey 1\nkey 0\nkey 0\nkey RETURN\n"
+                    "key shift+F3\nkey F4\nkey MINUS\nkey 1\nkey 0\nkey 0\nkey RETURN\n"
+                    "key shift+F3\nwait 300\nkey F21\nkey shift+F1\nwait 300\nkey F22\nquit\n"),
+        0);
+    const auto shown = [&](const std::string& value) {
+        return std::any_of(captions.begin(), captions.end(),
+                           [&](const std::string& c) { return c.ends_with("\n" + value); });
+    };
+    EXPECT_TRUE(shown("-100.00 dB")) << "no key shows -100.00 dB";
+    EXPECT_TRUE(shown("1.9625 GHz")) << "no key shows 1.9625 GHz";
+    EXPECT_TRUE(failures.empty()) << failures.size() << " captions:\n" << Report();
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, VnaTextFit, ::testing::Values(9, 4),

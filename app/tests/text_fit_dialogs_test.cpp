@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -323,9 +322,8 @@ TEST_P(SetupManagerTextFit, LongSetupNamesShowWhole) {
     root.Write("FlashFX Disk/System/mode.txt", "2");
     const std::string setup = root.Read("FlashFX Disk/My Setups/Backup/Factory SA.tws");
     root.Write("FlashFX Disk/My Setups/Site 7 antenna feed north mast 2.tws", setup);
-    // A setup saved once the list has narrowed its frequency column to the
-    // ranges it showed, for a long name: its range to the hertz,
-    // 935.123457-961.876543 MHz, is wider than the column.
+    // A setup saved after the list was first shown, for a long name: its
+    // range to the hertz, 935.123457-961.876543 MHz.
     std::string survey = setup;
     for (const auto& [tag, hertz] : {std::pair{"start", "0935123457"},
                                      {"stop", "0961876543"},
@@ -337,6 +335,19 @@ TEST_P(SetupManagerTextFit, LongSetupNamesShowWhole) {
         survey.replace(at + line.size(), 10, hertz);
     }
     Probe(24, [&] { root.Write("FlashFX Disk/My Setups/Survey.tws", survey); });
+    // The user narrows the frequency column, the first time the list is
+    // shown, to just the room of the range with three decimals at each end;
+    // the list keeps the width when it closes.
+    const core::Text kNarrowRange = u"935.123-961.877 MHz";
+    Probe(23, [&] {
+        CSetupSelectDlg* select = Manager() ? Manager()->GetSelectDialog() : nullptr;
+        ASSERT_NE(select, nullptr) << "no setup list";
+        CReportList& list = select->List();
+        plat::HDITEM item;
+        item.mask = plat::HDI_WIDTH;
+        item.cxy = list.GetFont().text_extent(kNarrowRange).cx + 2 * plat::CListCtrl::kTextInset;
+        list.GetHeaderCtrl()->SetItem(1, item);
+    });
     bool listed = false, detailed = false;
     core::Text range;
     bool range_shortened = false;
@@ -364,30 +375,17 @@ TEST_P(SetupManagerTextFit, LongSetupNamesShowWhole) {
     // The setup manager's list; the details of the first setup, then of
     // the next three.
     std::string script =
-        "wait 1500\nkey F20\nwait 500\nkey ESCAPE\nwait 300\nkey F24\nkey F20\n"
+        "wait 1500\nkey F20\nwait 500\nkey F23\nkey ESCAPE\nwait 300\nkey F24\nkey F20\n"
         "wait 500\nkey F21\nkey F6\nwait 300\nkey F22\n";
     for (int row = 1; row < 4; ++row) script += "key F7\nwait 300\nkey F22\n";
     ASSERT_EQ(Run(script + "quit\n"), 0);
     EXPECT_TRUE(listed);
     EXPECT_TRUE(detailed);
-    // The range reads as two frequencies in MHz: whole where the column
-    // holds it; shortened, each end its own value rounded once to the
-    // decimals it keeps.
-    const std::string shown = plat::to_utf8(range);
-    if (!range_shortened) {
-        EXPECT_EQ(shown, "935.123457-961.876543 MHz");
-    }
-    std::smatch ends;
-    ASSERT_TRUE(std::regex_match(shown, ends, std::regex(R"((\d+(?:\.\d+)?)-(\d+(?:\.\d+)?) MHz)")))
-        << shown;
-    for (const auto& [text, value] :
-         {std::pair{ends[1].str(), 935.123457}, {ends[2].str(), 961.876543}}) {
-        const size_t point = text.find('.');
-        const int decimals =
-            point == std::string::npos ? 0 : static_cast<int>(text.size() - point - 1);
-        EXPECT_LE(std::abs(std::stod(text) - value), 0.5 * std::pow(10.0, -decimals) + 1e-9)
-            << shown;
-    }
+    // The column holds the range only with fewer decimals: each end is its
+    // own value rounded once, to the three decimals the column has room
+    // for at both ends.
+    EXPECT_TRUE(range_shortened);
+    EXPECT_EQ(plat::to_utf8(range), plat::to_utf8(kNarrowRange));
     EXPECT_GT(measured, 40);
     EXPECT_TRUE(failures.empty()) << failures.size() << " texts are cut:\n" << Report();
 }

@@ -26,7 +26,9 @@ TEST_F(Geometry, SoftKeysAndMenuKeyCaptions) {
     EXPECT_EQ(keys.GetId({750, 98}), -1) << "the gap between keys";
     // Key style: a bar a third in from each side, 3 to 6 pixels above the bottom.
     EXPECT_EQ(keys.Key(0)->GetBarRect(), (plat::Rect{736, 90, 769, 93}));
-    EXPECT_EQ(keys.Key(0)->GetTextRect(), (plat::Rect{710, 37, 795, 93}));
+    // The caption four pixels in from the frame's inner line at the sides
+    // and above, two below.
+    EXPECT_EQ(keys.Key(0)->GetTextRect(), (plat::Rect{712, 39, 793, 93}));
 
     CPanelWidget menu;
     menu.Create(&view, 0, 563, 705, 600, 1, 100, scheme.get());

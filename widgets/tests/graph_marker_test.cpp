@@ -9,6 +9,7 @@
 #include "core/units.h"
 #include "platform/gfx/artwork.h"
 #include "widgets/tests/graph_test_support.h"
+#include "widgets/tests/text_overlap.h"
 #include "widgets/text_fit.h"
 
 using namespace graph_test;
@@ -320,6 +321,69 @@ TEST_F(GraphMarkers, FlagStandsWhereThePlacementPutsIt) {
                 ++checked;
             }
     EXPECT_GT(checked, 50);
+}
+
+// Line markers moved under the level labels on the plot's left run up
+// their columns between the labels but leave the box each label is laid
+// out in as the graticule drew it, for either pen (current or not): drawn
+// at once where a block of the sweep far from them carries the move out,
+// and again as the sweeps come in blocks over them.
+TEST_F(GraphMarkers, LineMarkersLeaveTheScaleTextsWhole) {
+    graph().TurnOnMarker(0);
+    graph().TurnOnMarker(1);
+    panel->DrawGraph(nullptr, false);
+    const plat::Bitmap graticule = plat::screen_snapshot();
+    ASSERT_EQ(panel->DrawTrace(), 1);
+    DrawnTexts texts;
+    graph().CollectTexts(texts);
+    std::vector<plat::Rect> labels;
+    for (const DrawnText& t : texts)
+        if (t.where.rfind("level label", 0) == 0 && !t.text.empty())
+            labels.push_back(text_overlap::InkRect(t));
+    ASSERT_GT(labels.size(), 5u);
+    const auto look = [&](const std::string& when) {
+        const plat::Bitmap shot = plat::screen_snapshot();
+        for (const int marker : {0, 1}) {
+            const int x = graph().GetMarker(marker)->x;
+            int crossed = 0, changed = 0, line = 0;
+            for (const plat::Rect& box : labels) {
+                if (x < box.left || x >= box.right) continue;
+                ++crossed;
+                for (int y = box.top; y < box.bottom; ++y)
+                    changed += shot.pixel(x, y) != graticule.pixel(x, y);
+            }
+            EXPECT_EQ(changed, 0) << when << ": marker " << marker + 1 << " at " << x;
+            for (int y = labels.back().bottom + 2; y < labels.front().top - 2; ++y) {
+                const bool on_label = std::any_of(
+                    labels.begin(), labels.end(),
+                    [&](const plat::Rect& b) { return y >= b.top - 1 && y < b.bottom + 1; });
+                if (!on_label) line += shot.pixel(x, y) != graticule.pixel(x, y);
+            }
+            EXPECT_GT(crossed, 5) << when << ": marker " << marker + 1 << " at " << x;
+            EXPECT_GT(line, 100) << when << ": marker " << marker + 1 << " shows no line";
+        }
+    };
+    graph().SetCurrentMarker(0);
+    graph().MoveCurrentMarkerToIndex(30);
+    graph().SetCurrentMarker(1);
+    graph().MoveCurrentMarkerToIndex(20);
+    constexpr int kBlock = 47;
+    const auto draw_block = [&](int first, bool past_front) {
+        {
+            auto d = graph().LockData();
+            d->first = std::max(first - 1, 0);
+            d->last = std::min(first + kBlock, kSweepPoints);
+            d->pastFrontOnAxis = past_front;
+        }
+        ASSERT_EQ(panel->DrawTrace(), 1);
+    };
+    draw_block(400, true);
+    ASSERT_EQ(graph().GetMarkerPixelIndex(0), 30);
+    ASSERT_EQ(graph().GetMarkerPixelIndex(1), 20);
+    look("moved by a block far off");
+    for (int sweep = 0; sweep < 2; ++sweep)
+        for (int first = 0; first < kSweepPoints; first += kBlock) draw_block(first, sweep > 0);
+    look("after two sweeps in blocks");
 }
 
 TEST_F(GraphMarkers, TablePositionsPlaceTheLines) {
