@@ -1,8 +1,9 @@
 // Linked into every test program: the program tests' device roots share the
 // build's device image's programs, libraries and fonts by hard links, so a
-// test that writes such a file in place (rather than replacing it) changes
-// the image for every later test. A test after which a file of the image
-// changed fails the program, naming the test and the file.
+// test that writes such a file in place or changes its permissions (rather
+// than replacing it) changes the image for every later test. A test after
+// which a file of the image changed fails the program, naming the test and
+// the file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -15,8 +16,8 @@
 namespace {
 
 // What a file's writes change: its content's length, its time of last
-// change, and (if replaced) which file the name is.
-using Identity = std::tuple<off_t, long long, long long, ino_t>;
+// change, its permissions, and (if replaced) which file the name is.
+using Identity = std::tuple<off_t, long long, long long, mode_t, ino_t>;
 
 std::map<std::string, Identity> snapshot(const std::filesystem::path& image) {
     std::map<std::string, Identity> files;
@@ -26,7 +27,8 @@ std::map<std::string, Identity> snapshot(const std::filesystem::path& image) {
         struct stat st {};
         if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
         files[it->path().string()] = {st.st_size, static_cast<long long>(st.st_mtim.tv_sec),
-                                      static_cast<long long>(st.st_mtim.tv_nsec), st.st_ino};
+                                      static_cast<long long>(st.st_mtim.tv_nsec), st.st_mode,
+                                      st.st_ino};
     }
     return files;
 }
