@@ -17,15 +17,23 @@ endfunction()
 add_library(celvane_missing_texts_check OBJECT ${CMAKE_SOURCE_DIR}/core/tests/missing_texts_check.cpp)
 target_link_libraries(celvane_missing_texts_check PRIVATE GTest::gtest)
 
+# Every test program fails a test after which a file of the build's device
+# image changed: the program tests' roots share its files by hard links.
+add_library(celvane_device_image_check OBJECT ${CMAKE_SOURCE_DIR}/core/tests/device_image_check.cpp)
+target_link_libraries(celvane_device_image_check PRIVATE GTest::gtest)
+target_compile_definitions(celvane_device_image_check PRIVATE
+    CELVANE_DEVICE_IMAGE_DIR="${CMAKE_BINARY_DIR}/device-image")
+
 # celvane_add_test(<name> SOURCES <files...> [LIBS <targets...>])
 function(celvane_add_test name)
     cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
     celvane_area_of(area)
     add_executable(${name} ${T_SOURCES})
-    target_link_libraries(${name} PRIVATE ${T_LIBS} celvane_missing_texts_check GTest::gtest
-                                          GTest::gmock GTest::gtest_main)
+    target_link_libraries(${name} PRIVATE ${T_LIBS} celvane_missing_texts_check
+                                          celvane_device_image_check GTest::gtest GTest::gmock
+                                          GTest::gtest_main)
     # The program tests lay out their device roots as copies of the build's
-    # device image.
+    # device image (its programs, libraries and fonts linked, not copied).
     target_compile_definitions(${name} PRIVATE
         CELVANE_DEVICE_IMAGE_DIR="${CMAKE_BINARY_DIR}/device-image")
     # A test's own code is compiled without optimisation: the product code it

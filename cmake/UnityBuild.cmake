@@ -1,54 +1,51 @@
 # Files that are compiled on their own rather than in their target's batch:
 # each defines a file-local name that another file of the same target also
-# defines, which one batch cannot hold twice. Paths are from the source root.
+# defines, which one batch cannot hold twice. Of every two files of a target
+# that clash so, at least one is here, whichever batches the others fall in
+# (a file added to a target moves the batches' bounds); the rest of a
+# target's files, most of them, are compiled in its batches. Paths are from
+# the source root.
 set(CELVANE_UNITY_ALONE
-    app/tests/app_dialogs_test.cpp
     app/tests/app_language_switch_test.cpp
     app/tests/app_new_user_test.cpp
-    dialogs/band_select_dlg.cpp
     dialogs/cable_list_dlg.cpp
     dialogs/channel_editor_dlg.cpp
-    dialogs/dir_browser_dlg.cpp
     dialogs/dtf_wizard_dlg.cpp
     dialogs/info_dlg.cpp
+    dialogs/list_box_dlg.cpp
     dialogs/mask_dialogs.cpp
-    dialogs/mode_select_dlg.cpp
     dialogs/picture_dlgs.cpp
     dialogs/quick_help_dlg.cpp
     dialogs/setup_sequence_dlg.cpp
     dialogs/tests/cable_list_test.cpp
-    dialogs/tests/dtf_wizard_test.cpp
     dialogs/tests/setting_list_test.cpp
     dialogs/text_entry_dlg.cpp
-    dialogs/time_date_dlg.cpp
+    dialogs/value_entry_dlg.cpp
+    files/formats/list_files.cpp
     files/lists/antenna.cpp
     files/tests/calibration_file_test.cpp
     files/tests/crash_safety_test.cpp
-    files/tests/locale_test.cpp
     files/tests/setup_file_property_test.cpp
     instrument/measurement.cpp
-    instrument/power_measurement.cpp
+    instrument/sensor_ports.cpp
     instrument/sensors/positions.cpp
-    instrument/sensors/power_sensor_models.cpp
     instrument/vna_measurements.cpp
     platform/window/tests/message_loop_test.cpp
     platform/window/tests/paint_test.cpp
     screens/audio_stream.cpp
     screens/measurement/file_copy.cpp
-    screens/measurement/image_pages.cpp
-    screens/measurement/limit_points.cpp
-    screens/measurement/marker_keys.cpp
+    screens/measurement/markers.cpp
     screens/measurement/menu_pages.cpp
     screens/measurement/threshold_lines.cpp
+    screens/measurement/trace_files.cpp
     screens/measurement/trace_menus.cpp
+    screens/measurement_apply.cpp
     screens/power/power_actions.cpp
     screens/power/power_meter_mode.cpp
     screens/power/power_pages.cpp
-    screens/power/power_sensor_setup.cpp
     screens/specan/specan_amplitude.cpp
     screens/specan/specan_bands.cpp
     screens/specan/specan_dispatch.cpp
-    screens/specan/specan_entries.cpp
     screens/specan/specan_functions.cpp
     screens/specan/specan_help.cpp
     screens/specan/specan_limits.cpp
@@ -58,15 +55,13 @@ set(CELVANE_UNITY_ALONE
     screens/specan/specan_time_functions.cpp
     screens/specan/specan_trace_files.cpp
     screens/sweep_data.cpp
-    screens/system/mode_select_mode.cpp
-    screens/system/system_screen.cpp
+    screens/system/setup_mode.cpp
     screens/system/tools_mode.cpp
     screens/tests/marker_screen_test.cpp
     screens/vna/vna_amplitude.cpp
     screens/vna/vna_bands.cpp
     screens/vna/vna_calibration.cpp
     screens/vna/vna_dispatch.cpp
-    screens/vna/vna_entries.cpp
     screens/vna/vna_pages.cpp
     screens/vna/vna_readouts.cpp
     screens/vna/vna_sweep.cpp

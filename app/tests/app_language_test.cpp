@@ -20,14 +20,14 @@ namespace fs = std::filesystem;
 const std::u16string kMandarinTitle = u"\u5854\u6069\u7ef4\u514b";
 
 void InstallLibrary(const DeviceRoot& root, const char* built, const char* as) {
-    fs::copy_file(BinDir() / built, root.system() / as, fs::copy_options::overwrite_existing);
+    celvane_test::replace_file(BinDir() / built, root.system() / as);
 }
 
 void InstallCjkFont(const DeviceRoot& root) {
     for (const char* f : {"/usr/share/fonts/truetype/wqy/wqy-microhei.ttc",
                           "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"}) {
         if (fs::exists(f)) {
-            fs::copy_file(f, root.system() / "Sunfon.ttf", fs::copy_options::overwrite_existing);
+            celvane_test::replace_file(f, root.system() / "Sunfon.ttf");
             return;
         }
     }

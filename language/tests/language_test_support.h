@@ -60,8 +60,7 @@ inline bool LayOutImage(const std::filesystem::path& root) {
 // Installs a built library file in the root's System folder under `as`.
 inline void InstallLibrary(const std::filesystem::path& built, const std::filesystem::path& root,
                            const char* as) {
-    std::filesystem::copy_file(built, root / "FlashFX Disk" / "System" / as,
-                               std::filesystem::copy_options::overwrite_existing);
+    celvane_test::replace_file(built, root / "FlashFX Disk" / "System" / as);
 }
 
 }  // namespace lang_test

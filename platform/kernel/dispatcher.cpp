@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <linux/futex.h>
+#include <sched.h>
 #include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <time.h>
@@ -167,8 +168,18 @@ void for_each_blocked(F&& f) {
     });
 }
 
+// Spinning only pays while the peer that ends the wait runs on another core:
+// what counts is the cores this process may run on (a process held to one
+// core by its affinity mask spins against the very thread it waits for),
+// not the cores the machine has.
 bool spinning_pays() {
-    static const bool several_cpus = std::thread::hardware_concurrency() > 1;
+    static const bool several_cpus = [] {
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+            return std::thread::hardware_concurrency() > 1;
+        return CPU_COUNT(&allowed) > 1;
+    }();
     return several_cpus;
 }
 

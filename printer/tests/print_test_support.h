@@ -42,8 +42,8 @@ inline DEVMODEW Mode(int16_t paper, int16_t quality, uint16_t version, int16_t o
 // Installs the printer in the device root at `root`: the built driver
 // library and its registry keys.
 inline void InstallPrinter(const fs::path& root) {
-    fs::copy_file(celvane_test::build_bin() / "Pagejet.so", root / "Windows" / "pagejethd.dll",
-                  fs::copy_options::overwrite_existing);
+    celvane_test::replace_file(celvane_test::build_bin() / "Pagejet.so",
+                               root / "Windows" / "pagejethd.dll");
     plat::RegKey printers, key;
     plat::hkey_local_machine().create(u"Printers", printers);
     printers.set_string(u"DefaultPrinter", kPrinterName);

@@ -13,8 +13,7 @@
 namespace celvane_test {
 
 inline void install_dsp_driver(const std::filesystem::path& root) {
-    std::filesystem::copy_file(build_bin() / "VornDSP.so", root / "Windows" / "VornDSP.dll",
-                               std::filesystem::copy_options::overwrite_existing);
+    replace_file(build_bin() / "VornDSP.so", root / "Windows" / "VornDSP.dll");
     plat::RegKey key;
     if (plat::hkey_local_machine().create(dsp::kClientDriverKey, key) != plat::ERROR_SUCCESS)
         throw std::runtime_error("the driver's registry key cannot be created");

@@ -212,6 +212,9 @@ TEST_F(GpsOnCom1, ALogThroughASocatPairDecodesTheSame) {
 }
 
 TEST_F(GpsOnCom1, ASentenceSplitOverPausesStillDecodes) {
+    // Time moves on by itself once every thread waits: the pauses below pass
+    // through the reader's own timed reads, which end without a byte.
+    const plat::VirtualClock clock(/*auto_advance=*/true);
     PtyPair pty;
     MapCom1(pty.slave_path());
     CSerialPort port(1);
@@ -221,9 +224,9 @@ TEST_F(GpsOnCom1, ASentenceSplitOverPausesStillDecodes) {
     pty.Write(gga.substr(0, 20));
     // Whatever the reader did meanwhile (a read that timed out, a new
     // pass), the framer keeps its place.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    plat::sleep_ms(1200);
     pty.Write(gga.substr(20, 30));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    plat::sleep_ms(300);
     pty.Write(gga.substr(50));
     ASSERT_TRUE(WaitFor([&] { return gps.GetCounters().good == 1; }));
     CGgaSentence fix;

@@ -19,9 +19,8 @@ inline void install_builtin_driver(const std::filesystem::path& root, const std:
                                    std::u16string_view key_name, std::u16string_view dll,
                                    std::u16string_view prefix) {
     if (!built.empty())  // else the library is in place already
-        std::filesystem::copy_file(build_bin() / (built + ".so"),
-                                   root / "Windows" / std::filesystem::path(std::u16string(dll)),
-                                   std::filesystem::copy_options::overwrite_existing);
+        replace_file(build_bin() / (built + ".so"),
+                     root / "Windows" / std::filesystem::path(std::u16string(dll)));
     plat::RegKey key;
     if (plat::hkey_local_machine().create(key_name, key) != plat::ERROR_SUCCESS)
         throw std::runtime_error("the driver's registry key cannot be created");

@@ -58,11 +58,32 @@ inline std::filesystem::path build_bin() {
     return std::filesystem::path(bin ? bin : ".");
 }
 
+// Puts a copy of `from` at `to` in place of the file there, which is
+// unlinked first: a root's file may be a link to the build's device image
+// (see copy_device_image), which writing through it would change for every
+// test. Throws as std::filesystem::copy_file does.
+inline void replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::error_code ignored;
+    std::filesystem::remove(to, ignored);
+    std::filesystem::copy_file(from, to);
+}
+
+// The files of the device image a root shares with it rather than copies:
+// programs, libraries and fonts, most of the image's bytes, which the
+// programs only read and replace whole (a copy is renamed over them).
+// Everything else (settings, lists, sounds, the registry and its lock) may be
+// rewritten in place, and every root has its own copy.
+inline bool shared_with_device_image(const std::filesystem::path& file) {
+    const std::string ext = file.extension().string();
+    return ext == ".dll" || ext == ".exe" || ext == ".ttf";
+}
+
 #ifdef CELVANE_DEVICE_IMAGE_DIR
 // Lays out `root` as a fresh device root: a copy of the device image the
 // build laid out once with the image builder (as `make run` lays out its
-// root). Files already in the root stay. Answers an empty string, or why the
-// copy could not be made.
+// root), whose programs, libraries and fonts are hard links to the image's
+// own files (a copy where no link can be made). Files already in the root
+// stay. Answers an empty string, or why the copy could not be made.
 inline std::string copy_device_image(const std::filesystem::path& root) {
     namespace fs = std::filesystem;
     const fs::path image = CELVANE_DEVICE_IMAGE_DIR;
@@ -71,7 +92,21 @@ inline std::string copy_device_image(const std::filesystem::path& root) {
                " is missing: build the target device-image";
     std::error_code ec;
     fs::create_directories(root, ec);
-    fs::copy(image, root, fs::copy_options::recursive | fs::copy_options::skip_existing, ec);
+    for (fs::recursive_directory_iterator it(image, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path to = root / it->path().lexically_relative(image);
+        if (it->is_directory(ec)) {
+            fs::create_directories(to, ec);
+            continue;
+        }
+        if (fs::exists(fs::symlink_status(to, ec))) continue;
+        ec.clear();
+        if (shared_with_device_image(it->path())) {
+            fs::create_hard_link(it->path(), to, ec);
+            if (!ec) continue;
+            ec.clear();
+        }
+        fs::copy_file(it->path(), to, ec);
+    }
     return ec ? "cannot copy the device image to " + root.string() + ": " + ec.message()
               : std::string();
 }

@@ -20,8 +20,8 @@ class SimulatedWorld : public ::testing::Test {
     void SetUp() override { set_debug_to_stderr(false); }
     // Installs the stand-in simulator into "\Windows" under `dll`.
     void Install(const char* dll) {
-        fs::copy_file(celvane_test::build_bin() / "SimulatorFixture.so",
-                      root_.path() / "Windows" / dll, fs::copy_options::overwrite_existing);
+        celvane_test::replace_file(celvane_test::build_bin() / "SimulatorFixture.so",
+                                   root_.path() / "Windows" / dll);
     }
     void SetWorld(std::optional<uint32_t> simulated, const char16_t* dll) {
         RegKey key;

@@ -22,7 +22,7 @@ class Libraries : public ::testing::Test {
     celvane_test::TempRoot root_{"library"};
     void install(const fs::path& where) {
         fs::create_directories(where.parent_path());
-        fs::copy_file(fixture(), where, fs::copy_options::overwrite_existing);
+        celvane_test::replace_file(fixture(), where);
     }
 };
 
