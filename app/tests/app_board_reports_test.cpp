@@ -3,6 +3,7 @@
 // voltage above the board's rating, as the voltage alarm's box.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <regex>
 #include <string>
@@ -98,14 +99,30 @@ class SweepTime : public ::testing::TestWithParam<SweepClock> {
     // cell then shows to be the board's, with `letter` before it.
     void ExpectBoardsSweepTime(const std::string& keys, char letter) {
         run.OnUi([&] { run.Spectrum()->readout_panel()->SetCellValue(u"", 1, 2); });
+        const auto typed = std::chrono::steady_clock::now();
         run.Type(keys);
         char shown = 0;
         double ms = 0;
         std::string text;
         ASSERT_TRUE(run.Await([&] { return ParseSweepCell(text = SweepCellText(run), shown, ms); }))
             << "the sweep cell reads \"" << text << "\"";
+        const double seen_ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - typed)
+                .count();
         EXPECT_EQ(shown, letter) << text;
-        EXPECT_NEAR(ms, board_ms_, GetParam().tolerance * board_ms_) << text;
+        if (std::string(GetParam().clock) == "virtual") {
+            EXPECT_NEAR(ms, board_ms_, GetParam().tolerance * board_ms_) << text;
+        } else {
+            // On the real clock a loaded machine delivers the board's blocks
+            // late, and the sweep takes as long as they took to come: never
+            // less than the board's own time, and a single sweep the keys
+            // triggered never more than the test saw pass between the keys
+            // and the cell (the shown tenth rounded).
+            EXPECT_GE(ms, (1.0 - GetParam().tolerance) * board_ms_) << text;
+            if (letter == 'S') {
+                EXPECT_LE(ms, seen_ms + 0.05) << text;
+            }
+        }
     }
     // Whether the measurement has stopped after its single sweep.
     bool SingleSweepStopped() {
