@@ -1060,9 +1060,12 @@ int CMeasurementBase::MeasureSweepTime(int endIndex, bool sweepComplete) {
                 ? (uint64_t{m_LastSweepTime} * static_cast<uint64_t>(m_PointCount) + rest / 2) /
                       rest
                 : 0;
-        // Its blocks came all at once (the data thread was held up): the
-        // time since it was asked for is the nearest known.
-        if (own == 0) own = now - sweepRequestTick_.load();
+        // The sweep took no longer than the time since it was asked for: a
+        // first block that came at once after the request took less than its
+        // share, and the share would lengthen the sweep. Its blocks all at
+        // once (the data thread was held up): that time is the nearest known.
+        const uint64_t since_request = now - sweepRequestTick_.load();
+        if (own == 0 || own > since_request) own = since_request;
         if (own > 0) {
             ShowSweepTime(static_cast<uint32_t>(
                 std::min<uint64_t>(own, std::numeric_limits<uint32_t>::max())));
