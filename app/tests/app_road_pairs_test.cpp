@@ -78,28 +78,11 @@ INSTANTIATE_TEST_SUITE_P(Entries, RoadPairs, ::testing::ValuesIn(Entries()), Tes
 // continuous sweep and after a single sweep that a manual trigger started:
 // the results and the saved file agree.
 std::vector<Row> SingleSweeps() {
-    const std::pair<const char*, const char*> functions[] = {
-        {"general", "shift+F4 F8"},
-        {"time domain", "shift+F4 F4 F1"},
-        {"field strength", "shift+F4 F5 F1"},
-        {"interference ratio", "shift+F4 F7 F1"},
-        {"occupied bandwidth", "shift+F4 F1 F1"},
-    };
-    std::vector<Row> rows;
-    for (int language : {kEnglish, kMandarin})
-        for (const auto& [name, keys] : functions)
-            rows.push_back(
-                {.name = std::string(name) + " in single sweep",
-                 .language = language,
-                 .scene = QuietScene(),
-                 .a = {2, std::string(keys) + " sweeps:2 shift+F2 F8"},
-                 .b = {2, std::string(keys) + " sweeps:2 shift+F2 F8 F1 F3 sweeps:1"},
-                 .parts = kReadout | kGraph | kTrace | kSaved,
-                 .save = "shift+F6 F1",
-                 // The sweep's mode, the hint of the key last
-                 // pressed and the trigger differ by the roads.
-                 .skip = {"readout/row 2 cell 3", "readout/row 6 caption", "saved/trigger mode"}});
-    return rows;
+    return SingleSweepRows({{"general", "shift+F4 F8"},
+                            {"time domain", "shift+F4 F4 F1"},
+                            {"field strength", "shift+F4 F5 F1"},
+                            {"interference ratio", "shift+F4 F7 F1"},
+                            {"occupied bandwidth", "shift+F4 F1 F1"}});
 }
 
 INSTANTIATE_TEST_SUITE_P(SingleSweep, RoadPairs, ::testing::ValuesIn(SingleSweeps()), TestName);

@@ -339,6 +339,25 @@ std::string QuietScene(const std::string& more) {
     return R"({"receiver": {"noise_variation": false})" + (more.empty() ? "" : ", " + more) + "}";
 }
 
+std::vector<Row> SingleSweepRows(
+    const std::vector<std::pair<const char*, const char*>>& functions) {
+    std::vector<Row> rows;
+    for (int language : {kEnglish, kMandarin})
+        for (const auto& [name, keys] : functions)
+            rows.push_back(
+                {.name = std::string(name) + " in single sweep",
+                 .language = language,
+                 .scene = QuietScene(),
+                 .a = {2, std::string(keys) + " sweeps:2 shift+F2 F8"},
+                 .b = {2, std::string(keys) + " sweeps:2 shift+F2 F8 F1 F3 sweeps:1"},
+                 .parts = kReadout | kGraph | kTrace | kSaved,
+                 .save = "shift+F6 F1",
+                 // The sweep's mode, the hint of the key last
+                 // pressed and the trigger differ by the roads.
+                 .skip = {"readout/row 2 cell 3", "readout/row 6 caption", "saved/trigger mode"}});
+    return rows;
+}
+
 Look Travel(const Row& row, const Road& road, const std::string& tag) {
     Look look;
     RoadRun run(row, tag);

@@ -13,6 +13,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace road_pair {
@@ -92,6 +93,11 @@ std::vector<std::string> Differences(const Look& a, const Look& b, unsigned part
 // A scene with the board's noise variation off and these further fields
 // (each `"key": value`, comma-separated; empty for none).
 std::string QuietScene(const std::string& more = "");
+
+// A spectrum analyzer function by its Measure menu keys, in continuous sweep
+// and after a single sweep that a manual trigger started, in both languages:
+// the results and the saved file agree. Each function is its name and keys.
+std::vector<Row> SingleSweepRows(const std::vector<std::pair<const char*, const char*>>& functions);
 
 // Runs a row: both roads, then fails with each difference.
 void Check(const Row& row);
