@@ -24,6 +24,21 @@ target_link_libraries(celvane_device_image_check PRIVATE GTest::gtest)
 target_compile_definitions(celvane_device_image_check PRIVATE
     CELVANE_DEVICE_IMAGE_DIR="${CMAKE_BINARY_DIR}/device-image")
 
+# Every test file parses the test framework's and the standard library's
+# headers once per build, not once per batch: they are precompiled by one
+# program of the tests' own flags, whose header every test program reuses (a
+# header file a test includes itself then costs nothing).
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/celvane_test_headers.cpp CONTENT "int main() { return 0; }\n")
+add_executable(celvane_test_headers ${CMAKE_BINARY_DIR}/celvane_test_headers.cpp)
+set_target_properties(celvane_test_headers PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+target_link_libraries(celvane_test_headers PRIVATE GTest::gtest)
+target_compile_options(celvane_test_headers PRIVATE -O0)
+target_compile_definitions(celvane_test_headers PRIVATE
+    CELVANE_DEVICE_IMAGE_DIR="${CMAKE_BINARY_DIR}/device-image")
+target_precompile_headers(celvane_test_headers PRIVATE
+    <gtest/gtest.h> <algorithm> <atomic> <chrono> <cmath> <cstdio> <cstdlib> <cstring> <filesystem> <fstream>
+    <functional> <map> <memory> <mutex> <optional> <set> <sstream> <string> <thread> <vector>)
+
 # celvane_add_test(<name> SOURCES <files...> [LIBS <targets...>])
 function(celvane_add_test name)
     cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
@@ -41,6 +56,7 @@ function(celvane_add_test name)
     # which run the programs at twice the speed), and a test file's many small
     # macro-made functions compile in two thirds of the time.
     target_compile_options(${name} PRIVATE -O0)
+    target_precompile_headers(${name} REUSE_FROM celvane_test_headers)
     if(area STREQUAL "app" OR area STREQUAL "language" OR area STREQUAL "tools")
         add_dependencies(${name} device-image)
     endif()
