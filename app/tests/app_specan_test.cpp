@@ -359,9 +359,11 @@ TEST_F(SpecAnProgram, SingleSweepStopsAfterOneSweepAndTheArmKeyTakesOneMore) {
     EXPECT_EQ(sweeps, 1u);
 }
 
-// The same frame in the SDL window on a virtual X server: the window is
-// captured (ImageMagick's import) until the carrier shows, then closed as a
-// window manager would.
+// The same frame in the SDL window on a virtual X server: the test captures
+// the screen (ImageMagick's import) whenever it looks, until the carrier
+// shows, then the window is closed as a window manager would. The captures
+// are the test's own, one at a time: a capture loop running beside the
+// program took as much of a loaded machine as the program itself.
 TEST(SpecAnWindow, TheSdlWindowShowsTheLiveSpectrum) {
     if (Shell("command -v xvfb-run >/dev/null 2>&1 && command -v import >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "xvfb-run or ImageMagick's import is not installed";
@@ -370,14 +372,14 @@ TEST(SpecAnWindow, TheSdlWindowShowsTheLiveSpectrum) {
     std::ofstream(root.path() / "scene.json") << R"({"receiver": {"noise_variation": false}})";
     std::ofstream(root.path() / "FlashFX Disk" / "System" / "mode.txt") << "2";
     const fs::path closer = fs::path(CELVANE_SOURCE_DIR) / "app/tests/close_x_window.py";
-    const fs::path stop = root.path() / "stop";
-    // Captures window.N.png until the test leaves "stop" (or 600 captures).
+    const fs::path stop = root.path() / "stop", server = root.path() / "server";
+    // The server's display and key are named (renamed into place whole)
+    // before the program starts; the window is closed once "stop" appears.
     const std::string inner =
-        Quote(BinDir() / "celvane") + " --root " + Quote(root.path()) +
-        " --display sdl 2>/dev/null & pid=$!; i=0; while [ ! -e " + Quote(stop) +
-        " ] && [ $i -lt 600 ]; do i=$((i+1)); import -window root " +
-        Quote(root.path() / "window.") + "$i.png 2>/dev/null; sleep 0.1; done; /usr/bin/python3 " +
-        Quote(closer) + " Tarnwick 20; wait $pid";
+        "printf '%s %s\\n' \"$DISPLAY\" \"$XAUTHORITY\" >" + Quote(server) + ".new && mv " +
+        Quote(server) + ".new " + Quote(server) + "; " + Quote(BinDir() / "celvane") + " --root " +
+        Quote(root.path()) + " --display sdl 2>/dev/null & pid=$!; while [ ! -e " + Quote(stop) +
+        " ]; do sleep 0.1; done; /usr/bin/python3 " + Quote(closer) + " Tarnwick 20; wait $pid";
     std::string escaped;
     for (char c : inner) escaped += c == '\'' ? std::string("'\\''") : std::string(1, c);
     FILE* run = popen(("ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=x11 xvfb-run -a -s "
@@ -388,15 +390,20 @@ TEST(SpecAnWindow, TheSdlWindowShowsTheLiveSpectrum) {
     ASSERT_NE(run, nullptr);
     const Rgb trace = TraceColour();
     const int x = Column(kCarrierHz, 0, 3.6e9), y = Row(kCarrierDbm, 20.0, 10.0);
-    int next = 1;
+    std::string display, key;
+    const fs::path shot = root.path() / "window.rgb";
     const bool shown = Eventually([&] {
-        // The newest capture that can be read; older ones are passed over.
-        while (fs::exists(root.path() / ("window." + std::to_string(next + 1) + ".png"))) ++next;
-        const Screen s = ReadPng(root.path() / ("window." + std::to_string(next) + ".png"));
-        return !s.bytes.empty() && TopOfTraceAt(s, trace, x, y);
+        if (display.empty() && !(std::ifstream(server) >> display >> key)) return false;
+        Screen s;
+        if (Shell("DISPLAY=" + display + " XAUTHORITY=" + Quote(key) +
+                  " import -window root -depth 8 rgb:" + Quote(shot) + " 2>/dev/null") == 0) {
+            std::ifstream in(shot, std::ios::binary);
+            s.bytes.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        return s.bytes.size() == size_t{kWidth} * kHeight * 3 && TopOfTraceAt(s, trace, x, y);
     });
     std::ofstream(stop) << "";
-    EXPECT_TRUE(shown) << "carrier expected at " << x << "," << y;
+    EXPECT_TRUE(shown) << "carrier expected at " << x << "," << y << " on display " << display;
     EXPECT_EQ(pclose(run) >> 8, 0);
 }
 
