@@ -18,10 +18,28 @@ constexpr uint32_t kMsPerSecond = 1000;
 }  // namespace
 
 CSystemAlertHandler2::CSystemAlertHandler2(CCelvaneApp* app)
-    : app_(app), scheme_(app ? app->GetColorScheme() : nullptr) {}
+    : app_(app), scheme_(app ? app->GetColorScheme() : nullptr) {
+    // The listener is there before the devices start: an alarm they raise
+    // before this thread runs waits in it instead of finding no listener.
+    listener_ = new CEventListener(kEventMaskSystemAlarm);
+    if (CEventDispatcher* dispatcher = Dispatcher()) dispatcher->AddListener(listener_);
+}
 
 CSystemAlertHandler2::~CSystemAlertHandler2() {
     Quit();
+    // A thread that never ran left its listener registered.
+    DropListener();
+}
+
+CEventDispatcher* CSystemAlertHandler2::Dispatcher() const {
+    return app_ ? app_->GetDispatcher() : nullptr;
+}
+
+void CSystemAlertHandler2::DropListener() {
+    if (!listener_) return;
+    if (CEventDispatcher* dispatcher = Dispatcher()) dispatcher->RemoveListener(listener_);
+    delete listener_;
+    listener_ = nullptr;
 }
 
 bool CSystemAlertHandler2::InitInstance() {
@@ -30,21 +48,24 @@ bool CSystemAlertHandler2::InitInstance() {
     wake_ = plat::Event(false, false);
     box_event_ = plat::Event(false, false);
     showing_ = false;
-    listener_ = new CEventListener(kEventMaskSystemAlarm);
+    if (!listener_) return true;
+    // The dispatcher's lock orders the thread's setting with its deliveries:
+    // an alarm delivered before it is among those already waiting, each
+    // handled as its own message would have it.
+    size_t waiting = 0;
+    CEventDispatcher* dispatcher = Dispatcher();
+    if (dispatcher) dispatcher->Lock();
     listener_->SetThread(plat::current_thread_id(), kAlertMessage);
-    if (CEventDispatcher* dispatcher = app_ ? app_->GetDispatcher() : nullptr)
-        dispatcher->AddListener(listener_);
+    waiting = listener_->PendingCount();
+    if (dispatcher) dispatcher->Unlock();
+    for (size_t i = 0; i < waiting; ++i)
+        plat::post_thread_message(plat::current_thread_id(), kAlertMessage, 0, 0);
     return true;
 }
 
 int CSystemAlertHandler2::ExitInstance() {
     CloseAlert();
-    if (listener_) {
-        if (CEventDispatcher* dispatcher = app_ ? app_->GetDispatcher() : nullptr)
-            dispatcher->RemoveListener(listener_);
-        delete listener_;
-        listener_ = nullptr;
-    }
+    DropListener();
     battery_.reset();
     wake_ = plat::Event();
     box_event_ = plat::Event();

@@ -63,6 +63,9 @@ class CSystemAlertHandler2 : public plat::CWinThread {
     void CloseAlert();
     // On the user-interface thread: raises a settings counter and saves.
     void RaiseCounter(uint32_t kind);
+    CEventDispatcher* Dispatcher() const;
+    // Takes the listener off the dispatcher and deletes it.
+    void DropListener();
 
     CCelvaneApp* app_;
     CColorScheme* scheme_;  // the holder the box reads the scheme from
@@ -71,7 +74,9 @@ class CSystemAlertHandler2 : public plat::CWinThread {
     CAlertMessageDlg* box_ = nullptr;  // owned; null without a box
     plat::Event wake_, box_event_;
     std::atomic<bool> showing_{false};
-    CEventListener* listener_ = nullptr;  // owned, registered with the dispatcher
+    // Owned, registered with the dispatcher from the construction; made and,
+    // when the thread never ran, deleted by the owner's thread.
+    CEventListener* listener_ = nullptr;
     uint32_t timeout_ms_ = 0;
     uint64_t end_ms_ = 0;  // platform clock
     uintptr_t timer_ = 0;

@@ -56,6 +56,13 @@ CAppEvent* CEventListener::TakeEvent() {
     return event;
 }
 
+size_t CEventListener::PendingCount() {
+    std::lock_guard lock(mutex_);
+    size_t count = 0;
+    for (const CAppEvent* e = pending_; e; e = e->GetNext()) ++count;
+    return count;
+}
+
 void CEventListener::Notify() {
     if (event_) event_.set();
     if (thread_id_ != 0) plat::post_thread_message(thread_id_, thread_message_, 0, 0);

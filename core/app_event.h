@@ -3,6 +3,7 @@
 // whose worker hands each to the first enabled listener whose mask shares a
 // bit with the event's mask.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 
@@ -61,6 +62,8 @@ class CEventListener {
 
     // The oldest pending event with its link cleared (the caller owns it), or null.
     CAppEvent* TakeEvent();
+    // How many events wait to be taken.
+    size_t PendingCount();
     // Sets the event handle when there is one; posts the thread message when
     // a thread is set.
     void Notify();

@@ -160,6 +160,26 @@ TEST_P(SweepTime, ASingleSweepShowsItsOwnDuration) {
     }
 }
 
+// Each function other than the general spectrum in single sweep, triggered
+// by hand again and again: each sweep shows its own duration, demodulation's
+// too, whose sweep is followed by its audio before the sweep stops.
+TEST_P(SweepTime, EveryFunctionsSingleSweepShowsItsOwnDuration) {
+    ASSERT_NO_FATAL_FAILURE(TypeSpan(GetParam().spans_mhz.back()));
+    for (const char* function :
+         {"key shift+F4\nkey F6\nkey F1\n", "key shift+F4\nkey F2\nkey F1\n"}) {
+        SCOPED_TRACE(function);
+        run.Type(function);
+        run.Type("key shift+F2\nkey F8\nkey F1\n");
+        for (int trigger = 0; trigger < 3; ++trigger) {
+            SCOPED_TRACE(trigger);
+            ASSERT_TRUE(run.Await([&] { return SingleSweepStopped(); }));
+            ExpectBoardsSweepTime("key shift+F2\nkey F8\nkey F3\n", 'S');
+        }
+        // Sweeping continuously again for the next function.
+        run.Type("key shift+F2\nkey F8\nkey F1\n");
+    }
+}
+
 // Demodulation sweeps once, then plays its audio for seconds, then sweeps
 // again: each sweep shows the time the board took for it, as it completes.
 TEST_P(SweepTime, EachSweepBetweenTheDemodulatedAudioShowsItsOwnDuration) {

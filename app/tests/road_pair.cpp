@@ -16,7 +16,9 @@
 #include "app/main_frame.h"
 #include "app/tests/product_run.h"
 #include "app/tests/specan_screen.h"
+#include "core/app_commands.h"
 #include "platform/text/utf.h"
+#include "platform/window/messages.h"
 #include "platform/window/window.h"
 #include "screens/measurement_base.h"
 #include "screens/power/power_meter_mode.h"
@@ -288,6 +290,14 @@ class RoadRun {
                 if (!Results(*count)) return false;
             } else if (w == "alarm") {
                 if (!AlarmShown()) return false;
+            } else if (w.rfind("language:", 0) == 0) {
+                // The command the language dialog sends the main frame,
+                // taken by the screen current then.
+                const int id = std::stoi(w.substr(9));
+                if (!run_.OnUi([&] {
+                        run_.app().GetMainFrame()->SendMessage(plat::WM_COMMAND, kCmdLanguage, id);
+                    }))
+                    return false;
             } else if (w.rfind("wheel:", 0) == 0) {
                 run_.Type("wheel " + w.substr(6) + "\n");
             } else {

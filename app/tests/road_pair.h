@@ -43,8 +43,10 @@ inline constexpr int kModeSelection = -1;
 // "wheel:N" (N notches), "sweeps:N" or "readings:N" (wait until N more
 // sweeps complete on a measurement screen, or N more readings of the power
 // meter's sensor arrive) or "alarm" (wait until an alert box has been
-// shown); a road that ends otherwise waits for two more of them. The power
-// meter is no start screen: its roads start on the mode selection.
+// shown) or "language:N" (the language N taken as the language dialog
+// gives it, by the screen current then); a road that ends otherwise waits
+// for two more of them. The power meter is no start screen: its roads start
+// on the mode selection.
 // `language`: the language the program starts in, 0 for the row's.
 struct Road {
     int start = 2;

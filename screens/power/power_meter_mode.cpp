@@ -187,8 +187,18 @@ int CPowerMeterMode::StopMeasurement() {
 
 void CPowerMeterMode::ReloadTexts() {
     std::lock_guard lock(event_mutex_);
+    if (waiting_) {
+        // The waiting face again, its hint in the new language.
+        EnterWaitState();
+        return;
+    }
+    // The captions, headings, hints and title a sensor's set-up made are in
+    // the old language: the screen forgets its sensor, whose next reading
+    // sets the screen up in the new language as at its first entry. Until
+    // then the page shows its own captions.
+    sensor_type_ = 0;
+    sensor_attached_ = false;
     LoadCaptions();
-    ShowRangeMenu(true);
     ShowPageKeys(menu_page_);
     ShowSensorTitle();
 }
