@@ -30,8 +30,17 @@ constexpr uint32_t kStallMs = 250;
 // machine, a sanitizer) gets beyond that before time moves on under it
 // anyway, so that a thread spinning on the clock cannot stop the run.
 constexpr auto kBusyStall = std::chrono::seconds(10);
-// How often a stall with a thread at work is looked at again.
+// How often a stall with a thread at work is looked at again: at first
+// soon, then less often the longer the thread stays at work (on a loaded
+// machine a thread waits long for a processor, and each look takes a turn
+// from the threads it waits for). A thread that enters a kernel wait says
+// so at once; only one that sleeps outside them is found by looking.
 constexpr uint32_t kBusyLookMs = 5;
+constexpr uint32_t kBusyLookMaxMs = 20;
+// The same for the threads woken at one time, which mostly wait again
+// within a millisecond.
+constexpr uint32_t kWokenLookMs = 1;
+constexpr uint32_t kWokenLookMaxMs = 8;
 
 // The back end's own waits are on the host clock: they never hold virtual
 // time back nor count as a deadline to move it to.
@@ -123,10 +132,14 @@ void HeadlessDisplay::StallWatch::restart() {
     quiet_end_ = now + std::chrono::milliseconds(kStallMs);
     busy_end_ = now + kBusyStall;
     at_work_ = false;
+    busy_look_ms_ = kBusyLookMs;
 }
 
 bool HeadlessDisplay::StallWatch::over(bool at_work) {
     const auto now = Steady::now();
+    // Each look that finds a thread still at work waits longer for the next.
+    if (at_work && at_work_) busy_look_ms_ = std::min(busy_look_ms_ * 2, kBusyLookMaxMs);
+    if (!at_work) busy_look_ms_ = kBusyLookMs;
     at_work_ = at_work;
     if (at_work) quiet_end_ = std::max(quiet_end_, now + std::chrono::milliseconds(kStallMs));
     return now >= quiet_end_ || now >= busy_end_;
@@ -135,7 +148,7 @@ bool HeadlessDisplay::StallWatch::over(bool at_work) {
 uint32_t HeadlessDisplay::StallWatch::next_look_ms() const {
     // A thread at work may go to sleep outside the kernel's waits without a
     // word: look again soon to start the short stall from then.
-    if (at_work_) return kBusyLookMs;
+    if (at_work_) return busy_look_ms_;
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(quiet_end_ - Steady::now());
     return static_cast<uint32_t>(std::max<int64_t>(left.count(), 0));
@@ -256,6 +269,7 @@ void HeadlessDisplay::let_woken_threads_work() {
     // they have stalled for long.
     const auto stall_end = Steady::now() + std::chrono::milliseconds(kStallMs);
     const Event& notice = detail::sleep_notice();
+    uint32_t look_ms = kWokenLookMs;
     while (!stopping() && !input_ended()) {
         const auto now = Steady::now();
         // A waiter whose wait has ended but which has not run yet is looked
@@ -265,7 +279,11 @@ void HeadlessDisplay::let_woken_threads_work() {
             (detail::virtual_time_held() && now < stall_end) ||
             ((detail::any_waiter_waking() || thread_at_work()) && now < stall_end + kBusyStall);
         if (!wait) break;
-        wait_real({&stop_, &input_end_, &notice}, 1);
+        // A thread that goes to sleep in a kernel wait sets the notice.
+        if (wait_real({&stop_, &input_end_, &notice}, look_ms) == WAIT_TIMEOUT)
+            look_ms = std::min(look_ms * 2, kWokenLookMaxMs);
+        else
+            look_ms = kWokenLookMs;
     }
 }
 

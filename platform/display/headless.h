@@ -72,6 +72,7 @@ class HeadlessDisplay : public DisplayBackend {
       private:
         std::chrono::steady_clock::time_point quiet_end_, busy_end_;
         bool at_work_ = false;
+        uint32_t busy_look_ms_ = 0;  // the next look's wait while a thread works
     };
     // Moves virtual time on to the earliest deadline anyone waits for, once
     // every woken thread has run and the UI thread sleeps in a wait, or once

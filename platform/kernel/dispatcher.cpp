@@ -467,6 +467,17 @@ void ClockAlarm::arm(uint64_t deadline_ms) {
         (void)!::read(fd_, &drained, sizeof drained);
 }
 
+AlarmSleep::AlarmSleep() : on_(clock_state().is_virtual()) {
+    if (!on_) return;
+    Waiter& self = this_thread_waiter();
+    was_woken_ = self.woken.exchange(false, std::memory_order_seq_cst);
+    announce_state_change();
+}
+
+AlarmSleep::~AlarmSleep() {
+    if (on_ && was_woken_) this_thread_waiter().woken.store(true, std::memory_order_seq_cst);
+}
+
 void wake_due_waiters(bool all) {
     const uint64_t now = clock_now_ms();
     for_each_blocked([&](Waiter& w) {

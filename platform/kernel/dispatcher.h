@@ -180,6 +180,25 @@ class AlarmDisarm {
     ClockAlarm& alarm_;
 };
 
+// On a virtual clock, counts the calling thread as asleep while this lives,
+// as in a kernel wait: it polls host descriptors beside its armed clock
+// alarm, and whatever wakes it holds virtual time until it runs (the alarm
+// that came, or bytes of a peer that keeps the line's account). Whoever
+// moves virtual time then need not ask the host whether the thread runs,
+// and learns of the sleep at once. At its end the thread counts as at work
+// again if it did before.
+class AlarmSleep {
+  public:
+    AlarmSleep();
+    ~AlarmSleep();
+    AlarmSleep(const AlarmSleep&) = delete;
+    AlarmSleep& operator=(const AlarmSleep&) = delete;
+
+  private:
+    bool on_ = false;
+    bool was_woken_ = false;
+};
+
 // Holds virtual time until the calling thread next enters a kernel wait or
 // ends: a thread that took input from outside the kernel's objects (a serial
 // line) hands it on through them before time may move. One hold per thread.

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <span>
 #include <utility>
@@ -599,17 +600,26 @@ class ReadFlow {
         detail::ClockAlarm& alarm = thread_alarm();
         alarm.arm(deadline_ms);
         if (now_ms() >= deadline_ms) return true;
-        bool held = false;
+        bool held = false, accounted = false;
         {
             std::lock_guard lock(line_->flow_mutex);
             held = line_->holding;
+            accounted = line_->accounted;
         }
         pollfd all[3] = {fds[0], fds[1], {alarm.fd(), POLLIN, 0}};
         const nfds_t count = alarm.fd() >= 0 ? 3 : 2;
         // Bytes on their way are watched slice by slice; a line that holds
         // no time sleeps until a byte, a hang-up or its alarm wakes it.
         const int slice = held || count < 3 ? kPollSliceMs : kQuietSliceMs;
-        if (::poll(all, count, slice) != 0) {
+        int ready = 0;
+        {
+            // Beside its alarm the thread waits for the clock, and a byte of
+            // a peer that keeps the account holds time until it is taken.
+            std::optional<detail::AlarmSleep> asleep;
+            if (count == 3 && accounted) asleep.emplace();
+            ready = ::poll(all, count, slice);
+        }
+        if (ready != 0) {
             fds[0].revents = all[0].revents;
             fds[1].revents = all[1].revents;
             empty_slices_ = 0;

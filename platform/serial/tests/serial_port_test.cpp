@@ -21,6 +21,7 @@
 
 #include "platform/fs/tests/test_support.h"
 #include "platform/kernel/clock.h"
+#include "platform/kernel/clock_state.h"
 #include "platform/kernel/dispatcher.h"
 #include "platform/kernel/errors.h"
 #include "platform/kernel/last_error.h"
@@ -388,6 +389,40 @@ TEST_F(SerialLines, AHostWaitsDeadlineIsOneVirtualTimeMovesTo) {
     clock.reset();
     ::close(quiet[0]);
     ::close(quiet[1]);
+    set_port_peer(u"com1", nullptr);
+}
+
+// A read from a peer that keeps the line's account, asleep beside its clock
+// alarm, says so to whoever moves virtual time (the sleep notice), and does
+// not count as a thread at work: the clock need not ask the host about it.
+// Time moved to its deadline then ends the read with no byte.
+TEST_F(SerialLines, AReaderAsleepOnAnAccountedLineTellsTheClock) {
+    std::promise<void> never;
+    std::shared_future<void> silent = never.get_future().share();
+    set_port_peer(u"com1", [silent](int fd) { return std::make_unique<EchoPlusOne>(fd, silent); });
+    CommFile line = CommFile::open(u"com1:");
+    ASSERT_TRUE(line);
+    ASSERT_TRUE(line.purge(PURGE_RXCLEAR));
+    ASSERT_TRUE(line.set_timeouts(FirstByte(300)));
+    {
+        VirtualClock clock(/*auto_advance=*/false);
+        const Event& notice = detail::sleep_notice();
+        (void)notice.wait(0);  // what came before this test
+        std::atomic<uint32_t> reader_tid{0};
+        uint32_t got = 1;
+        std::thread reader([&] {
+            reader_tid = detail::current_tid();
+            char c = 0;
+            EXPECT_TRUE(line.read(&c, 1, &got));
+        });
+        // Real time bounds only the failure.
+        EXPECT_EQ(wait_any_real({&notice}, 60'000), WAIT_OBJECT_0)
+            << "the reader's sleep went unannounced";
+        EXPECT_FALSE(detail::woken_thread_at_work(reader_tid.load()));
+        clock.advance(300);
+        reader.join();
+        EXPECT_EQ(got, 0u);
+    }
     set_port_peer(u"com1", nullptr);
 }
 
