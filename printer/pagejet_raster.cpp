@@ -63,6 +63,32 @@ struct PackWriter {
     }
 };
 
+#if defined(__SSE2__)
+// Counts the bytes of all ones in masks of sixteen bytes each of all ones or
+// none: each lane adds up its own, up to 255, before they are summed.
+class ByteMaskCounter {
+  public:
+    void add(__m128i mask) {
+        lanes_ = _mm_sub_epi8(lanes_, mask);
+        if (++added_ == 255) gather();
+    }
+    int total() {
+        gather();
+        return int(uint64_t(_mm_cvtsi128_si64(sums_)) +
+                   uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums_, sums_))));
+    }
+
+  private:
+    void gather() {
+        sums_ = _mm_add_epi64(sums_, _mm_sad_epu8(lanes_, _mm_setzero_si128()));
+        lanes_ = _mm_setzero_si128();
+        added_ = 0;
+    }
+    __m128i lanes_ = _mm_setzero_si128(), sums_ = _mm_setzero_si128();
+    int added_ = 0;
+};
+#endif
+
 // The bytes of `bytes` unlike both their neighbours (each end byte has
 // one): bytes no run can take.
 int count_lone_bytes(const uint8_t* bytes, int count) {
@@ -70,15 +96,16 @@ int count_lone_bytes(const uint8_t* bytes, int count) {
     int lone = (bytes[0] != bytes[1]) + (bytes[count - 1] != bytes[count - 2]);
     int i = 1;
 #if defined(__SSE2__)
+    ByteMaskCounter like_bytes;
     for (; i + 17 <= count; i += 16) {
         const auto load = [](const uint8_t* p) {
             return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         };
         const __m128i here = load(bytes + i);
-        const __m128i like = _mm_or_si128(_mm_cmpeq_epi8(here, load(bytes + i - 1)),
-                                          _mm_cmpeq_epi8(here, load(bytes + i + 1)));
-        lone += 16 - std::popcount(unsigned(_mm_movemask_epi8(like)));
+        like_bytes.add(_mm_or_si128(_mm_cmpeq_epi8(here, load(bytes + i - 1)),
+                                    _mm_cmpeq_epi8(here, load(bytes + i + 1))));
     }
+    lone += (i - 1) - like_bytes.total();
 #endif
     for (; i < count - 1; ++i) lone += bytes[i] != bytes[i - 1] && bytes[i] != bytes[i + 1];
     return lone;
@@ -88,12 +115,11 @@ int count_lone_bytes(const uint8_t* bytes, int count) {
 int count_changed_bytes(const uint8_t* row, const uint8_t* seed, int length) {
     int changed = 0, i = 0;
 #if defined(__SSE2__)
-    for (; i + 16 <= length; i += 16) {
-        const __m128i same =
-            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i)),
-                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(seed + i)));
-        changed += 16 - std::popcount(unsigned(_mm_movemask_epi8(same)));
-    }
+    ByteMaskCounter same_bytes;
+    for (; i + 16 <= length; i += 16)
+        same_bytes.add(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i)),
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(seed + i))));
+    changed = i - same_bytes.total();
 #endif
     for (; i < length; ++i) changed += row[i] != seed[i];
     return changed;
