@@ -1166,6 +1166,10 @@ template <bool Forward>
     const int16_t* __restrict values, const int16_t* __restrict passes, const int16_t* errors,
     int16_t* __restrict next, uint8_t* __restrict out, std::ptrdiff_t n) {
     if (n < 48) return 0;
+    static_assert(std::endian::native == std::endian::little);
+    const __m256i eights_turned =
+        _mm256_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1,
+                         0, 15, 14, 13, 12, 11, 10, 9, 8);
     // Before pixel 0 the row has an error of 0.
     SixteenErrorParts before(_mm256_setzero_si256());
     SixteenErrorParts parts(load_sixteen(errors));
@@ -1177,10 +1181,12 @@ template <bool Forward>
         const __m256i packed = _mm256_packs_epi16(
             finish_sixteen<Forward>(values, passes, before, parts, second, next, px),
             finish_sixteen<Forward>(values, passes, parts, second, third, next, px + 16));
-        const uint32_t bits = uint32_t(
-            _mm256_movemask_epi8(_mm256_permute4x64_epi64(packed, _MM_SHUFFLE(3, 1, 2, 0))));
-        // movemask gives pixel 0 bit 0; a plane byte has it in bit 7.
-        for (int b = 0; b < 4; ++b) out[px / 8 + b] = kReversedBits[(bits >> (8 * b)) & 0xFF];
+        // A plane byte has its first pixel in bit 7: each eight pixels'
+        // bytes turned round, movemask gives the 32 pixels' four plane
+        // bytes in order (the lowest first).
+        const uint32_t bits = uint32_t(_mm256_movemask_epi8(_mm256_shuffle_epi8(
+            _mm256_permute4x64_epi64(packed, _MM_SHUFFLE(3, 1, 2, 0)), eights_turned)));
+        std::memcpy(out + px / 8, &bits, sizeof bits);
         before = second;
         parts = third;
     }
