@@ -111,6 +111,14 @@ int count_lone_bytes(const uint8_t* bytes, int count) {
     return lone;
 }
 
+// The place (0 to 7, in memory order) of the first byte of `word` that is
+// not 0; `word` is not 0.
+int first_byte_set(uint64_t word) {
+    return (std::endian::native == std::endian::little ? std::countr_zero(word)
+                                                       : std::countl_zero(word)) /
+           8;
+}
+
 // The bytes where `row` and `seed` differ.
 int count_changed_bytes(const uint8_t* row, const uint8_t* seed, int length) {
     int changed = 0, i = 0;
@@ -276,38 +284,53 @@ int PagejetDeltaRow(const uint8_t* row, int length, uint8_t* out, const uint8_t*
     // without coding it.
     const int changed = count_changed_bytes(row, seed, length);
     if (changed + (changed + kMaxDeltaRun - 1) / kMaxDeltaRun >= room) return kNoFit;
-    int size = 0;
-    auto put = [&](uint8_t byte) {
-        if (size + 1 >= room) return false;
-        out[size++] = byte;
-        return true;
+    // The bytes where row and seed differ, eight at a time: a byte of the
+    // word is not 0 where they differ.
+    static_assert(kMaxDeltaRun == 8);
+    const auto differ = [row, seed](int at) {
+        uint64_t a, b;
+        std::memcpy(&a, row + at, sizeof a);
+        std::memcpy(&b, seed + at, sizeof b);
+        return a ^ b;
     };
-    int i = 0, last_end = 0;
-    while (i < length) {
-        if (row[i] == seed[i]) {
-            // Unchanged bytes, eight at a time while they last.
-            ++i;
-            for (uint64_t a, b; i + 8 <= length; i += 8) {
-                std::memcpy(&a, row + i, 8);
-                std::memcpy(&b, seed + i, 8);
-                if (a != b) break;
+    int size = 0, i = 0, last_end = 0;
+    while (true) {
+        // The next changed byte.
+        for (; i + 8 <= length; i += 8)
+            if (const uint64_t word = differ(i); word != 0) {
+                i += first_byte_set(word);
+                break;
             }
-            continue;
-        }
+        while (i < length && row[i] == seed[i]) ++i;
+        if (i >= length) break;
+        // Its run of changed bytes, up to eight.
         const int start = i;
-        while (i < length && row[i] != seed[i] && i - start < kMaxDeltaRun) ++i;
-        const int replaced = i - start;
+        int replaced = 0;
+        if (i + 8 <= length) {
+            constexpr uint64_t kLowSeven = 0x7F7F7F7F7F7F7F7Full;
+            const uint64_t word = differ(i);
+            const uint64_t alike = ~(((word & kLowSeven) + kLowSeven) | word) & ~kLowSeven;
+            replaced = alike == 0 ? kMaxDeltaRun : first_byte_set(alike);
+        } else {
+            while (i + replaced < length && row[i + replaced] != seed[i + replaced] &&
+                   replaced < kMaxDeltaRun)
+                ++replaced;
+        }
+        i += replaced;
+        // The command, the offset's further bytes and the run; the coding
+        // does not fit as soon as it reaches the room.
         const int offset = start - last_end;
-        if (!put(uint8_t(((replaced - 1) << 5) | std::min(offset, kOffsetInCommand))))
-            return kNoFit;
+        const int offset_bytes =
+            offset >= kOffsetInCommand ? (offset - kOffsetInCommand) / kOffsetByteMax + 1 : 0;
+        if (size + 1 + offset_bytes + replaced >= room) return kNoFit;
+        out[size++] = uint8_t(((replaced - 1) << 5) | std::min(offset, kOffsetInCommand));
         if (offset >= kOffsetInCommand) {
             int rest = offset - kOffsetInCommand;
-            for (; rest >= kOffsetByteMax; rest -= kOffsetByteMax)
-                if (!put(kOffsetByteMax)) return kNoFit;
-            if (!put(uint8_t(rest))) return kNoFit;
+            for (; rest >= kOffsetByteMax; rest -= kOffsetByteMax) out[size++] = kOffsetByteMax;
+            out[size++] = uint8_t(rest);
         }
-        for (int k = start; k < i; ++k)
-            if (!put(row[k])) return kNoFit;
+        std::memcpy(out + size, row + start, size_t(replaced));
+        size += replaced;
         last_end = i;
     }
     return size;
