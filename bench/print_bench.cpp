@@ -3,7 +3,8 @@
 // 600 dpi. Reports the time per page and the bytes of the job, beside a
 // plain copy of a page's 24-bit pixels at each resolution (the least a page
 // can cost) and beside ghostscript's colour and mono inkjet devices printing
-// the same screen on the same page (when `gs` is on the PATH).
+// the same screen on the same page (when `gs` is on the PATH), and each
+// 600 dpi page as a ratio to ghostscript's measured alongside it.
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
@@ -11,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -77,6 +79,41 @@ plat::Bitmap Screen() {
     return screen;
 }
 
+// Prints `screen` as the program prints a screen: captured, packed as a
+// DIB and stretched over the page's printable width. False when the
+// printer gives no context.
+bool PrintPage(const plat::Bitmap& screen) {
+    plat::Bitmap capture = plat::Bitmap::create(800, 595);
+    plat::Dc(capture).bit_blt(0, 0, 800, 595, screen, 0, 0);
+    const auto bits = plat::pack_dib_rows(capture, 24);
+    plat::BITMAPINFOHEADER header;
+    header.biWidth = 800, header.biHeight = 595, header.biBitCount = 24;
+    plat::PrinterEntry printer;
+    plat::find_default_printer(printer);
+    auto dc = plat::PrinterDc::create(printer);
+    if (!dc) return false;
+    const int w = dc->get_device_caps(plat::HORZRES);
+    plat::DocInfo doc;
+    doc.lpszDocName = u"bench";
+    dc->start_doc(doc);
+    dc->start_page();
+    dc->stretch_dib_bits(0, 0, w, w * 595 / 800, 0, 0, 800, 595, bits.data(), header,
+                         plat::DIB_RGB_COLORS, plat::SRCCOPY);
+    dc->end_page();
+    dc->end_doc();
+    return true;
+}
+
+// Removes the spooled jobs; the size of the last.
+uint64_t TakeJobs(const fs::path& root) {
+    uint64_t job_bytes = 0;
+    for (const auto& e : fs::directory_iterator(root / "spool")) {
+        job_bytes = fs::file_size(e.path());
+        fs::remove(e.path());
+    }
+    return job_bytes;
+}
+
 void BM_PrintScreen(benchmark::State& state) {
     plat::set_debug_to_stderr(false);
     const bool color = state.range(0) != 0, high = state.range(1) == 600;
@@ -85,33 +122,12 @@ void BM_PrintScreen(benchmark::State& state) {
     const plat::Bitmap screen = Screen();
     uint64_t job_bytes = 0;
     for (auto _ : state) {
-        plat::Bitmap capture = plat::Bitmap::create(800, 595);
-        plat::Dc(capture).bit_blt(0, 0, 800, 595, screen, 0, 0);
-        const auto bits = plat::pack_dib_rows(capture, 24);
-        plat::BITMAPINFOHEADER header;
-        header.biWidth = 800, header.biHeight = 595, header.biBitCount = 24;
-        plat::PrinterEntry printer;
-        plat::find_default_printer(printer);
-        auto dc = plat::PrinterDc::create(printer);
-        if (!dc) {
+        if (!PrintPage(screen)) {
             state.SkipWithError("no printer context");
             break;
         }
-        const int w = dc->get_device_caps(plat::HORZRES);
-        plat::DocInfo doc;
-        doc.lpszDocName = u"bench";
-        dc->start_doc(doc);
-        dc->start_page();
-        dc->stretch_dib_bits(0, 0, w, w * 595 / 800, 0, 0, 800, 595, bits.data(), header,
-                             plat::DIB_RGB_COLORS, plat::SRCCOPY);
-        dc->end_page();
-        dc->end_doc();
-        dc.reset();
         state.PauseTiming();
-        for (const auto& e : fs::directory_iterator(root / "spool")) {
-            job_bytes = fs::file_size(e.path());
-            fs::remove(e.path());
-        }
+        job_bytes = TakeJobs(root);
         state.ResumeTiming();
     }
     state.counters["job_bytes"] = double(job_bytes);
@@ -218,8 +234,7 @@ void GhostscriptPage(benchmark::State& state, const char* device) {
     fs::remove_all(dir);
 }
 
-// Beside the colour pages and the mono pages (goal for a mono page: within
-// three times ghostscript's mono inkjet device).
+// Beside the colour pages and the mono pages.
 void BM_GhostscriptColourPage(benchmark::State& state) {
     GhostscriptPage(state, "cdj550");
 }
@@ -238,5 +253,70 @@ void GhostscriptRuns(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(BM_GhostscriptColourPage)->Apply(GhostscriptRuns);
 BENCHMARK(BM_GhostscriptMonoPage)->Apply(GhostscriptRuns);
+
+// Processor time (user and system) of this process so far, in seconds.
+double ProcessCpu() {
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    return double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
+           double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) * 1e-6;
+}
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t mid = v.size() / 2;
+    return v.size() % 2 ? v[mid] : (v[mid - 1] + v[mid]) / 2;
+}
+
+// A 600 dpi page of the screen as a ratio to ghostscript's page of it on
+// its colour or mono inkjet device, the two measured one after the other
+// in each run as processor time (user and system), so that both meet the
+// same load: the ratio of the medians (goal: at most 1 in colour, 2 in
+// mono). Ghostscript's page is a run of more pages less a run of one (20
+// more mono pages, whose difference stands well clear of the start-up's
+// spread; 4 more colour pages). The time reported is the page's.
+void BM_PageOverGhostscript(benchmark::State& state) {
+    plat::set_debug_to_stderr(false);
+    const bool color = state.range(0) != 0;
+    const char* device = color ? "cdj550" : "cdjmono";
+    const fs::path root = SetUpRoot();
+    SetMode(color, true);
+    const plat::Bitmap screen = Screen();
+    const fs::path dir = root / "postscript";
+    fs::create_directories(dir);
+    const int more = color ? 4 : 20;
+    WritePostScript(dir / "one.ps", 1);
+    WritePostScript(dir / "more.ps", 1 + more);
+    std::vector<double> pages, ghostscript_pages;
+    for (auto _ : state) {
+        const double before = ProcessCpu();
+        const bool printed = PrintPage(screen);
+        const double page = ProcessCpu() - before;
+        TakeJobs(root);
+        const double one = GhostscriptCpu(dir / "one.ps", 600, device);
+        const double many = GhostscriptCpu(dir / "more.ps", 600, device);
+        if (!printed || one < 0 || many < 0) {
+            state.SkipWithError(printed ? "gs (ghostscript) does not run" : "no printer context");
+            break;
+        }
+        pages.push_back(page);
+        ghostscript_pages.push_back((many - one) / more);
+        state.SetIterationTime(page);
+    }
+    const double floor = Median(ghostscript_pages);
+    state.counters["ghostscript_page_ms"] = floor * 1e3;
+    state.counters["page_to_ghostscript"] = floor > 0 ? Median(pages) / floor : 0;
+    state.counters["goal_ratio"] = color ? 1 : 2;
+    fs::remove_all(root);
+}
+BENCHMARK(BM_PageOverGhostscript)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("colour")
+    ->UseManualTime()
+    ->Iterations(7)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3);
 
 }  // namespace

@@ -63,6 +63,32 @@ struct PackWriter {
     }
 };
 
+#if defined(__SSE2__)
+// Counts the bytes of all ones in masks of sixteen bytes each of all ones or
+// none: each lane adds up its own, up to 255, before they are summed.
+class ByteMaskCounter {
+  public:
+    void add(__m128i mask) {
+        lanes_ = _mm_sub_epi8(lanes_, mask);
+        if (++added_ == 255) gather();
+    }
+    int total() {
+        gather();
+        return int(uint64_t(_mm_cvtsi128_si64(sums_)) +
+                   uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums_, sums_))));
+    }
+
+  private:
+    void gather() {
+        sums_ = _mm_add_epi64(sums_, _mm_sad_epu8(lanes_, _mm_setzero_si128()));
+        lanes_ = _mm_setzero_si128();
+        added_ = 0;
+    }
+    __m128i lanes_ = _mm_setzero_si128(), sums_ = _mm_setzero_si128();
+    int added_ = 0;
+};
+#endif
+
 // The bytes of `bytes` unlike both their neighbours (each end byte has
 // one): bytes no run can take.
 int count_lone_bytes(const uint8_t* bytes, int count) {
@@ -70,30 +96,38 @@ int count_lone_bytes(const uint8_t* bytes, int count) {
     int lone = (bytes[0] != bytes[1]) + (bytes[count - 1] != bytes[count - 2]);
     int i = 1;
 #if defined(__SSE2__)
+    ByteMaskCounter like_bytes;
     for (; i + 17 <= count; i += 16) {
         const auto load = [](const uint8_t* p) {
             return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         };
         const __m128i here = load(bytes + i);
-        const __m128i like = _mm_or_si128(_mm_cmpeq_epi8(here, load(bytes + i - 1)),
-                                          _mm_cmpeq_epi8(here, load(bytes + i + 1)));
-        lone += 16 - std::popcount(unsigned(_mm_movemask_epi8(like)));
+        like_bytes.add(_mm_or_si128(_mm_cmpeq_epi8(here, load(bytes + i - 1)),
+                                    _mm_cmpeq_epi8(here, load(bytes + i + 1))));
     }
+    lone += (i - 1) - like_bytes.total();
 #endif
     for (; i < count - 1; ++i) lone += bytes[i] != bytes[i - 1] && bytes[i] != bytes[i + 1];
     return lone;
+}
+
+// The place (0 to 7, in memory order) of the first byte of `word` that is
+// not 0; `word` is not 0.
+int first_byte_set(uint64_t word) {
+    return (std::endian::native == std::endian::little ? std::countr_zero(word)
+                                                       : std::countl_zero(word)) /
+           8;
 }
 
 // The bytes where `row` and `seed` differ.
 int count_changed_bytes(const uint8_t* row, const uint8_t* seed, int length) {
     int changed = 0, i = 0;
 #if defined(__SSE2__)
-    for (; i + 16 <= length; i += 16) {
-        const __m128i same =
-            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i)),
-                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(seed + i)));
-        changed += 16 - std::popcount(unsigned(_mm_movemask_epi8(same)));
-    }
+    ByteMaskCounter same_bytes;
+    for (; i + 16 <= length; i += 16)
+        same_bytes.add(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i)),
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(seed + i))));
+    changed = i - same_bytes.total();
 #endif
     for (; i < length; ++i) changed += row[i] != seed[i];
     return changed;
@@ -250,38 +284,53 @@ int PagejetDeltaRow(const uint8_t* row, int length, uint8_t* out, const uint8_t*
     // without coding it.
     const int changed = count_changed_bytes(row, seed, length);
     if (changed + (changed + kMaxDeltaRun - 1) / kMaxDeltaRun >= room) return kNoFit;
-    int size = 0;
-    auto put = [&](uint8_t byte) {
-        if (size + 1 >= room) return false;
-        out[size++] = byte;
-        return true;
+    // The bytes where row and seed differ, eight at a time: a byte of the
+    // word is not 0 where they differ.
+    static_assert(kMaxDeltaRun == 8);
+    const auto differ = [row, seed](int at) {
+        uint64_t a, b;
+        std::memcpy(&a, row + at, sizeof a);
+        std::memcpy(&b, seed + at, sizeof b);
+        return a ^ b;
     };
-    int i = 0, last_end = 0;
-    while (i < length) {
-        if (row[i] == seed[i]) {
-            // Unchanged bytes, eight at a time while they last.
-            ++i;
-            for (uint64_t a, b; i + 8 <= length; i += 8) {
-                std::memcpy(&a, row + i, 8);
-                std::memcpy(&b, seed + i, 8);
-                if (a != b) break;
+    int size = 0, i = 0, last_end = 0;
+    while (true) {
+        // The next changed byte.
+        for (; i + 8 <= length; i += 8)
+            if (const uint64_t word = differ(i); word != 0) {
+                i += first_byte_set(word);
+                break;
             }
-            continue;
-        }
+        while (i < length && row[i] == seed[i]) ++i;
+        if (i >= length) break;
+        // Its run of changed bytes, up to eight.
         const int start = i;
-        while (i < length && row[i] != seed[i] && i - start < kMaxDeltaRun) ++i;
-        const int replaced = i - start;
+        int replaced = 0;
+        if (i + 8 <= length) {
+            constexpr uint64_t kLowSeven = 0x7F7F7F7F7F7F7F7Full;
+            const uint64_t word = differ(i);
+            const uint64_t alike = ~(((word & kLowSeven) + kLowSeven) | word) & ~kLowSeven;
+            replaced = alike == 0 ? kMaxDeltaRun : first_byte_set(alike);
+        } else {
+            while (i + replaced < length && row[i + replaced] != seed[i + replaced] &&
+                   replaced < kMaxDeltaRun)
+                ++replaced;
+        }
+        i += replaced;
+        // The command, the offset's further bytes and the run; the coding
+        // does not fit as soon as it reaches the room.
         const int offset = start - last_end;
-        if (!put(uint8_t(((replaced - 1) << 5) | std::min(offset, kOffsetInCommand))))
-            return kNoFit;
+        const int offset_bytes =
+            offset >= kOffsetInCommand ? (offset - kOffsetInCommand) / kOffsetByteMax + 1 : 0;
+        if (size + 1 + offset_bytes + replaced >= room) return kNoFit;
+        out[size++] = uint8_t(((replaced - 1) << 5) | std::min(offset, kOffsetInCommand));
         if (offset >= kOffsetInCommand) {
             int rest = offset - kOffsetInCommand;
-            for (; rest >= kOffsetByteMax; rest -= kOffsetByteMax)
-                if (!put(kOffsetByteMax)) return kNoFit;
-            if (!put(uint8_t(rest))) return kNoFit;
+            for (; rest >= kOffsetByteMax; rest -= kOffsetByteMax) out[size++] = kOffsetByteMax;
+            out[size++] = uint8_t(rest);
         }
-        for (int k = start; k < i; ++k)
-            if (!put(row[k])) return kNoFit;
+        std::memcpy(out + size, row + start, size_t(replaced));
+        size += replaced;
         last_end = i;
     }
     return size;
@@ -1140,6 +1189,10 @@ template <bool Forward>
     const int16_t* __restrict values, const int16_t* __restrict passes, const int16_t* errors,
     int16_t* __restrict next, uint8_t* __restrict out, std::ptrdiff_t n) {
     if (n < 48) return 0;
+    static_assert(std::endian::native == std::endian::little);
+    const __m256i eights_turned =
+        _mm256_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1,
+                         0, 15, 14, 13, 12, 11, 10, 9, 8);
     // Before pixel 0 the row has an error of 0.
     SixteenErrorParts before(_mm256_setzero_si256());
     SixteenErrorParts parts(load_sixteen(errors));
@@ -1151,10 +1204,12 @@ template <bool Forward>
         const __m256i packed = _mm256_packs_epi16(
             finish_sixteen<Forward>(values, passes, before, parts, second, next, px),
             finish_sixteen<Forward>(values, passes, parts, second, third, next, px + 16));
-        const uint32_t bits = uint32_t(
-            _mm256_movemask_epi8(_mm256_permute4x64_epi64(packed, _MM_SHUFFLE(3, 1, 2, 0))));
-        // movemask gives pixel 0 bit 0; a plane byte has it in bit 7.
-        for (int b = 0; b < 4; ++b) out[px / 8 + b] = kReversedBits[(bits >> (8 * b)) & 0xFF];
+        // A plane byte has its first pixel in bit 7: each eight pixels'
+        // bytes turned round, movemask gives the 32 pixels' four plane
+        // bytes in order (the lowest first).
+        const uint32_t bits = uint32_t(_mm256_movemask_epi8(_mm256_shuffle_epi8(
+            _mm256_permute4x64_epi64(packed, _MM_SHUFFLE(3, 1, 2, 0)), eights_turned)));
+        std::memcpy(out + px / 8, &bits, sizeof bits);
         before = second;
         parts = third;
     }

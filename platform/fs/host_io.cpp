@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -127,23 +128,38 @@ class WriteSignalGuard {
     sigset_t mask_{}, old_{}, before_{};
 };
 
+// Writes all of `data`, retrying short writes; 0 or the error that ended it.
+int write_each_part(int fd, std::span<const std::byte> data) {
+    size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return 0;
+}
+
 }  // namespace
 
 bool write_all(int fd, std::span<const std::byte> data) {
     int err = 0;
     {
         const WriteSignalGuard guard;
-        size_t done = 0;
-        while (done < data.size()) {
-            const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                err = errno;
-                break;
-            }
-            done += static_cast<size_t>(n);
-        }
+        err = write_each_part(fd, data);
     }
+    if (err == 0) return true;
+    errno = err;
+    return fail_errno();
+}
+
+bool write_all_to_file(int fd, std::span<const std::byte> data) {
+    rlimit size_limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &size_limit) != 0 || size_limit.rlim_cur != RLIM_INFINITY)
+        return write_all(fd, data);
+    const int err = write_each_part(fd, data);
     if (err == 0) return true;
     errno = err;
     return fail_errno();

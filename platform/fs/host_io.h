@@ -33,5 +33,9 @@ int open_regular_file(int folder_fd, const char* path, int flags, mode_t mode = 
 // errno set. A reader that left or a file-size limit fails the write with
 // EPIPE or EFBIG; neither signal reaches the program.
 bool write_all(int fd, std::span<const std::byte> data);
+// write_all to a regular file (`fd` must be one). No reader can leave it,
+// so while no file-size limit is set its writes raise no signal and go out
+// without write_all's guard, which costs four calls into the system.
+bool write_all_to_file(int fd, std::span<const std::byte> data);
 
 }  // namespace plat::detail

@@ -36,8 +36,9 @@ constexpr int kMaxSpoolNumber = 9999;
 struct Port {
     int fd = -1;
     uint32_t printer_info = kPrinterInfoFourPlanes;
-    fs::path part_path;   // spooled job being written; empty otherwise
-    fs::path final_path;  // its name once closed
+    fs::path part_path;    // spooled job being written; empty otherwise
+    fs::path final_path;   // its name once closed
+    bool regular = false;  // a regular file: no reader to leave it
     bool failed = false;
 };
 
@@ -91,6 +92,7 @@ int open_spool_file(const std::string& stem, Port& port) {
         }
         port.part_path = part_path;
         port.final_path = final_path;
+        port.regular = true;
         return fd;
     }
     errno = ENOSPC;
@@ -99,7 +101,7 @@ int open_spool_file(const std::string& stem, Port& port) {
 
 // Opens a named pipe or file in the device root, or a host device. A pipe
 // with no reader fails at once (ENXIO) rather than waiting for one.
-int open_target(const std::string& target) {
+int open_target(const std::string& target, Port& port) {
     fs::path path(target);
     if (!path.is_absolute()) {
         if (!inside_root(path)) {
@@ -111,7 +113,8 @@ int open_target(const std::string& target) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
     if (fd < 0) return -1;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) (void)::ftruncate(fd, 0);
+    port.regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (port.regular) (void)::ftruncate(fd, 0);
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     return fd;
@@ -144,7 +147,7 @@ int32_t PrinterOpen(const char16_t* port_name) {
         port->printer_info = key.get_dword(kPrinterInfoValue).value_or(kPrinterInfoFourPlanes);
     }
     port->fd = host_device.empty() ? open_spool_file(stem, *port)
-                                   : open_target(plat::to_utf8(host_device));
+                                   : open_target(plat::to_utf8(host_device), *port);
     if (port->fd < 0) {
         const int err = errno;
         plat::debug_printf("PrinterOpen: %s: %s\n", stem.c_str(), std::strerror(err));
@@ -171,8 +174,11 @@ int32_t PrinterSend(int32_t handle, const uint8_t* bytes, uint32_t count) {
         return 0;
     }
     if (count == 0) return 1;
-    if (bytes == nullptr ||
-        !plat::detail::write_all(port.fd, std::as_bytes(std::span(bytes, count)))) {
+    const auto sent = [&port](std::span<const std::byte> data) {
+        return port.regular ? plat::detail::write_all_to_file(port.fd, data)
+                            : plat::detail::write_all(port.fd, data);
+    };
+    if (bytes == nullptr || !sent(std::as_bytes(std::span(bytes, count)))) {
         port.failed = true;
         plat::set_last_error(bytes ? plat::detail::error_from_errno(errno)
                                    : plat::ERROR_INVALID_PARAMETER);

@@ -314,6 +314,37 @@ TEST(PagejetCompression, CodingsStopExactlyWhereTheyWouldReachTheLimit) {
     }
 }
 
+// Rows longer than any page's (up to 9000 bytes, the counts of lone and of
+// changed bytes in the thousands) stop at the same limits: a limit of their
+// coding's size does not fit, one byte more does.
+TEST(PagejetCompression, LongRowsStopWhereTheirCodingsReachTheLimit) {
+    TestNumbers next{4242};
+    for (const size_t length : {4079u, 4080u, 4097u, 6000u, 9000u}) {
+        for (const uint32_t noise_in_16 : {3u, 15u, 16u}) {
+            SCOPED_TRACE(testing::Message() << length << " bytes, noise " << noise_in_16);
+            std::vector<uint8_t> row(length), seed(length);
+            for (size_t i = 0; i < length; ++i) {
+                const uint8_t before = i > 0 ? row[i - 1] : 0;
+                row[i] = next() % 16 < noise_in_16 ? uint8_t(before + 1 + next() % 255) : before;
+                seed[i] = next() % 16 < noise_in_16 / 4 ? uint8_t(next()) : row[i];
+            }
+            std::vector<uint8_t> out(2 * length + 16);
+            const int packed = int(PlainPackBits(row).size());
+            for (const int limit : {packed, packed + 1})
+                EXPECT_EQ(PagejetPackBits(row.data(), int(length), out.data(), limit),
+                          limit > packed ? packed : kNoFit)
+                    << "limit " << limit;
+            bool fits = false;
+            const int delta = int(PlainDeltaRow(row, seed, fits).size());
+            if (!fits) continue;
+            for (const int limit : {delta, delta + 1})
+                EXPECT_EQ(PagejetDeltaRow(row.data(), int(length), out.data(), seed.data(), limit),
+                          limit > delta ? delta : kNoFit)
+                    << "limit " << limit;
+        }
+    }
+}
+
 // Colour planes under a K mask carry their ink forward as error. However
 // long the mask lasts, the error saturates instead of wrapping round to a
 // negative sum, so the ink comes out as soon as the mask lifts.
