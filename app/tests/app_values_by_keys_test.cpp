@@ -268,9 +268,15 @@ TEST_P(ValuesByKeys, WattMarkersFarBelowAFemtowattKeepTheirDigits) {
     ASSERT_LT(p2, 1e-20) << dbm.amplitude[1] << " dBm";
     Unit(6);  // W
     run->Type("key shift+F5\n");
+    // Each marker reads the new unit as the sweep passes its point: the test
+    // waits for every text it checks to be in watts.
     const Look w = After([](const Look& l) {
-        const auto m = MarkerLevel(l.lines.count(1) ? l.lines.at(1) : "");
-        return m && m->unit == "W";
+        for (int marker = 1; marker <= 3; ++marker) {
+            const auto m = MarkerLevel(l.lines.count(marker) ? l.lines.at(marker) : "");
+            if (!m || m->unit != "W") return false;
+        }
+        const auto cell = MarkerLevel(l.cell);
+        return cell && cell->unit == "W";
     });
     const struct {
         std::string text;
