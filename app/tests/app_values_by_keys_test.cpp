@@ -27,6 +27,7 @@
 #include "files/value_record.h"
 #include "instrument/measurement.h"
 #include "platform/text/utf.h"
+#include "platform/window/paint.h"
 #include "platform/window/window.h"
 #include "screens/system/setup_mode.h"
 #include "widgets/draw_panel.h"
@@ -428,6 +429,50 @@ TEST_P(ValuesByKeys, ASingleSweepsTraceReadsAnOffsetTypedAfterIt) {
     };
     offset("2", 2.0, "offset +2 dB");
     offset("-100", -100.0, "offset -100 dB");
+}
+
+// A marker flag at the first point held at the -100 dB bound stands in the
+// corner of the scale's lowest label: it shows whole over the label, each
+// pixel of its icon on the screen.
+TEST_P(ValuesByKeys, AFlagAtTheBoundShowsOverTheScaleLabel) {
+    Begin(R"({"receiver": {"noise_variation": false}})", 1);
+    After([](const Look&) { return true; });
+    run->Type("key shift+F5\nkey F2\n");  // M1 on
+    After([](const Look& l) { return MarkerLevel(l.cell).has_value(); });
+    // Marker display (S6), icons (S1); M1 to the first point; offset -100 dB.
+    run->Type("key F6\nkey F1\nwheel -1000\n");
+    After([](const Look& l) { return l.index[0] == 0; });
+    run->Type("key shift+F3\nkey F4\nkey MINUS\nkey 1\nkey 0\nkey 0\nkey RETURN\n");
+    After([](const Look& l) { return l.amplitude[0] == -100.0; });
+    int wrong = 0, opaque = 0;
+    std::string where;
+    run->OnUi([&] {
+        CGraphWidget* graph = run->Measurement()->GetGraphPanel()->GetGraph();
+        const CMarkerWidget* m = graph->GetMarker(0);
+        int left = 0, top = 0;
+        CMarkerWidget::Flag flag = CMarkerWidget::kStandard;
+        m->ComputePlacement(graph->Edges(), left, top, flag);
+        // The icon on a ground it has no pixel of: its own pixels are the
+        // others.
+        constexpr COLORREF kGround = plat::RGB(1, 2, 3);
+        const int size = CMarkerWidget::kFlagSize;
+        plat::Bitmap icon = plat::Bitmap::create(size, size, kGround);
+        {
+            plat::Dc dc(icon);
+            m->DrawIcon(dc, 0, 0, flag);
+        }
+        const plat::Bitmap shot = plat::screen_snapshot();
+        where = std::to_string(left) + "," + std::to_string(top);
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                const uint32_t want = icon.pixels()[y * size + x];
+                if (want == kGround) continue;
+                ++opaque;
+                if (shot.pixels()[(top + y) * shot.width() + left + x] != want) ++wrong;
+            }
+    });
+    ASSERT_GT(opaque, 0);
+    EXPECT_EQ(wrong, 0) << "of " << opaque << " pixels of M1's flag at " << where;
 }
 
 namespace {
