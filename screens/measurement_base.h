@@ -22,7 +22,9 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -983,12 +985,23 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
     // offset the screen shows levels in): ConvertLevel on the settings the
     // intake took. The base converts as ConvertLevel does.
     virtual double ConvertLevelOn(const SweepSettings& s, double level);
+    // The displayed value of `level` on the settings the setup holds now, as
+    // the user-interface thread redraws a trace with no new sweep (under the
+    // lock, after TakeSweepSettings): ConvertLevelOn the settings taken.
+    virtual double ConvertLevelNow(double level);
     // The held trace of `set`, whole, on the settings `s`: every point's
-    // displayed value, pixel row and column.
+    // displayed value (by `convert`, else ConvertLevelOn `s`), pixel row
+    // and column.
     // Placed on the graph's pixel scale `scale`, or on the 705 columns
     // without a graph (null).
     void ConvertHeldTrace(const SweepSettings& s, TraceSet& set,
-                          const CGraphWidget::PixelScale* scale);
+                          const CGraphWidget::PixelScale* scale,
+                          const std::function<double(double)>& convert = {});
+    // The live trace of `set`, whole: every point's displayed value from its
+    // raw level by `convert`, and its pixel row on `scale` within the scale
+    // limits of `s`.
+    void ConvertLiveTrace(TraceSet& set, const std::function<double(double)>& convert,
+                          const CGraphWidget::PixelScale* scale, const SweepSettings& s);
     // The trace drawn whole at once on the scale the setup now holds, a
     // held trace converted anew (user-interface thread): no wait for the
     // next sweep block.
@@ -1277,6 +1290,14 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
     std::vector<int32_t> shownColumns_;
     SweepSettings limitsInTrace_;    // the limits the limit traces hold (worker)
     bool wholeTraceChanged_ = true;  // the next commit copies every point (worker)
+    // Every point's level was converted anew: the next commit copies all of
+    // them, past the block's points too (worker).
+    bool wholeTraceConverted_ = false;
+    // ConvertLevel(0.0) of the conversion work_'s levels are on (worker).
+    double levelOfZeroInWork_ = std::numeric_limits<double>::quiet_NaN();
+    // The unit code of shown_'s levels, and of those the graph took last
+    // (under the lock).
+    uint32_t shownUnit_ = 0, publishedUnit_ = 0;
     SweepSettings pendingSettings_;  // under the lock
     SweepSettings sweep_;            // the intake's copy (measurement worker)
     // The limit shapes the user-interface thread made last (that thread's).

@@ -345,6 +345,15 @@ void CMeasurementBase::ProcessSweepBlock(CDeviceItem* record) {
         ScopedLock guard(*this);
         ConvertHeldTrace(sweep_, work_, BlockScale());
     }
+    // The points this block does not bring hold the levels of sweeps before
+    // it, on the conversion they came with: a new unit or offset takes all
+    // of them at once, so that the trace reads in one unit.
+    if (const double zero = ConvertLevel(0.0); !(zero == levelOfZeroInWork_)) {
+        ConvertLiveTrace(
+            work_, [this](double level) { return ConvertLevel(level); }, BlockScale(), sweep_);
+        levelOfZeroInWork_ = zero;
+        wholeTraceConverted_ = true;
+    }
     KeepLimitRows();
     ProcessBlockPoints(record);
     if (m_NextBlockStart >= n) m_NextBlockStart = 0;
@@ -542,8 +551,13 @@ double CMeasurementBase::ConvertLevelOn(const SweepSettings&, double level) {
     return ConvertLevel(level);
 }
 
+double CMeasurementBase::ConvertLevelNow(double level) {
+    return ConvertLevelOn(pendingSettings_, level);
+}
+
 void CMeasurementBase::ConvertHeldTrace(const SweepSettings& s, TraceSet& set,
-                                        const CGraphWidget::PixelScale* scale) {
+                                        const CGraphWidget::PixelScale* scale,
+                                        const std::function<double(double)>& convert) {
     const int n = std::min({s.points, static_cast<int>(set.hold.size()),
                             static_cast<int>(set.holdDisplay.size()),
                             static_cast<int>(set.holdPixels.size())});
@@ -552,9 +566,20 @@ void CMeasurementBase::ConvertHeldTrace(const SweepSettings& s, TraceSet& set,
     const double step = n > 1 ? span / (s.points - 1) : 0.0;
     for (int i = 0; i < n; ++i) {
         const auto k = static_cast<size_t>(i);
-        set.holdDisplay[k] = ConvertLevelOn(s, set.hold[k]);
+        set.holdDisplay[k] = convert ? convert(set.hold[k]) : ConvertLevelOn(s, set.hold[k]);
         set.holdPixels[k].row = RowOn(scale, set.holdDisplay[k], s.scaleTop, s.scaleBottom);
         set.holdPixels[k].column = ColumnOn(scale, start + i * step, start, span);
+    }
+}
+
+void CMeasurementBase::ConvertLiveTrace(TraceSet& set, const std::function<double(double)>& convert,
+                                        const CGraphWidget::PixelScale* scale,
+                                        const SweepSettings& s) {
+    const auto n = std::min({static_cast<size_t>(std::max(m_PointCount, 0)), set.raw.size(),
+                             set.display.size(), set.pixels.size()});
+    for (size_t k = 0; k < n; ++k) {
+        set.display[k] = convert(set.raw[k]);
+        set.pixels[k].row = RowOn(scale, set.display[k], s.scaleTop, s.scaleBottom);
     }
 }
 
@@ -563,12 +588,20 @@ void CMeasurementBase::RedrawTraceNow() {
     TakeSweepSettings();
     {
         ScopedLock guard(*this);
+        const CGraphWidget::PixelScale scale = graphPanel->GetGraph()->GetPixelScale();
         if (m_Hold) {
             const auto n = std::min(work_.hold.size(), shown_.hold.size());
             std::copy_n(work_.hold.begin(), n, shown_.hold.begin());
-            const CGraphWidget::PixelScale scale = graphPanel->GetGraph()->GetPixelScale();
-            ConvertHeldTrace(pendingSettings_, shown_, &scale);
+            ConvertHeldTrace(pendingSettings_, shown_, &scale,
+                             [this](double level) { return ConvertLevelNow(level); });
         }
+        // The live trace shown (a single sweep that stopped, or one under
+        // the held trace) on the same settings: its levels in the new unit
+        // and offset, as the markers read them.
+        ConvertLiveTrace(
+            shown_, [this](double level) { return ConvertLevelNow(level); }, &scale,
+            pendingSettings_);
+        shownUnit_ = static_cast<uint32_t>(pendingSettings_.measureUnit);
     }
     // The graticule drawn anew takes the whole trace over it.
     graphPanel->ClearDisplayReady();
@@ -674,8 +707,10 @@ bool CMeasurementBase::CommitUnderLock(int points, int layout, int n) {
     const bool whole = m_FullRedraw == kFullRedrawRunning || wholeTraceChanged_ || !m_Live;
     wholeTraceChanged_ = false;
     const auto first = static_cast<ptrdiff_t>(whole ? 0 : std::clamp(m_BlockStart, 0, n));
-    const auto last =
-        static_cast<ptrdiff_t>(whole ? std::clamp(points, 0, n) : std::clamp(m_BlockEnd, 0, n));
+    // Every point, past the block's too, once all were converted anew.
+    const auto last = static_cast<ptrdiff_t>(std::exchange(wholeTraceConverted_, false) ? n
+                                             : whole ? std::clamp(points, 0, n)
+                                                     : std::clamp(m_BlockEnd, 0, n));
     auto copy = [first, last](const auto& from, auto& to) {
         if (last > first) std::copy(from.begin() + first, from.begin() + last, to.begin() + first);
     };
@@ -684,6 +719,7 @@ bool CMeasurementBase::CommitUnderLock(int points, int layout, int n) {
     copy(work_.second, shown_.second);
     copy(work_.measured, shown_.measured);
     copy(work_.display, shown_.display);
+    shownUnit_ = static_cast<uint32_t>(sweep_.measureUnit);
     copy(work_.sweep, shown_.sweep);
     copy(work_.pixels, shown_.pixels);
     copy(work_.frequency, shown_.frequency);
@@ -960,7 +996,10 @@ bool CMeasurementBase::PublishUnderLock(CGraphPanel& panel, bool& waterfallLine)
     const int n = m_PointCount;
     int from = m_RedrawFrom, to = m_RedrawTo;
     const int marker = m_MarkerRedrawPoint.exchange(-1);
-    if (graticuleDrawn) {
+    // Levels come in another unit: every marker reads them at once, none
+    // keeps a text of the old unit beside one of the new.
+    const bool unitChanged = std::exchange(publishedUnit_, shownUnit_) != shownUnit_;
+    if (graticuleDrawn || unitChanged) {
         from = 0;
         to = n;
     } else if (marker >= 0) {
@@ -992,6 +1031,7 @@ void CMeasurementBase::FillGraphData(CGraphWidget& graph, int from, int to) {
     const auto count = static_cast<size_t>(std::min(n, kGraphPoints));
     const bool hold = m_Hold;
     std::tie(d->levelFloor, d->levelCeiling) = ShownLevelBounds();
+    d->levelUnit = shownUnit_;
     for (size_t i = 0; i < count; ++i) {
         d->positions[i] = shown_.frequency[i];
         d->liveLevels[i] = shown_.display[i];

@@ -6,6 +6,7 @@
 // points received and that room, whatever the counters say.
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/gfx/geometry.h"
@@ -59,6 +60,10 @@ struct GraphData {
     // for a level anywhere beyond it (none for the spectrum analyzer).
     double levelFloor = -HUGE_VAL;
     double levelCeiling = HUGE_VAL;
+    // The unit code the levels are in, written with them; none when they
+    // are in the unit the graph shows. A marker reads a level only in the
+    // unit its texts are formed in.
+    std::optional<uint32_t> levelUnit;
 
     // Shown in the full-screen layout's bottom labels.
     uint64_t startFrequency = 0;

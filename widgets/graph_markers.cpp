@@ -694,24 +694,32 @@ void CGraphWidget::MeasureMarker(int i, bool found, bool changed) {
     }
     const size_t p = static_cast<size_t>(ClampIndex(r->GetPixelIndex()));
     const GraphData& d = data_;
+    // Levels of another unit than the texts' (converted before the unit
+    // changed, and not yet in the new one) are no reading: the marker keeps
+    // none until the levels come in its unit.
+    const bool inUnit = !d.levelUnit || *d.levelUnit == unit_;
     if (d.liveShown) {
-        r->SetAmplitude(d.liveLevels[p]);
         r->SetLiveY(d.livePoints[p].y);
         if (!d.referenceShown) r->SetReferenceY(d.livePoints[p].y);
-        measured_[static_cast<size_t>(i)] = true;
-        read_[static_cast<size_t>(i)] = true;
-    }
-    if (d.referenceShown) {
-        r->SetReferenceY(d.referencePoints[p].y);
-        if (!d.liveShown) {
-            r->SetAmplitude(d.referenceLevels[p]);
-            r->SetReferenceAmplitude(d.referenceLevels[p]);
-            r->SetLiveY(d.referencePoints[p].y);
+        if (inUnit) {
+            r->SetAmplitude(d.liveLevels[p]);
             measured_[static_cast<size_t>(i)] = true;
             read_[static_cast<size_t>(i)] = true;
         }
     }
-    MeasureDeltaReference(i);
+    if (d.referenceShown) {
+        r->SetReferenceY(d.referencePoints[p].y);
+        if (!d.liveShown) {
+            r->SetLiveY(d.referencePoints[p].y);
+            if (inUnit) {
+                r->SetAmplitude(d.referenceLevels[p]);
+                r->SetReferenceAmplitude(d.referenceLevels[p]);
+                measured_[static_cast<size_t>(i)] = true;
+                read_[static_cast<size_t>(i)] = true;
+            }
+        }
+    }
+    if (inUnit) MeasureDeltaReference(i);
     if (changed) StoreMarkerPosition(i, d.positions[p]);
 }
 
@@ -728,7 +736,14 @@ void CGraphWidget::MeasureDeltaReference(int i) {
     // A reference whose point has not come yet counts with its last
     // reading, not with the last point that came; one off the sweep with
     // its own position (and no level: its texts show none).
-    const bool apart = MarkerWaits(ref) || MarkerOutsideSweep(ref);
+    const bool outside = MarkerOutsideSweep(ref);
+    const bool apart = MarkerWaits(ref) || outside;
+    // A reference that waits for its point with no reading of the unit the
+    // texts are in (the unit changed since) leaves the difference unknown.
+    if (apart && !outside && !read_[static_cast<size_t>(ref)]) {
+        read_[static_cast<size_t>(i)] = false;
+        measured_[static_cast<size_t>(i)] = false;
+    }
     r->SetReferenceAmplitude(apart            ? rr->GetAmplitude()
                              : reference_only ? d.referenceLevels[q]
                                               : d.liveLevels[q]);

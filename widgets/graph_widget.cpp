@@ -662,6 +662,7 @@ void CGraphWidget::DrawSegments(plat::Dc& dc, std::span<const Segment> segments)
     if (x2 >= L.right - 8) DrawTraceLabels(dc);
     DrawMarkerTableText(dc, x1, x2);
     DrawScaleTextsOver(dc, x1, x2);
+    DrawFlagsOverScaleTexts(dc, x1, x2);
 }
 
 void CGraphWidget::ForEachScaleText(const std::function<void(CTextLabel&, uint32_t)>& fn) {
@@ -705,6 +706,25 @@ static plat::Rect KeptClear(const CTextLabel& label, const plat::Font& font, uin
                             const CGraphWidget::Layout& L) {
     if (label.Text().empty()) return {};
     return LaidOutBox(label, font, format).intersect({L.left, L.top, L.right, L.bottom});
+}
+
+void CGraphWidget::DrawFlagsOverScaleTexts(plat::Dc& dc, int x1, int x2) {
+    const std::vector<plat::Rect> boxes = ScaleTextBoxes();
+    for (int i = 0; i < kMarkers; ++i) {
+        const CValueRecord* r = Record(i);
+        const CMarkerWidget* w = markers_[static_cast<size_t>(i)].get();
+        if (!r || !w || r->GetState() == 0 || r->GetType() != 0 || !read_[static_cast<size_t>(i)])
+            continue;
+        int left = 0, top = 0;
+        CMarkerWidget::Flag flag = CMarkerWidget::kStandard;
+        w->ComputePlacement(Edges(), left, top, flag);
+        const plat::Rect at{left, top, left + CMarkerWidget::kFlagSize,
+                            top + CMarkerWidget::kFlagSize};
+        if (at.right <= x1 || at.left > x2) continue;
+        if (std::any_of(boxes.begin(), boxes.end(),
+                        [&](const plat::Rect& b) { return !b.intersect(at).empty(); }))
+            w->DrawIcon(dc, left, top, flag);
+    }
 }
 
 std::vector<plat::Rect> CGraphWidget::ScaleTextBoxes() {

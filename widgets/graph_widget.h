@@ -309,6 +309,9 @@ class CGraphWidget : public CScreenWidget {
     // screen, the bottom labels) back over what the stripe from `x1` to `x2`
     // shows, so that they read whole over the traces and flags.
     void DrawScaleTextsOver(plat::Dc& dc, int x1, int x2);
+    // The flags of the markers read in the stripe that reach into a scale
+    // text's box, drawn again over it: a flag there is never hidden.
+    void DrawFlagsOverScaleTexts(plat::Dc& dc, int x1, int x2);
     // Calls `fn` with each scale text shown (in its label and with its
     // format), the same ones DrawScaleTextsOver brings back.
     void ForEachScaleText(const std::function<void(CTextLabel&, uint32_t)>& fn);

@@ -25,7 +25,9 @@
 #include "dialogs/setup_select_dlg.h"
 #include "files/meas_setup.h"
 #include "files/value_record.h"
+#include "instrument/measurement.h"
 #include "platform/text/utf.h"
+#include "platform/window/paint.h"
 #include "platform/window/window.h"
 #include "screens/system/setup_mode.h"
 #include "widgets/draw_panel.h"
@@ -267,9 +269,15 @@ TEST_P(ValuesByKeys, WattMarkersFarBelowAFemtowattKeepTheirDigits) {
     ASSERT_LT(p2, 1e-20) << dbm.amplitude[1] << " dBm";
     Unit(6);  // W
     run->Type("key shift+F5\n");
+    // Each marker reads the new unit as the sweep passes its point: the test
+    // waits for every text it checks to be in watts.
     const Look w = After([](const Look& l) {
-        const auto m = MarkerLevel(l.lines.count(1) ? l.lines.at(1) : "");
-        return m && m->unit == "W";
+        for (int marker = 1; marker <= 3; ++marker) {
+            const auto m = MarkerLevel(l.lines.count(marker) ? l.lines.at(marker) : "");
+            if (!m || m->unit != "W") return false;
+        }
+        const auto cell = MarkerLevel(l.cell);
+        return cell && cell->unit == "W";
     });
     const struct {
         std::string text;
@@ -351,13 +359,120 @@ TEST_P(ValuesByKeys, ADeltaOfLevelsHeldAtTheirBoundReadsNone) {
                           l.cell.find(":---/") != std::string::npos;
         return number ? MarkerLevel(line->second) && MarkerLevel(l.cell) : none;
     };
-    const Look measured = After([&](const Look& l) { return delta_reads(l, true); });
+    // M2 read at the last point (M2 on reads at M1's place first, a
+    // difference of 0 dB over 0 Hz).
+    const auto at_last = [](const Look& l) {
+        return !l.levels.empty() && l.index[1] == static_cast<int>(l.levels.size()) - 1;
+    };
+    const Look measured = After([&](const Look& l) { return at_last(l) && delta_reads(l, true); });
     EXPECT_NE(MarkerLevel(measured.lines.at(2))->value, 0.0) << measured.lines.at(2);
-    // The amplitude page's offset key (S4): -100 dB.
+    // The amplitude page's offset key (S4): -100 dB. Each marker reads the
+    // new offset as the sweep passes it: the delta reads none from the
+    // first at the bound, the test waits for both.
     run->Type("key shift+F3\nkey F4\nkey MINUS\nkey 1\nkey 0\nkey 0\nkey RETURN\n");
-    const Look held = After([&](const Look& l) { return delta_reads(l, false); });
+    const Look held = After([&](const Look& l) {
+        return delta_reads(l, false) && l.amplitude[0] == -100.0 && l.amplitude[1] == -100.0;
+    });
     EXPECT_EQ(held.amplitude[0], -100.0) << "M1 stands at the bound";
     EXPECT_EQ(held.amplitude[1], -100.0) << "M2 stands at the bound";
+}
+
+// On the network analyzer a single sweep that has ended stays on the
+// screen: an offset typed then applies to it at once, with no sweep after
+// it. Its trace and its marker read the measured return loss with the
+// offset counted both ways, and at -100 dB every level stands at its
+// -100 dB bound.
+TEST_P(ValuesByKeys, ASingleSweepsTraceReadsAnOffsetTypedAfterIt) {
+    Begin(R"({"receiver": {"noise_variation": false}})", 1);
+    After([](const Look&) { return true; });  // the start's upload answered
+    run->Type("key shift+F5\nkey F2\n");      // M1 on
+    After([](const Look& l) { return MarkerLevel(l.cell).has_value(); });
+    // Sweep page (S7), single sweep (S1): one sweep, then the measurement stops.
+    const int before = Now().sweeps;
+    run->Type("key shift+F3\nkey F7\nkey F1\n");
+    const auto stopped = [&] {
+        bool idle = false;
+        run->OnUi([&] {
+            CMeasurement* m =
+                run->Measurement() ? run->Measurement()->GetCurrentMeasurement() : nullptr;
+            idle = m && !m->IsActive();
+        });
+        return idle;
+    };
+    Look ended;
+    ASSERT_TRUE(run->Await([&] {
+        ended = Now();
+        return ended.sweeps > before && stopped() && MarkerLevel(ended.cell).has_value();
+    })) << "the single sweep did not end: \""
+        << ended.cell << "\"";
+    ASSERT_FALSE(ended.levels.empty());
+    const double measured = ended.amplitude[0];
+    ASSERT_GT(measured, -90.0);
+    const auto offset = [&](const std::string& typed, double dB, const char* what) {
+        SCOPED_TRACE(what);
+        std::string keys = "key shift+F3\nkey F4\n";
+        for (char c : typed) keys += c == '-' ? "key MINUS\n" : std::string("key ") + c + "\n";
+        run->Type(keys + "key RETURN\n");
+        // Each level the trace held plus the offset, which a reflection
+        // passes twice (to the fault and back), within its bounds of -100
+        // and 0 dB.
+        const auto shifted = [&](double level) { return std::clamp(level + 2 * dB, -100.0, 0.0); };
+        Look l;
+        const bool ok = run->Await([&] {
+            l = Now();
+            return !l.levels.empty() && std::abs(l.amplitude[0] - shifted(measured)) < 1e-3;
+        });
+        EXPECT_TRUE(ok) << "M1 reads " << l.amplitude[0] << " dB, not " << shifted(measured);
+        EXPECT_EQ(l.sweeps, ended.sweeps) << "a sweep ran after the single sweep";
+        for (size_t i = 0; i < l.levels.size() && i < ended.levels.size(); ++i)
+            ASSERT_NEAR(l.levels[i], shifted(ended.levels[i]), 1e-3) << "point " << i;
+    };
+    offset("2", 2.0, "offset +2 dB");
+    offset("-100", -100.0, "offset -100 dB");
+}
+
+// A marker flag at the first point held at the -100 dB bound stands in the
+// corner of the scale's lowest label: it shows whole over the label, each
+// pixel of its icon on the screen.
+TEST_P(ValuesByKeys, AFlagAtTheBoundShowsOverTheScaleLabel) {
+    Begin(R"({"receiver": {"noise_variation": false}})", 1);
+    After([](const Look&) { return true; });
+    run->Type("key shift+F5\nkey F2\n");  // M1 on
+    After([](const Look& l) { return MarkerLevel(l.cell).has_value(); });
+    // Marker display (S6), icons (S1); M1 to the first point; offset -100 dB.
+    run->Type("key F6\nkey F1\nwheel -1000\n");
+    After([](const Look& l) { return l.index[0] == 0; });
+    run->Type("key shift+F3\nkey F4\nkey MINUS\nkey 1\nkey 0\nkey 0\nkey RETURN\n");
+    After([](const Look& l) { return l.amplitude[0] == -100.0; });
+    int wrong = 0, opaque = 0;
+    std::string where;
+    run->OnUi([&] {
+        CGraphWidget* graph = run->Measurement()->GetGraphPanel()->GetGraph();
+        const CMarkerWidget* m = graph->GetMarker(0);
+        int left = 0, top = 0;
+        CMarkerWidget::Flag flag = CMarkerWidget::kStandard;
+        m->ComputePlacement(graph->Edges(), left, top, flag);
+        // The icon on a ground it has no pixel of: its own pixels are the
+        // others.
+        constexpr COLORREF kGround = plat::RGB(1, 2, 3);
+        const int size = CMarkerWidget::kFlagSize;
+        plat::Bitmap icon = plat::Bitmap::create(size, size, kGround);
+        {
+            plat::Dc dc(icon);
+            m->DrawIcon(dc, 0, 0, flag);
+        }
+        const plat::Bitmap shot = plat::screen_snapshot();
+        where = std::to_string(left) + "," + std::to_string(top);
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                const uint32_t want = icon.pixels()[y * size + x];
+                if (want == kGround) continue;
+                ++opaque;
+                if (shot.pixels()[(top + y) * shot.width() + left + x] != want) ++wrong;
+            }
+    });
+    ASSERT_GT(opaque, 0);
+    EXPECT_EQ(wrong, 0) << "of " << opaque << " pixels of M1's flag at " << where;
 }
 
 namespace {

@@ -285,6 +285,9 @@ void CVnaMode::OnOffsetChanged() {
     if (soft_key_menu_) soft_key_menu_->Show(0, CSoftKeyMenu::kAllKeys);
     LoadScaleRange();
     UpdateSweepReadout(true);
+    // The trace shown and its markers read the new offset at once, also a
+    // single sweep's that no further sweep replaces.
+    RedrawTraceNow();
 }
 
 // A new output power reaches the board with the restarted sweep.

@@ -256,6 +256,7 @@ class CVnaMode : public CMeasurementBase, public ITraceValueReceiver, public ITr
     double GetTracePoint(CDeviceItem* record, int index) override;
     double GetTraceSecondValue(CDeviceItem* record, int index) override;
     double ConvertLevel(double level) override;
+    double ConvertLevelNow(double level) override;
     std::pair<double, double> ShownLevelBounds() const override;
     int PrepareSweepStart(int axisMode, int* out) override;
     int LoadScaleRange() override;

@@ -297,6 +297,11 @@ double CVnaMode::ConvertLevel(double level) {
     return ToDisplayValue(conversion_.type, level, conversion_.offset, conversion_.scale);
 }
 
+// With the conversion LoadScaleRange took last (under the lock).
+double CVnaMode::ConvertLevelNow(double level) {
+    return ToDisplayValue(type_.load(), level, display_offset_, display_scale_);
+}
+
 std::pair<double, double> CVnaMode::ShownLevelBounds() const {
     return {conversion_.scale.bottom_limit, conversion_.scale.top_limit};
 }
