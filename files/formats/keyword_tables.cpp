@@ -274,13 +274,26 @@ constexpr Row kTraceDataTable[] = {
 constexpr std::span<const Row> kTables[] = {kVnaLevelsTable, kPowerTable, kStructureTable,
                                             kGeneralTable,   kSetupTable, kTraceDataTable};
 
+// FNV-1a over the key's code units: short keys hash in a few steps, where
+// the library's byte hash takes many.
+struct KeyHash {
+    size_t operator()(std::u16string_view key) const {
+        uint64_t h = 14695981039346656037ull;
+        for (char16_t c : key) {
+            h ^= c;
+            h *= 1099511628211ull;
+        }
+        return static_cast<size_t>(h);
+    }
+};
+
 }  // namespace
 
 int32_t FindKeyword(std::u16string_view key) {
     // Every line of a file asks for its keyword: the tables are indexed once
     // (read-only after), the first row of a key in table order answering.
-    static const std::unordered_map<std::u16string_view, int32_t> index = [] {
-        std::unordered_map<std::u16string_view, int32_t> keys;
+    static const std::unordered_map<std::u16string_view, int32_t, KeyHash> index = [] {
+        std::unordered_map<std::u16string_view, int32_t, KeyHash> keys;
         for (std::span<const Row> table : kTables)
             for (const Row& row : table) keys.emplace(row.key, row.id);
         return keys;

@@ -115,6 +115,8 @@ class CSetupFile : public CTaggedFile, public ISetupFile {
     static int32_t Int(const std::optional<core::Text>& value);
     static uint32_t Frequency(const std::optional<core::Text>& value);
     static double Double(const std::optional<core::Text>& value);
+    // The value's text, empty without one (no copy of it).
+    static const core::Text& TextOf(const std::optional<core::Text>& value);
     // The setup being read into.
     CMeasSetup& Target() { return *target_; }
     ISetupEnvironment* Environment() { return setup_->GetEnvironment(); }

@@ -124,7 +124,7 @@ CSetupFile::Step CSetupFile::ReadTag(int32_t id, const std::optional<core::Text>
 CSetupFile::Step CSetupFile::DispatchTag(int32_t id, const std::optional<core::Text>& value) {
     using namespace files::tag;
     CMeasSetup& s = Target();
-    const core::Text text = value.value_or(core::Text());
+    const core::Text& text = TextOf(value);
     switch (id) {
         case kMeasurementClass:
         case kMeasurementClassVna: {

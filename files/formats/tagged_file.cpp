@@ -312,6 +312,13 @@ bool CTaggedFile::ReadLine(core::Text& line) {
     const std::string_view bytes(data_.data() + position_, end - position_);
     position_ = end + 1;
     ++line_number_;
+    // A line of plain ASCII (nearly every line of a file) is widened into the
+    // line's own buffer: no new string a line.
+    if (std::all_of(bytes.begin(), bytes.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80 && c != '\r'; })) {
+        line.assign(bytes.begin(), bytes.end());
+        return true;
+    }
     if (bytes.find('\r') == std::string_view::npos) {
         line = plat::from_utf8(bytes);
         return true;
