@@ -314,12 +314,19 @@ bool CTaggedFile::ReadLine(core::Text& line) {
     ++line_number_;
     // A line of plain ASCII (nearly every line of a file) is widened into the
     // line's own buffer: no new string a line.
-    if (std::all_of(bytes.begin(), bytes.end(),
-                    [](char c) { return static_cast<unsigned char>(c) < 0x80 && c != '\r'; })) {
-        line.assign(bytes.begin(), bytes.end());
-        return true;
+    const bool has_return = bytes.find('\r') != std::string_view::npos;
+    if (!has_return) {
+        line.resize(bytes.size());
+        unsigned char seen = 0;  // every byte's bits: a byte of 0x80 or more sets the top one
+        char16_t* out = line.data();
+        const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            seen |= in[i];
+            out[i] = in[i];
+        }
+        if (seen < 0x80) return true;
     }
-    if (bytes.find('\r') == std::string_view::npos) {
+    if (!has_return) {
         line = plat::from_utf8(bytes);
         return true;
     }
