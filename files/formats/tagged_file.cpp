@@ -276,8 +276,20 @@ size_t CTaggedFile::LoadOpened(plat::File& file, const core::Text& path) {
                    static_cast<uint32_t>(kMaxLoadBytes >> 20));
         return LoadBytes({});
     };
-    if (file.size() > static_cast<int64_t>(kMaxLoadBytes)) return refuse();
+    const int64_t size = file.size();
+    if (size > static_cast<int64_t>(kMaxLoadBytes)) return refuse();
     std::string bytes;
+    if (size > 0) {
+        // A file whose size is known is read in one call for that many
+        // bytes, with no further call to meet its end: what it holds when
+        // it is opened is what is read.
+        bytes.resize(static_cast<size_t>(size));
+        const int64_t n = file.read(std::as_writable_bytes(std::span(bytes.data(), bytes.size())));
+        if (n < 0) return 0;
+        bytes.resize(static_cast<size_t>(n));
+        return LoadBytes(std::move(bytes));
+    }
+    // A file that gives no size (a device's, the kernel's) is read to its end.
     char chunk[16384];
     for (;;) {
         int64_t n = file.read(std::as_writable_bytes(std::span(chunk)));
