@@ -50,7 +50,7 @@ class NumberBytes {
     std::string_view view() const { return {bytes_.data(), size_}; }
 
   private:
-    std::array<char, kMaxNumberText> bytes_{};
+    std::array<char, kMaxNumberText> bytes_;  // the first size_ are set
     size_t size_ = 0;
 };
 

@@ -416,6 +416,7 @@ bool CSetupFile::ReadLoaded(const core::Text& path, int mode, bool header_only, 
     band_start_ = band_stop_ = 0;
     in_band_ = in_marker_ = in_bandwidth_ = false;
     marker_index_ = -1;
+    fallback_time_.reset();
     measurement_id_ = setup_->GetMeasurementId();
     std::vector<Token> tokens;
     if (!ValidateLines(header_only, tokens)) {
