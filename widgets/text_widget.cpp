@@ -31,9 +31,14 @@ int MarksAboveLine(const plat::Font& font) {
     dc.draw_text(
         kTallest, line,
         plat::DT_LEFT | plat::DT_TOP | plat::DT_SINGLELINE | plat::DT_NOPREFIX | plat::DT_NOCLIP);
-    for (int y = 0; y < size.cy; ++y)
-        for (int x = 0; x < size.cx; ++x)
-            if (surface.pixel(x, y) != white) return size.cy - y;
+    // The rows are read under one hold of the surface's lock, not a lock a
+    // pixel.
+    const auto held = surface.lock();
+    for (int y = 0; y < size.cy; ++y) {
+        const uint32_t* row = surface.row(y);
+        if (std::any_of(row, row + size.cx, [white](uint32_t bits) { return bits != white; }))
+            return size.cy - y;
+    }
     return 0;
 }
 }  // namespace

@@ -1,5 +1,6 @@
 #include "files/formats/keyword_tables.h"
 
+#include <cstring>
 #include <span>
 #include <unordered_map>
 
@@ -274,13 +275,34 @@ constexpr Row kTraceDataTable[] = {
 constexpr std::span<const Row> kTables[] = {kVnaLevelsTable, kPowerTable, kStructureTable,
                                             kGeneralTable,   kSetupTable, kTraceDataTable};
 
+// FNV-1a over the key's code units: short keys hash in a few steps, where
+// the library's byte hash takes many.
+struct KeyHash {
+    size_t operator()(std::u16string_view key) const {
+        uint64_t h = 14695981039346656037ull;
+        for (char16_t c : key) {
+            h ^= c;
+            h *= 1099511628211ull;
+        }
+        return static_cast<size_t>(h);
+    }
+};
+
+// Keys compared as blocks of bytes, not a code unit at a time.
+struct KeyEqual {
+    bool operator()(std::u16string_view a, std::u16string_view b) const {
+        return a.size() == b.size() &&
+               std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+    }
+};
+
 }  // namespace
 
 int32_t FindKeyword(std::u16string_view key) {
     // Every line of a file asks for its keyword: the tables are indexed once
     // (read-only after), the first row of a key in table order answering.
-    static const std::unordered_map<std::u16string_view, int32_t> index = [] {
-        std::unordered_map<std::u16string_view, int32_t> keys;
+    static const std::unordered_map<std::u16string_view, int32_t, KeyHash, KeyEqual> index = [] {
+        std::unordered_map<std::u16string_view, int32_t, KeyHash, KeyEqual> keys;
         for (std::span<const Row> table : kTables)
             for (const Row& row : table) keys.emplace(row.key, row.id);
         return keys;

@@ -1,8 +1,9 @@
 #include "files/formats/number_format.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
-#include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -27,19 +28,46 @@ std::string WidenExponent(std::string text) {
     return text;
 }
 
-// The text as 8-bit characters when it is a plain number text, cut of one
-// leading blank; nothing for other characters or a text too long.
-std::optional<std::string> NumberBytes(std::u16string_view text) {
-    if (!text.empty() && text.front() == u' ') text.remove_prefix(1);
-    if (text.empty() || text.size() > kMaxNumberText) return std::nullopt;
-    std::string out;
-    for (char16_t c : text) {
-        bool ok = (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.' || c == u'e' ||
-                  c == u'E';
-        if (!ok) return std::nullopt;
-        out.push_back(static_cast<char>(c));
+// The text of a plain number as 8-bit characters, cut of one leading
+// blank, in a buffer of its own (no allocation: every value of a file is
+// one); empty for other characters or a text too long.
+class NumberBytes {
+  public:
+    explicit NumberBytes(std::u16string_view text) {
+        if (!text.empty() && text.front() == u' ') text.remove_prefix(1);
+        if (text.empty() || text.size() > kMaxNumberText) return;
+        for (char16_t c : text) {
+            const bool ok = (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.' ||
+                            c == u'e' || c == u'E';
+            if (!ok) {
+                size_ = 0;
+                return;
+            }
+            bytes_[size_++] = static_cast<char>(c);
+        }
     }
-    return out;
+    explicit operator bool() const { return size_ > 0; }
+    std::string_view view() const { return {bytes_.data(), size_}; }
+
+  private:
+    std::array<char, kMaxNumberText> bytes_;  // the first size_ are set
+    size_t size_ = 0;
+};
+
+// A whole text of decimal digits with at most one sign before them ('+'
+// taken, which from_chars does not), as an `Integer`; nothing when any
+// other character is in it or the value overflows.
+template <typename Integer>
+std::optional<Integer> WholeInteger(std::string_view text) {
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+        if (!text.empty() && text.front() == '-') return std::nullopt;
+    }
+    if (text.empty() || text.front() == '+') return std::nullopt;
+    Integer v = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return v;
 }
 
 }  // namespace
@@ -63,30 +91,25 @@ std::string FormatDoubleLine(std::string_view line_format, double value) {
 }
 
 std::optional<int32_t> ParseStrictInt(std::u16string_view text) {
-    std::optional<std::string> bytes = NumberBytes(text);
+    const NumberBytes bytes(text);
     if (!bytes) return std::nullopt;
-    errno = 0;
-    char* end = nullptr;
-    long long v = std::strtoll(bytes->c_str(), &end, 10);
-    if (errno != 0 || end != bytes->c_str() + bytes->size() || v < INT32_MIN || v > INT32_MAX)
-        return std::nullopt;
-    return static_cast<int32_t>(v);
+    const std::optional<long long> v = WholeInteger<long long>(bytes.view());
+    if (!v || *v < INT32_MIN || *v > INT32_MAX) return std::nullopt;
+    return static_cast<int32_t>(*v);
 }
 
 std::optional<uint32_t> ParseStrictFrequency(std::u16string_view text) {
-    std::optional<std::string> bytes = NumberBytes(text);
-    if (!bytes || (*bytes)[0] == '-' || (*bytes)[0] == '+') return std::nullopt;
-    errno = 0;
-    char* end = nullptr;
-    unsigned long long v = std::strtoull(bytes->c_str(), &end, 10);
-    if (errno != 0 || end != bytes->c_str() + bytes->size() || v > UINT32_MAX) return std::nullopt;
-    return static_cast<uint32_t>(v);
+    const NumberBytes bytes(text);
+    if (!bytes || bytes.view().front() == '-' || bytes.view().front() == '+') return std::nullopt;
+    const std::optional<unsigned long long> v = WholeInteger<unsigned long long>(bytes.view());
+    if (!v || *v > UINT32_MAX) return std::nullopt;
+    return static_cast<uint32_t>(*v);
 }
 
 std::optional<double> ParseStrictDouble(std::u16string_view text) {
-    std::optional<std::string> bytes = NumberBytes(text);
+    const NumberBytes bytes(text);
     if (!bytes) return std::nullopt;
-    const std::optional<double> v = plat::parse_number(*bytes);
+    const std::optional<double> v = plat::parse_number(bytes.view());
     if (!v || !std::isfinite(*v)) return std::nullopt;
     return v;
 }

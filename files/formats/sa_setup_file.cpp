@@ -42,7 +42,7 @@ CSetupFile::Step CSASetupFile::ReadTag(int32_t id, const std::optional<core::Tex
     using namespace files::tag;
     CMeasSetup& s = Target();
     ISetupEnvironment* env = Environment();
-    const core::Text text = value.value_or(core::Text());
+    const core::Text& text = TextOf(value);
     switch (id) {
         case kThreshold:
         case kThresholdMisspelt:

@@ -1,6 +1,7 @@
 #include "files/formats/setup_file.h"
 
 #include <algorithm>
+#include <array>
 #include <span>
 
 #include "core/history.h"
@@ -103,15 +104,29 @@ constexpr int32_t kIntIds[] = {files::tag::kDataPoints,
                                files::tag::kZeroSpanTime,
                                files::tag::kOnePortMeasureUnit};
 
-bool Contains(std::span<const int32_t> ids, int32_t id) {
-    return std::find(ids.begin(), ids.end(), id) != ids.end();
+// Every value line asks for its kind: the ids index a table made once at
+// compile time (an id may stand in one list only; the first list wins).
+constexpr size_t kKindTableSize = 256;
+using KindTable = std::array<ValueKind, kKindTableSize>;
+
+constexpr KindTable MakeKindTable() {
+    KindTable kinds{};
+    kinds.fill(ValueKind::kText);
+    const auto mark = [&kinds](std::span<const int32_t> ids, ValueKind kind) {
+        for (int32_t id : ids)
+            if (kinds[static_cast<size_t>(id)] == ValueKind::kText)
+                kinds[static_cast<size_t>(id)] = kind;
+    };
+    mark(kFrequencyIds, ValueKind::kFrequency);
+    mark(kDoubleIds, ValueKind::kDouble);
+    mark(kIntIds, ValueKind::kInt);
+    return kinds;
 }
+constexpr KindTable kKinds = MakeKindTable();
 
 ValueKind KindOf(int32_t id) {
-    if (Contains(kFrequencyIds, id)) return ValueKind::kFrequency;
-    if (Contains(kDoubleIds, id)) return ValueKind::kDouble;
-    if (Contains(kIntIds, id)) return ValueKind::kInt;
-    return ValueKind::kText;
+    return id >= 0 && static_cast<size_t>(id) < kKinds.size() ? kKinds[static_cast<size_t>(id)]
+                                                              : ValueKind::kText;
 }
 
 bool ValueParses(int32_t id, const core::Text& value) {
@@ -401,6 +416,7 @@ bool CSetupFile::ReadLoaded(const core::Text& path, int mode, bool header_only, 
     band_start_ = band_stop_ = 0;
     in_band_ = in_marker_ = in_bandwidth_ = false;
     marker_index_ = -1;
+    fallback_time_.reset();
     measurement_id_ = setup_->GetMeasurementId();
     std::vector<Token> tokens;
     if (!ValidateLines(header_only, tokens)) {
@@ -437,7 +453,11 @@ bool CSetupFile::ReadLoaded(const core::Text& path, int mode, bool header_only, 
 }
 
 bool CSetupFile::ValidateLines(bool header_only, std::vector<Token>& tokens) {
-    if (GetLoadedBytes().find('\0') != std::string::npos) return false;
+    const std::string& bytes = GetLoadedBytes();
+    if (bytes.find('\0') != std::string::npos) return false;
+    // Room for a setup's lines at once (about one a 25 bytes), bounded for a
+    // file that is no setup.
+    tokens.reserve(std::min<size_t>(bytes.size() / 16 + 1, 1024));
     core::Text line;
     int32_t id = 0;
     if (!ReadLine(line)) return false;
@@ -477,6 +497,11 @@ uint32_t CSetupFile::Frequency(const std::optional<core::Text>& value) {
 
 double CSetupFile::Double(const std::optional<core::Text>& value) {
     return value ? files::ParseStrictDouble(*value).value_or(0.0) : 0.0;
+}
+
+const core::Text& CSetupFile::TextOf(const std::optional<core::Text>& value) {
+    static const core::Text kNoText;
+    return value ? *value : kNoText;
 }
 
 void CSetupFile::Skipped(int32_t id, const core::Text& value) {

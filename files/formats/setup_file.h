@@ -5,6 +5,7 @@
 // file first, then fills a copy of the setup and only then makes the copy
 // the setup, so a refused file leaves the setup exactly as it was.
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -115,6 +116,8 @@ class CSetupFile : public CTaggedFile, public ISetupFile {
     static int32_t Int(const std::optional<core::Text>& value);
     static uint32_t Frequency(const std::optional<core::Text>& value);
     static double Double(const std::optional<core::Text>& value);
+    // The value's text, empty without one (no copy of it).
+    static const core::Text& TextOf(const std::optional<core::Text>& value);
     // The setup being read into.
     CMeasSetup& Target() { return *target_; }
     ISetupEnvironment* Environment() { return setup_->GetEnvironment(); }
@@ -144,4 +147,6 @@ class CSetupFile : public CTaggedFile, public ISetupFile {
     core::Text band_name_;
     uint32_t band_start_ = 0, band_stop_ = 0;
     int32_t measurement_id_ = 0;
+    // The date parsers' fallback instant, found at a read's first date.
+    std::optional<std::time_t> fallback_time_;
 };

@@ -32,11 +32,14 @@ int32_t FindId(const NamedId (&table)[N], std::u16string_view name) {
 }
 
 // The date parsers give a fixed fallback for a text they cannot read; that
-// instant counts only when the text really says it.
-std::optional<std::time_t> ParseDate(const core::Text& text, bool hour_first) {
+// instant counts only when the text really says it. `fallback_time` keeps the
+// instant once found: a file's dates ask for it one after another.
+std::optional<std::time_t> ParseDate(const core::Text& text, bool hour_first,
+                                     std::optional<std::time_t>& fallback_time) {
     if (text.empty()) return std::nullopt;
     std::time_t t = hour_first ? ParseTimeDateHms(text) : ParseDateTimeMdy(text);
-    if (t != FallbackDateTime()) return t;
+    if (!fallback_time) fallback_time = FallbackDateTime();
+    if (t != *fallback_time) return t;
     std::u16string_view fallback = hour_first ? u"11:00:00 02/12/2005" : u"02/12/2005 11:00:00";
     if (text.substr(0, fallback.size()) == fallback) return t;
     return std::nullopt;
@@ -79,20 +82,20 @@ void CSetupFile::ReadDate(int32_t id, const core::Text& value) {
     switch (id) {
         case kCreationDate:
             s.SetDateText(value);
-            if (auto t = ParseDate(value, true)) {
+            if (auto t = ParseDate(value, true, fallback_time_)) {
                 s.SetChangeTime(*t);
                 s.SetSaveTime(*t);
             }
             break;
         case kChangeDate:
-            if (auto t = ParseDate(value, true)) s.SetSaveTime(*t);
+            if (auto t = ParseDate(value, true, fallback_time_)) s.SetSaveTime(*t);
             break;
         case kFileSaveDate:
             s.SetDateText(value);
-            if (auto t = ParseDate(value, false)) s.SetSaveTime(*t);
+            if (auto t = ParseDate(value, false, fallback_time_)) s.SetSaveTime(*t);
             break;
         default:
-            if (auto t = ParseDate(value, true)) s.SetCreationTime(*t);
+            if (auto t = ParseDate(value, true, fallback_time_)) s.SetCreationTime(*t);
             break;
     }
 }
@@ -124,7 +127,7 @@ CSetupFile::Step CSetupFile::ReadTag(int32_t id, const std::optional<core::Text>
 CSetupFile::Step CSetupFile::DispatchTag(int32_t id, const std::optional<core::Text>& value) {
     using namespace files::tag;
     CMeasSetup& s = Target();
-    const core::Text text = value.value_or(core::Text());
+    const core::Text& text = TextOf(value);
     switch (id) {
         case kMeasurementClass:
         case kMeasurementClassVna: {

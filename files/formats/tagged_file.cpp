@@ -276,8 +276,20 @@ size_t CTaggedFile::LoadOpened(plat::File& file, const core::Text& path) {
                    static_cast<uint32_t>(kMaxLoadBytes >> 20));
         return LoadBytes({});
     };
-    if (file.size() > static_cast<int64_t>(kMaxLoadBytes)) return refuse();
+    const int64_t size = file.size();
+    if (size > static_cast<int64_t>(kMaxLoadBytes)) return refuse();
     std::string bytes;
+    if (size > 0) {
+        // A file whose size is known is read in one call for that many
+        // bytes, with no further call to meet its end: what it holds when
+        // it is opened is what is read.
+        bytes.resize(static_cast<size_t>(size));
+        const int64_t n = file.read(std::as_writable_bytes(std::span(bytes.data(), bytes.size())));
+        if (n < 0) return 0;
+        bytes.resize(static_cast<size_t>(n));
+        return LoadBytes(std::move(bytes));
+    }
+    // A file that gives no size (a device's, the kernel's) is read to its end.
     char chunk[16384];
     for (;;) {
         int64_t n = file.read(std::as_writable_bytes(std::span(chunk)));
@@ -312,7 +324,21 @@ bool CTaggedFile::ReadLine(core::Text& line) {
     const std::string_view bytes(data_.data() + position_, end - position_);
     position_ = end + 1;
     ++line_number_;
-    if (bytes.find('\r') == std::string_view::npos) {
+    // A line of plain ASCII (nearly every line of a file) is widened into the
+    // line's own buffer: no new string a line.
+    const bool has_return = bytes.find('\r') != std::string_view::npos;
+    if (!has_return) {
+        line.resize(bytes.size());
+        unsigned char seen = 0;  // every byte's bits: a byte of 0x80 or more sets the top one
+        char16_t* out = line.data();
+        const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            seen |= in[i];
+            out[i] = in[i];
+        }
+        if (seen < 0x80) return true;
+    }
+    if (!has_return) {
         line = plat::from_utf8(bytes);
         return true;
     }

@@ -143,7 +143,7 @@ bool CVNASetupFile::CommitWritten() {
 CSetupFile::Step CVNASetupFile::ReadTag(int32_t id, const std::optional<core::Text>& value) {
     using namespace files::tag;
     CVNAMeasSetup& s = VnaTarget();
-    const core::Text text = value.value_or(core::Text());
+    const core::Text& text = TextOf(value);
     switch (id) {
         case kDcBiasType:
             if (!s.SetDcBiasType(Int(value))) Skipped(id, text);

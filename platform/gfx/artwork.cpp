@@ -57,9 +57,11 @@ Icon make_icon(int w, int h, Draw&& draw) {
     Dc dc(img);
     draw(dc);
     std::vector<uint8_t> opaque(static_cast<size_t>(w) * h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            opaque[static_cast<size_t>(y) * w + x] = img.pixel(x, y) != kMask;
+    const auto held = img.lock();
+    for (int y = 0; y < h; ++y) {
+        const uint32_t* row = img.row(y);
+        for (int x = 0; x < w; ++x) opaque[static_cast<size_t>(y) * w + x] = row[x] != kMask;
+    }
     return Icon(std::move(img), std::move(opaque));
 }
 
