@@ -892,7 +892,7 @@ class TraceLogProgram : public FileMenuProgram {
         // A step takes the program a few milliseconds: the file is looked
         // for as often, and the limit only ends a hung run.
         using namespace std::chrono;
-        const auto end = steady_clock::now() + seconds(60);
+        const auto end = steady_clock::now() + app_test::kHangLimit;
         while (!fs::exists(done) && steady_clock::now() < end)
             std::this_thread::sleep_for(milliseconds(1));
         EXPECT_TRUE(fs::exists(done));
