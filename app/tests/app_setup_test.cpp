@@ -57,11 +57,15 @@ class SetupProgram : public ::testing::Test {
         ASSERT_TRUE(Eventually([&] { return fs::exists(png) && fs::file_size(png) > 0; }));
     }
     // Lets platform time pass until the board's sweep records satisfy `ok`.
+    // Each step's wait has passed before the next look: waits typed faster
+    // than a slow program takes them would pile up in its script, and every
+    // later line would come only after all of them.
     bool SweepsUntil(const std::function<bool(const std::vector<std::string>&)>& ok) {
         return Eventually([&] {
             const std::vector<std::string> all = Sweeps();
             if (ok(all)) return true;
             Send("wait 100");
+            Settle();
             return false;
         });
     }

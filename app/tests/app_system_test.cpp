@@ -172,7 +172,7 @@ class SystemApp : public ::testing::Test {
     // time passes (for the alert thread, which needs no time but may ask
     // this thread to handle a message); SleepUntil sleeps on the platform
     // clock, so time moves on (for the drivers' and clients' timed work).
-    static constexpr auto kGiveUp = std::chrono::seconds(60);
+    static constexpr auto kGiveUp = app_test::kHangLimit;
     static void BusyUntil(const std::function<bool()>& done) {
         const auto start = std::chrono::steady_clock::now();
         const uintptr_t busy = plat::set_timer(nullptr, 0, 0);

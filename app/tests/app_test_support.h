@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +25,12 @@
 #include "screens/mode_base.h"
 
 namespace app_test {
+
+// How long a check waits for what a running program does before it calls the
+// run hung. Only a hung run ever reaches it: a sanitizer build on two loaded
+// cores may take a minute and more to start the program and draw its first
+// screen, and every wait ends as soon as its event comes.
+inline constexpr std::chrono::minutes kHangLimit{5};
 
 // What the screens and the application were asked, in order.
 struct Log {

@@ -62,7 +62,7 @@ class AppThreadRun {
     bool AwaitOnProgramClock(const std::function<bool()>& ok) {
         using namespace std::chrono;
         constexpr uint32_t kStepMs = 100;
-        const auto end = steady_clock::now() + seconds(60);
+        const auto end = steady_clock::now() + kHangLimit;
         while (steady_clock::now() < end) {
             const uint64_t until = plat::now_ms() + kStepMs;
             Type("wait " + std::to_string(kStepMs) + "\n");

@@ -740,17 +740,23 @@ INSTANTIATE_TEST_SUITE_P(Languages, LabelAfterRecall, ::testing::Values(9, 4),
 
 // In continuous sweep a press of quick save lands while the next sweep
 // streams in: each press saves the last whole sweep (Python reads its 705
-// points peaking at the carrier), and no box refuses it.
+// points peaking at the carrier), and no box refuses it. A save restarts the
+// sweep at the same settings: a press that follows it at once, before the
+// next sweep is whole, saves the sweep before again.
 TEST_F(TraceFilesProgram, QuickSaveDuringAContinuousSweepSavesTheLastWholeSweep) {
     std::string serial;
     run.OnUi([&] { serial = plat::to_utf8(run.app().GetSettings()->UnitSerialNumber); });
     const int peak = static_cast<int>(kCarrierHz / 3.6e9 * (kPoints - 1) + 0.5);
-    // Quick save three times, then label and save.
-    const char* presses[] = {"key shift+F6\nkey F1\n", "key shift+F6\nkey F1\n",
-                             "key shift+F6\nkey F1\n",
-                             "key shift+F6\nkey F2\nkey 4\nkey 2\nkey F1\n"};
+    // Quick save twice in a row, once more, then label and save; each once
+    // a sweep has completed after the one before.
+    const struct {
+        const char* keys;
+        size_t files;
+    } presses[] = {{"key shift+F6\nkey F1\nkey ESCAPE\nkey shift+F6\nkey F1\n", 2},
+                   {"key shift+F6\nkey F1\n", 1},
+                   {"key shift+F6\nkey F2\nkey 4\nkey 2\nkey F1\n", 1}};
     size_t saved = 0;
-    for (const char* keys : presses) {
+    for (const auto& press : presses) {
         int completed = 0;
         run.OnUi([&] { completed = run.Spectrum()->GetCompletedSweeps(); });
         ASSERT_TRUE(product_test::Eventually([&] {
@@ -758,9 +764,10 @@ TEST_F(TraceFilesProgram, QuickSaveDuringAContinuousSweepSavesTheLastWholeSweep)
             run.OnUi([&] { now = run.Spectrum()->GetCompletedSweeps(); });
             return now > completed;
         }));
-        run.Type(std::string(keys) + "key ESCAPE\n");
+        run.Type(std::string(press.keys) + "key ESCAPE\n");
         Sync();
-        ASSERT_EQ(TraceFiles().size(), ++saved) << keys;
+        saved += press.files;
+        ASSERT_EQ(TraceFiles().size(), saved) << press.keys;
     }
     EXPECT_TRUE(Boxes().empty());
     for (const fs::path& file : TraceFiles()) {
@@ -885,7 +892,7 @@ class TraceLogProgram : public FileMenuProgram {
         // A step takes the program a few milliseconds: the file is looked
         // for as often, and the limit only ends a hung run.
         using namespace std::chrono;
-        const auto end = steady_clock::now() + seconds(60);
+        const auto end = steady_clock::now() + app_test::kHangLimit;
         while (!fs::exists(done) && steady_clock::now() < end)
             std::this_thread::sleep_for(milliseconds(1));
         EXPECT_TRUE(fs::exists(done));

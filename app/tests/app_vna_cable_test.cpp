@@ -107,7 +107,7 @@ TEST_F(VnaCableProgram, EachCableChosenByKeysReachesTheBoard) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Send("key F1");
-        Send("wait 500");
+        Sync();  // the list is shown and has the keyboard
         for (const std::string& key : c.keys) Send(key);
         Send("key RETURN");
         const std::optional<size_t> at = AwaitVp(c.vp, after + 1);
@@ -130,7 +130,7 @@ TEST_F(VnaCableProgram, TheWizardByKeysSetsTheSweepAndOpensTheCalibration) {
     ASSERT_TRUE(first);
     Send("key F16");  // page 27
     Send("key F7");   // the wizard
-    Send("wait 500");
+    Sync();           // its first entry has the keyboard
     Type("80");
     Send("key F6");
     Type("0");
@@ -200,7 +200,7 @@ TEST_F(VnaCableProgram, DataPointsChosenOnTheSweepPageReachTheBoard) {
     Send("key F15");
     Send("key F7");
     Send("key F3");  // data points
-    Send("wait 500");
+    Sync();          // their list is shown and has the keyboard
     Send("key DOWN");
     Send("key DOWN");
     Send("key RETURN");

@@ -4,6 +4,7 @@
 // types its keys into a pipe as the user would press them, waits for what
 // the program does, and looks at its screens through the program's own
 // operations on the user-interface thread.
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -41,9 +42,18 @@ class ProductRun {
     // in.
     bool Start(int mode = 2) {
         Launch(mode);
-        return Eventually([this] {
-            // Virtual time passes only while the script waits.
-            if (virtual_) Type("wait 20\n");
+        uint64_t due = 0;  // the program's time at which the wait typed last ends
+        return Eventually([&] {
+            // Virtual time passes only while the script waits: the next wait
+            // is typed once the last one has passed (or the clock went back
+            // as the program set up its own), so that no waits pile up in
+            // the script of a program slower than the looks.
+            constexpr uint64_t kStepMs = 20;
+            const uint64_t now = plat::now_ms();
+            if (virtual_ && (now >= due || due - now > kStepMs)) {
+                due = now + kStepMs;
+                Type("wait " + std::to_string(kStepMs) + "\n");
+            }
             bool live = false;
             OnUi([&] {
                 CMeasurementBase* s = Measurement();

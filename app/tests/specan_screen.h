@@ -41,11 +41,11 @@ inline int Shell(const std::string& cmd) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
 }
 
-// Polls a condition until it holds or a generous limit passes (the program
+// Polls a condition until it holds or the hang limit passes (the program
 // and the board run on their own threads; the limit only ends a hung run).
 inline bool Eventually(const std::function<bool()>& ready) {
     using namespace std::chrono;
-    const auto end = steady_clock::now() + seconds(60);
+    const auto end = steady_clock::now() + app_test::kHangLimit;
     while (steady_clock::now() < end) {
         if (ready()) return true;
         std::this_thread::sleep_for(milliseconds(20));

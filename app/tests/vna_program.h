@@ -116,7 +116,9 @@ class VnaProgram : public ::testing::Test {
     }
     // Lets platform time pass until the board received a record of
     // `command` after `after` records (one that `matches`, when given); its
-    // index, or none.
+    // index, or none. Each step's wait has passed before the next look, so
+    // that no waits pile up in the script of a program slower than the
+    // looks.
     std::optional<size_t> Await(uint16_t command, size_t after = 0,
                                 const std::function<bool(const Record&)>& matches = nullptr) {
         std::optional<size_t> at;
@@ -126,6 +128,7 @@ class VnaProgram : public ::testing::Test {
                 if (all[i].command == command && (!matches || matches(all[i])))
                     return (at = i).has_value();
             Send("wait 100");
+            Sync();
             return false;
         });
         return at;

@@ -467,7 +467,10 @@ bool CMeasurementBase::QuickSaveTrace() {
     m_SaveBusy = true;
     StopMeasurement();
     const bool saved = LabelAndSaveTrace(trace.file.get(), trace.setup, QuickTraceName(), false);
-    ApplySettings(true);
+    // The restart keeps the settings: the sweep just saved stays the last
+    // whole one, and a press that follows before the next sweep is whole
+    // saves it again instead of being refused.
+    ApplyKeepingSweep(true);
     // The stop cleared the graph: the trace goes back over it now, not at
     // the next sweep block.
     RedrawTraceNow();
