@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -31,6 +32,12 @@ namespace app_test {
 // cores may take a minute and more to start the program and draw its first
 // screen, and every wait ends as soon as its event comes.
 inline constexpr std::chrono::minutes kHangLimit{5};
+
+// The same limit for a call run on the user-interface thread. A call given
+// up on still runs later, on variables its caller no longer holds, so only a
+// hung run may give up on it.
+inline constexpr uint32_t kUiCallLimitMs =
+    static_cast<uint32_t>(std::chrono::milliseconds(kHangLimit).count());
 
 // What the screens and the application were asked, in order.
 struct Log {

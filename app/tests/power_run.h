@@ -144,7 +144,7 @@ class PowerRun {
 
     bool OnUi(const std::function<void()>& fn) {
         const uint32_t ui = plat::input_thread();
-        return ui && plat::run_on_ui_thread(ui, fn, 10000);
+        return ui && plat::run_on_ui_thread(ui, fn, app_test::kUiCallLimitMs);
     }
     // The power meter when it is the current screen; the user-interface
     // thread's to ask.

@@ -94,7 +94,7 @@ class ProductRun {
     // over a thousand files.
     bool OnUi(const std::function<void()>& fn) {
         const uint32_t ui = plat::input_thread();
-        return ui && plat::run_on_ui_thread(ui, fn, kUiWaitMs);
+        return ui && plat::run_on_ui_thread(ui, fn, app_test::kUiCallLimitMs);
     }
 
     // The current screen when it is the spectrum analyzer (user-interface
@@ -107,7 +107,6 @@ class ProductRun {
     }
 
   private:
-    static constexpr uint32_t kUiWaitMs = 120000;
     app_test::AppThreadRun run_;
     bool virtual_;
     ProbeApp app_;
