@@ -97,7 +97,16 @@ class SerialLines : public ::testing::Test {
     // waits: the reads of an earlier test in this process leave this thread
     // holding it, which would keep a virtual clock of this test standing.
     void SetUp() override { detail::end_thread_hold(); }
+    // A plugged device that never says a word (its answer waits on a
+    // promise nobody keeps).
+    PeerFactory SilentPeer() {
+        return [silent = silent_](int fd) { return std::make_unique<EchoPlusOne>(fd, silent); };
+    }
     celvane_test::TempRoot root_{"serial"};
+
+  private:
+    std::promise<void> never_;
+    std::shared_future<void> silent_ = never_.get_future().share();
 };
 
 TEST_F(SerialLines, APortWithoutHostDeviceRunsItsPeerOnAPseudoTerminal) {
@@ -192,11 +201,7 @@ TEST_F(SerialLines, APluggedDeviceFailsWithNotConnectedOnceUnplugged) {
 // sleeps until its time-out and needs no look of its own at the line, on the
 // host clock and on a virtual one that never moves.
 TEST_F(SerialLines, AnUnplugEndsAReadInProgressAtOnce) {
-    std::promise<void> never;
-    std::shared_future<void> silent = never.get_future().share();
-    const PeerFactory quiet = [silent](int fd) {
-        return std::make_unique<EchoPlusOne>(fd, silent);
-    };
+    const PeerFactory quiet = SilentPeer();
     for (const bool on_virtual : {false, true}) {
         SCOPED_TRACE(on_virtual ? "virtual clock" : "host clock");
         auto clock = on_virtual ? std::make_unique<VirtualClock>(/*auto_advance=*/false) : nullptr;
@@ -334,9 +339,7 @@ TEST_F(SerialLines, VirtualTimeWaitsForThePeersAnswer) {
 // on to the deadline and the wait ends there, whether it is a read from a
 // device that never answers or a plain wait for a descriptor.
 TEST_F(SerialLines, AHostWaitsDeadlineIsOneVirtualTimeMovesTo) {
-    std::promise<void> never;
-    std::shared_future<void> silent = never.get_future().share();
-    set_port_peer(u"com1", [silent](int fd) { return std::make_unique<EchoPlusOne>(fd, silent); });
+    set_port_peer(u"com1", SilentPeer());
     CommFile line = CommFile::open(u"com1:");
     ASSERT_TRUE(line);
     // The line lives as long as the process: nothing an earlier test left
@@ -397,9 +400,7 @@ TEST_F(SerialLines, AHostWaitsDeadlineIsOneVirtualTimeMovesTo) {
 // not count as a thread at work: the clock need not ask the host about it.
 // Time moved to its deadline then ends the read with no byte.
 TEST_F(SerialLines, AReaderAsleepOnAnAccountedLineTellsTheClock) {
-    std::promise<void> never;
-    std::shared_future<void> silent = never.get_future().share();
-    set_port_peer(u"com1", [silent](int fd) { return std::make_unique<EchoPlusOne>(fd, silent); });
+    set_port_peer(u"com1", SilentPeer());
     CommFile line = CommFile::open(u"com1:");
     ASSERT_TRUE(line);
     ASSERT_TRUE(line.purge(PURGE_RXCLEAR));
@@ -430,9 +431,7 @@ TEST_F(SerialLines, AReaderAsleepOnAnAccountedLineTellsTheClock) {
 // once with no byte when the line's owner aborts it (as a program that stops
 // its reader does), on the host clock and on a virtual one that never moves.
 TEST_F(SerialLines, AnAbortEndsAReadInProgressAtOnce) {
-    std::promise<void> never;
-    std::shared_future<void> silent = never.get_future().share();
-    set_port_peer(u"com1", [silent](int fd) { return std::make_unique<EchoPlusOne>(fd, silent); });
+    set_port_peer(u"com1", SilentPeer());
     for (const bool on_virtual : {false, true}) {
         SCOPED_TRACE(on_virtual ? "virtual clock" : "host clock");
         auto clock = on_virtual ? std::make_unique<VirtualClock>(/*auto_advance=*/false) : nullptr;
