@@ -178,6 +178,10 @@ bool PagejetSetupJob(PrintJobContext& j, bool color, int paper, int dpi, int pix
         j.chain_cells.assign(chain, {});
         j.chain_errors.assign(chain, 0);
         j.chain_passes.assign(n, 0);
+        const size_t lanes = n + size_t(kChainLanes * kChainLanes);
+        j.lane_inked.assign(lanes, 0);
+        j.lane_passes.assign(lanes, 0);
+        j.lane_errors.assign(lanes, 0);
         j.k_gamma = make_k_gamma();
         if (color) {
             j.cmy_gamma = make_cmy_gamma();
@@ -208,6 +212,9 @@ void PagejetFreeJob(PrintJobContext& j) {
     j.chain_cells = {};
     j.chain_errors = {};
     j.chain_passes = {};
+    j.lane_inked = {};
+    j.lane_passes = {};
+    j.lane_errors = {};
     j.k_gamma = {};
     j.cmy_gamma = {};
     j.value_table = {};

@@ -33,6 +33,9 @@ struct ChainCell {
 // different places.
 inline constexpr int kChainSegments = 8;
 inline constexpr int kChainSegmentPitch = 4096 + 24;
+// With 256-bit vectors the chain runs as this many segments, one in each
+// 16-bit lane of two vectors.
+inline constexpr int kChainLanes = 32;
 
 // Compression methods of a plane row.
 inline constexpr int kModeRaw = 0;
@@ -51,6 +54,10 @@ struct PlaneState {
     std::vector<int16_t> error;
     std::vector<uint8_t> seed;
     int16_t dot = 0;
+    // What the halftone's chain carried into each of its vector lanes on
+    // the plane's last row made forwards and backwards: its guess for the
+    // next row in that direction (any guess makes the same dots).
+    std::array<std::array<int16_t, kChainLanes>, 2> lane_guesses{};
 };
 
 struct PrintJobContext {
@@ -85,6 +92,11 @@ struct PrintJobContext {
     std::vector<ChainCell> chain_cells;  // the halftone's chain along a row, by segment
     std::vector<int16_t> chain_errors;   // the errors the chain makes, laid out as its cells
     std::vector<int16_t> chain_passes;   // N: what the error carried into a pixel passes for a dot
+    // The chain's inked sums, passes and errors of a row run in vector
+    // lanes, the lanes' i-th cells side by side (N + 1024 each).
+    std::vector<int16_t> lane_inked;
+    std::vector<int16_t> lane_passes;
+    std::vector<int16_t> lane_errors;
     std::vector<int16_t> k_gamma;
     std::vector<int16_t> cmy_gamma;
     std::vector<uint8_t> value_table;

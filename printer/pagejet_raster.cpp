@@ -1127,21 +1127,22 @@ struct ErrorParts {
 #endif
 
 #if defined(PAGEJET_WIDE_VECTORS)
-// ErrorParts of sixteen errors.
+// ErrorParts of sixteen errors, the magnitudes' signs taken from and
+// given back by one instruction each (an error of 0 has parts of 0), one
+// sixteenth by a shift.
 struct SixteenErrorParts {
     __m256i one, five, three, rest;
     [[gnu::target("avx2")]] explicit SixteenErrorParts(__m256i e) {
-        const __m256i sign = _mm256_srai_epi16(e, 15);
-        const __m256i magnitude = _mm256_sub_epi16(_mm256_xor_si256(e, sign), sign);
-        const __m256i q1 = _mm256_mulhi_epi16(magnitude, _mm256_set1_epi16(4096));
+        const __m256i magnitude = _mm256_abs_epi16(e);
+        const __m256i q1 = _mm256_srli_epi16(magnitude, 4);
         const __m256i q5 = _mm256_mulhi_epi16(magnitude, _mm256_set1_epi16(5 * 4096));
         const __m256i q3 = _mm256_mulhi_epi16(magnitude, _mm256_set1_epi16(3 * 4096));
-        one = _mm256_sub_epi16(_mm256_xor_si256(q1, sign), sign);
-        five = _mm256_sub_epi16(_mm256_xor_si256(q5, sign), sign);
-        three = _mm256_sub_epi16(_mm256_xor_si256(q3, sign), sign);
+        one = _mm256_sign_epi16(q1, e);
+        five = _mm256_sign_epi16(q5, e);
+        three = _mm256_sign_epi16(q3, e);
         const __m256i left =
-            _mm256_sub_epi16(_mm256_sub_epi16(_mm256_sub_epi16(magnitude, q1), q5), q3);
-        rest = _mm256_sub_epi16(_mm256_xor_si256(left, sign), sign);
+            _mm256_sub_epi16(_mm256_sub_epi16(magnitude, q3), _mm256_add_epi16(q1, q5));
+        rest = _mm256_sign_epi16(left, e);
     }
 };
 
@@ -1268,6 +1269,355 @@ void finish_row(const int16_t* __restrict values, const int16_t* __restrict pass
     }
 }
 
+#if defined(PAGEJET_WIDE_VECTORS)
+// With 256-bit vectors the chain runs as 32 segments at once, one in each
+// 16-bit lane of two vectors (two, so that the processor works on one
+// while the other waits on its last step), each but the first from a guess
+// of what is carried into it and then made again from what truly reaches
+// it, as run_segments does. The lanes' i-th cells are stored side by side
+// (at i * kLanes + lane), so that two vectors hold them, and what each
+// pixel carries on is worked out in the vector from its error, not looked
+// up. A row is turned into that layout and back sixteen pixels of sixteen
+// lanes at a time.
+constexpr int kLanes = kChainLanes;
+constexpr int kVectorLanes = 16;
+constexpr int kVectors = kLanes / kVectorLanes;
+static_assert(kLanes % kVectorLanes == 0 && kLanes <= 64);
+// One bit for each lane.
+using LaneBits = uint64_t;
+// Rows shorter than this many pixels per lane run as segments instead.
+constexpr std::ptrdiff_t kShortestLane = 64;
+
+// How a row of n pixels runs as lanes: `length` pixels in each, the last
+// lane taking the rest of the row too (`last_length`).
+struct Lanes {
+    std::ptrdiff_t length, last_length;
+    explicit Lanes(std::ptrdiff_t n)
+        : length(n / kLanes), last_length(n - (kLanes - 1) * (n / kLanes)) {}
+};
+
+// The pixel of lane k's cell i in a row of n pixels made in the row's
+// direction.
+template <bool Forward>
+std::ptrdiff_t lane_pixel(std::ptrdiff_t n, const Lanes& lanes, int k, std::ptrdiff_t i) {
+    const std::ptrdiff_t along = k * lanes.length + i;
+    return Forward ? along : n - 1 - along;
+}
+
+// The first pixel in memory of lane k's sixteen cells from cell i on.
+template <bool Forward>
+std::ptrdiff_t lane_sixteen_start(std::ptrdiff_t n, const Lanes& lanes, int k, std::ptrdiff_t i) {
+    return Forward ? lane_pixel<Forward>(n, lanes, k, i) : lane_pixel<Forward>(n, lanes, k, i) - 15;
+}
+
+// A block of sixteen rows of sixteen 16-bit values turned over, from
+// rows `from_pitch` values apart into rows `to_pitch` apart: value c of
+// row r becomes value r of row c. Each step interleaves pairs of rows in
+// units twice as wide as the step before (values, pairs, fours, then the
+// 128-bit halves).
+[[gnu::target("avx2")]] void transpose_sixteen(const int16_t* __restrict from,
+                                               std::ptrdiff_t from_pitch, int16_t* __restrict to,
+                                               std::ptrdiff_t to_pitch) {
+    // Unrolled, so that the rows stay in registers.
+    __m256i rows[16], t[16];
+#pragma GCC unroll 16
+    for (int r = 0; r < 16; ++r) rows[r] = load_sixteen(from + r * from_pitch);
+#pragma GCC unroll 16
+    for (int r = 0; r < 16; r += 2) {
+        t[r] = _mm256_unpacklo_epi16(rows[r], rows[r + 1]);
+        t[r + 1] = _mm256_unpackhi_epi16(rows[r], rows[r + 1]);
+    }
+#pragma GCC unroll 16
+    // Each group of four rows: values 0-1, 2-3, 4-5, 6-7 of each half.
+    for (int g = 0; g < 16; g += 4) {
+        rows[g] = _mm256_unpacklo_epi32(t[g], t[g + 2]);
+        rows[g + 1] = _mm256_unpackhi_epi32(t[g], t[g + 2]);
+        rows[g + 2] = _mm256_unpacklo_epi32(t[g + 1], t[g + 3]);
+        rows[g + 3] = _mm256_unpackhi_epi32(t[g + 1], t[g + 3]);
+    }
+#pragma GCC unroll 16
+    // Each group of eight rows: value c (and c + 8) of its rows in t[g + c].
+    for (int g = 0; g < 16; g += 8)
+#pragma GCC unroll 16
+        for (int c = 0; c < 4; ++c) {
+            t[g + 2 * c] = _mm256_unpacklo_epi64(rows[g + c], rows[g + c + 4]);
+            t[g + 2 * c + 1] = _mm256_unpackhi_epi64(rows[g + c], rows[g + c + 4]);
+        }
+#pragma GCC unroll 16
+    for (int c = 0; c < 8; ++c) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + c * to_pitch),
+                            _mm256_permute2x128_si256(t[c], t[c + 8], 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + (c + 8) * to_pitch),
+                            _mm256_permute2x128_si256(t[c], t[c + 8], 0x31));
+    }
+}
+
+// Calls block(i) with the first cell of each block of sixteen cells that
+// covers a lane of `length` cells (at least sixteen): every sixteenth, and
+// the last sixteen where the length is not a multiple of sixteen (their
+// first cells are made twice, to the same values).
+template <typename Block>
+void each_lane_block(std::ptrdiff_t length, Block block) {
+    std::ptrdiff_t i = 0;
+    for (; i + 16 <= length; i += 16) block(i);
+    if (i < length) block(length - 16);
+}
+
+// fill_lane_inputs of sixteen cells of every lane from cell i on.
+template <bool Forward>
+[[gnu::target("avx2")]] void fill_lane_block(const int16_t* __restrict values,
+                                             const int16_t* __restrict above,
+                                             const int16_t* __restrict limits,
+                                             int16_t* __restrict inked, int16_t* __restrict passes,
+                                             int16_t* __restrict pixel_passes, std::ptrdiff_t n,
+                                             const Lanes& lanes, std::ptrdiff_t i) {
+    const __m256i none = _mm256_setzero_si256(), full = _mm256_set1_epi16(kFullInk);
+    const __m256i out_of_reach = _mm256_set1_epi16(kErrorMax);
+    // Each lane's sixteen sums and passes in memory order: in a row made
+    // backwards its cells from i + 15 down to i, so the block is stored
+    // turned over from its last cell's place on.
+    alignas(32) int16_t sums[kLanes][16], pass_rows[kLanes][16];
+    for (int k = 0; k < kLanes; ++k) {
+        const std::ptrdiff_t px = lane_sixteen_start<Forward>(n, lanes, k, i);
+        const __m256i x = load_sixteen(values + px);
+        const __m256i plain =
+            _mm256_or_si256(_mm256_cmpeq_epi16(x, none), _mm256_cmpeq_epi16(x, full));
+        const __m256i sum =
+            _mm256_add_epi16(load_sixteen(above + px), _mm256_andnot_si256(plain, x));
+        const __m256i pass = _mm256_or_si256(
+            _mm256_and_si256(plain, out_of_reach),
+            _mm256_andnot_si256(plain, _mm256_sub_epi16(load_sixteen(limits + px), sum)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixel_passes + px), pass);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(sums[k]), sum);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(pass_rows[k]), pass);
+    }
+    static_assert(kLanes % 16 == 0);
+    const std::ptrdiff_t first = (Forward ? i : i + 15) * kLanes;
+    const std::ptrdiff_t pitch = Forward ? kLanes : -kLanes;
+    for (int k = 0; k < kLanes; k += 16) {
+        transpose_sixteen(sums[k], 16, inked + first + k, pitch);
+        transpose_sixteen(pass_rows[k], 16, passes + first + k, pitch);
+    }
+}
+
+// What the chain reads of a row (see fill_chain_inputs) into the lanes'
+// layout, `passes` by pixel too: sixteen cells of every lane at a time,
+// the last lane's further cells one by one.
+template <bool Forward>
+void fill_lane_inputs(const int16_t* __restrict values, const int16_t* __restrict above,
+                      const int16_t* __restrict limits, int16_t* __restrict inked,
+                      int16_t* __restrict passes, int16_t* __restrict pixel_passes,
+                      std::ptrdiff_t n, const Lanes& lanes) {
+    each_lane_block(lanes.length, [&](std::ptrdiff_t i) {
+        fill_lane_block<Forward>(values, above, limits, inked, passes, pixel_passes, n, lanes, i);
+    });
+    constexpr int kLast = kLanes - 1;
+    for (std::ptrdiff_t i = lanes.length; i < lanes.last_length; ++i) {
+        const std::ptrdiff_t px = lane_pixel<Forward>(n, lanes, kLast, i);
+        const int x = values[px];
+        const bool plain = x == 0 || x == kFullInk;
+        const int16_t sum = int16_t(above[px] + (plain ? 0 : x));
+        pixel_passes[px] = plain ? int16_t(kErrorMax) : int16_t(limits[px] - sum);
+        inked[i * kLanes + kLast] = sum;
+        passes[i * kLanes + kLast] = pixel_passes[px];
+    }
+}
+
+// What sixteen errors carry on: the rest of each (see ErrorParts), its
+// magnitude less its parts of 3, then of 1 and 5 sixteenths (one
+// sixteenth by a shift), given its sign back.
+[[gnu::target("avx2")]] __m256i carried_on(__m256i error) {
+    const __m256i magnitude = _mm256_abs_epi16(error);
+    const __m256i one = _mm256_srli_epi16(magnitude, 4);
+    const __m256i five = _mm256_mulhi_epi16(magnitude, _mm256_set1_epi16(5 * 4096));
+    const __m256i three = _mm256_mulhi_epi16(magnitude, _mm256_set1_epi16(3 * 4096));
+    const __m256i rest =
+        _mm256_sub_epi16(_mm256_sub_epi16(magnitude, three), _mm256_add_epi16(one, five));
+    return _mm256_sign_epi16(rest, error);
+}
+
+// One step of the chain in sixteen lanes: the errors of the cells at
+// `at` from what is carried into them, stored; returns what they carry
+// on. A sum is held at 32767 by the saturating addition (no sum falls
+// below -32767).
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i lanes_step(
+    const int16_t* __restrict inked, const int16_t* __restrict passes, int16_t* __restrict errors,
+    std::ptrdiff_t at, __m256i carry, __m256i less_dot) {
+    const __m256i sum = _mm256_adds_epi16(load_sixteen(inked + at), carry);
+    const __m256i dotted = _mm256_cmpgt_epi16(carry, load_sixteen(passes + at));
+    const __m256i error = _mm256_add_epi16(sum, _mm256_and_si256(dotted, less_dot));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(errors + at), error);
+    return carried_on(error);
+}
+
+// Vector v of the lanes' carries in `carries`.
+[[gnu::target("avx2")]] __m256i lanes_carry(const std::array<int16_t, kLanes>& carries, int v) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(carries.data() + v * kVectorLanes));
+}
+
+// The chain along `length` cells of every lane from what `from` carries
+// into each; what each lane carries out of them into `carried`.
+[[gnu::target("avx2")]] void run_lanes(const int16_t* __restrict inked,
+                                       const int16_t* __restrict passes, int16_t* __restrict errors,
+                                       std::ptrdiff_t length, int less_dot,
+                                       const std::array<int16_t, kLanes>& from,
+                                       std::array<int16_t, kLanes>& carried) {
+    const __m256i dot = _mm256_set1_epi16(int16_t(less_dot));
+    // Unrolled, so that the vectors stay in registers.
+    __m256i carry[kVectors];
+#pragma GCC unroll 4
+    for (int v = 0; v < kVectors; ++v) carry[v] = lanes_carry(from, v);
+    for (std::ptrdiff_t at = 0; at < length * kLanes; at += kLanes) {
+#pragma GCC unroll 4
+        for (int v = 0; v < kVectors; ++v)
+            carry[v] = lanes_step(inked, passes, errors, at + v * kVectorLanes, carry[v], dot);
+    }
+#pragma GCC unroll 4
+    for (int v = 0; v < kVectors; ++v)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(carried.data() + v * kVectorLanes),
+                            carry[v]);
+}
+
+// The chain along `length` cells of every lane again, each lane from its
+// carry in `from` over the errors made before from another (the guess),
+// until what a cell carries on is what the guess made it carry: from
+// there on the lane's cells were made from the same values and stand.
+// Returns the lanes that never agreed and puts what they carry out into
+// `carried`.
+[[gnu::target("avx2")]] LaneBits rerun_lanes(const int16_t* __restrict inked,
+                                             const int16_t* __restrict passes,
+                                             int16_t* __restrict errors, std::ptrdiff_t length,
+                                             int less_dot, const std::array<int16_t, kLanes>& from,
+                                             std::array<int16_t, kLanes>& carried) {
+    const __m256i dot = _mm256_set1_epi16(int16_t(less_dot));
+    // Unrolled, so that the vectors stay in registers.
+    __m256i carry[kVectors], agreed[kVectors];
+#pragma GCC unroll 4
+    for (int v = 0; v < kVectors; ++v) {
+        carry[v] = lanes_carry(from, v);
+        agreed[v] = _mm256_setzero_si256();
+    }
+    for (std::ptrdiff_t at = 0; at < length * kLanes; at += kLanes) {
+        __m256i all = _mm256_set1_epi16(-1);
+#pragma GCC unroll 4
+        for (int v = 0; v < kVectors; ++v) {
+            const std::ptrdiff_t q = at + v * kVectorLanes;
+            const __m256i guessed = carried_on(load_sixteen(errors + q));
+            carry[v] = lanes_step(inked, passes, errors, q, carry[v], dot);
+            agreed[v] = _mm256_or_si256(agreed[v], _mm256_cmpeq_epi16(carry[v], guessed));
+            all = _mm256_and_si256(all, agreed[v]);
+        }
+        if (_mm256_movemask_epi8(all) == -1) return 0;
+    }
+    alignas(32) std::array<int16_t, kLanes> out;
+    LaneBits open = 0;
+#pragma GCC unroll 4
+    for (int v = 0; v < kVectors; ++v) {
+        _mm256_store_si256(reinterpret_cast<__m256i*>(out.data() + v * kVectorLanes), carry[v]);
+        open |= LaneBits(~lane_bits(agreed[v]) & 0xFFFFu) << (v * kVectorLanes);
+    }
+    for (int k = 0; k < kLanes; ++k)
+        if (open & (LaneBits(1) << k)) carried[size_t(k)] = out[size_t(k)];
+    return open;
+}
+
+// One cell of the chain (see DiffusionChain) made alone: its error into
+// `error`; returns what it carries on. The sum is held at 32767 whatever
+// the row: only a row that can get there reaches it.
+int chain_cell(int inked, const int16_t& passes, int carried, int less_dot, int16_t& error) {
+    const std::ptrdiff_t sum = std::min<std::ptrdiff_t>(inked + carried, kErrorMax);
+    error = int16_t(choose_if_greater(carried, passes, sum + less_dot, sum));
+    return kCarried[size_t(error + kErrorMax)];
+}
+
+// The last lane's cells past the others' length, from `carry`: made the
+// first time, or again (`again`) until a cell carries on what it carried
+// before, when the lane carries out what it did (`made_out`). Returns what
+// the lane carries out.
+int run_last_cells(const int16_t* inked, const int16_t* passes, int16_t* errors, const Lanes& lanes,
+                   int less_dot, int carry, bool again, int made_out) {
+    constexpr int kLast = kLanes - 1;
+    for (std::ptrdiff_t i = lanes.length; i < lanes.last_length; ++i) {
+        const std::ptrdiff_t q = i * kLanes + kLast;
+        const int guessed = kCarried[size_t(errors[q] + kErrorMax)];
+        carry = chain_cell(inked[q], passes[q], carry, less_dot, errors[q]);
+        if (again && carry == guessed) return made_out;
+    }
+    return carry;
+}
+
+// The chain of a row as lanes: the lanes from a guess of what is carried
+// into each (`guess`: what reached them on a row before, mostly what
+// reaches them again), then again from what the lane before carries out,
+// while that is not what a lane was made from (a lane that never agrees
+// with its guess carries out something new to the next). What truly
+// reached the lanes is left in `guess`.
+void run_lane_row(const int16_t* inked, const int16_t* passes, int16_t* errors, const Lanes& lanes,
+                  int less_dot, std::array<int16_t, kLanes>& guess) {
+    constexpr int kLast = kLanes - 1;
+    std::array<int16_t, kLanes> carried{}, from = guess;
+    from[0] = 0;  // nothing reaches the row's first pixel
+    run_lanes(inked, passes, errors, lanes.length, less_dot, from, carried);
+    carried[kLast] =
+        int16_t(run_last_cells(inked, passes, errors, lanes, less_dot, carried[kLast], false, 0));
+    while (true) {
+        std::array<int16_t, kLanes> into{};
+        std::copy(carried.begin(), carried.end() - 1, into.begin() + 1);
+        if (into == from) break;
+        const int last_out = carried[kLast];
+        const LaneBits open =
+            rerun_lanes(inked, passes, errors, lanes.length, less_dot, into, carried);
+        if (open & (LaneBits(1) << kLast))
+            carried[kLast] = int16_t(run_last_cells(inked, passes, errors, lanes, less_dot,
+                                                    carried[kLast], true, last_out));
+        from = into;
+    }
+    guess = from;
+}
+
+// take_lane_errors of sixteen cells of every lane from cell i on.
+template <bool Forward>
+[[gnu::target("avx2")]] void take_lane_block(const int16_t* __restrict made,
+                                             int16_t* __restrict errors, std::ptrdiff_t n,
+                                             const Lanes& lanes, std::ptrdiff_t i) {
+    // Lane k's sixteen pixels start lanes.length pixels after (before, in a
+    // row made backwards) lane k - 1's; in a row made backwards they are
+    // its cells from i + 15 down to i, so the block is read turned over
+    // from its last cell's place on.
+    const std::ptrdiff_t first = (Forward ? i : i + 15) * kLanes;
+    const std::ptrdiff_t pitch = Forward ? kLanes : -kLanes;
+    for (int k = 0; k < kLanes; k += 16)
+        transpose_sixteen(made + first + k, pitch,
+                          errors + lane_sixteen_start<Forward>(n, lanes, k, i),
+                          Forward ? lanes.length : -lanes.length);
+}
+
+// The errors the lanes made into errors[] by pixel: sixteen cells of every
+// lane at a time, the last lane's further cells one by one.
+template <bool Forward>
+void take_lane_errors(const int16_t* __restrict made, int16_t* __restrict errors, std::ptrdiff_t n,
+                      const Lanes& lanes) {
+    each_lane_block(lanes.length,
+                    [&](std::ptrdiff_t i) { take_lane_block<Forward>(made, errors, n, lanes, i); });
+    for (std::ptrdiff_t i = lanes.length; i < lanes.last_length; ++i)
+        errors[lane_pixel<Forward>(n, lanes, kLanes - 1, i)] = made[i * kLanes + kLanes - 1];
+}
+
+// diffuse_unmasked's chain as lanes, from the limits drawn: each pixel's
+// error into errors[px] and what it passes for a dot into `passes`.
+template <bool Forward>
+void chain_as_lanes(PrintJobContext& j, PlaneState& plane, const int16_t* values,
+                    const int16_t* above, int16_t* errors, int16_t* passes) {
+    const std::ptrdiff_t n = j.pixels_per_line;
+    const Lanes lanes(n);
+    fill_lane_inputs<Forward>(values, above, j.toss_limits.data(), j.lane_inked.data(),
+                              j.lane_passes.data(), passes, n, lanes);
+    run_lane_row(j.lane_inked.data(), j.lane_passes.data(), j.lane_errors.data(), lanes, -plane.dot,
+                 plane.lane_guesses[Forward ? 0 : 1]);
+    take_lane_errors<Forward>(j.lane_errors.data(), errors, n, lanes);
+}
+#endif
+
 // Without a mask: each pixel's error into errors[px], the row's bits into
 // `out` and the plane's next error row. The draws are made first, by
 // pixel, so the chain along the row only adds, compares, moves and looks
@@ -1277,9 +1627,16 @@ void diffuse_unmasked(PrintJobContext& j, PlaneState& plane, const int16_t* __re
                       const int16_t* __restrict above, int16_t* __restrict errors,
                       uint8_t* __restrict out) {
     const std::ptrdiff_t n = j.pixels_per_line;
-    const Segments segments(n);
     int16_t* passes = j.chain_passes.data();
     draw_limits<Forward>(j, values, j.toss_limits.data());
+#if defined(PAGEJET_WIDE_VECTORS)
+    if (j.wide_vectors && n >= kLanes * kShortestLane) {
+        chain_as_lanes<Forward>(j, plane, values, above, errors, passes);
+        finish_row<Forward>(values, passes, errors, plane.error.data(), out, n, j.wide_vectors);
+        return;
+    }
+#endif
+    const Segments segments(n);
     const bool held =
         fill_chain_inputs<Forward>(values, above, j.toss_limits.data(), j.chain_cells.data(),
                                    passes, n, segments, j.wide_vectors);
