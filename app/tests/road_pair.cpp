@@ -292,8 +292,11 @@ class RoadRun {
                 if (!AlarmShown()) return false;
             } else if (w.rfind("language:", 0) == 0) {
                 // The command the language dialog sends the main frame,
-                // taken by the screen current then.
+                // taken by the screen current then. It is sent straight to
+                // the frame, not through the input: the keys typed before it
+                // must have been taken first, as a user's would have been.
                 const int id = std::stoi(w.substr(9));
+                if (!Mark()) return false;
                 if (!run_.OnUi([&] {
                         run_.app().GetMainFrame()->SendMessage(plat::WM_COMMAND, kCmdLanguage, id);
                     }))
