@@ -102,6 +102,16 @@ class SerialLines : public ::testing::Test {
     PeerFactory SilentPeer() {
         return [silent = silent_](int fd) { return std::make_unique<EchoPlusOne>(fd, silent); };
     }
+    // Opens `line` on com1 to a silent peer, empty of anything an earlier
+    // test left on it (the line lives as long as the process), its reads
+    // waiting `ms` for a first byte.
+    void OpenSilentLine(CommFile& line, uint32_t ms) {
+        set_port_peer(u"com1", SilentPeer());
+        line = CommFile::open(u"com1:");
+        ASSERT_TRUE(line);
+        ASSERT_TRUE(line.purge(PURGE_RXCLEAR));
+        ASSERT_TRUE(line.set_timeouts(FirstByte(ms)));
+    }
     celvane_test::TempRoot root_{"serial"};
 
   private:
@@ -339,13 +349,8 @@ TEST_F(SerialLines, VirtualTimeWaitsForThePeersAnswer) {
 // on to the deadline and the wait ends there, whether it is a read from a
 // device that never answers or a plain wait for a descriptor.
 TEST_F(SerialLines, AHostWaitsDeadlineIsOneVirtualTimeMovesTo) {
-    set_port_peer(u"com1", SilentPeer());
-    CommFile line = CommFile::open(u"com1:");
-    ASSERT_TRUE(line);
-    // The line lives as long as the process: nothing an earlier test left
-    // on it may answer this read.
-    ASSERT_TRUE(line.purge(PURGE_RXCLEAR));
-    ASSERT_TRUE(line.set_timeouts(FirstByte(300)));
+    CommFile line;
+    ASSERT_NO_FATAL_FAILURE(OpenSilentLine(line, 300));
     int quiet[2];
     ASSERT_EQ(::pipe(quiet), 0);
     auto clock = std::make_unique<VirtualClock>(/*auto_advance=*/true);
@@ -400,11 +405,8 @@ TEST_F(SerialLines, AHostWaitsDeadlineIsOneVirtualTimeMovesTo) {
 // not count as a thread at work: the clock need not ask the host about it.
 // Time moved to its deadline then ends the read with no byte.
 TEST_F(SerialLines, AReaderAsleepOnAnAccountedLineTellsTheClock) {
-    set_port_peer(u"com1", SilentPeer());
-    CommFile line = CommFile::open(u"com1:");
-    ASSERT_TRUE(line);
-    ASSERT_TRUE(line.purge(PURGE_RXCLEAR));
-    ASSERT_TRUE(line.set_timeouts(FirstByte(300)));
+    CommFile line;
+    ASSERT_NO_FATAL_FAILURE(OpenSilentLine(line, 300));
     {
         VirtualClock clock(/*auto_advance=*/false);
         const Event& notice = detail::sleep_notice();
