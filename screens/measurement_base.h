@@ -610,7 +610,8 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
     virtual int GetSweepAverage(double* out);
     // The points of the current sweep received so far.
     int GetPointsReceived();
-    // The sweeps completed since the screen was made.
+    // The sweeps completed since the screen was made, each begun since the
+    // measurement was last started or restarted.
     int GetCompletedSweeps();
     // True once a single sweep is complete and its trace held.
     bool IsSingleSweepHeld();

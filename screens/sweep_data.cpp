@@ -784,11 +784,13 @@ bool CMeasurementBase::CommitUnderLock(int points, int layout, int n) {
     }
     shownColumnRows_ = m_ColumnRows;
     if (m_SweepComplete) {
+        // The rest of a sweep under way at a restart is no sweep at the
+        // settings applied then, and is not counted as one.
         if (sweepBegunSinceRestart_) {
             m_SweepCompleted = true;
             singleSweepHeld_ = singleSweepRun_;
+            ++completedSweeps_;
         }
-        ++completedSweeps_;
         sweepResultDue_ = blockMeasurement_ && blockMeasurement_->EndsSweepWithResult();
     }
     m_DataChanged = true;

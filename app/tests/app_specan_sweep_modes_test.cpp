@@ -122,6 +122,9 @@ TEST_P(SweepModes, TheFunctionGivesAndSavesItsResultInSingleAndContinuousSweep) 
         SCOPED_TRACE("single sweep, trigger " + std::to_string(trigger));
         OnScreen([&](CSpecAnMode& s) { sweeps = s.GetCompletedSweeps(); });
         Keys({"shift+F2", "F8", "F3"});
+        // The sweep Quick Save restarted may end before the trigger is
+        // taken: the single sweep awaited is the trigger's.
+        ASSERT_TRUE(run_->KeysTaken());
         ASSERT_TRUE(SingleSweepDone(sweeps));
         ExpectSavedAsShown(false);
     }

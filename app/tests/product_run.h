@@ -4,6 +4,7 @@
 // types its keys into a pipe as the user would press them, waits for what
 // the program does, and looks at its screens through the program's own
 // operations on the user-interface thread.
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -27,7 +28,12 @@ class ProductRun {
     // script's waits.
     ProductRun(const std::string& name, const std::string& scene_json,
                const std::string& clock = "real")
-        : run_(name, scene_json, clock), virtual_(clock == "virtual") {}
+        : run_(name, scene_json, clock), virtual_(clock == "virtual") {
+        app_.probes[kTakenProbe] = [this] {
+            if (at_keys_taken) at_keys_taken();
+            ++keys_taken_;
+        };
+    }
     ~ProductRun() { Finish(); }
 
     bool ImageOk() const { return run_.ImageOk(); }
@@ -73,6 +79,17 @@ class ProductRun {
         run_.Start(app_);
     }
     void Type(const std::string& lines) { run_.Type(lines); }
+    // Waits until the program has taken every key typed so far: a probe key
+    // typed after them has reached the user-interface thread. A box that
+    // holds the focus on a thread of its own takes no probe key.
+    bool KeysTaken() {
+        const int want = ++keys_typed_;
+        Type("key F24\n");
+        return Await([&] { return keys_taken_.load() >= want; });
+    }
+    // Runs on the user-interface thread as the probe of KeysTaken is taken,
+    // before KeysTaken returns; set before the program starts.
+    std::function<void()> at_keys_taken;
     // Waits until `ok` holds; on the virtual clock the program's time moves
     // on meanwhile.
     bool Await(const std::function<bool()>& ok) {
@@ -107,9 +124,13 @@ class ProductRun {
     }
 
   private:
+    static constexpr uint32_t kTakenProbe = plat::VK_F1 + 23;  // F24
+
     app_test::AppThreadRun run_;
     bool virtual_;
     ProbeApp app_;
+    int keys_typed_ = 0;              // test thread
+    std::atomic<int> keys_taken_{0};  // written by the probe
 };
 
 }  // namespace product_test

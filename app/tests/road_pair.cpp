@@ -227,10 +227,7 @@ class RoadRun {
   public:
     RoadRun(const Row& row, const std::string& tag)
         : run_("celvane-road-" + tag, row.scene, "virtual") {
-        run_.probe_app().probes[plat::VK_F1 + 20] = [this] {
-            progress_at_mark_ = Progress(run_.app());
-            ++marks_;
-        };
+        run_.at_keys_taken = [this] { progress_at_mark_ = Progress(run_.app()); };
         language_ = row.language;
     }
     bool Begin(int start, int language) {
@@ -254,11 +251,7 @@ class RoadRun {
     }
     // Presses the keys typed so far and waits until the program has taken
     // them all.
-    bool Mark() {
-        const int want = ++typed_marks_;
-        run_.Type("key F21\n");
-        return run_.Await([&] { return marks_.load() >= want; });
-    }
+    bool Mark() { return run_.KeysTaken(); }
     // Waits until `count` more sweeps or readings than at this point
     // complete; true at once on the screens that have neither.
     bool Results(int count) {
@@ -341,9 +334,7 @@ class RoadRun {
   private:
     product_test::ProductRun run_;
     int language_ = kEnglish;
-    int typed_marks_ = 0;        // test thread
-    std::atomic<int> marks_{0};  // written by the probe
-    std::atomic<int> progress_at_mark_{-1};
+    std::atomic<int> progress_at_mark_{-1};  // written at each mark
 };
 
 }  // namespace
