@@ -113,9 +113,11 @@ class VnaScreen : public ::testing::Test {
     }
     CVNAMeasSetup& setup() { return *screen_->GetVnaSetup(); }
 
-    // Takes the display refreshes until `done` holds.
+    // Takes the display refreshes until `done` holds. The limit only ends a
+    // hung wait: a sanitizer build on loaded cores takes a minute over the
+    // three streamed sweeps of a long distance-to-fault wait.
     template <typename F>
-    bool Until(F done, int real_ms = 20000) {
+    bool Until(F done, int real_ms = 180000) {
         return instrument_test::WaitFor(
             [&] {
                 screen_->OnDisplayRefresh();
