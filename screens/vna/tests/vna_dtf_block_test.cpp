@@ -144,4 +144,25 @@ TEST_F(VnaDtfBlocks, OnlyASweepLongerThan15SecondsShowsItsProgress) {
     EXPECT_NEAR(shown[10], longer[10], 1e-6);
 }
 
+// The rest of a sweep under way when the measurement restarts is no whole
+// sweep: only a sweep begun after the restart counts as one.
+TEST_F(VnaDtfBlocks, TheRestOfASweepCutByARestartIsNotAWholeSweep) {
+    // The board's own sweeps wait for a clock that does not move: only the
+    // blocks handed over here reach the screen.
+    plat::VirtualClock clock;
+    Start(FaultScene(0));
+    Choose(vna::kMatch);
+    ASSERT_TRUE(setup().SetDataPoints(177));
+    const std::vector<float> trace(177, -40.0f);
+    for (const int end : {64, 128, 177}) Feed(trace, end);
+    const int before = screen_->GetCompletedSweeps();
+    Feed(trace, 64);
+    screen_->ApplyAndRestart(false);
+    Feed(trace, 128);
+    Feed(trace, 177);
+    EXPECT_EQ(screen_->GetCompletedSweeps(), before);
+    for (const int end : {64, 128, 177}) Feed(trace, end);
+    EXPECT_EQ(screen_->GetCompletedSweeps(), before + 1);
+}
+
 }  // namespace
