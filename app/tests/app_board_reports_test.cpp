@@ -53,6 +53,12 @@ double BoardSweepMs(double span_hz, double rbw_hz) {
 // A clock, the spans typed (in MHz) one after the other, and how near the
 // shown time stands to the board's on that clock: the real clock's blocks
 // arrive as a loaded machine lets them, so its sweeps are long beside that.
+// On the virtual clock the cell counts whole milliseconds from a sweep's
+// first block to its last, scaled by the first block's share, and the board
+// sends its packets on a millisecond grid, now and then one or two
+// milliseconds late: the shown time may stand three milliseconds over the
+// board's, which the virtual row's sweeps, of 55 ms and more, hold within a
+// tenth (a 28 ms sweep did not, on two loaded cores).
 struct SweepClock {
     const char* name;
     const char* clock;
@@ -193,7 +199,7 @@ TEST_P(SweepTime, EachSweepBetweenTheDemodulatedAudioShowsItsOwnDuration) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Clocks, SweepTime,
-                         ::testing::Values(SweepClock{"Virtual", "virtual", {"20", "10"}, 0.1},
+                         ::testing::Values(SweepClock{"Virtual", "virtual", {"25", "20"}, 0.1},
                                            SweepClock{"Real", "real", {"2", "1"}, 0.25}),
                          [](const auto& info) { return std::string(info.param.name); });
 
