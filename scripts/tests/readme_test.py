@@ -208,10 +208,10 @@ class TwoCommands(ReadmeCase):
             self.assertEqual(recipe[-2:], ["cmake --build --preset " + target,
                                            "ctest --preset " + target], target)
             self.assertEqual(configure[target]["cacheVariables"]["CELVANE_SANITIZE"], sanitizer)
-        # "the tests run four at a time"
+        # "the tests run eight at a time"
         tests = {p["name"]: p for p in presets["testPresets"]}
-        self.assertIn("the tests run four at a time", flat(text))
-        self.assertEqual(tests[PRESET]["execution"]["jobs"], 4)
+        self.assertIn("the tests run eight at a time", flat(text))
+        self.assertEqual(tests[PRESET]["execution"]["jobs"], 8)
         # The ctest command the README gives is one ctest takes (listed, not run).
         ctest = re.search(r"`(ctest --preset default -j2)`", text).group(1).split()
         ctest[2] = PRESET
