@@ -63,18 +63,37 @@ std::mutex& advance_lock() {
     static std::mutex lock;
     return lock;
 }
+
+// How long time waits for a thread still at work on what woke it before it
+// moves on all the same: a thread that never waits again must not stop time
+// for good, and a loaded machine may keep a woken thread off the processors
+// for a while.
+constexpr auto kAtWorkStall = std::chrono::seconds(2);
 }  // namespace
 
 VirtualClock::VirtualClock(bool auto_advance, uint64_t start_ms) {
     detail::clock_state().enter_virtual(start_ms);
     if (auto_advance) {
         ticker_ = std::thread([this] {
+            // When a woken thread was first seen still at work (the epoch
+            // while none is).
+            std::chrono::steady_clock::time_point at_work_since{};
             while (!stop_.load()) {
                 std::this_thread::sleep_for(std::chrono::microseconds(500));
                 std::lock_guard lock(advance_lock());
                 // Time stands still until every woken thread has run and
                 // no host work it waits for is on its way.
                 if (detail::any_waiter_waking() || detail::virtual_time_held()) continue;
+                // A woken thread that has begun its work but not finished it
+                // (a loaded machine took the processor from it) would else
+                // see time jump past the deadlines it is about to set.
+                if (detail::any_woken_thread_at_work(0)) {
+                    const auto now = std::chrono::steady_clock::now();
+                    if (at_work_since == std::chrono::steady_clock::time_point{})
+                        at_work_since = now;
+                    if (now - at_work_since < kAtWorkStall) continue;
+                }
+                at_work_since = {};
                 const uint64_t next = detail::earliest_deadline();
                 if (next > detail::clock_state().virtual_now()) {
                     detail::clock_state().set_virtual_now(next);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <regex>
@@ -21,6 +22,33 @@ TEST(Clock, TimedWaitOfTwentyVirtualSecondsCostsNoRealTime) {
     const auto real = Steady::now() - real_start;
     EXPECT_GE(plat::tick_count() - before, 20000u);
     EXPECT_LT(real, std::chrono::milliseconds(500));
+}
+
+// A thread woken by the moving clock that is still at work on what woke it
+// (here for 100 ms of real time, as a loaded machine may keep it off the
+// processors) sees no virtual time pass, though another thread sleeps in
+// steps of a millisecond all the while: time waits for it.
+TEST(Clock, AutoAdvanceWaitsForAWokenThreadStillAtWork) {
+    plat::VirtualClock clock(/*auto_advance=*/true);
+    std::atomic<bool> done{false};
+    plat::Thread ticker = plat::Thread::start([&] {
+        while (!done.load()) plat::sleep_ms(1);
+        return 0u;
+    });
+    uint64_t woke = 0, after_work = 0;
+    plat::Thread worker = plat::Thread::start([&] {
+        plat::sleep_ms(50);
+        woke = plat::now_ms();
+        const auto end = Steady::now() + std::chrono::milliseconds(100);
+        while (Steady::now() < end) {
+        }
+        after_work = plat::now_ms();
+        return 0u;
+    });
+    EXPECT_TRUE(worker.join(10000));
+    done.store(true);
+    EXPECT_TRUE(ticker.join(10000));
+    EXPECT_EQ(after_work, woke);
 }
 
 TEST(Clock, ManualVirtualClockWakesWaitersOnlyWhenAdvanced) {
