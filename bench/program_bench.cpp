@@ -341,6 +341,87 @@ BENCHMARK(BM_IdleVirtualSecondCpu)
     ->ComputeStatistics("min", Least)
     ->ComputeStatistics("max", Most);
 
+// What a process has used so far, over all its threads: processor time in
+// ns (the scheduler's own account, exact where the tick-based one is not)
+// and context switches.
+struct ThreadsUse {
+    double cpu_ns = 0;
+    double switches = 0;
+};
+ThreadsUse UseOf(pid_t pid) {
+    ThreadsUse use;
+    std::error_code ec;
+    const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& task : fs::directory_iterator(tasks, ec)) {
+        double ns = 0;
+        std::ifstream(task.path() / "schedstat") >> ns;
+        use.cpu_ns += ns;
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
+                line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+                use.switches += std::stod(line.substr(line.find(':') + 1));
+        }
+    }
+    return use;
+}
+
+// A second of the idle mode selection screen on the real clock, as a user's
+// instrument spends it: the processor time and context switches of twenty
+// seconds, counted from two seconds after the first screen was shot (the
+// start's work is over) to the end of the twenty, over the twenty. Beside
+// it the bare process with the same libraries, start to exit, measured in the
+// same run.
+void BM_IdleRealSecondCpu(benchmark::State& state) {
+    if (!Root().ok()) {
+        state.SkipWithError("the main program does not start on the bench root");
+        return;
+    }
+    constexpr double kSeconds = 20;
+    const StartScreen selection("0");
+    const std::string bare_process = std::string(CELVANE_BIN_DIR) + "/bench_bare_process";
+    double cpu_all = 0, switches_all = 0, process_all = 0;
+    for (auto _ : state) {
+        const fs::path marker = Root().path() / "bench-idle.png";
+        fs::remove(marker);
+        const pid_t pid =
+            Root().StartCelvane("shot " + marker.string() + "\nwait 60000\nquit\n", "real");
+        while (pid > 0 && !fs::exists(marker) && ::waitpid(pid, nullptr, WNOHANG) == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        const ThreadsUse before = UseOf(pid);
+        std::this_thread::sleep_for(std::chrono::duration<double>(kSeconds));
+        const ThreadsUse after = UseOf(pid);
+        ::kill(pid, SIGTERM);
+        if (WaitProgram(pid) != 0 || before.cpu_ns <= 0) {
+            state.SkipWithError("the main program failed");
+            break;
+        }
+        double bare = 0;
+        long bare_switches = 0;
+        if (!RunCpu(bench_run::StartProgram({bare_process}), &bare, &bare_switches)) {
+            state.SkipWithError("the bare process failed");
+            break;
+        }
+        const double cpu_ms = (after.cpu_ns - before.cpu_ns) / 1e6 / kSeconds;
+        state.SetIterationTime(cpu_ms / 1e3);
+        cpu_all += cpu_ms;
+        switches_all += (after.switches - before.switches) / kSeconds;
+        process_all += bare;
+    }
+    const double runs = double(state.iterations());
+    state.counters["idle_second_cpu_ms"] = runs > 0 ? cpu_all / runs : 0;
+    state.counters["idle_second_switches"] = runs > 0 ? switches_all / runs : 0;
+    state.counters["bare_process_cpu_ms"] = runs > 0 ? process_all / runs : 0;
+}
+BENCHMARK(BM_IdleRealSecondCpu)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ComputeStatistics("min", Least)
+    ->ComputeStatistics("max", Most);
+
 // Peak resident memory of five minutes of sweeping on the spectrum
 // analyzer with max hold and the waterfall on (goal: under 30 MB, no higher
 // than a short run), beside a bare process's. The keys switch both on from

@@ -29,28 +29,27 @@ bool IsK630Family(const std::string& model) {
 }  // namespace
 
 PeripheralWorld::PeripheralWorld(const Scene& scene, const std::filesystem::path& root)
-    : scene_(scene), root_(root), signal_(scene.peripherals.sensor) {
+    : scene_(scene), root_(root), signal_(scene.peripherals.sensor), watch_(scene_path(root)) {
     SetCom1(scene.peripherals.com1);
     SetUsb(scene.peripherals.usb);
     std::error_code error;
     const std::filesystem::path file = scene_path(root_);
     seen_time_ = std::filesystem::last_write_time(file, error);
     seen_size_ = error ? 0 : std::filesystem::file_size(file, error);
-    stop_ = plat::Event(true, false);
     watcher_ = plat::Thread::start([this] { return Watch(); });
 }
 
 PeripheralWorld::~PeripheralWorld() {
-    stop_.set();
+    watch_.stop();
     watcher_.join();
     plat::serial::set_port_peer(kCom1, nullptr);
     plat::serial::unplug(kUsbSensor);
 }
 
 uint32_t PeripheralWorld::Watch() {
-    // The file is edited on the host, in real time: the look follows the
-    // host clock, and a virtual clock neither waits for it nor stops at it.
-    while (plat::wait_any_real({&stop_}, kWatchMs) == plat::WAIT_TIMEOUT) FollowSceneFile();
+    // The file is edited on the host, in real time: a virtual clock neither
+    // waits for the watch nor stops at it.
+    while (watch_.wait()) FollowSceneFile();
     return 0;
 }
 

@@ -8,10 +8,10 @@
 #include <mutex>
 #include <string>
 
-#include "platform/kernel/sync.h"
 #include "platform/kernel/thread.h"
 
 #include "sim/scene.h"
+#include "sim/sensors/scene_file_watch.h"
 #include "sim/sensors/sensor_physics.h"
 
 namespace sim {
@@ -35,9 +35,6 @@ class PeripheralWorld {
     // last look (a file with problems is left alone).
     void FollowSceneFile();
 
-    // How often the world looks at the scene file, in real time.
-    static constexpr uint32_t kWatchMs = 200;
-
   private:
     void Apply(const Peripherals& p);
     uint32_t Watch();
@@ -48,7 +45,7 @@ class PeripheralWorld {
     SensorSignalState signal_;
     std::filesystem::file_time_type seen_time_{};  // owned by the watching thread
     uintmax_t seen_size_ = 0;                      // owned by the watching thread
-    plat::Event stop_;
+    SceneFileWatch watch_;
     plat::Thread watcher_;
 };
 
