@@ -271,7 +271,10 @@ bool CMeasSetup::LoadBackupQuietly(core::Text* reason) {
 }
 
 bool CMeasSetup::WriteThroughFile() {
-    change_time_ = save_time_ = Now();
+    // A quick or backup save dates the file with the moment its name and
+    // date text were stamped with: read again, the clock may have moved on
+    // to the next second.
+    change_time_ = save_time_ = stamped_at_.value_or(Now());
     std::unique_ptr<ISetupFile> file = CreateSetupFile();
     return file && file->Write(file_path_);
 }
@@ -279,7 +282,9 @@ bool CMeasSetup::WriteThroughFile() {
 bool CMeasSetup::QuickSaveNamed(const char* label_stem) {
     StampSave(label_stem, true);
     state_word_ = kStateChanged;
-    if (!Save()) return false;
+    const bool saved = Save();
+    stamped_at_.reset();
+    if (!saved) return false;
     NotifyChanged(false);
     return true;
 }
@@ -290,13 +295,16 @@ bool CMeasSetup::SaveBackupNamed(const char* label) {
         return true;
     }
     StampSave(label, false);
-    if (!Save()) return false;
+    const bool saved = Save();
+    stamped_at_.reset();
+    if (!saved) return false;
     NotifyChanged(false);
     return true;
 }
 
 void CMeasSetup::StampSave(const char* label_stem, bool quick) {
-    plat::SystemTime t = plat::local_time();
+    const plat::SystemTime t = plat::local_time();
+    stamped_at_ = MakeLocal(t.year, t.month, t.day, t.hour, t.minute, t.second);
     date_text_ = core::FormatText("%02d/%02d/%04d %02d:%02d:%02d", t.month, t.day, t.year, t.hour,
                                   t.minute, t.second);
     if (quick) {

@@ -481,6 +481,8 @@ class CMeasSetup : public IChoiceOwner {
     bool named_from_file_ = false;
     core::Text setup_label_, date_text_, file_path_, subtitle_, notes_, title_;
     std::time_t change_time_ = 0, save_time_ = 0, creation_time_ = 0;
+    // The moment StampSave named the next save by, for that save's dates.
+    std::optional<std::time_t> stamped_at_;
     core::Text seventh_text_;
     bool start_me_ = false;
     std::array<std::unique_ptr<CValueRecord>, kMarkerCount> markers_;

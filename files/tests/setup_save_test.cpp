@@ -83,6 +83,41 @@ TEST_F(SetupSaveTest, QuickSaveNamesTheFileByTheClockAndLoadsBackEqual) {
     EXPECT_TRUE(services.messages.empty());
 }
 
+// A quick save's name and the dates in its file, and a backup's two dates,
+// are one reading of the clock. Set a millisecond before the second turns,
+// a save that read the clock again to date the file would now and then date
+// it a second after its name; a hundred saves of each kind give it the
+// chance.
+TEST_F(SetupSaveTest, AQuickOrBackupSaveIsDatedByTheMomentItWasNamed) {
+    // The seconds of the file's "file save date" and "change date" lines.
+    const auto dated = [](const fs::path& file) {
+        const std::string bytes = celvane_test::slurp(file);
+        const auto seconds_after = [&](const std::string& key, size_t skip) {
+            const size_t at = bytes.find(key);
+            return at == std::string::npos ? std::string("none") : bytes.substr(at + skip, 2);
+        };
+        // "<file save date = 12/08/2026 07:55:SS>", "<change date = 07:55:SS 12/08/2026>"
+        return std::make_pair(seconds_after("<file save date = 12/08/2026 07:55:", 35),
+                              seconds_after("<change date = 07:55:", 21));
+    };
+    for (int i = 0; i < 100; ++i) {
+        plat::set_local_time({2026, 12, 0, 8, 7, 55, 30, 999});
+        ASSERT_TRUE(sa.QuickSave());
+        const std::string label = Utf8(sa.GetSetupLabel());
+        ASSERT_EQ(label.rfind("General SA(12-08 07-55-", 0), 0u) << label;
+        const std::string named = label.substr(label.size() - 3, 2);
+        const auto quick = dated(root.path() / kSetups / (label + ".tws"));
+        EXPECT_EQ(quick.first, named) << label;
+        EXPECT_EQ(quick.second, named) << label;
+
+        plat::set_local_time({2026, 12, 0, 8, 7, 55, 30, 999});
+        ASSERT_TRUE(sa.SaveBackup());
+        const auto backup = dated(root.path() / kSetups / "Backup" / "Backup SA.tws");
+        EXPECT_EQ(backup.first, backup.second);
+        if (HasFailure()) break;
+    }
+}
+
 TEST_F(SetupSaveTest, NamedAndBackupSetupsLoadBackEqual) {
     sa.SetFilePath(u"\\FlashFX Disk\\My Setups\\Mast 4.tws");
     sa.SetDateText(u"");  // never quick-saved
