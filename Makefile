@@ -14,9 +14,10 @@ deps:
 configure: deps
 	@scripts/configure $(PRESET)
 
-# Everything: programs, tests and benchmarks.
+# Everything: programs, tests and benchmarks, saying how far the build is
+# as `make run` does.
 build: configure
-	@cmake --build --preset $(PRESET)
+	@scripts/build-progress everything build/$(PRESET) all
 
 # Only what the device image holds and `make run` starts, saying how far the
 # build is (and nothing when it is built).
@@ -29,8 +30,10 @@ image: device
 run: image
 	@BOOT="$(BOOT)" scripts/run-instrument build/$(PRESET)/bin "$(ROOT)" $(ARGS)
 
+# The tests, ending with why each skipped test was skipped and the names of
+# those that failed.
 test: build
-	@ctest --preset $(PRESET)
+	@scripts/run-tests $(PRESET)
 
 asan:
 	@$(MAKE) --no-print-directory test PRESET=asan

@@ -196,7 +196,8 @@ class TwoCommands(ReadmeCase):
         self.assertEqual(self.make_dry_run("test"),
                          ["scripts/install-deps --stamp build/.deps-checked",
                           "scripts/configure %s" % PRESET,
-                          "cmake --build --preset %s" % PRESET, "ctest --preset %s" % PRESET])
+                          "scripts/build-progress everything build/%s all" % PRESET,
+                          "scripts/run-tests %s" % PRESET])
         # make asan, make tsan: the tests of a sanitizer build.
         with open(os.path.join(SOURCE, "CMakePresets.json")) as f:
             presets = json.load(f)
@@ -205,8 +206,8 @@ class TwoCommands(ReadmeCase):
         for target, sanitizer in (("asan", "address"), ("tsan", "thread")):
             self.assertIn("`make %s`" % target, text)
             recipe = self.make_dry_run(target)
-            self.assertEqual(recipe[-2:], ["cmake --build --preset " + target,
-                                           "ctest --preset " + target], target)
+            self.assertEqual(recipe[-2:], ["scripts/build-progress everything build/%s all" % target,
+                                           "scripts/run-tests " + target], target)
             self.assertEqual(configure[target]["cacheVariables"]["CELVANE_SANITIZE"], sanitizer)
         # "the tests run eight at a time"
         tests = {p["name"]: p for p in presets["testPresets"]}
@@ -283,6 +284,38 @@ class TwoCommands(ReadmeCase):
         failed = subprocess.run(command, capture_output=True, text=True)
         self.assertNotEqual(failed.returncode, 0)
         self.assertIn("'a'", failed.stdout + failed.stderr)
+
+    def test_a_test_run_ends_with_why_tests_were_skipped_and_which_failed(self):
+        # The test step of `make test` on a small CTest tree with a preset of
+        # the same name: a test that passes, two that fail and one that a
+        # test program skips (as GoogleTest prints a skip), run as ctest
+        # runs them, then a line a skip with its reason and one line naming
+        # the failed tests; the status stays ctest's.
+        tree = os.path.join(self.work, "tests")
+        os.mkdir(tree)
+        self.write("tests/CMakeLists.txt", """cmake_minimum_required(VERSION 3.20)
+project(tests NONE)
+enable_testing()
+add_test(NAME Fine.Passes COMMAND sh -c "echo fine")
+add_test(NAME Broken.First COMMAND sh -c "echo broken; exit 1")
+add_test(NAME Broken.Second COMMAND sh -c "exit 3")
+add_test(NAME Child.Skips COMMAND sh -c "echo 'c.cpp:9: Skipped'; echo 'runs as a child only'; echo '[  SKIPPED ] Child.Skips (0 ms)'")
+set_tests_properties(Child.Skips PROPERTIES SKIP_REGULAR_EXPRESSION "\\\\[  SKIPPED \\\\]")
+""")
+        self.write("tests/CMakePresets.json", json.dumps({
+            "version": 3,
+            "configurePresets": [{"name": PRESET, "binaryDir": "${sourceDir}/build/" + PRESET,
+                                  "generator": "Ninja"}],
+            "testPresets": [{"name": PRESET, "configurePreset": PRESET,
+                             "output": {"outputOnFailure": True}}]}))
+        subprocess.run(["cmake", "--preset", PRESET], cwd=tree, check=True, capture_output=True)
+        run = subprocess.run([os.path.join(SOURCE, "scripts", "run-tests"), PRESET], cwd=tree,
+                             capture_output=True, text=True)
+        self.assertEqual(run.returncode, 8, run.stdout + run.stderr)
+        self.assertIn("broken", run.stdout)
+        self.assertEqual(run.stderr.splitlines()[-2:],
+                         ["celvane: skipped Child.Skips: runs as a child only",
+                          "celvane: 2 tests failed: Broken.First, Broken.Second"])
 
     def test_a_device_root_is_about_as_large_as_the_readme_says(self):
         # The AddressSanitizer build's programs are larger: the README gives both.
