@@ -640,6 +640,70 @@ class Scripts(ReadmeCase):
             self.assertTrue(os.path.isfile(shot), how)
 
 
+def key_road(text):
+    """The script lines of a key road the README writes in the SDL window's
+    names (`Shift+F1 F3 9 4 0 F3`), or None when `text` is no key road."""
+    names = {"Enter": "RETURN", "Escape": "ESCAPE", ".": "POINT", "-": "MINUS",
+             "Up": "UP", "Down": "DOWN", "Left": "LEFT", "Right": "RIGHT"}
+    lines = []
+    for word in text.split():
+        if re.fullmatch(r"(Shift\+)?F[1-8]", word):
+            lines.append("key " + word.replace("Shift+", "shift+"))
+        elif re.fullmatch(r"\d", word) or word in names:
+            lines.append("key " + names.get(word, word))
+        else:
+            return None
+    return lines
+
+
+class EverydayTasks(ReadmeCase):
+    """The tasks' key roads, typed in their order in one session on a new
+    device root, each followed by time for a sweep: every key is taken, and
+    the files the tasks name are where they say."""
+
+    def tasks(self):
+        tasks = re.findall(r"^- \*\*(.+?)\*\*(.*?)(?=^- |\Z)", section("Everyday tasks"),
+                           re.S | re.M)
+        self.assertEqual(len(tasks), 6, [t for t, _ in tasks])
+        return [(title, [road for road in map(key_road, ticked(flat(body))) if road])
+                for title, body in tasks]
+
+    def test_the_tasks_keys_do_what_the_readme_says(self):
+        self.fresh_root()
+        script, shots = [], []
+        for n, (title, roads) in enumerate(self.tasks()):
+            self.assertTrue(roads, title)
+            for road in roads:
+                script += road + ["wait 3000"]
+            shots.append(os.path.join(self.work, "task%d.png" % n))
+            script.append("shot " + shots[-1])
+        session = self.write("tasks.txt", "\n".join(script + ["quit", ""]))
+        run = subprocess.run([RUN_INSTRUMENT, BIN, self.root, "--display", "headless", "--script",
+                              session], cwd=self.work, capture_output=True, text=True,
+                             env=user_env())
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertNotIn("script line", run.stderr)
+        for shot in shots:
+            self.assertTrue(os.path.isfile(shot), shot)
+        # The quick save's file, named by the measurement and the time, holds
+        # the carrier of the scene at 940 MHz; the USB copy is the same file.
+        traces = glob.glob(os.path.join(glob.escape(self.in_root("FlashFX Disk", "My Traces")),
+                                        "*.twf"))
+        self.assertEqual(len(traces), 1, traces)
+        name = os.path.basename(traces[0])
+        self.assertRegex(name, r"^General SA\(\d\d-\d\d \d\d-\d\d-\d\d\)\.twf$")
+        check = os.path.join(SOURCE, "app", "tests", "trace_axis_check.py")
+        # Debian's interpreter, which has numpy (install-deps installs it).
+        self.assertEqual(subprocess.run(["/usr/bin/python3", check, traces[0],
+                                         "940000000"]).returncode, 0)
+        with open(traces[0], "rb") as f, open(self.in_root("Hard Disk", "My Traces", name),
+                                              "rb") as g:
+            self.assertEqual(f.read(), g.read())
+        # The calibration is kept.
+        self.assertTrue(glob.glob(os.path.join(glob.escape(self.in_root("FlashFX Disk", "My Cals")),
+                                               "*.cal")))
+
+
 class Language(ReadmeCase):
     def test_language_file_and_the_texts_the_readme_quotes(self):
         text = section("Language")
