@@ -44,6 +44,8 @@ function(celvane_add_test name)
     cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
     celvane_area_of(area)
     add_executable(${name} ${T_SOURCES})
+    # The test programs, for the checks that look at every one of them.
+    set_property(GLOBAL APPEND PROPERTY CELVANE_TEST_PROGRAMS ${name})
     target_link_libraries(${name} PRIVATE ${T_LIBS} celvane_missing_texts_check
                                           celvane_device_image_check GTest::gtest GTest::gmock
                                           GTest::gtest_main)

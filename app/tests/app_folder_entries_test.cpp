@@ -75,6 +75,10 @@ struct FolderCase {
     const char* keys;
     const char16_t* named;
 };
+// The case by its name, in the test list and in failure messages.
+void PrintTo(const FolderCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const FolderCase kFolders[] = {
     // The setup manager's two folders: each name says its folder.

@@ -144,6 +144,10 @@ struct FamilyCase {
     // keys (the entries, zeroing, files and Tools are left out).
     std::vector<std::pair<const char*, const char*>> pages;
 };
+// The case by its name, in the test list and in failure messages.
+void PrintTo(const FamilyCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const std::pair<const char*, const char*> kTypeAndUnits[] = {{"F13", "F1 F2 F3 F4 F5 F6 F7 F8"},
                                                              {"F14", "F1 F2 F3 F4 F5 F6 F7 F8"}};
@@ -180,6 +184,10 @@ struct Language {
     const char* name;
     const char* file;  // language.txt
 };
+// The case by its name, in the test list and in failure messages.
+void PrintTo(const Language& c, std::ostream* os) {
+    *os << c.name;
+}
 const Language kLanguages[] = {{"English", "9"}, {"Mandarin", "4"}};
 
 class PowerHeadings : public ::testing::TestWithParam<std::tuple<FamilyCase, Language>> {};
@@ -248,6 +256,10 @@ struct ToolsRoad {
     const char* name;
     const char* keys;
 };
+// The case by its name, in the test list and in failure messages.
+void PrintTo(const ToolsRoad& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PowerToTools : public ::testing::TestWithParam<std::tuple<ToolsRoad, Language>> {};
 

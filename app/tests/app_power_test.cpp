@@ -57,6 +57,10 @@ struct SensorCase {
     const char* dbm_keys;     // from the first page to the dBm unit
     const char* offset_keys;  // from there to the input offset entry
 };
+// The case by its name, in the test list and in failure messages.
+void PrintTo(const SensorCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 // Through-line: units on M2, the input offset on M3 S5; peak: M3 S1;
 // terminating: units and offset on M3.
@@ -128,6 +132,10 @@ struct MatchCase {
     const char* match_offset_keys;  // the match offset entry from page 56
     int match_offset_key;           // its soft key on page 57
 };
+// The case by its name, in the test list and in failure messages.
+void PrintTo(const MatchCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 // The match of a load with a return loss of 20 dB in each unit (page 56 S4
 // to S8), then with a match offset of 3.0 (stored as -3.0): q = 0.01, and
@@ -406,6 +414,10 @@ struct UnplugCase {
     const char* model_after;
     int type_after;
 };
+// The case by its name, in the test list and in failure messages.
+void PrintTo(const UnplugCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 // A serial sensor pulled out: the idle face (the meter picture, no bar on
 // row 223), blank soft keys and the waiting hint; a sensor plugged in
@@ -481,6 +493,10 @@ struct ZeroCase {
     const char* usb;
     int type;
 };
+// The case by its name, in the test list and in failure messages.
+void PrintTo(const ZeroCase& c, std::ostream* os) {
+    *os << c.model;
+}
 
 class PowerZeroing : public ::testing::TestWithParam<ZeroCase> {};
 
@@ -957,6 +973,10 @@ struct DiscoveryCase {
     int type;
     uint64_t within_ms;  // of the program's time
 };
+// The case by its name, in the test list and in failure messages.
+void PrintTo(const DiscoveryCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PowerDiscovery : public ::testing::TestWithParam<DiscoveryCase> {};
 

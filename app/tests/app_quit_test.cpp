@@ -29,6 +29,10 @@ struct QuitCase {
     const char* mode;  // mode.txt: 1 network analyzer, 2 spectrum analyzer
     const char* keys;  // after the start, one key a line
 };
+// The case by its name, in the test list and in failure messages.
+void PrintTo(const QuitCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 // Each opens one dialog or popup and leaves it open.
 constexpr QuitCase kQuitCases[] = {

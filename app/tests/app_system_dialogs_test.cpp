@@ -31,6 +31,10 @@ struct Language {
     const char* name;
     const char* file;  // language.txt
 };
+// The case by its name, in the test list and in failure messages.
+void PrintTo(const Language& c, std::ostream* os) {
+    *os << c.name;
+}
 constexpr Language kLanguages[] = {{"English", "9"}, {"Mandarin", "4"}};
 
 class SystemDialogs : public SystemScreens, public ::testing::WithParamInterface<Language> {

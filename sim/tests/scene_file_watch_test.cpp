@@ -26,6 +26,10 @@ struct ChangeCase {
     std::function<void(const fs::path& file, const fs::path& target)> change;
     bool linked = false;
 };
+// The case by its name, in the test list and in failure messages.
+void PrintTo(const ChangeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 // A wait in a thread of its own. One that has not ended when this goes (a
 // failed check) is stopped, so that the test ends instead of hanging.
