@@ -80,7 +80,10 @@ bool CSystemAlertHandler2::PreTranslateMessage(const plat::Message& msg) {
     if (!msg.window && msg.message == kRaiseMessage) {
         if (showing_ && box_ && box_->exists()) {
             box_->bring_to_top();
+            // The window that stood over the box drew over its message too:
+            // the box is drawn again with every window in it.
             box_->Invalidate();
+            for (plat::Window* child : box_->children()) child->invalidate();
         }
         return true;
     }
