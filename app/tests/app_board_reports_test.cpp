@@ -313,4 +313,42 @@ TEST(BoardReports, TheVoltageAlarmsMessageReadsOverTheModeSelection) {
     }
 }
 
+// A board too warm and above its supply rating raises both alarms at once:
+// each box stands for the whole alert time-out, one after the other, and
+// each alarm is counted once.
+TEST(BoardReports, TwoAlarmsAtOnceAreEachShownForTheirTime) {
+    constexpr uint32_t kTemperatureCaption = 780, kVoltageCaption = 782;
+    ProductRun run{"celvane-two-alarms", R"({"board": {"supply_v": 16, "temperature_c": 55}})",
+                   "virtual"};
+    ASSERT_TRUE(run.ImageOk());
+    ASSERT_TRUE(run.Start());
+    uint32_t timeout_ms = 0;
+    run.OnUi([&] { timeout_ms = run.app().GetSettings()->AlertTimeout; });
+    const uint64_t whole_ms = timeout_ms / 1000 * 1000;
+    ASSERT_GT(whole_ms, 0u);
+    CSystemAlertHandler2::Shown shown;
+    auto stood = [&](uint32_t caption) {
+        for (const auto& box : shown.boxes)
+            if (box.caption == caption && box.stood_ms >= whole_ms) return true;
+        return false;
+    };
+    const bool both = run.Await([&] {
+        shown = run.app().GetAlertThread()->GetShown();
+        return stood(kTemperatureCaption) && stood(kVoltageCaption);
+    });
+    std::string boxes;
+    for (const auto& box : shown.boxes)
+        boxes += " " + std::to_string(box.caption) + ":" + std::to_string(box.stood_ms) + "ms";
+    EXPECT_TRUE(both) << "waited for a temperature box and a voltage box of " << whole_ms
+                      << " ms each; boxes:" << boxes;
+    uint32_t over_temps = 0, over_volts = 0;
+    run.OnUi([&] {
+        over_temps = run.app().GetSettings()->OverTemps;
+        over_volts = run.app().GetSettings()->OverVolts;
+    });
+    EXPECT_EQ(over_temps, 1u);
+    EXPECT_EQ(over_volts, 1u);
+    EXPECT_EQ(run.Finish(), 0);
+}
+
 }  // namespace
