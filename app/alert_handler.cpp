@@ -1,5 +1,7 @@
 #include "app/alert_handler.h"
 
+#include <algorithm>
+
 #include "app/celvane_app.h"
 #include "dialogs/alert_dlg.h"
 #include "platform/kernel/clock.h"
@@ -80,7 +82,10 @@ bool CSystemAlertHandler2::PreTranslateMessage(const plat::Message& msg) {
     if (!msg.window && msg.message == kRaiseMessage) {
         if (showing_ && box_ && box_->exists()) {
             box_->bring_to_top();
+            // The window that stood over the box drew over its message too:
+            // the box is drawn again with every window in it.
             box_->Invalidate();
+            for (plat::Window* child : box_->children()) child->invalidate();
         }
         return true;
     }
@@ -103,6 +108,7 @@ bool CSystemAlertHandler2::OnIdle(long count) {
     const uint64_t now = plat::now_ms();
     if (now >= end_ms_) {
         CloseAlert();
+        showing_ = ShowCutShort();
         return false;
     }
     // The box's timer wakes the loop at its end: no spinning on idle calls.
@@ -111,11 +117,54 @@ bool CSystemAlertHandler2::OnIdle(long count) {
 }
 
 bool CSystemAlertHandler2::OnAlertEvent() {
+    // A box this alarm closes before its time comes back after the boxes
+    // that follow it, unless the alarm shows that same box again.
+    const bool cut = showing_ && box_ && plat::now_ms() < end_ms_;
+    const uint32_t cut_kind = box_kind_;
     CloseAlert();
     CAppEvent* event = listener_ ? listener_->TakeEvent() : nullptr;
-    const bool shows = event && ShowAlert(event, box_event_);
+    bool shows = event && ShowAlert(event, box_event_);
+    if (cut && !(shows && box_kind_ == cut_kind) &&
+        std::find(cut_short_.begin(), cut_short_.end(), cut_kind) == cut_short_.end())
+        cut_short_.push_back(cut_kind);
+    if (shows)
+        std::erase(cut_short_, box_kind_);
+    else
+        shows = ShowCutShort();
     showing_ = shows;
     return shows;
+}
+
+bool CSystemAlertHandler2::ShowCutShort() {
+    while (!cut_short_.empty()) {
+        const uint32_t kind = cut_short_.front();
+        cut_short_.pop_front();
+        uint32_t caption = 0, message = 0;
+        BoxTexts(kind, caption, message);
+        if (OpenBox(kind, caption, message)) return true;
+    }
+    return false;
+}
+
+void CSystemAlertHandler2::BoxTexts(uint32_t kind, uint32_t& caption, uint32_t& message) const {
+    switch (kind) {
+        case kAlarmHighTemperature:
+            caption = kIdsTemperatureAlarm;
+            message = kIdsTemperatureHigh;
+            break;
+        case kAlarmDspStatus:
+            caption = kIdsVoltageAlarm;
+            message = kIdsVoltageHigh;
+            break;
+        case kAlarmBattery:  // the battery's own alarm: its charge is complete
+            caption = kIdsBatteryAlarm;
+            message = kIdsBatteryCharged;
+            break;
+        default:  // the battery's status: what the battery says of itself
+            caption = kIdsBatteryAlarm;
+            message = battery_ ? battery_->GetStatusStringId() : kIdsBatteryUnknown;
+            break;
+    }
 }
 
 bool CSystemAlertHandler2::ShowAlert(CAppEvent* event, const plat::Event& /*handle*/) {
@@ -132,25 +181,14 @@ bool CSystemAlertHandler2::ShowAlert(CAppEvent* event, const plat::Event& /*hand
     }
     if (kind == kAlarmMemory) return false;
 
-    uint32_t caption = kIdsBatteryAlarm, message = 0;
-    switch (kind) {
-        case kAlarmHighTemperature:
-            caption = kIdsTemperatureAlarm;
-            message = kIdsTemperatureHigh;
-            RaiseCounter(kind);
-            break;
-        case kAlarmDspStatus:
-            caption = kIdsVoltageAlarm;
-            message = kIdsVoltageHigh;
-            RaiseCounter(kind);
-            break;
-        case kAlarmBattery:  // the battery's own alarm: its charge is complete
-            message = kIdsBatteryCharged;
-            break;
-        default:  // the battery's status: what the battery says of itself
-            message = battery_ ? battery_->GetStatusStringId() : kIdsBatteryUnknown;
-            break;
-    }
+    uint32_t caption = 0, message = 0;
+    BoxTexts(kind, caption, message);
+    if (kind == kAlarmHighTemperature || kind == kAlarmDspStatus) RaiseCounter(kind);
+    return OpenBox(kind, caption, message);
+}
+
+bool CSystemAlertHandler2::OpenBox(uint32_t kind, uint32_t caption, uint32_t message) {
+    box_kind_ = kind;
     box_ = new CAlertMessageDlg(nullptr);
     box_->m_CaptionId = caption;
     box_->m_MessageId = message;
@@ -172,6 +210,7 @@ bool CSystemAlertHandler2::ShowAlert(CAppEvent* event, const plat::Event& /*hand
         shown_.rect = box_->GetWindowRect();
         shown_.shown_ms = now;
         shown_.closed_ms = 0;
+        shown_.boxes.push_back({caption, 0});
     }
     return true;
 }
@@ -186,6 +225,8 @@ void CSystemAlertHandler2::CloseAlert() {
     {
         std::lock_guard lock(shown_mutex_);
         shown_.closed_ms = plat::now_ms();
+        if (!shown_.boxes.empty())
+            shown_.boxes.back().stood_ms = shown_.closed_ms - shown_.shown_ms;
     }
     box_->ShowWindow(plat::SW_HIDE);
     box_->DestroyWindow();

@@ -3,11 +3,15 @@
 // voltage alerts. It listens to the application's event dispatcher for
 // system alarms (mask 2) and shows each in the alert window over the screen;
 // a box goes away after the alert time-out (whole seconds), on the next
-// alarm, or when the thread ends (WM_QUIT).
+// alarm, or when the thread ends (WM_QUIT). Alarms that come together are
+// each read: a box the next alarm closed before its time is shown again,
+// for its whole time, once the boxes after it are gone.
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "core/app_event.h"
 #include "instrument/system/battery.h"
@@ -43,7 +47,8 @@ class CSystemAlertHandler2 : public plat::CWinThread {
 
     // For supervision: the boxes opened so far; of the last, its text ids,
     // its place on the screen and when it opened and closed (platform clock;
-    // closed 0 while it shows).
+    // closed 0 while it shows); and of every box, in order, its caption and
+    // how long it stood (0 while it shows).
     struct Shown {
         uint32_t count = 0;
         uint32_t caption = 0;
@@ -51,6 +56,11 @@ class CSystemAlertHandler2 : public plat::CWinThread {
         plat::Rect rect;
         uint64_t shown_ms = 0;
         uint64_t closed_ms = 0;
+        struct Box {
+            uint32_t caption = 0;
+            uint64_t stood_ms = 0;
+        };
+        std::vector<Box> boxes;
     };
     Shown GetShown() const;
     // From any thread: the box there is comes back over the windows a
@@ -59,6 +69,14 @@ class CSystemAlertHandler2 : public plat::CWinThread {
     bool IsShowing() const { return showing_.load(); }
 
   private:
+    // Opens the box of an alarm kind with its texts; answers whether it
+    // shows.
+    bool OpenBox(uint32_t kind, uint32_t caption, uint32_t message);
+    // The texts of a box of that kind (battery status read now).
+    void BoxTexts(uint32_t kind, uint32_t& caption, uint32_t& message) const;
+    // Opens the box of the first kind a later alarm cut short; false when
+    // none waits.
+    bool ShowCutShort();
     // Hides, destroys and deletes the box there is; no box shows after.
     void CloseAlert();
     // On the user-interface thread: raises a settings counter and saves.
@@ -78,7 +96,11 @@ class CSystemAlertHandler2 : public plat::CWinThread {
     // when the thread never ran, deleted by the owner's thread.
     CEventListener* listener_ = nullptr;
     uint32_t timeout_ms_ = 0;
-    uint64_t end_ms_ = 0;  // platform clock
+    uint64_t end_ms_ = 0;    // platform clock
+    uint32_t box_kind_ = 0;  // the alarm kind of the box there is
+    // Kinds whose box a later alarm closed before its time, oldest first,
+    // each once.
+    std::deque<uint32_t> cut_short_;
     uintptr_t timer_ = 0;
     mutable std::mutex shown_mutex_;
     Shown shown_;  // guarded by shown_mutex_

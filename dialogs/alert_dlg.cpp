@@ -71,11 +71,23 @@ void CAlertMessageDlg::OnOK() {
 }
 
 intptr_t CAlertMessageDlg::WindowProc(uint32_t msg, uintptr_t wp, intptr_t lp) {
+    if (msg == plat::WM_SETFOCUS) {
+        // The window the focus came from as it came: the screen on another
+        // thread may have focused a window of its own since the box opened.
+        auto* from = reinterpret_cast<plat::Window*>(wp);
+        if (from && from != this && plat::is_window(from) && !from->is_descendant_of(this))
+            m_pForeground = from;
+    }
     if (msg == plat::WM_DESTROY) {
         const intptr_t r = CSoftKeyDlg::WindowProc(msg, wp, lp);
         plat::Window* back = m_pForeground;
         m_pForeground = nullptr;
-        if (back && back != this && plat::is_window(back) && !back->is_descendant_of(this))
+        // Only a focus the box still holds goes back: one a window took
+        // from the box stays where it is.
+        plat::Window* focus = plat::focus_window();
+        const bool held =
+            !focus || focus == this || (plat::is_window(focus) && focus->is_descendant_of(this));
+        if (held && back && back != this && plat::is_window(back) && !back->is_descendant_of(this))
             plat::set_focus(back);
         return r;
     }

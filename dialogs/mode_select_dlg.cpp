@@ -239,7 +239,9 @@ bool CModeSelectDlg::OnCommand(uintptr_t wparam, intptr_t lparam) {
             m_nFocusedMode = id == kSpectrumList ? kModeSpectrum
                              : id == kPowerList  ? kModePower
                                                  : kModeNetwork;
-            ShowHighlighted(m_nRowToSelect);
+            // The list that took the focus, which an alert box on its own
+            // thread may have taken from it again by now.
+            ShowHighlightedIn(list, m_nRowToSelect);
             return true;
         case plat::LBN_KILLFOCUS:
             ClearAllSelections();
@@ -283,7 +285,10 @@ void CModeSelectDlg::LightMenuKey(int control_id) {
 }
 
 void CModeSelectDlg::ShowHighlighted(int row) {
-    plat::CListBox* list = FocusedList();
+    ShowHighlightedIn(FocusedList(), row);
+}
+
+void CModeSelectDlg::ShowHighlightedIn(plat::CListBox* list, int row) {
     if (!list) return;
     LightMenuKey(list->GetDlgCtrlID());
     const int count = list->GetCount();

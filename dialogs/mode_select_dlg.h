@@ -96,6 +96,8 @@ class CModeSelectDlg : public CListDlg {
     // The highlighted row of the focused list; -1 when none.
     virtual int GetHighlightedMeasurement();
     virtual void ShowHighlighted(int row);
+    // The same for a list named by the caller rather than by the focus.
+    void ShowHighlightedIn(plat::CListBox* list, int row);
     // Chooses the highlighted row, as a double click does.
     void SelectCurrent();
     void PostFocus();

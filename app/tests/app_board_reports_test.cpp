@@ -3,8 +3,12 @@
 // voltage above the board's rating, as the voltage alarm's box.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <fstream>
+#include <map>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -15,7 +19,10 @@
 #include "files/sa_meas_setup.h"
 #include "instrument/dsp_interface.h"
 #include "instrument/measurement.h"
+#include "platform/gfx/bitmap.h"
+#include "platform/kernel/dispatcher.h"
 #include "platform/text/utf.h"
+#include "platform/window/paint.h"
 #include "widgets/readout_panel.h"
 #include "widgets/text_widget.h"
 
@@ -226,6 +233,121 @@ TEST(BoardReports, ABoardAboveItsSupplyRatingRaisesTheVoltageAlarm) {
     bool alarm = false;
     run.OnUi([&] { alarm = run.app().GetDspInterface()->GetAlarm(); });
     EXPECT_TRUE(alarm) << "the flag the fan check passes on";
+    EXPECT_EQ(run.Finish(), 0);
+}
+
+// The message of the voltage alarm's box as the screen shows it, the program
+// started in `language` on the screen `mode` (none: the mode selection)
+// with its supply at 16 V: the pixels of the box's message field, row by
+// row; empty when no box showed.
+std::vector<COLORREF> VoltageMessagePixels(int language, std::optional<int> mode,
+                                           const std::string& tag) {
+    constexpr uint32_t kVoltageAlarmCaption = 782;
+    ProductRun run{tag, R"({"board": {"supply_v": 16}})"};
+    if (!run.ImageOk()) return {};
+    std::ofstream(run.root().system() / "language.txt") << language;
+    run.Launch(mode);
+    CSystemAlertHandler2* alerts = nullptr;
+    const bool shown = product_test::Eventually([&] {
+        bool up = false;
+        run.OnUi([&] {
+            alerts = run.app().GetAlertThread();
+            CModeBase* screen = run.app().GetCurrentMode();
+            up = screen && (!mode || screen->GetModeId() == *mode);
+        });
+        return up && alerts && alerts->GetShown().count > 0;
+    });
+    EXPECT_TRUE(shown) << tag << ": waited for the start screen and the voltage alarm's box";
+    if (!shown) return {};
+    EXPECT_EQ(alerts->GetShown().caption, kVoltageAlarmCaption);
+    // Both threads have drawn all they were given: the screen's, then the
+    // box's (the screen's windows raise the box over them), twice over.
+    const uint32_t ui = plat::input_thread(), box = alerts->thread_id();
+    for (int round = 0; round < 2; ++round)
+        for (uint32_t tid : {ui, box}) {
+            const plat::Event idle = plat::request_idle_signal(tid);
+            EXPECT_TRUE(product_test::Eventually([&] {
+                return idle.is_set() && plat::detail::thread_is_asleep(tid);
+            })) << tag
+                << ": waited for thread " << tid << " to draw";
+        }
+    plat::Rect field;
+    for (plat::Window* w : plat::top_level_windows())
+        if (plat::is_window(w) && w->is_visible() && w->screen_rect() == alerts->GetShown().rect)
+            for (plat::Window* child : w->children()) field = child->screen_rect();
+    EXPECT_FALSE(field.empty()) << tag << ": the box's message field";
+    const plat::Bitmap screen = plat::screen_snapshot();
+    std::vector<COLORREF> pixels;
+    for (int y = field.top; y < field.bottom; ++y)
+        for (int x = field.left; x < field.right; ++x) pixels.push_back(screen.pixel(x, y));
+    EXPECT_EQ(run.Finish(), 0);
+    return pixels;
+}
+
+// The voltage alarm's box reads its message over the mode selection as over
+// the spectrum analyzer, in both languages: the same pixels, with the ink
+// of a text among them.
+TEST(BoardReports, TheVoltageAlarmsMessageReadsOverTheModeSelection) {
+    for (int language : {9, 4}) {
+        const std::string name = "celvane-alarm-message-" + std::to_string(language);
+        const std::vector<COLORREF> analyzer = VoltageMessagePixels(language, 2, name + "-sa");
+        const std::vector<COLORREF> selection =
+            VoltageMessagePixels(language, std::nullopt, name + "-ms");
+        ASSERT_FALSE(analyzer.empty()) << "language " << language;
+        // The field's own background is its most common colour; the text is
+        // what differs from it.
+        std::map<COLORREF, int> counts;
+        for (COLORREF c : analyzer) ++counts[c];
+        const COLORREF background =
+            std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                return a.second < b.second;
+            })->first;
+        const long ink = std::count_if(analyzer.begin(), analyzer.end(),
+                                       [&](COLORREF c) { return c != background; });
+        EXPECT_GT(ink, 100) << "language " << language << ": the message's text over the analyzer";
+        ASSERT_EQ(selection.size(), analyzer.size()) << "language " << language;
+        long differing = 0;
+        for (size_t i = 0; i < analyzer.size(); ++i) differing += selection[i] != analyzer[i];
+        EXPECT_EQ(differing, 0) << "language " << language
+                                << ": message pixels over the mode selection unlike the analyzer's";
+    }
+}
+
+// A board too warm and above its supply rating raises both alarms at once:
+// each box stands for the whole alert time-out, one after the other, and
+// each alarm is counted once.
+TEST(BoardReports, TwoAlarmsAtOnceAreEachShownForTheirTime) {
+    constexpr uint32_t kTemperatureCaption = 780, kVoltageCaption = 782;
+    ProductRun run{"celvane-two-alarms", R"({"board": {"supply_v": 16, "temperature_c": 55}})",
+                   "virtual"};
+    ASSERT_TRUE(run.ImageOk());
+    ASSERT_TRUE(run.Start());
+    uint32_t timeout_ms = 0;
+    run.OnUi([&] { timeout_ms = run.app().GetSettings()->AlertTimeout; });
+    const uint64_t whole_ms = timeout_ms / 1000 * 1000;
+    ASSERT_GT(whole_ms, 0u);
+    CSystemAlertHandler2::Shown shown;
+    auto stood = [&](uint32_t caption) {
+        for (const auto& box : shown.boxes)
+            if (box.caption == caption && box.stood_ms >= whole_ms) return true;
+        return false;
+    };
+    const bool both = run.Await([&] {
+        shown = run.app().GetAlertThread()->GetShown();
+        return stood(kTemperatureCaption) && stood(kVoltageCaption);
+    });
+    std::string boxes;
+    for (const auto& box : shown.boxes)
+        boxes += " " + std::to_string(box.caption) + ":" + std::to_string(box.stood_ms) + "ms";
+    EXPECT_TRUE(both) << "waited for a temperature box and a voltage box of " << whole_ms
+                      << " ms each; boxes:" << boxes;
+    uint32_t over_temps = 0, over_volts = 0;
+    run.OnUi([&] {
+        over_temps = run.app().GetSettings()->OverTemps;
+        over_volts = run.app().GetSettings()->OverVolts;
+    });
+    EXPECT_EQ(over_temps, 1u);
+    EXPECT_EQ(over_volts, 1u);
     EXPECT_EQ(run.Finish(), 0);
 }
 

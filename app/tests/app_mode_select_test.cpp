@@ -237,6 +237,33 @@ TEST_F(SystemScreens, ArrowsAndWheelMoveAroundTheRingOfLists) {
     EXPECT_GE(count("Scroll:0xffffff88"), 1u) << history;
 }
 
+// A list takes the focus as an alert box on its own thread takes it away:
+// the list's news that it has the focus arrives when the focus is already
+// elsewhere. The list still shows what it took the focus for: its row, its
+// menu key and, above it, its measurement's description.
+TEST_F(SystemScreens, AListWhoseFocusABoxTookAtOnceStillShowsItsRow) {
+    Probe(21, [&] {
+        CModeSelectDlg* dlg = ModeSelect()->GetModeDialog();
+        ASSERT_NE(dlg, nullptr);
+        plat::CListBox* spectrum = dlg->ListOfMode(2);
+        ASSERT_NE(spectrum, nullptr);
+        // The box's stand-in holds the focus; then the list's news comes.
+        plat::set_focus(app.GetMainFrame());
+        plat::send_message(dlg, plat::WM_COMMAND,
+                           plat::make_wparam(CModeSelectDlg::kSpectrumList, plat::LBN_SETFOCUS),
+                           reinterpret_cast<intptr_t>(spectrum));
+        EXPECT_EQ(spectrum->GetCurSel(), 0) << "the list's row";
+        EXPECT_TRUE(MenuKeyLit(*ModeSelect(), 1)) << "the list's menu key";
+    });
+    Probe(22, [&] {
+        const CDrawPanel* header = ModeSelect()->draw_panel();
+        ASSERT_NE(header, nullptr);
+        EXPECT_EQ(Utf8(header->GetRowText(2)), "The swept spectrum with its markers")
+            << "the measurement's description";
+    });
+    ASSERT_EQ(Run("wait 1500\nkey F21\nwait 300\nkey F22\nquit\n"), 0);
+}
+
 // Runs `script` on a program of its own on the fresh root; the probe key F21
 // notes the screen shown, and on the mode selection its list focus and page.
 struct ModeSelectLook {

@@ -1223,6 +1223,53 @@ TEST(PowerPixels, AUnitChangeLeavesNoPixelOfTheOldReading) {
     EXPECT_EQ(differing, 0) << "pixels of the watts reading left in the big value's rows";
 }
 
+// A K610M on its second probe: Forward Peak and Peak Average draw their
+// headings with the next readings ("Peak Avg.:" where "Reflected:" stood),
+// and so does the way back to Forward Average; the reading at the right of
+// a peak kind is the input offset, captioned as such.
+TEST(PowerPixels, TheSecondProbesPeakKindsDrawTheirHeadingsAtOnce) {
+    PowerRun run("power-probe-headings", Scene("K610M", "none", 10), "virtual");
+    ASSERT_TRUE(run.Start());
+    ASSERT_TRUE(run.Attached(3));
+    auto after = [&](uint32_t readings) {
+        const uint32_t n = run.Readings();
+        return run.Await([&] { return run.Readings() >= n + readings; });
+    };
+    // The middle heading box, which names the second column's reading.
+    const plat::Rect kMiddleHeading{242, 340, 351, 500};
+    int shots = 0;
+    auto heading = [&] {
+        const specan_screen::Screen screen =
+            specan_screen::ReadPng(run.Shot("kind" + std::to_string(++shots)));
+        std::vector<specan_screen::Rgb> pixels;
+        for (int y = kMiddleHeading.top; !screen.bytes.empty() && y < kMiddleHeading.bottom; ++y)
+            for (int x = kMiddleHeading.left; x < kMiddleHeading.right; ++x)
+                pixels.push_back(screen.At(x, y));
+        return pixels;
+    };
+    run.Type("F1");  // page 57: the second probe
+    ASSERT_TRUE(after(3));
+    std::vector<specan_screen::Rgb> before = heading();
+    ASSERT_FALSE(before.empty());
+    // Forward Peak, back to Forward Average, Peak Average: the keys and the
+    // title the readout takes with them.
+    const std::pair<const char*, const char*> kinds[] = {
+        {"F13 F4", "Forward Peak"}, {"F13 F1", "Forward"}, {"F13 F5", "Peak Average"}};
+    for (const auto& [keys, title] : kinds) {
+        SCOPED_TRACE(keys);
+        run.Type(keys);
+        run.Until([&](const Texts& t) { return Utf8(t.title) == title; });
+        ASSERT_EQ(Utf8(run.ReadoutTexts().title), title);
+        ASSERT_TRUE(after(2));
+        const std::vector<specan_screen::Rgb> now = heading();
+        ASSERT_EQ(now.size(), before.size());
+        EXPECT_NE(now, before) << "the heading of the kind before stands there";
+        before = now;
+        if (std::string(title) != "Forward")
+            EXPECT_EQ(Utf8(run.ReadoutTexts().right_caption), "Input Offset");
+    }
+}
+
 TEST(PowerPixels, TheBarFollowsTheReadingAndTurnsRedAboveItsRange) {
     ASSERT_EQ(specan_screen::Shell("command -v convert >/dev/null 2>&1"), 0)
         << "ImageMagick is missing: scripts/install-deps installs it";

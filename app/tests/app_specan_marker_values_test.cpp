@@ -15,6 +15,7 @@
 #include "app/tests/product_run.h"
 #include "core/screen_ids.h"
 #include "files/meas_setup.h"
+#include "instrument/measurement.h"
 #include "platform/text/utf.h"
 #include "widgets/graph_panel.h"
 #include "widgets/graph_widget.h"
@@ -425,3 +426,57 @@ TEST(SweepCell, ShowsTheBoardsSweepTime) {
     ASSERT_TRUE(run.Start());
     EXPECT_EQ(SweepCell(run, [](const std::string& t) { return t == "C,40.0ms"; }), "C,40.0ms");
 }
+
+namespace {
+
+// Channel power places markers 1 and 2 on the channel's edges: Marker to
+// Max Peak takes the first marker the function leaves free (3) to the
+// highest carrier, outside the channel, within a point of the trace, and
+// leaves the edges where they are.
+TEST(FunctionMarkers, ChannelPowersMarkerToMaxPeakTakesAFreeMarkerToTheHighestCarrier) {
+    // Full span: 3.6 GHz over 704 steps; the channel is a tenth of it around
+    // 1.8 GHz.
+    constexpr double kCarrierHz = 900e6, kStepHz = 3.6e9 / 704;
+    constexpr double kEdgesHz[2] = {1.62e9, 1.98e9};
+    ProductRun run{"celvane-channel-peak",
+                   R"({"signals": [{"frequency_hz": 900e6, "level_dbm": -20}]})"};
+    ASSERT_TRUE(run.ImageOk());
+    ASSERT_TRUE(run.Start());
+    run.Type("key shift+F4\nkey F2\nkey F1\n");
+    auto after_sweeps = [&](int sweeps) {
+        int from = -1;
+        return product_test::Eventually([&] {
+            bool done = false;
+            run.OnUi([&] {
+                CMeasurementBase* s = run.Measurement();
+                if (!s || !s->GetCurrentMeasurement() || s->GetCurrentMeasurement()->GetId() != 22)
+                    return;
+                if (from < 0) from = s->GetCompletedSweeps();
+                done = s->GetCompletedSweeps() >= from + sweeps;
+            });
+            return done;
+        });
+    };
+    ASSERT_TRUE(after_sweeps(2)) << "waited for two sweeps of channel power";
+    run.Type("key shift+F5\nkey F3\n");
+    ASSERT_TRUE(run.KeysTaken());
+    ASSERT_TRUE(after_sweeps(2));
+    int current = -1;
+    double at[3] = {};
+    run.OnUi([&] {
+        CGraphPanel* graph = run.Measurement()->GetGraphPanel();
+        graph->GetCurrentMarker(current);
+        for (int m = 0; m < 3; ++m) {
+            double level = 0;
+            uint64_t position = 0;
+            graph->GetMarkerValues(m, level, position);
+            at[m] = static_cast<double>(position);
+        }
+    });
+    EXPECT_EQ(current, 2) << "marker 3 is current";
+    EXPECT_NEAR(at[2], kCarrierHz, kStepHz) << "marker 3 at the carrier";
+    EXPECT_NEAR(at[0], kEdgesHz[0], kStepHz) << "marker 1 on the lower edge";
+    EXPECT_NEAR(at[1], kEdgesHz[1], kStepHz) << "marker 2 on the upper edge";
+}
+
+}  // namespace

@@ -296,6 +296,11 @@ class AlertThread {
     }
     // Replaces the alert there is with a new one (on the alert thread).
     void Raise(uint32_t caption_id, uint32_t message_id) {
+        Open(caption_id, message_id);
+        Focus();
+    }
+    // The steps of Raise: the new box opens and shows, then takes the focus.
+    void Open(uint32_t caption_id, uint32_t message_id) {
         RunThere([&] {
             Close();
             alert_ = new CAlertMessageDlg(nullptr);
@@ -304,9 +309,11 @@ class AlertThread {
             alert_->m_ppScheme = holder_;
             alert_->Create();
             alert_->ShowWindow(plat::SW_SHOW);
-            alert_->SetFocus();
             ++raised_;
         });
+    }
+    void Focus() {
+        RunThere([&] { alert_->SetFocus(); });
     }
     void Close() {
         if (!alert_) return;
@@ -366,6 +373,37 @@ TEST_F(MessageBoxes, TheAlertOnItsOwnThreadTakesTheFocusAndHidesOnTheFirstKey) {
     EXPECT_TRUE(screen.keys.empty());
     EXPECT_EQ(Differing(before), 0);
     screen.DestroyWindow();
+}
+
+// The screen focuses a window of its own while the alert opens on its
+// thread, before the box takes the focus: the box gives the focus back to
+// that window, not to the one focused when it opened. A focus that a window
+// took from the box stays with that window when the box closes.
+TEST_F(MessageBoxes, TheAlertGivesTheFocusBackToTheWindowItTookItFrom) {
+    View screen, list;
+    for (View* v : {&screen, &list})
+        ASSERT_TRUE(v->Create("DialogTestView", u"", plat::WS_POPUP | plat::WS_VISIBLE,
+                              {0, 0, 200, 200}, nullptr, 0));
+    screen.SetFocus();
+    drain();
+    {
+        AlertThread alerts(&services.holder);
+        alerts.Open(184, 1122);
+        list.SetFocus();
+        alerts.Focus();
+        EXPECT_EQ(plat::focus_window(), alerts.alert());
+        alerts.RunThere([&] { alerts.Close(); });
+        EXPECT_EQ(plat::focus_window(), &list) << "the window the box took the focus from";
+
+        screen.SetFocus();
+        alerts.Raise(184, 1122);
+        list.SetFocus();
+        alerts.RunThere([&] { alerts.Close(); });
+        EXPECT_EQ(plat::focus_window(), &list) << "the focus the box had lost";
+    }
+    drain();
+    screen.DestroyWindow();
+    list.DestroyWindow();
 }
 
 }  // namespace

@@ -143,6 +143,9 @@ CPowerMeterMode::ActionEnd CPowerMeterMode::RunAction(int code, int key) {
             peak_mode_sent_ = true;
             set_kind(code == 43 ? 2 : 6);
             SetReadoutLabels(2628, 2629, 63168);
+            // The new headings are drawn with the next reading, not at the
+            // next change of its value.
+            display_word_ |= dw::kRedraw;
             break;
         case 20:
         case 21:

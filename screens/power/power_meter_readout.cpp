@@ -38,7 +38,6 @@ constexpr uint32_t kRhoUnit = 2623;
 constexpr uint32_t kRhoBar = 2624;
 constexpr uint32_t kPercentUnit = 2625;
 constexpr uint32_t kEfficiencyBar = 2626;
-constexpr uint32_t kCaptionInputOffset = 2627;
 // The captions of a single-channel sensor and of the burst display.
 constexpr uint32_t kCaptionForwardAverage = 64700, kCaptionOffset = 64701,
                    kCaptionDutyCycle = 64702;
@@ -689,7 +688,7 @@ void CPowerMeterReadout::ComposeKind(Texts& t, Work& w) {
     if (w.type == 3 && (w.kind == 2 || w.kind == 6)) {
         const float pa = fields_ ? fields_->GetPeakAverage() : 0;
         t.right_value = ScaleText(100, v.input_offset) + u" dB";
-        t.right_caption = Res(kCaptionInputOffset);
+        t.right_caption = Res(kCaptionOffset);
         w.rw = PowerWithUnit(w.f, pa) + u"\n\r";
         w.rd = WattsToDbmText(pa, false);
     }

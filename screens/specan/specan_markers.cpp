@@ -2,6 +2,9 @@
 // page with the screen's follow-up, and the signal tools with centre to
 // marker, marker to reference level and the frequency counter, which a
 // later marker move stops.
+#include <algorithm>
+
+#include "core/res_string.h"
 #include "files/meas_setup.h"
 #include "screens/specan/specan_mode.h"
 #include "screens/specan/specan_settings.h"
@@ -18,6 +21,7 @@ constexpr uint32_t kIdCentreToMarker = 64473;
 constexpr uint32_t kIdMarkerToReference = 1039;
 constexpr uint32_t kIdCounter = 518;
 constexpr uint32_t kIdOn = 308, kIdOff = 309, kIdBlank = 184;
+constexpr uint32_t kIdNoFreeMarker = 64703;
 }  // namespace
 
 int CSpecAnMode::ShowMarkerMenu(int highlight, int extra) {
@@ -28,6 +32,28 @@ int CSpecAnMode::ShowMarkerMenu(int highlight, int extra) {
 bool CSpecAnMode::OnMarkerMenuKey(int key) {
     m_KeySelected = false;
     return CMeasurementBase::OnMarkerMenuKey(key);
+}
+
+bool CSpecAnMode::MarkerToPeak() {
+    const uint32_t type = CurrentType();
+    // Occupied bandwidth and channel power place markers 1 and 2 on the
+    // band's edges, adjacent channel power all six on its three channels.
+    const int placed = type == kOccupiedBandwidth || type == kChannelPower ? 2
+                       : type == kAdjacentChannelPower                     ? kMarkerCount
+                                                                           : 0;
+    int marker = 0;
+    if (placed > 0 && graphPanel && BindMarkerRecords()) {
+        if (!graphPanel->GetCurrentMarker(marker)) marker = std::max(selectedMarker - 1, 0);
+        if (marker < placed) {
+            if (placed >= kMarkerCount) {
+                ShowStatusMessage(LoadResString(kIdNoFreeMarker), 1);
+                return false;
+            }
+            graphPanel->SetCurrentMarker(placed);
+            selectedMarker = placed + 1;
+        }
+    }
+    return CMeasurementBase::MarkerToPeak();
 }
 
 int CSpecAnMode::ShowSignalToolsMenu(int highlight, int extra) {

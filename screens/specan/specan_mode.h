@@ -321,6 +321,10 @@ class CSpecAnMode : public CMeasurementBase, public ITraceValueReceiver {
     // --- Marker and signal-tool pages (33, 34) -----------------------------------
     int ShowMarkerMenu(int highlight, int extra) override;
     bool OnMarkerMenuKey(int key) override;
+    // The markers a function places itself (the channel edges) stay where it
+    // puts them: the peak takes the first marker it leaves free, and with
+    // none free the status line says so.
+    bool MarkerToPeak() override;
     int ShowSignalToolsMenu(int highlight, int extra) override;
     bool OnSignalToolsMenuKey(int key) override;
     // Stops a running frequency counter; 0.
