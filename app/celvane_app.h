@@ -206,7 +206,8 @@ class CCelvaneApp : public plat::CWinApp,
     virtual bool CreateGraphPanel();
     virtual bool InitServices();
     virtual bool InitDevices();
-    virtual bool IsAlreadyRunning();
+    // `refused` receives why the instance lock cannot be taken, when it cannot.
+    virtual bool IsAlreadyRunning(std::string* refused = nullptr);
     static int MonthFromName(std::u16string_view text);
 
     // --- Services other parts ask for --------------------------------------

@@ -27,6 +27,8 @@ int CCelvaneApp::ExitInstance() {
     // The program is already ending: the frame posts no second quit.
     m_pMainWnd = nullptr;
     closing_ = true;
+    // No status line shows what the saves at exit fail to keep.
+    write_notice_.SayOnTerminal();
     // The current screen lets go of its popups first: they are child windows
     // that free themselves with the frame, and the screen would otherwise
     // hold their pointers until it is deleted.

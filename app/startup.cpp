@@ -214,15 +214,28 @@ bool CCelvaneApp::InitInstance() {
 
 bool CCelvaneApp::ClaimInstance() {
     if (instance_mutex_) return true;
-    if (!IsAlreadyRunning()) return true;
+    std::string refused;
+    if (!IsAlreadyRunning(&refused)) return true;
     second_instance_ = true;
+    if (!refused.empty()) {
+        // Another instance on this root could not be told from none.
+        std::fprintf(stderr,
+                     "celvane: the instance lock %s: cannot tell whether the instrument "
+                     "is already running on this device root\n",
+                     refused.c_str());
+        return false;
+    }
     std::fprintf(stderr, "celvane: the instrument is already running on this device root\n");
     return false;
 }
 
-bool CCelvaneApp::IsAlreadyRunning() {
+bool CCelvaneApp::IsAlreadyRunning(std::string* refused) {
     plat::Created created;
     instance_mutex_ = plat::Mutex::create("SpectrumAnalyzer", true, &created);
+    if (!created.refused.empty()) {
+        if (refused) *refused = created.refused;
+        return true;
+    }
     if (created.already_existed) {
         instance_mutex_ = {};
         return true;

@@ -1,5 +1,7 @@
 #include "app/write_failure_notice.h"
 
+#include <cstdio>
+
 #include "core/history.h"
 #include "core/res_string.h"
 #include "platform/kernel/debug_out.h"
@@ -22,6 +24,14 @@ uint32_t CWriteFailureNotice::TextId(Kind kind) {
 void CWriteFailureNotice::Written(Kind kind, bool ok) {
     if (ok) {
         said_[kind].store(false);
+        return;
+    }
+    if (on_terminal_.load()) {
+        if (!said_on_terminal_[kind].exchange(true)) {
+            const std::u16string text = LoadResString(TextId(kind));
+            plat::debug_printf("%s\n", plat::to_utf8(text).c_str());
+            std::fprintf(stderr, "celvane: %s\n", plat::to_utf8(text).c_str());
+        }
         return;
     }
     if (!said_[kind].exchange(true)) Say(kind);

@@ -20,6 +20,10 @@ class CWriteFailureNotice {
 
     // The user-interface thread that shows the status line; 0 until known.
     void SetUiThread(uint32_t threadId) { ui_thread_.store(threadId); }
+    // From now on (the program is closing and no status line shows) a
+    // failed write is said on the terminal, once for each kind, also when
+    // the status line said it before: the change it carried is lost.
+    void SayOnTerminal() { on_terminal_.store(true); }
     // Any thread.
     void Written(Kind kind, bool ok);
 
@@ -34,4 +38,6 @@ class CWriteFailureNotice {
     const std::shared_ptr<const StatusLine> status_line_;
     std::atomic<uint32_t> ui_thread_{0};
     std::array<std::atomic<bool>, kKindCount> said_{};
+    std::atomic<bool> on_terminal_{false};
+    std::array<std::atomic<bool>, kKindCount> said_on_terminal_{};
 };

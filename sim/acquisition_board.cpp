@@ -1,13 +1,20 @@
 #include "sim/acquisition_board.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "drivers/dsp/dsp_protocol.h"
 #include "platform/fs/atomic_save.h"
+#include "platform/fs/whole_file.h"
 #include "platform/kernel/clock.h"
+#include "platform/kernel/debug_out.h"
 #include "sim/rf_units.h"
 
 namespace sim {
@@ -174,6 +181,7 @@ AcquisitionBoard::~AcquisitionBoard() {
     }
     wake_.set();
     thread_.join();
+    if (command_log_fd_ >= 0) ::close(command_log_fd_);
 }
 
 plat::usb::InterfaceInfo AcquisitionBoard::describe() const {
@@ -220,7 +228,7 @@ std::uint32_t AcquisitionBoard::receive_out(std::uint8_t endpoint,
     if (length > kMaxCommandPayload || 4u + length > data.size()) return USB_TRANSFER_STALL;
     const Bytes payload(data.begin() + 4, data.begin() + 4 + length);
     std::lock_guard pipe(pipe_mutex_);
-    if (!command_log_.empty()) log_command(command, payload);
+    if (command_log_fd_ >= 0) log_command(command, payload);
     Outgoing out;
     {
         std::lock_guard lock(mutex_);
@@ -236,18 +244,56 @@ std::uint32_t AcquisitionBoard::receive_out(std::uint8_t endpoint,
     return USB_TRANSFER_OK;
 }
 
+namespace {
+// Writes a whole line at the end of a log file; false when it cannot.
+bool append_line(int fd, const std::string& line) {
+    for (size_t done = 0; done < line.size();) {
+        const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+}  // namespace
+
 void AcquisitionBoard::set_command_log(const std::filesystem::path& file) {
     std::lock_guard pipe(pipe_mutex_);
+    if (command_log_fd_ >= 0) ::close(command_log_fd_);
     command_log_ = file;
+    const plat::OwnFile log = plat::open_own_file(file, true);
+    command_log_fd_ = log.fd;
+    struct stat st {};
+    command_log_size_ =
+        log && ::fstat(log.fd, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    if (!log)
+        plat::debug_printf("Simulated board: the command log %s %s; commands are not recorded\n",
+                           file.c_str(), log.problem.c_str());
 }
 
-void AcquisitionBoard::log_command(std::uint16_t command, const Bytes& payload) const {
-    std::FILE* f = std::fopen(command_log_.c_str(), "a");
-    if (!f) return;
-    std::fprintf(f, "%04X:", static_cast<unsigned>(command));
-    for (std::uint8_t b : payload) std::fprintf(f, " %02X", static_cast<unsigned>(b));
-    std::fputc('\n', f);
-    std::fclose(f);
+void AcquisitionBoard::log_command(std::uint16_t command, const Bytes& payload) {
+    char field[8];
+    std::snprintf(field, sizeof field, "%04X:", static_cast<unsigned>(command));
+    std::string line = field;
+    for (std::uint8_t b : payload) {
+        std::snprintf(field, sizeof field, " %02X", static_cast<unsigned>(b));
+        line += field;
+    }
+    line += '\n';
+    const bool full = command_log_size_ + line.size() > kCommandLogLimit;
+    if (full || !append_line(command_log_fd_, line)) {
+        const std::string why =
+            full ? "reached its limit of " + std::to_string(kCommandLogLimit >> 20) + " MB"
+                 : "cannot be written";
+        plat::debug_printf(
+            "Simulated board: the command log %s %s; later commands are not "
+            "recorded\n",
+            command_log_.c_str(), why.c_str());
+        ::close(command_log_fd_);
+        command_log_fd_ = -1;
+        return;
+    }
+    command_log_size_ += line.size();
 }
 
 void AcquisitionBoard::flush(const Outgoing& out) {

@@ -45,8 +45,11 @@ class AcquisitionBoard : public plat::usb::AttachedDevice {
     void detached() override;
 
     bool streaming() const;
-    // Appends every command packet received from now on to a host file.
+    // Appends every command packet received from now on to a host file, up
+    // to kCommandLogLimit bytes. Only a regular file is written, never
+    // through a link at its name; what is refused is said in the debug log.
     void set_command_log(const std::filesystem::path& file);
+    static constexpr std::uint64_t kCommandLogLimit = std::uint64_t{32} << 20;
     const Scene& scene() const { return scene_; }
 
     // Bytes the board keeps queued ahead of the host at most.
@@ -69,7 +72,7 @@ class AcquisitionBoard : public plat::usb::AttachedDevice {
     void store_table(std::uint16_t id, const Bytes& payload);
     void next_round(Stream& st);
     void flush(const Outgoing& out);
-    void log_command(std::uint16_t command, const Bytes& payload) const;
+    void log_command(std::uint16_t command, const Bytes& payload);
     // Saves `data` as `name` in the state folder; false when it could not.
     bool keep(const char* name, const Bytes& data) const;
 
@@ -136,7 +139,11 @@ class AcquisitionBoard : public plat::usb::AttachedDevice {
     Bytes calibration_;
     std::uint16_t error_code_ = 0, error_component_ = 0;
 
-    std::filesystem::path command_log_;  // under the pipe lock
+    // The command log: its name, its open file (-1: none) and its size;
+    // under the pipe lock.
+    std::filesystem::path command_log_;
+    int command_log_fd_ = -1;
+    std::uint64_t command_log_size_ = 0;
     // When the board started (platform clock): signals switch off after it.
     const double started_ms_;
     // The switch-off event of each scene signal (empty for none); set only.

@@ -528,6 +528,34 @@ class ErrorPlace : public nlohmann::json_sax<json> {
     std::string path_;
 };
 
+// What the JSON reader found wrong, in the words of this program and
+// without the reader's tags and places (the line is said before it): "not
+// JSON: the text ends before the object is closed; expected '}'".
+std::string reader_error(const json::exception& e) {
+    std::string text = e.what();
+    // "[json.exception.parse_error.101] parse error at line 3, column 1: ..."
+    const bool syntax = text.starts_with("[json.exception.parse_error");
+    if (const auto tag = text.find("] "); text.starts_with("[json.") && tag != std::string::npos)
+        text.erase(0, tag + 2);
+    if (const auto place = text.find(": ");
+        text.starts_with("parse error") && place != std::string::npos)
+        text.erase(0, place + 2);
+    // "syntax error while parsing object - unexpected end of input; expected '}'"
+    if (const std::string lead = "syntax error while parsing "; text.starts_with(lead))
+        if (const auto dash = text.find(" - "); dash != std::string::npos) text.erase(0, dash + 3);
+    if (const std::string early = "unexpected end of input"; text.starts_with(early)) {
+        // What the reader looked for, in the words of a scene's writer.
+        std::string wanted;
+        if (const auto at = text.find("; expected "); at != std::string::npos)
+            wanted = text.substr(at + 11);
+        if (wanted == "string literal") wanted = "a name in quotes";
+        if (wanted.starts_with("'[', '{', or a literal")) wanted = "a value";
+        text = wanted.empty() ? "the text ends too early"
+                              : "the text ends where " + wanted + " was expected";
+    }
+    return syntax ? "not JSON: " + text : text;
+}
+
 std::string joined(const std::vector<std::string>& problems) {
     std::string out;
     for (const std::string& p : problems) out += (out.empty() ? "" : "; ") + p;
@@ -560,7 +588,7 @@ SceneLoad parse_scene(const std::string& json_text) {
     } catch (const json::exception& e) {
         // Every error of the JSON reader (a syntax error, a number beyond a
         // double) is reported with its place; the world stays the default.
-        out.problems.push_back(ErrorPlace(json_text).describe() + ": " + e.what());
+        out.problems.push_back(ErrorPlace(json_text).describe() + ": " + reader_error(e));
     }
     out.error = joined(out.problems);
     return out;
@@ -574,7 +602,10 @@ SceneLoad load_scene(const std::filesystem::path& file) {
     // A scene is a few kilobytes of JSON; its longest lists (signals,
     // faults, curve points) stay far below this.
     constexpr uint64_t kMaxSceneBytes = 4u << 20;
-    const plat::WholeFile text = plat::read_whole_host_file(file, kMaxSceneBytes);
+    // The scene belongs to the device root it stands in: a link that leads
+    // out of it is refused.
+    const plat::WholeFile text =
+        plat::read_whole_host_file_in(file.parent_path(), file, kMaxSceneBytes);
     if (text.missing()) return SceneLoad{default_scene(), {}, {}};
     if (!text) {
         const std::string problem = file.string() + " " + text.problem();

@@ -3,9 +3,11 @@
 // screen switches.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 #include "app/tests/app_test_support.h"
@@ -289,6 +291,77 @@ TEST(WriteFailures, TheRegistryAndTheHistoryLogSayOnceThatTheyWereNotWritten) {
     };
     EXPECT_EQ(count(settings), 1u);
     EXPECT_EQ(count(historyLog), 1u);
+}
+
+// A screen that keeps its setting as it closes, as the analyzers keep their
+// centre, on a volume that is full by then (a file-size limit below the
+// registry's size).
+class SavingOnCloseScreen : public RecordingScreen {
+  public:
+    using RecordingScreen::RecordingScreen;
+    void OnClose() override {
+        RecordingScreen::OnClose();
+        plat::RegKey key;
+        if (plat::hkey_current_user().create(u"Write failure at exit", key) != 0) return;
+        rlimit was{};
+        ::getrlimit(RLIMIT_FSIZE, &was);
+        const rlimit tiny{16, was.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &tiny);
+        (void)key.set_dword(u"Centre", 1234);
+        ::setrlimit(RLIMIT_FSIZE, &was);
+    }
+};
+
+// What the process writes on its standard error while alive, through a pipe
+// (a file-size limit set for a file's save does not reach it).
+class StandardErrorPipe {
+  public:
+    StandardErrorPipe() {
+        int ends[2];
+        if (::pipe(ends) != 0) return;
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        ::dup2(ends[1], STDERR_FILENO);
+        ::close(ends[1]);
+        reader_ = std::thread([this, in = ends[0]] {
+            char buffer[4096];
+            for (ssize_t n; (n = ::read(in, buffer, sizeof buffer)) > 0;) text_.append(buffer, n);
+            ::close(in);
+        });
+    }
+    // Everything written, once the pipe is closed.
+    std::string Close() {
+        std::fflush(stderr);
+        if (saved_ >= 0) ::dup2(saved_, STDERR_FILENO), ::close(saved_), saved_ = -1;
+        if (reader_.joinable()) reader_.join();
+        return text_;
+    }
+    ~StandardErrorPipe() { Close(); }
+
+  private:
+    int saved_ = -1;
+    std::thread reader_;
+    std::string text_;  // the reader thread's until it is joined
+};
+
+// What the exit fails to save is said on the terminal, where its user looks
+// once the screen has gone.
+TEST(WriteFailures, ASettingLostAtTheExitIsSaidOnTheTerminal) {
+    DeviceRoot root("celvane-write-failure-at-exit");
+    auto log = std::make_shared<Log>();
+    TestApp app(log);
+    auto* screen = new SavingOnCloseScreen(1, log);
+    app.screens.push_back(screen);
+    app.initial = screen;
+    StandardErrorPipe captured;
+    const int code = RunScript(app, root, "wait 100\nquit\n");
+    const std::string terminal = captured.Close();
+    ASSERT_EQ(code, 0);
+    const std::string said = "celvane: " + plat::to_utf8(LoadResString(65001)) + "\n";
+    size_t lines = 0;
+    for (size_t at = terminal.find(said); at != std::string::npos; at = terminal.find(said, at + 1))
+        lines += at == 0 || terminal[at - 1] == '\n';
+    EXPECT_EQ(lines, 1u) << terminal;
 }
 
 }  // namespace

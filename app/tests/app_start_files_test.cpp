@@ -30,7 +30,7 @@ std::string Slurp(const fs::path& file) {
 }
 
 // What the test puts in a file's place.
-enum class Occupant { Pipe, DeviceLink, Huge, Folder, LinkLoop, Unreadable, LinkOut };
+enum class Occupant { Pipe, DeviceLink, Huge, Folder, LinkLoop, Unreadable, LinkOut, DanglingOut };
 
 constexpr uintmax_t kTwoGigabytes = uintmax_t{2} << 30;
 
@@ -44,10 +44,12 @@ struct StartFileCase {
     int status;  // 0: a first frame, then ended by SIGTERM; else the refusal's status
     Said where;
     // The words that say what was refused, found on one line; "{root}"
-    // stands for the device root.
+    // stands for the device root. Empty for a file the start may not touch.
     std::string said;
     // Checks what the run left in the device root.
     std::function<void(const fs::path& root, const std::string& what)> left = {};
+    // The simulated world of the run, when not the image's.
+    const char* scene = nullptr;
 };
 
 class StartFiles : public ::testing::Test {
@@ -58,6 +60,7 @@ class StartFiles : public ::testing::Test {
                        const fs::path& outside) {
         const fs::path at = root / file;
         std::error_code ec;
+        fs::create_directories(at.parent_path(), ec);
         if (occupant != Occupant::Unreadable) fs::remove(at, ec);
         switch (occupant) {
             case Occupant::Pipe:
@@ -79,12 +82,16 @@ class StartFiles : public ::testing::Test {
             case Occupant::Unreadable:
                 // The user's registry: the factory one, as the first change
                 // would save it.
-                if (file == "registry.txt") fs::copy_file(root / "registry.factory", at);
+                if (file == "registry.txt" && !fs::exists(at))
+                    fs::copy_file(root / "registry.factory", at);
                 ASSERT_TRUE(fs::is_regular_file(at)) << at;
                 fs::permissions(at, fs::perms::none);
                 break;
             case Occupant::LinkOut:
                 std::ofstream(outside) << "outside\n";
+                fs::create_symlink(outside, at);
+                break;
+            case Occupant::DanglingOut:
                 fs::create_symlink(outside, at);
                 break;
         }
@@ -114,6 +121,9 @@ void RegistryKept(const fs::path& root, const std::string& what) {
     EXPECT_TRUE(fs::exists(fs::symlink_status(root / "registry.bad"))) << what;
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(root / "registry.txt"))) << what;
 }
+
+// A world whose board records its commands.
+constexpr const char* kLoggedScene = R"({"board": {"command_log": "board.log"}})";
 
 TEST_F(StartFiles, EachFileReadAtTheStartGivesAFirstFrameOrAOneLineRefusal) {
     const std::string gps = R"(FlashFX Disk/System/GPS/tn204.log)";
@@ -168,6 +178,52 @@ TEST_F(StartFiles, EachFileReadAtTheStartGivesAFirstFrameOrAOneLineRefusal) {
          "Simulated GPS: the log " + gps_name + " leads out of the device root"},
         {"GPS log 2 GB", gps.c_str(), Occupant::Huge, 0, Said::Log,
          "Simulated GPS: the log " + gps_name + " is larger than"},
+        {"registry link out of the root", "registry.txt", Occupant::LinkOut, 0, Said::Terminal,
+         "registry: {root}/registry.txt leads out of the device root; kept as {root}/registry.bad",
+         RegistryKept},
+        {"scene link out of the root", "scene.json", Occupant::LinkOut, 2, Said::Terminal,
+         "celvane: {root}/scene.json leads out of the device root"},
+        // The clock's offset is read in the root the run was given.
+        {"clock offset pipe", "run/clock-offset", Occupant::Pipe, 0, Said::Log,
+         "Clock: {root}/run/clock-offset is a named pipe, not a file; the host's time is used"},
+        {"clock offset link out of the root", "run/clock-offset", Occupant::LinkOut, 0, Said::Log,
+         "Clock: {root}/run/clock-offset leads out of the device root"},
+        // A lock that cannot be taken cannot tell a second instance from none.
+        {"instance lock folder", "run/SpectrumAnalyzer.lock", Occupant::Folder, 1, Said::Terminal,
+         "celvane: the instance lock {root}/run/SpectrumAnalyzer.lock is a folder, not a file"},
+        {"instance lock link loop", "run/SpectrumAnalyzer.lock", Occupant::LinkLoop, 1,
+         Said::Terminal,
+         "celvane: the instance lock {root}/run/SpectrumAnalyzer.lock is a link, not a file"},
+        {"instance lock dangling link out", "run/SpectrumAnalyzer.lock", Occupant::DanglingOut, 1,
+         Said::Terminal,
+         "celvane: the instance lock {root}/run/SpectrumAnalyzer.lock is a link, not a file"},
+        {"registry lock dangling link out", "run/registry.lock", Occupant::DanglingOut, 0,
+         Said::Log, ""},
+        // The simulated board's command log.
+        {"command log pipe",
+         "board.log",
+         Occupant::Pipe,
+         0,
+         Said::Log,
+         "Simulated board: the command log {root}/board.log is a named pipe, not a file",
+         {},
+         kLoggedScene},
+        {"command log link out of the root",
+         "board.log",
+         Occupant::LinkOut,
+         0,
+         Said::Log,
+         "Simulated board: the command log {root}/board.log is a link, not a file",
+         {},
+         kLoggedScene},
+        {"command log dangling link out",
+         "board.log",
+         Occupant::DanglingOut,
+         0,
+         Said::Log,
+         "Simulated board: the command log {root}/board.log is a link, not a file",
+         {},
+         kLoggedScene},
     };
     int n = 0;
     for (const StartFileCase& c : cases) {
@@ -176,6 +232,7 @@ TEST_F(StartFiles, EachFileReadAtTheStartGivesAFirstFrameOrAOneLineRefusal) {
         DeviceRoot root("celvane-startfiles-" + std::to_string(n++));
         ASSERT_EQ(MakeDeviceImage(root.path()), 0);
         const fs::path outside = beside.path() / "outside.log";
+        if (c.scene) std::ofstream(root.path() / "scene.json") << c.scene;
         Occupy(root.path(), c.file, c.occupant, outside);
         const bool as_nobody = c.occupant == Occupant::Unreadable && GiveToNobody(root.path());
         const fs::path shot = root.path() / "first.png";
@@ -203,16 +260,21 @@ TEST_F(StartFiles, EachFileReadAtTheStartGivesAFirstFrameOrAOneLineRefusal) {
             child.Signal(SIGTERM);
         }
         EXPECT_EQ(child.Wait(), c.status) << c.what << ":\n" << Slurp(out);
-        const std::string said = Replaced(c.said, root.path());
-        std::ifstream text(c.where == Said::Terminal ? out : root.path() / "celvane.log");
-        int lines = 0;
-        for (std::string line; std::getline(text, line);)
-            if (line.find(said) != std::string::npos) ++lines;
-        EXPECT_EQ(lines, 1) << c.what << ": \"" << said << "\" in\n" << Slurp(out);
+        if (!c.said.empty()) {
+            const std::string said = Replaced(c.said, root.path());
+            std::ifstream text(c.where == Said::Terminal ? out : root.path() / "celvane.log");
+            int lines = 0;
+            for (std::string line; std::getline(text, line);)
+                if (line.find(said) != std::string::npos) ++lines;
+            EXPECT_EQ(lines, 1) << c.what << ": \"" << said << "\" in\n" << Slurp(out);
+        }
         if (c.left) c.left(root.path(), c.what);
-        // Nothing outside the root is written through a link.
+        // Nothing outside the root is written through a link, nor made.
         if (c.occupant == Occupant::LinkOut) {
             EXPECT_EQ(Slurp(outside), "outside\n") << c.what;
+        }
+        if (c.occupant == Occupant::DanglingOut) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(outside))) << c.what;
         }
     }
 }

@@ -121,4 +121,8 @@ bool inside_device_root(const fs::path& host) {
     return inside_root(host, device_root());
 }
 
+bool inside_folder(const fs::path& host, const fs::path& folder) {
+    return inside_root(host, folder);
+}
+
 }  // namespace plat

@@ -23,5 +23,8 @@ std::optional<std::filesystem::path> host_entry_path(std::u16string_view instrum
 // Whether a host path, with every symbolic link of its existing part
 // followed, lies below the device root.
 bool inside_device_root(const std::filesystem::path& host);
+// The same below any host folder (the device root a part of the simulated
+// world was made for).
+bool inside_folder(const std::filesystem::path& host, const std::filesystem::path& folder);
 
 }  // namespace plat

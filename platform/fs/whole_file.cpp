@@ -112,13 +112,52 @@ WholeFile read_open_file(int fd, uint64_t max_bytes) {
     return out;
 }
 
+bool opened_inside(int fd, const std::filesystem::path& root) {
+    std::error_code ec;
+    const auto opened = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
+    return !ec && inside_folder(opened, root);
+}
+
+WholeFile outside_root(uint64_t max_bytes) {
+    return refused(WholeFile::Status::OutsideRoot, max_bytes);
+}
+
 }  // namespace detail
+
+WholeFile read_whole_host_file_in(const std::filesystem::path& root,
+                                  const std::filesystem::path& host, uint64_t max_bytes) {
+    const int fd = detail::open_regular_file(AT_FDCWD, host.c_str(), O_RDONLY);
+    if (fd < 0) return detail::whole_file_refused(host, errno, max_bytes);
+    WholeFile out = detail::opened_inside(fd, root) ? detail::read_open_file(fd, max_bytes)
+                                                    : detail::outside_root(max_bytes);
+    ::close(fd);
+    return out;
+}
 
 WholeFile read_whole_host_file(const std::filesystem::path& host, uint64_t max_bytes) {
     const int fd = detail::open_regular_file(AT_FDCWD, host.c_str(), O_RDONLY);
     if (fd < 0) return detail::whole_file_refused(host, errno, max_bytes);
     WholeFile out = detail::read_open_file(fd, max_bytes);
     ::close(fd);
+    return out;
+}
+
+OwnFile open_own_file(const std::filesystem::path& host, bool append) {
+    OwnFile out;
+    out.fd = detail::open_regular_file(AT_FDCWD, host.c_str(),
+                                       O_RDWR | O_CREAT | O_NOFOLLOW | (append ? O_APPEND : 0));
+    if (out.fd >= 0) return out;
+    const int err = errno;
+    struct stat st {};
+    if (err == ELOOP || (::lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode))) {
+        out.problem = "is a link, not a file";
+        return out;
+    }
+    WholeFile why = detail::whole_file_refused(host, err, 0);
+    if (why.status == WholeFile::Status::Unreadable)
+        out.problem = std::string("cannot be opened (") + std::strerror(err) + ")";
+    else
+        out.problem = why.problem();
     return out;
 }
 

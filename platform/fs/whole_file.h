@@ -37,8 +37,25 @@ struct WholeFile {
 
 // Reads the host file `host` whole, refusing one of more than `max_bytes`.
 WholeFile read_whole_host_file(const std::filesystem::path& host, uint64_t max_bytes);
+// The same for a file of the device root `root`: one whose links lead out
+// of it is refused (OutsideRoot).
+WholeFile read_whole_host_file_in(const std::filesystem::path& root,
+                                  const std::filesystem::path& host, uint64_t max_bytes);
 // The same for an instrument path ("\FlashFX Disk\System\GPS\tn204.log").
 WholeFile read_whole_file(std::u16string_view instrument_path, uint64_t max_bytes);
+
+// A file the program keeps for itself at a name it chose (a lock, a log it
+// appends to), opened for reading and writing and made when missing: only a
+// regular file, without waiting, and never through a link at that name (a
+// link, even one that leads nowhere, is refused instead of being followed
+// to make or lengthen a file elsewhere).
+struct OwnFile {
+    int fd = -1;          // open, or -1
+    std::string problem;  // why not, as WholeFile::problem says it ("is a folder, not a file")
+
+    explicit operator bool() const { return fd >= 0; }
+};
+OwnFile open_own_file(const std::filesystem::path& host, bool append);
 
 namespace detail {
 // The parts of read_whole_host_file for a caller that opens the file itself
@@ -47,6 +64,11 @@ namespace detail {
 // from `fd` (left open).
 WholeFile whole_file_refused(const std::filesystem::path& host, int err, uint64_t max_bytes);
 WholeFile read_open_file(int fd, uint64_t max_bytes);
+// Whether the file open as `fd` lies below the host folder `root`, as
+// reached with every link followed.
+bool opened_inside(int fd, const std::filesystem::path& root);
+// The refusal of a file whose links lead out of its root.
+WholeFile outside_root(uint64_t max_bytes);
 }  // namespace detail
 
 }  // namespace plat

@@ -1,11 +1,14 @@
 #include "platform/kernel/clock.h"
 
+#include <charconv>
 #include <chrono>
 #include <ctime>
-#include <fstream>
 #include <mutex>
 
+#include "platform/fs/atomic_save.h"
+#include "platform/fs/whole_file.h"
 #include "platform/kernel/clock_state.h"
+#include "platform/kernel/debug_out.h"
 #include "platform/kernel/device_root.h"
 #include "platform/kernel/dispatcher.h"
 #include "platform/kernel/errors.h"
@@ -137,23 +140,53 @@ uint64_t VirtualClock::next_deadline() const {
 
 namespace {
 
-std::mutex g_offset_lock;
-bool g_offset_loaded = false;
-int64_t g_offset_ms = 0;
-
-std::filesystem::path offset_file() {
-    return device_root() / "run" / "clock-offset";
+// The clock's offset from the host's, kept in the device root for every
+// program of the system. It belongs to the root it was read from: read
+// anew when the program's root is chosen after a first reading.
+struct ClockOffset {
+    std::mutex lock;
+    std::filesystem::path root;  // under lock; empty until read
+    bool chosen = false;         // under lock: read from the root the program chose
+    int64_t ms = 0;              // under lock
+};
+ClockOffset& kept_offset() {
+    static ClockOffset offset;
+    return offset;
 }
 
+constexpr std::u16string_view kOffsetFile = u"\\run\\clock-offset";
+
 int64_t clock_offset() {
-    std::lock_guard lock(g_offset_lock);
-    if (!g_offset_loaded) {
-        g_offset_loaded = true;
-        std::ifstream in(offset_file());
-        int64_t v = 0;
-        if (in >> v) g_offset_ms = v;
+    const std::filesystem::path root = device_root();
+    // A reading before the program chose its root (its objects' time stamps
+    // as they are made) is read again once it did, and says nothing.
+    const bool chosen = device_root_chosen();
+    std::string refused;
+    int64_t ms = 0;
+    {
+        ClockOffset& kept = kept_offset();
+        const std::lock_guard lock(kept.lock);
+        if (kept.root == root && kept.chosen == chosen) return kept.ms;
+        kept.root = root;
+        kept.chosen = chosen;
+        kept.ms = 0;
+        // Read only as a file of a few bytes: a pipe or a device in its place
+        // cannot hold the clock, nor a link lead it out of the root.
+        const WholeFile file = read_whole_file(kOffsetFile, 64);
+        if (file) {
+            const char* end = file.data.data() + file.data.size();
+            const char* begin = file.data.data();
+            while (begin != end && (*begin == ' ' || *begin == '\n')) ++begin;
+            int64_t value = 0;
+            if (std::from_chars(begin, end, value).ec == std::errc{}) kept.ms = value;
+        } else if (!file.missing() && chosen) {
+            refused = (root / "run" / "clock-offset").string() + " " + file.problem();
+        }
+        ms = kept.ms;
     }
-    return g_offset_ms;
+    // Said after the offset is kept: the line's own time stamp reads it.
+    if (!refused.empty()) debug_printf("Clock: %s; the host's time is used\n", refused.c_str());
+    return ms;
 }
 
 int64_t host_epoch_ms() {
@@ -223,18 +256,19 @@ std::tm to_tm(const SystemTime& t) {
 bool store_clock(time_t wanted, uint16_t milliseconds) {
     if (wanted == static_cast<time_t>(-1)) return false;
     const int64_t offset = static_cast<int64_t>(wanted) * 1000 + milliseconds - host_epoch_ms();
-    std::lock_guard lock(g_offset_lock);
-    g_offset_loaded = true;
-    g_offset_ms = offset;
-    std::error_code ec;
-    std::filesystem::create_directories(offset_file().parent_path(), ec);
-    const auto tmp = offset_file().string() + ".tmp";
     {
-        std::ofstream out(tmp, std::ios::trunc);
-        out << offset << '\n';
-        if (!out.flush()) return true;  // kept for this process at least
+        ClockOffset& kept = kept_offset();
+        const std::lock_guard lock(kept.lock);
+        kept.root = device_root();
+        kept.chosen = device_root_chosen();
+        kept.ms = offset;
     }
-    std::filesystem::rename(tmp, offset_file(), ec);
+    std::error_code ec;
+    std::filesystem::create_directories(device_root() / "run", ec);
+    // Kept for this process at least when the file cannot be saved.
+    if (!atomic_save(kOffsetFile, std::to_string(offset) + "\n"))
+        debug_printf("Clock: %s cannot be saved\n",
+                     (device_root() / "run" / "clock-offset").string().c_str());
     return true;
 }
 

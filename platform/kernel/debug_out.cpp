@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -105,7 +106,17 @@ void rotate_if_full(int fd) {
     // Another thread rotates it now.
     if (!guard.owns_lock() || file_size(fd) <= static_cast<off_t>(kDebugLogLimit)) return;
     const std::string previous = log.file + ".1";
-    if (::rename(log.file.c_str(), previous.c_str()) != 0) return;
+    if (::rename(log.file.c_str(), previous.c_str()) != 0) {
+        // The previous file's place is taken (a folder stands there): the
+        // log starts over in its own file, which says so as its first line.
+        const int err = errno;
+        if (::ftruncate(fd, 0) != 0) return;
+        const std::string line = debug_prefix() + "The log " + log.file + " cannot become " +
+                                 previous + " (" + std::strerror(err) +
+                                 "): it started over at its limit\n";
+        (void)!::write(fd, line.data(), line.size());
+        return;
+    }
     const int fresh = open_root_log(log.file);
     if (fresh < 0) return;
     ::dup2(fresh, fd);

@@ -10,7 +10,8 @@ namespace plat {
 
 namespace {
 std::mutex g_root_lock;
-std::filesystem::path g_root;
+std::filesystem::path g_root;  // under g_root_lock
+bool g_chosen = false;         // under g_root_lock
 }  // namespace
 
 std::filesystem::path device_root() {
@@ -18,6 +19,7 @@ std::filesystem::path device_root() {
     if (g_root.empty()) {
         const char* env = std::getenv(kDeviceRootVariable);
         g_root = (env && *env) ? std::filesystem::path(env) : std::filesystem::path("build/device");
+        g_chosen = env && *env;
         g_root = std::filesystem::absolute(g_root);
     }
     return g_root;
@@ -26,6 +28,13 @@ std::filesystem::path device_root() {
 void set_device_root(const std::filesystem::path& root) {
     std::lock_guard lock(g_root_lock);
     g_root = std::filesystem::absolute(root);
+    g_chosen = true;
+}
+
+bool device_root_chosen() {
+    (void)device_root();
+    std::lock_guard lock(g_root_lock);
+    return g_chosen;
 }
 
 bool apply_root_option(int argc, const char* const* argv) {

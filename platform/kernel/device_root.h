@@ -10,6 +10,9 @@ namespace plat {
 std::filesystem::path device_root();
 inline constexpr const char* kDeviceRootVariable = "CELVANE_ROOT";
 void set_device_root(const std::filesystem::path& root);
+// Whether the program chose its root (set_device_root, or CELVANE_ROOT),
+// rather than device_root() answering the default before the choice.
+bool device_root_chosen();
 
 // Picks `--root DIR` (or `--root=DIR`) out of a program's arguments and makes
 // it the device root; returns whether the option was present.

@@ -3,11 +3,13 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
+#include "platform/fs/whole_file.h"
 #include "platform/kernel/device_root.h"
 
 namespace plat::detail {
@@ -30,8 +32,16 @@ ProcessLock::ProcessLock(std::string_view name) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     const auto path = dir / file_name_for(name);
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return;  // no root to lock in: the name is only process-wide
+    OwnFile file = open_own_file(path, false);
+    if (!file) {
+        // Something that is no lock file stands at its name: the lock
+        // cannot be taken. Else there is no root to lock in, and the name
+        // is only process-wide.
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0) refused_ = path.string() + " " + file.problem;
+        return;
+    }
+    const int fd = file.fd;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         busy_ = errno == EWOULDBLOCK;
         ::close(fd);

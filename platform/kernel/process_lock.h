@@ -1,6 +1,7 @@
 #pragma once
 // Internal: an advisory lock file under the device root's run/ folder, held
 // while the object lives, so that a name can be owned by one process at a time.
+#include <string>
 #include <string_view>
 
 namespace plat::detail {
@@ -17,10 +18,15 @@ class ProcessLock {
     // Whether another process holds it (a lock file that cannot be made,
     // in a device root that cannot be written, is not another process).
     bool busy() const { return busy_; }
+    // Why the lock cannot be taken when something other than a lock file
+    // stands at its name (a folder, a link): the lock file's name and what
+    // is wrong with it; empty otherwise.
+    const std::string& refused() const { return refused_; }
 
   private:
     int fd_ = -1;
     bool busy_ = false;
+    std::string refused_;
 };
 
 }  // namespace plat::detail

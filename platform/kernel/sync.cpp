@@ -41,6 +41,7 @@ class MutexObject : public KObject {
         ++count_;
     }
     bool held_elsewhere() const { return process_lock_ && process_lock_->busy(); }
+    std::string lock_refused() const { return process_lock_ ? process_lock_->refused() : ""; }
     uint32_t owner_ = 0;
     uint32_t count_ = 0;
     std::unique_ptr<ProcessLock> process_lock_;
@@ -161,6 +162,12 @@ Mutex Mutex::create(std::string_view name, bool initially_owned, Created* create
         name, detail::Kind::Mutex, [&] { return std::make_shared<detail::MutexObject>(name); },
         &existed);
     if (!obj) return Mutex();
+    if (std::string refused = detail::as<detail::MutexObject>(obj.get())->lock_refused();
+        !refused.empty()) {
+        if (created) created->refused = std::move(refused);
+        set_last_error(ERROR_ACCESS_DENIED);
+        return Mutex();
+    }
     if (detail::as<detail::MutexObject>(obj.get())->held_elsewhere()) {
         existed = true;
         set_last_error(ERROR_ALREADY_EXISTS);

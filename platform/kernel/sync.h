@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "platform/kernel/errors.h"
@@ -44,6 +45,10 @@ uint32_t wait_any_real(std::initializer_list<const Waitable*> objects, uint32_t 
 // How a create-or-open call went.
 struct Created {
     bool already_existed = false;
+    // A named mutex whose lock in the device root cannot be taken (a folder
+    // or a link stands at the lock file's name): the file and why, and the
+    // mutex is not made.
+    std::string refused;
 };
 
 class Event : public Waitable {

@@ -12,6 +12,7 @@
 #include "platform/fs/atomic_save.h"
 #include "platform/fs/host_io.h"
 #include "platform/fs/whole_file.h"
+#include "platform/kernel/debug_out.h"
 #include "platform/kernel/device_root.h"
 #include "platform/kernel/errors.h"
 
@@ -50,16 +51,23 @@ bool describe(const fs::path& path, struct stat& st) {
     return ::stat(path.c_str(), &st) == 0 || ::lstat(path.c_str(), &st) == 0;
 }
 
-// Holds the cross-process writer lock while alive.
+// Holds the cross-process writer lock while alive. A lock file that cannot
+// be taken (a folder or a link at its name) is said in the log, and the
+// save goes on under this process's own lock only.
 class WriterLock {
   public:
     explicit WriterLock(const fs::path& root) {
         std::error_code ec;
         fs::create_directories(root / "run", ec);
-        fd_ = ::open((root / "run" / "registry.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        const fs::path path = root / "run" / "registry.lock";
+        OwnFile file = open_own_file(path, false);
+        fd_ = file.fd;
         if (fd_ >= 0) {
             while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
             }
+        } else {
+            debug_printf("Registry: the lock %s %s; saved without it\n", path.c_str(),
+                         file.problem.c_str());
         }
     }
     ~WriterLock() {
@@ -208,6 +216,12 @@ void RegistryStore::refresh(bool locked) {
         } else {
             refuse(why.problem(), locked);
         }
+        return;
+    }
+    // A registry whose link leads out of the root is not this instrument's.
+    if (!opened_inside(fd, root_)) {
+        ::close(fd);
+        refuse(outside_root(kMaxRegistryBytes).problem(), locked);
         return;
     }
     unread_ = false;

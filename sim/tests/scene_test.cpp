@@ -81,6 +81,29 @@ TEST(Scene, MalformedFileGivesItsLineAndTheDefaultWorld) {
     }
 }
 
+// A file that is not JSON (cut short by a full disk, mistyped) is named by
+// its line and what was expected there, in the program's own words.
+TEST(Scene, AFileThatIsNotJsonIsSaidByItsLineAndWhatWasExpected) {
+    struct Case {
+        const char* text;
+        const char* expect;
+    };
+    const Case cases[] = {
+        {"{\n  \"board\": {\n    \"serial\": \"SIM1\",\n",
+         "line 4, board.serial: not JSON: the text ends where a name in quotes was expected"},
+        {"{\n  \"signals\": [\n",
+         "line 3, signals[0]: not JSON: the text ends where a value was expected"},
+        {"{\"receiver\": {\"seed\": tru}}", "line 1, receiver.seed: not JSON:"},
+        {"", "line 1: not JSON: the text ends where a value was expected"},
+    };
+    for (const Case& c : cases) {
+        const auto load = sim::parse_scene(c.text);
+        EXPECT_NE(load.error.find(c.expect), std::string::npos) << c.text << " -> " << load.error;
+        for (const char* tag : {"[json.", "exception", "parse error", "syntax error"})
+            EXPECT_EQ(load.error.find(tag), std::string::npos) << c.text << " -> " << load.error;
+    }
+}
+
 TEST(Scene, EveryProblemIsReportedOnItsOwn) {
     // A wrong device name is named beside the other mistakes.
     auto load = sim::parse_scene(

@@ -123,7 +123,10 @@ bool read_whole_file(std::u16string_view path, std::string& bytes) {
 bool IsAlreadyRunning() {
     plat::Created created;
     plat::Mutex mutex = plat::Mutex::create(kMutexName, true, &created);
-    return created.already_existed;
+    // A lock that cannot be taken cannot tell another copy from none.
+    if (!created.refused.empty())
+        plat::debug_printf("QXCopy: the lock %s; nothing copied\n", created.refused.c_str());
+    return created.already_existed || !created.refused.empty();
 }
 
 bool CountReset() {

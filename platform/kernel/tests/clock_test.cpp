@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <regex>
 
@@ -165,6 +169,42 @@ TEST(Clock, SettingTheLocalTimeMovesOnlyTheInstrumentClock) {
     bad.month = 13;
     EXPECT_FALSE(plat::set_local_time(bad));
     std::filesystem::remove_all(root);
+}
+
+// The clock's offset belongs to the device root: read after a root is
+// chosen, it is that root's, also when another root's was read before; a
+// named pipe in its place leaves the host's time without holding the reader.
+TEST(Clock, TheOffsetIsTheChosenRootsOwn) {
+    const auto base =
+        std::filesystem::temp_directory_path() / ("clock-roots-" + std::to_string(getpid()));
+    const auto first = base / "first";
+    const auto second = base / "second";
+    const auto piped = base / "piped";
+    for (const auto& root : {first, second, piped})
+        std::filesystem::create_directories(root / "run");
+    // Ten years ahead of the host in the second root.
+    constexpr int64_t kTenYearsMs = int64_t{3652} * 24 * 3600 * 1000;
+    std::ofstream(second / "run" / "clock-offset") << kTenYearsMs << "\n";
+    ASSERT_EQ(::mkfifo((piped / "run" / "clock-offset").c_str(), 0644), 0);
+    const auto year_in = [](const std::filesystem::path& root) {
+        plat::set_device_root(root);
+        return int(plat::local_time().year);
+    };
+    const std::time_t host = std::time(nullptr);
+    std::tm host_tm{};
+    localtime_r(&host, &host_tm);
+    const int host_year = host_tm.tm_year + 1900;
+    EXPECT_NEAR(year_in(first), host_year, 1);
+    EXPECT_NEAR(year_in(second), host_year + 10, 1);
+    EXPECT_NEAR(year_in(first), host_year, 1);
+    EXPECT_NEAR(year_in(piped), host_year, 1);
+    // A clock set in one root is read back there, and only there.
+    plat::set_device_root(first);
+    plat::SystemTime wanted{.year = 2041, .month = 3, .day = 4, .hour = 5};
+    ASSERT_TRUE(plat::set_local_time(wanted));
+    EXPECT_NEAR(year_in(second), host_year + 10, 1);
+    EXPECT_EQ(year_in(first), 2041);
+    std::filesystem::remove_all(base);
 }
 
 TEST(DebugOutput, LinesCarryTheTimeAndThreadPrefix) {

@@ -67,4 +67,35 @@ TEST(DebugLog, ALongRunKeepsTheLogAndOnePreviousFileBounded) {
     EXPECT_EQ(files, 2u);
 }
 
+// A folder in the previous file's place cannot take the log: the log stays
+// within its limit all the same, and each start over says why once, as its
+// first line.
+TEST(DebugLog, AFolderInThePreviousFilesPlaceKeepsTheLogBoundedAndIsSaid) {
+    celvane_test::TempRoot root("debug-log-folder");
+    const fs::path log = root.path() / "celvane.log";
+    fs::create_directory(log.string() + ".1");
+    constexpr int kLines = 20000;  // about 2.6 MB with the prefix
+    const std::string filler(100, 'x');
+    ASSERT_EQ(InChild([&] {
+                  plat::set_debug_to_stderr(true);
+                  if (!plat::use_debug_log(log.string())) return 1;
+                  for (int i = 0; i < kLines; ++i)
+                      plat::debug_printf("line %d %s", i, filler.c_str());
+                  plat::debug_printf("the last line");
+                  return 0;
+              }),
+              0);
+    std::error_code ec;
+    EXPECT_LT(fs::file_size(log, ec), uintmax_t{1} << 20);
+    EXPECT_EQ(CountLines(log, "the last line"), 1u);
+    EXPECT_TRUE(fs::is_directory(log.string() + ".1"));
+    std::ifstream in(log);
+    std::string first;
+    std::getline(in, first);
+    EXPECT_NE(first.find("cannot become " + log.string() + ".1 (Is a directory)"),
+              std::string::npos)
+        << first;
+    EXPECT_EQ(CountLines(log, "cannot become"), 1u);
+}
+
 }  // namespace
