@@ -19,6 +19,7 @@
 #include "printer/tests/print_test_support.h"
 #include "widgets/graph_panel.h"
 #include "widgets/graph_widget.h"
+#include "widgets/readout_panel.h"
 
 using namespace file_menu;
 
@@ -146,6 +147,10 @@ TEST_F(PictureFilesProgram, ScreenImagePageSavesAndPrintsTheDisplay) {
     ASSERT_EQ(first.size(), 1u);
     const std::string name = *first.begin();
     EXPECT_TRUE(std::regex_match(name, std::regex(R"(Screen[ \d]\d{7}\.bmp)"))) << name;
+    // The help row says which file was written in which folder.
+    std::string caption;
+    run.OnUi([&] { caption = plat::to_utf8(run.Spectrum()->readout_panel()->GetRowCaption(5)); });
+    EXPECT_EQ(caption, "Saved as " + name + R"( in \FlashFX Disk\My Pictures)");
     const fs::path picture = Pictures() / name;
     EXPECT_EQ(Identify(picture, "%m %w %h"), "BMP3 800 600");
     const std::string bytes = Bytes(picture);
