@@ -39,6 +39,11 @@ struct WholeFile {
 WholeFile read_whole_host_file(const std::filesystem::path& host, uint64_t max_bytes);
 // The same for an instrument path ("\FlashFX Disk\System\GPS\tn204.log").
 WholeFile read_whole_file(std::u16string_view instrument_path, uint64_t max_bytes);
+// Whether read_whole_file would read the instrument path, told without
+// reading it: the status, and what stands there or the size found when it
+// would not; never the data. For a list of files or a copy, whose reads
+// come later or through another routine.
+WholeFile probe_whole_file(std::u16string_view instrument_path, uint64_t max_bytes);
 
 namespace detail {
 // The parts of read_whole_host_file for a caller that opens the file itself
