@@ -98,7 +98,7 @@ void CDirBrowserDlg::ListDirectory(const std::u16string& folder) {
         if (data.attributes & plat::FILE_ATTRIBUTE_DIRECTORY) {
             if (data.name == u"." || data.name == u"..") continue;
             m_List.SetItemData(m_List.AddString(u"[" + data.name + u"]"), kFolderRow);
-        } else if (PassesFilter(data.name, m_Filter)) {
+        } else if (PassesFilter(data.name, m_Filter) && ListsFile(folder, data.name)) {
             const int row = m_List.AddString(data.name);
             m_List.SetItemData(row, kFileRow);
             if (!m_FileName.empty() && SameIgnoringCase(data.name, m_FileName)) m_SelectedRow = row;

@@ -58,6 +58,11 @@ class CDirBrowserDlg : public CListBoxDlg {
     int ShowMessageOver(const std::u16string& text, uint32_t style);
     // Whether row `row` is a file (item data 1).
     bool IsFileRow(int row) const;
+    // Whether the file `name` of `folder`, which passes the filter, is
+    // listed; every one is here.
+    virtual bool ListsFile(const std::u16string& /*folder*/, const std::u16string& /*name*/) {
+        return true;
+    }
 
     std::u16string m_SourceText, m_TargetFolder, m_CurrentFolder, m_FileName, m_SelectedName;
     std::u16string m_Filter = u"*";

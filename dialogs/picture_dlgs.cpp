@@ -6,19 +6,28 @@
 #include "core/res_string.h"
 #include "dialogs/dialog_services.h"
 #include "files/formats/screen_image_file.h"
+#include "files/usb_volume.h"
 #include "platform/framework/controls.h"
 #include "platform/framework/message_box.h"
 #include "platform/fs/file_system.h"
+#include "platform/fs/whole_file.h"
+#include "platform/text/utf.h"
 #include "widgets/soft_key_menu.h"
 
 namespace {
 
-constexpr char16_t kUsbVolume[] = u"\\Hard Disk";
 constexpr char16_t kUsbFolder[] = u"\\Hard Disk\\My Traces";
 constexpr char16_t kPictureFilter[] = u"bmp";
 // Soft keys by index (key 1 is index 0).
 constexpr int kKey1 = 0, kKey2 = 1, kKey3 = 2, kKey6 = 5, kKey7 = 6, kKey8 = 7;
 constexpr int kModePictures = 0, kModeUsb = 1;
+// The status line's note of files left out of the list.
+constexpr uint32_t kLeftOut = 64600;
+// Why a file is not taken for a picture.
+constexpr uint32_t kNotAFile = 64663, kTooLarge = 64664, kOutsideRoot = 64665, kUnreadable = 64666;
+// A picture is no larger than the program reads one.
+constexpr uint64_t kMaxPictureBytes = CBitmapFile::kMaxLoadBytes;
+constexpr uint64_t kMegabyte = uint64_t{1} << 20;
 
 void RegisterCopyImagesTemplate() {
     static std::once_flag once;
@@ -87,11 +96,50 @@ void CCopyImagesDlg::ShowSoftKeys() {
 }
 
 void CCopyImagesDlg::ListDirectory(const std::u16string& folder) {
+    m_LeftOut.clear();
     CDirBrowserDlg::ListDirectory(folder);
     if (m_FolderEdit.exists()) m_FolderEdit.SetWindowText(m_CurrentFolder);
+    // The note of what was left out goes with the listing it was made for.
+    if (!m_LeftOut.empty()) {
+        SetStatusText(FormatResString(kLeftOut, plat::to_utf8(m_LeftOut.front()).c_str(),
+                                      static_cast<int>(m_LeftOut.size())));
+        m_LeftOutShown = true;
+    } else if (m_LeftOutShown) {
+        SetStatusText({});
+    }
+}
+
+bool CCopyImagesDlg::ListsFile(const std::u16string& folder, const std::u16string& name) {
+    if (NotAPicture(folder, name).empty()) return true;
+    m_LeftOut.push_back(name);
+    return false;
+}
+
+std::u16string CCopyImagesDlg::NotAPicture(const std::u16string& folder,
+                                           const std::u16string& name) {
+    const plat::WholeFile file = plat::probe_whole_file(folder + u"\\" + name, kMaxPictureBytes);
+    const std::string shown = plat::to_utf8(name);
+    using Status = plat::WholeFile::Status;
+    switch (file.status) {
+        case Status::Read:
+        case Status::Missing:  // gone meanwhile: the copy says so
+            return {};
+        case Status::NotAFile:
+            return FormatResString(kNotAFile, shown.c_str());
+        case Status::TooLarge:
+            return FormatResString(kTooLarge, shown.c_str(),
+                                   static_cast<unsigned>(file.size / kMegabyte),
+                                   static_cast<unsigned>(kMaxPictureBytes / kMegabyte));
+        case Status::OutsideRoot:
+            return FormatResString(kOutsideRoot, shown.c_str());
+        case Status::Unreadable:
+            break;
+    }
+    return FormatResString(kUnreadable, shown.c_str());
 }
 
 void CCopyImagesDlg::SetStatusText(std::u16string text) {
+    m_LeftOutShown = false;
     m_StatusText = std::move(text);
     if (m_StatusEdit.exists()) m_StatusEdit.SetWindowText(m_StatusText);
 }
@@ -132,21 +180,33 @@ std::u16string CImageManagerDlg::SelectedFile() const {
     return IsFileRow(row) ? m_List.GetText(row) : std::u16string();
 }
 
-// Says when the USB drive is missing; false when the target folder is
-// missing and cannot be made, which the box then says.
+// Says when the USB drive is missing; false when its folder leads out of
+// the device root, or the target folder is missing and cannot be made,
+// which the box then says.
 bool CImageManagerDlg::PrepareTarget(const std::u16string& target) {
-    if (!FolderExists(kUsbVolume))
-        ShowMessageOver(LoadResString(kNoUsb), plat::MB_OK | plat::MB_ICONASTERISK);
+    if (!SayWhyNoUsb()) return false;
     if (FolderExists(target) || plat::create_directory(target)) return true;
     ShowMessageOver(LoadResString(kCopyFailed), plat::MB_OK);
     return false;
 }
 
+bool CImageManagerDlg::SayWhyNoUsb() {
+    const files::UsbVolume usb = files::UsbVolumeState();
+    if (usb == files::UsbVolume::Present) return true;
+    ShowMessageOver(files::UsbVolumeRefusal(usb), plat::MB_OK | plat::MB_ICONASTERISK);
+    // A missing drive may be coming (its driver starts late); a link out of
+    // the root is never used.
+    return usb == files::UsbVolume::Missing;
+}
+
 bool CImageManagerDlg::CopyImageFile(const std::u16string& name, const std::u16string& source,
                                      const std::u16string& target) {
     if (name.empty()) {
-        if (!FolderExists(kUsbVolume))
-            ShowMessageOver(LoadResString(kNoUsb), plat::MB_OK | plat::MB_ICONASTERISK);
+        SayWhyNoUsb();
+        return false;
+    }
+    if (const std::u16string refusal = NotAPicture(source, name); !refusal.empty()) {
+        ShowMessageOver(LoadResString(kCopyFailed) + u"\n" + refusal, plat::MB_OK);
         return false;
     }
     if (!PrepareTarget(target)) return false;
@@ -159,17 +219,27 @@ bool CImageManagerDlg::CopyImageFile(const std::u16string& name, const std::u16s
 
 void CImageManagerDlg::CopySelectedToUsb() {
     const std::u16string name = SelectedFile();
-    if (CopyImageFile(name, m_CurrentFolder, kUsbFolder)) {
+    const bool copied = CopyImageFile(name, m_CurrentFolder, kUsbFolder);
+    ListDirectory(m_CurrentFolder);
+    UpdateSelection();
+    if (copied) {
         m_Changed = true;
         SetStatusText(FillMarks(LoadResString(kCopiedOne), {name, kUsbFolder}));
     }
-    ListDirectory(m_CurrentFolder);
-    UpdateSelection();
 }
 
 // One box at the end names every picture that could not be copied.
 void CImageManagerDlg::CopyAllToUsb() {
-    const std::vector<std::u16string> names = ListedFiles();
+    std::vector<std::u16string> names;
+    std::u16string refusals;
+    for (const std::u16string& name : ListedFiles()) {
+        const std::u16string refusal = NotAPicture(m_CurrentFolder, name);
+        if (refusal.empty())
+            names.push_back(name);
+        else
+            refusals += u"\n" + refusal;
+    }
+    if (!refusals.empty()) ShowMessageOver(LoadResString(kCopyFailed) + refusals, plat::MB_OK);
     int copied = 0;
     if (!names.empty() && PrepareTarget(kUsbFolder)) {
         // The copy's own boxes have the keyboard while they are open.
@@ -177,12 +247,12 @@ void CImageManagerDlg::CopyAllToUsb() {
         copied = dialog_services::CopyFilesWithProgress(names, m_CurrentFolder, kUsbFolder);
         EnableWindow(true);
     }
+    ListDirectory(m_CurrentFolder);
+    UpdateSelection();
     if (copied > 0) {
         m_Changed = true;
         SetStatusText(LoadResString(kCopiedAll) + kUsbFolder);
     }
-    ListDirectory(m_CurrentFolder);
-    UpdateSelection();
 }
 
 void CImageManagerDlg::DeleteFiles(const std::vector<std::u16string>& names) {
@@ -194,12 +264,13 @@ void CImageManagerDlg::DeleteFiles(const std::vector<std::u16string>& names) {
 
 void CImageManagerDlg::CopySelectedFromUsb() {
     const std::u16string name = SelectedFile();
-    if (CopyImageFile(name, m_CurrentFolder, kPictureFolder)) {
+    const bool copied = CopyImageFile(name, m_CurrentFolder, kPictureFolder);
+    ListDirectory(m_CurrentFolder);
+    UpdateSelection();
+    if (copied) {
         m_Changed = true;
         SetStatusText(FillMarks(LoadResString(kCopiedOne), {name, kPictureFolder}));
     }
-    ListDirectory(m_CurrentFolder);
-    UpdateSelection();
 }
 
 void CImageManagerDlg::ShowPictures() {

@@ -43,8 +43,18 @@ class CCopyImagesDlg : public CDirBrowserDlg {
     void OnOK() override;
     // The status line below the list.
     void SetStatusText(std::u16string text);
+    // Only what can be a picture is listed: a regular file below the device
+    // root no larger than a picture is read. The status line names what
+    // was left out.
+    bool ListsFile(const std::u16string& folder, const std::u16string& name) override;
+    // Why the file cannot be a picture, as a line for the user; empty when
+    // it can.
+    static std::u16string NotAPicture(const std::u16string& folder, const std::u16string& name);
 
     std::u16string m_StatusText, m_ChosenName;
+    // The files of the listed folder that are not listed.
+    std::vector<std::u16string> m_LeftOut;
+    bool m_LeftOutShown = false;  // the status line holds the note of them
 
   private:
     plat::CEdit m_FolderEdit, m_StatusEdit;
@@ -55,7 +65,7 @@ class CImageManagerDlg : public CCopyImagesDlg {
     static constexpr uint32_t kCopyToUsb = 64481, kCopyAllToUsb = 64482, kCopyFromUsb = 64483,
                               kDeleteOne = 64484, kDeleteAll = 64485, kCopiedOne = 64486,
                               kCopiedAll = 64487;
-    static constexpr uint32_t kNoUsb = 64255, kCopyFailed = 64256;
+    static constexpr uint32_t kCopyFailed = 64256;
 
     explicit CImageManagerDlg(plat::CWnd* parent);
 
@@ -64,7 +74,8 @@ class CImageManagerDlg : public CCopyImagesDlg {
 
     // Copies `name` from the source to the target folder with the current
     // screen's progress window; the target folder is made when missing.
-    // Without the USB volume 64255 is shown first and the copy still tried.
+    // A file that cannot be a picture, or a USB volume that cannot be used,
+    // is refused with its reason.
     bool CopyImageFile(const std::u16string& name, const std::u16string& source,
                        const std::u16string& target);
 
@@ -84,6 +95,9 @@ class CImageManagerDlg : public CCopyImagesDlg {
     void CopySelectedToUsb();
     void CopyAllToUsb();
     bool PrepareTarget(const std::u16string& target);
+    // Shows why the USB volume cannot be used, if it cannot; false when no
+    // copy is to be tried.
+    bool SayWhyNoUsb();
     void DeleteFiles(const std::vector<std::u16string>& names);
     void CopySelectedFromUsb();
     void ShowPictures();

@@ -6,6 +6,7 @@
 #include "core/res_string.h"
 #include "core/routines.h"
 #include "core/units.h"
+#include "files/unused_path.h"
 #include "platform/fs/file_system.h"
 #include "platform/fs/whole_file.h"
 #include "platform/kernel/clock.h"
@@ -308,8 +309,15 @@ void CMeasSetup::StampSave(const char* label_stem, bool quick) {
     date_text_ = core::FormatText("%02d/%02d/%04d %02d:%02d:%02d", t.month, t.day, t.year, t.hour,
                                   t.minute, t.second);
     if (quick) {
-        setup_label_ = QuickLabel(label_stem, t);
-        file_path_ = u"\\FlashFX Disk\\My Setups\\" + setup_label_ + u".tws";
+        // A name made from the time never replaces a file: a second quick
+        // save within the same second takes the first free "-1", "-2", ...
+        // and the label is the name of the file it goes to.
+        constexpr std::u16string_view kFolder = u"\\FlashFX Disk\\My Setups\\",
+                                      kExtension = u".tws";
+        file_path_ = files::UnusedFilePath(core::Text(kFolder) + QuickLabel(label_stem, t) +
+                                           core::Text(kExtension));
+        setup_label_ = file_path_.substr(kFolder.size(),
+                                         file_path_.size() - kFolder.size() - kExtension.size());
     } else {
         setup_label_ = core::WidenBytes(label_stem);
         file_path_ = BackupFileFor(setup_label_);

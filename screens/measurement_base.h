@@ -532,8 +532,11 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
     // The log interval, held within its limits.
     void SetLogInterval(int64_t ms);
     uint32_t GetLogInterval() const { return m_LogInterval; }
-    // "General SA(MM-DD hh-mm-ss)" (or "General VNA(...)") of the time now.
-    core::Text QuickTraceName() const;
+    // "<function>(MM-DD hh-mm-ss)" of the time now for a trace of `setup`:
+    // "General SA(...)", "Channel Power(...)", ... or "General VNA(...)".
+    static core::Text QuickTraceName(const CMeasSetup* setup);
+    // The help row names the file a quick save wrote and its folder.
+    void ShowSavedFile(const core::Text& path);
     static constexpr int64_t kLogMinMs = 5000, kLogMaxMs = 3600000;
     virtual bool OpenToolsScreen();
     virtual bool ShowFullScreen();

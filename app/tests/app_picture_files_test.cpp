@@ -10,6 +10,8 @@
 #include <set>
 #include <thread>
 
+#include <sys/stat.h>
+
 #include "app/tests/file_menu_run.h"
 #include "core/res_string.h"
 #include "dialogs/picture_dlgs.h"
@@ -19,6 +21,7 @@
 #include "printer/tests/print_test_support.h"
 #include "widgets/graph_panel.h"
 #include "widgets/graph_widget.h"
+#include "widgets/readout_panel.h"
 
 using namespace file_menu;
 
@@ -146,6 +149,10 @@ TEST_F(PictureFilesProgram, ScreenImagePageSavesAndPrintsTheDisplay) {
     ASSERT_EQ(first.size(), 1u);
     const std::string name = *first.begin();
     EXPECT_TRUE(std::regex_match(name, std::regex(R"(Screen[ \d]\d{7}\.bmp)"))) << name;
+    // The help row says which file was written in which folder.
+    std::string caption;
+    run.OnUi([&] { caption = plat::to_utf8(run.Spectrum()->readout_panel()->GetRowCaption(5)); });
+    EXPECT_EQ(caption, "Saved as " + name + R"( in \FlashFX Disk\My Pictures)");
     const fs::path picture = Pictures() / name;
     EXPECT_EQ(Identify(picture, "%m %w %h"), "BMP3 800 600");
     const std::string bytes = Bytes(picture);
@@ -305,6 +312,68 @@ TEST_F(PictureFilesProgram, CopyAllNamesEveryPictureItCouldNotCopyInOneBox) {
     answer.join();
     EXPECT_EQ(Boxes(), std::vector<std::u16string>{LoadResString(kCopyFailed) + u"\na.bmp\nb.bmp"});
     EXPECT_EQ(Bytes(usb / "c.bmp"), "picture c.bmp");
+}
+
+// Only what can be a picture is listed: a named pipe, a link to a device,
+// a file of 2 GB and a link out of the device root are left out, and the
+// status line says so; copying all copies the one picture at once. A
+// picture that becomes a pipe after the listing is refused with its
+// reason, and nothing is written to the USB drive for it.
+TEST_F(PictureFilesProgram, ImageManagerListsAndCopiesOnlyWhatCanBeAPicture) {
+    std::ofstream(Pictures() / "a.bmp", std::ios::binary) << "picture a";
+    ASSERT_EQ(mkfifo((Pictures() / "pipe.bmp").c_str(), 0644), 0);
+    fs::create_symlink("/dev/zero", Pictures() / "zero.bmp");
+    std::ofstream(Pictures() / "huge.bmp", std::ios::binary) << "BM";
+    fs::resize_file(Pictures() / "huge.bmp", uint64_t{2} << 30);  // sparse
+    const fs::path outside = run.root().path().string() + "-outside.bmp";
+    std::ofstream(outside, std::ios::binary) << "outside";
+    fs::create_symlink(outside, Pictures() / "outside.bmp");
+    const fs::path usb = Usb() / "My Traces";
+
+    run.Type("key shift+F6\nkey F6\nkey F7\n");  // file menu, screen image, manage images
+    Sync();
+    // Nothing more is done with a listing that holds them: copying all
+    // would copy the 2 GB.
+    ASSERT_EQ(FocusedListRows(), (std::vector<std::string>{"[..]", "a.bmp"}));
+    EXPECT_EQ(ManagerState().second, "Not listed: huge.bmp (files left out: 4)");
+    run.Type("key F2\n");  // copy all
+    Sync();
+    EXPECT_EQ(Names(usb), std::vector<std::string>{"a.bmp"});
+    EXPECT_TRUE(Boxes().empty());
+
+    fs::remove(Pictures() / "a.bmp");
+    ASSERT_EQ(mkfifo((Pictures() / "a.bmp").c_str(), 0644), 0);
+    fs::remove(usb / "a.bmp");
+    run.Type("key DOWN\nkey F1\n");  // the listed a.bmp, now a pipe
+    AnswerBox(1);
+    run.Type("key F8\n");
+    Sync();
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(plat::to_utf8(Boxes()[0]),
+              "The file copy failed.\na.bmp is not a file (a pipe, device or folder).");
+    EXPECT_TRUE(Names(usb).empty());
+    fs::remove(outside);
+}
+
+// A USB drive folder that is a link out of the device root is named as
+// such, once, and nothing is written through it.
+TEST_F(PictureFilesProgram, ImageManagerNamesAUsbFolderThatLeadsOutOfTheRoot) {
+    std::ofstream(Pictures() / "a.bmp", std::ios::binary) << "picture";
+    const fs::path outside = run.root().path().string() + "-usb";
+    fs::create_directories(outside);
+    fs::remove_all(Usb());
+    fs::create_directory_symlink(outside, Usb());
+    std::thread answer([&] {
+        AnswerBox(1);
+        run.Type("key F8\n");
+    });
+    EXPECT_FALSE(ManageImages("key DOWN\nkey F1\n"));
+    answer.join();
+    EXPECT_EQ(plat::to_utf8(Boxes().at(0)),
+              "The USB drive's folder \\Hard Disk leads out of the device root and is not used.");
+    EXPECT_EQ(Boxes().size(), 1u);
+    EXPECT_TRUE(fs::is_empty(outside));
+    fs::remove_all(outside);
 }
 
 // A waterfall saved to a file ("WF…bmp") and moved into a folder of the

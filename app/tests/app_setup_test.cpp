@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -189,6 +190,61 @@ TEST_F(SetupProgram, QuickSaveAndRecallByKeysBringTheSettingsBack) {
     Send("key F1");
     Settle();
     EXPECT_EQ(Body("2.tws"), stored);
+}
+
+// A quick save never replaces a file: with every name of the next minutes
+// taken (as a second save within the same second finds its own), the next
+// quick save takes the first free "-1" and every file stays as it was; the
+// new file holds the settings it was saved with.
+TEST_F(SetupProgram, AQuickSaveNeverReplacesAFile) {
+    ASSERT_TRUE(SweepsUntil([](const auto& all) { return !all.empty(); }));
+    Send("key F20");
+    Send("key F1");  // quick save
+    Settle();
+    const std::vector<std::string> first = SetupFiles();
+    ASSERT_EQ(first.size(), 1u);
+    std::smatch m;
+    const std::regex stamped(R"(General SA\((\d\d)-(\d\d) (\d\d)-(\d\d)-(\d\d)\)\.tws)");
+    ASSERT_TRUE(std::regex_match(first[0], m, stamped)) << first[0];
+    const std::string saved = Bytes(first[0]);
+    // The names of the five minutes after the first save's second (the
+    // year does not matter to them), each a copy of its file.
+    std::tm t{};
+    t.tm_year = 100;
+    t.tm_mon = std::stoi(m[1]) - 1;
+    t.tm_mday = std::stoi(m[2]);
+    t.tm_hour = std::stoi(m[3]);
+    t.tm_min = std::stoi(m[4]);
+    t.tm_sec = std::stoi(m[5]);
+    const std::time_t from = timegm(&t);
+    std::vector<std::string> taken;
+    for (int s = 1; s <= 300; ++s) {
+        const std::time_t at = from + s;
+        std::tm n{};
+        gmtime_r(&at, &n);
+        char name[48];
+        std::snprintf(name, sizeof name, "General SA(%02d-%02d %02d-%02d-%02d).tws", n.tm_mon + 1,
+                      n.tm_mday, n.tm_hour, n.tm_min, n.tm_sec);
+        std::ofstream(SetupPath(name), std::ios::binary) << saved;
+        taken.push_back(name);
+    }
+
+    Send("key F8");  // back to the spectrum screen: centre 900 MHz
+    for (const char* key : {"shift+F1", "F3", "9", "0", "0", "F3"}) Send(std::string("key ") + key);
+    Send("key F20");
+    Send("key F1");  // quick save again
+    Settle();
+    std::vector<std::string> added = SetupFiles();
+    std::erase_if(added, [&](const std::string& f) {
+        return f == first[0] || std::find(taken.begin(), taken.end(), f) != taken.end();
+    });
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_TRUE(
+        std::regex_match(added[0], std::regex(R"(General SA\(\d\d-\d\d \d\d-\d\d-\d\d\)-1\.tws)")))
+        << added[0];
+    EXPECT_EQ(TagValue(Body(added[0]), "frequency center"), "0900000000");
+    EXPECT_EQ(Bytes(first[0]), saved);
+    for (const std::string& name : taken) EXPECT_EQ(Bytes(name), saved) << name;
 }
 
 // Delete answered Yes with Enter removes exactly the highlighted file and

@@ -8,11 +8,13 @@
 
 #include <cmath>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "app/tests/specan_functions_support.h"
 #include "files/lists/antenna.h"
+#include "platform/text/utf.h"
 #include "widgets/graph_panel.h"
 
 using namespace specan_functions;
@@ -85,6 +87,25 @@ TEST_F(SavedResults, EachFunctionsSavedResultsAreWhatItsRowShowed) {
     EXPECT_TRUE(CellNear(4, 1, carrier, 0.0006));
     EXPECT_TRUE(CellNear(4, 2, interference, 0.0006));
     EXPECT_TRUE(CellNear(4, 3, difference, 0.06));
+}
+
+// A quick-saved trace carries the name of the function it was measured
+// with, and the help row says which file was written in which folder.
+TEST_F(SavedResults, AQuickSavedTraceIsNamedByItsFunctionAndTheHelpRowSaysWhere) {
+    Begin(SceneOf({{kSavedCentreHz, -10, 500e3, ""}}));
+    SwitchOn("F2", 22);  // channel power
+    Shown(2);
+    const fs::path file = QuickSaved();
+    const std::string name = file.filename().string();
+    EXPECT_TRUE(
+        std::regex_match(name, std::regex(R"(Channel Power\(\d\d-\d\d \d\d-\d\d-\d\d\)\.twf)")))
+        << name;
+    std::string caption;
+    EXPECT_TRUE(Eventually([&] {
+        OnScreen(
+            [&](CSpecAnMode& s) { caption = plat::to_utf8(s.readout_panel()->GetRowCaption(5)); });
+        return caption == "Saved as " + name + R"( in \FlashFX Disk\My Traces)";
+    })) << caption;
 }
 
 // A recalled carrier-to-interference trace, shown alone, is saved again by

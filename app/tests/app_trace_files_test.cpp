@@ -263,6 +263,28 @@ TEST_F(TraceFilesProgram, CopiesWithoutTheUsbDriveOrItsTraceFolderSaySo) {
     EXPECT_FALSE(fs::exists(Usb()));
 }
 
+// A USB drive folder that leads out of the device root is named as such,
+// not taken for a drive still being installed, and nothing is copied
+// through it.
+TEST_F(TraceFilesProgram, ACopyToAUsbFolderThatLeadsOutOfTheRootSaysSo) {
+    ASSERT_FALSE(QuickSaved().empty());
+    const fs::path outside = run.root().path().string() + "-usb";
+    fs::create_directories(outside);
+    fs::remove_all(Usb());
+    fs::create_directory_symlink(outside, Usb());
+    run.Type("key F5\n");  // manage
+    Sync();
+    run.Type("key F1\n");  // copy the trace to the USB drive
+    ASSERT_TRUE(product_test::Eventually([&] { return Boxes().size() == 1; }));
+    run.Type("key RETURN\n");
+    Sync();
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(plat::to_utf8(Boxes()[0]),
+              "The USB drive's folder \\Hard Disk leads out of the device root and is not used.");
+    EXPECT_TRUE(fs::is_empty(outside));
+    fs::remove_all(outside);
+}
+
 // The hold and live switches of the trace display (user-interface thread).
 struct TraceLayers : CMeasurementBase {
     static std::pair<bool, bool> HoldAndLive(CMeasurementBase& s) {

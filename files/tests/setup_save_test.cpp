@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <regex>
 #include <string>
 
 using namespace std::string_literals;
@@ -103,9 +104,13 @@ TEST_F(SetupSaveTest, AQuickOrBackupSaveIsDatedByTheMomentItWasNamed) {
     for (int i = 0; i < 100; ++i) {
         plat::set_local_time({2026, 12, 0, 8, 7, 55, 30, 999});
         ASSERT_TRUE(sa.QuickSave());
+        // Saves within one second keep each file: "-1", "-2", ... follow.
         const std::string label = Utf8(sa.GetSetupLabel());
-        ASSERT_EQ(label.rfind("General SA(12-08 07-55-", 0), 0u) << label;
-        const std::string named = label.substr(label.size() - 3, 2);
+        std::smatch m;
+        ASSERT_TRUE(
+            std::regex_match(label, m, std::regex(R"(General SA\(12-08 07-55-(\d\d)\)(-\d+)?)")))
+            << label;
+        const std::string named = m[1];
         const auto quick = dated(root.path() / kSetups / (label + ".tws"));
         EXPECT_EQ(quick.first, named) << label;
         EXPECT_EQ(quick.second, named) << label;

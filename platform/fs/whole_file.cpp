@@ -161,17 +161,39 @@ OwnFile open_own_file(const std::filesystem::path& host, bool append) {
     return out;
 }
 
+namespace {
+
+// Why an instrument path has no host file below the root.
+WholeFile refused_path(std::u16string_view instrument_path, uint64_t max_bytes) {
+    // A link at the name that loops leads nowhere rather than out.
+    const auto entry = host_entry_path(instrument_path);
+    struct stat st {};
+    if (entry && ::stat(entry->c_str(), &st) != 0 && errno == ELOOP)
+        return detail::whole_file_refused(*entry, ELOOP, max_bytes);
+    return refused(WholeFile::Status::OutsideRoot, max_bytes);
+}
+
+}  // namespace
+
 WholeFile read_whole_file(std::u16string_view instrument_path, uint64_t max_bytes) {
     const auto host = host_path(instrument_path);
-    if (!host) {
-        // A link at the name that loops leads nowhere rather than out.
-        const auto entry = host_entry_path(instrument_path);
-        struct stat st {};
-        if (entry && ::stat(entry->c_str(), &st) != 0 && errno == ELOOP)
-            return detail::whole_file_refused(*entry, ELOOP, max_bytes);
-        return refused(WholeFile::Status::OutsideRoot, max_bytes);
-    }
+    if (!host) return refused_path(instrument_path, max_bytes);
     return read_whole_host_file(*host, max_bytes);
+}
+
+WholeFile probe_whole_file(std::u16string_view instrument_path, uint64_t max_bytes) {
+    const auto host = host_path(instrument_path);
+    if (!host) return refused_path(instrument_path, max_bytes);
+    const int fd = detail::open_regular_file(AT_FDCWD, host->c_str(), O_RDONLY);
+    if (fd < 0) return detail::whole_file_refused(*host, errno, max_bytes);
+    WholeFile out = refused(WholeFile::Status::Read, max_bytes);
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && static_cast<uint64_t>(st.st_size) > max_bytes) {
+        out.status = WholeFile::Status::TooLarge;
+        out.size = static_cast<uint64_t>(st.st_size);
+    }
+    ::close(fd);
+    return out;
 }
 
 }  // namespace plat

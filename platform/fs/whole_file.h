@@ -43,6 +43,11 @@ WholeFile read_whole_host_file_in(const std::filesystem::path& root,
                                   const std::filesystem::path& host, uint64_t max_bytes);
 // The same for an instrument path ("\FlashFX Disk\System\GPS\tn204.log").
 WholeFile read_whole_file(std::u16string_view instrument_path, uint64_t max_bytes);
+// Whether read_whole_file would read the instrument path, told without
+// reading it: the status, and what stands there or the size found when it
+// would not; never the data. For a list of files or a copy, whose reads
+// come later or through another routine.
+WholeFile probe_whole_file(std::u16string_view instrument_path, uint64_t max_bytes);
 
 // A file the program keeps for itself at a name it chose (a lock, a log it
 // appends to), opened for reading and writing and made when missing: only a

@@ -9,6 +9,7 @@
 #include "dialogs/setup_select_dlg.h"
 #include "files/listed_setup.h"
 #include "files/meas_setup.h"
+#include "files/usb_volume.h"
 #include "platform/framework/message_box.h"
 #include "platform/fs/file_system.h"
 #include "platform/window/messages.h"
@@ -19,11 +20,9 @@
 namespace {
 
 constexpr char16_t kTraceFolder[] = u"\\FlashFX Disk\\My Traces";
-constexpr char16_t kUsbVolume[] = u"\\Hard Disk";
 constexpr char16_t kUsbTraceFolder[] = u"\\Hard Disk\\My Traces";
-constexpr uint32_t kCopyFailed = 64256, kNoUsb = 64255, kNoUsbTraceFolder = 64257,
-                   kNothingToCopy = 64258, kNothingToDelete = 64259, kDeleteOne = 1336,
-                   kDeleteAll = 1337;
+constexpr uint32_t kCopyFailed = 64256, kNoUsbTraceFolder = 64257, kNothingToCopy = 64258,
+                   kNothingToDelete = 64259, kDeleteOne = 1336, kDeleteAll = 1337;
 constexpr uint32_t kMbOk = 0, kMbIconInformation = 0x40;
 constexpr int kManagePage = 46, kFilePage = 41;
 constexpr int kRepaintedPanes[] = {10, 15, 6, 9};
@@ -38,8 +37,8 @@ bool IsFolder(const core::Text& path) {
 // --- Trace files on the USB drive ------------------------------------------------------------
 
 bool CMeasurementBase::CopyTracesToUsb(int single, int toUsb, const core::Text& name) {
-    if (!IsFolder(kUsbVolume)) {
-        ShowFileMessage(LoadResString(kNoUsb), kMbOk | kMbIconInformation);
+    if (const core::Text refusal = files::UsbVolumeRefusal(); !refusal.empty()) {
+        ShowFileMessage(refusal, kMbOk | kMbIconInformation);
         return false;
     }
     if (toUsb) {

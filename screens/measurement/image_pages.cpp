@@ -117,6 +117,8 @@ bool CMeasurementBase::QuickSaveScreen() {
     StopMeasurement();
     const bool saved = graphPanel->SaveScreenImage() != 0;
     ApplySettings(true);
+    if (saved && graphPanel->GetGraph())
+        ShowSavedFile(graphPanel->GetGraph()->GetLastPicturePath());
     return saved;
 }
 

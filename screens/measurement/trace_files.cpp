@@ -13,6 +13,7 @@
 #include "core/res_string.h"
 #include "core/routines.h"
 #include "core/scoped_lock.h"
+#include "core/string_table.h"
 #include "dialogs/dialog_services.h"
 #include "dialogs/setup_select_dlg.h"
 #include "dialogs/text_entry_dlg.h"
@@ -51,6 +52,9 @@ constexpr uint32_t kQuickSaveTrace = 1207, kLabelAndSave = 1335, kLogTrace = 121
 constexpr uint32_t kTraceNotComplete = 64254, kReplaceTraceQuestion = 65070;
 constexpr uint32_t kRecalledSweepMissing = 65043;
 constexpr uint32_t kSaveTraceCaption = 1338;
+// The help row tells where a quick save went.
+constexpr uint32_t kSavedFile = 64661;
+constexpr int kHelpRow = 5;
 constexpr uint32_t kMbOk = 0, kMbIconExclamation = 0x30;
 // The panes repainted after a save.
 constexpr int kSavedPanes[] = {10, 15, 6, 1, 9};
@@ -85,9 +89,30 @@ core::Text CMeasurementBase::AddTraceExtension(const core::Text& name) const {
     return name + kTraceExtension;
 }
 
-core::Text CMeasurementBase::QuickTraceName() const {
-    const bool vna = setup_ && setup_->GetMeasurementClass() == kClassVna;
-    return CMeasSetup::QuickLabel(vna ? "General VNA" : "General SA", plat::local_time());
+// A quick-saved trace carries the name of the function it was measured
+// with ("Channel Power(12-14 00-00-02)"), in the program's own words
+// whichever language is shown, as the setup names it by default; a network
+// analyzer trace is "General VNA(...)".
+core::Text CMeasurementBase::QuickTraceName(const CMeasSetup* setup) {
+    const plat::SystemTime now = plat::local_time();
+    if (setup && setup->GetMeasurementClass() == kClassVna)
+        return CMeasSetup::QuickLabel("General VNA", now);
+    const char16_t* name =
+        setup ? core_strings::FindOwnString(static_cast<uint32_t>(setup->GetDefaultNameId()))
+              : nullptr;
+    if (!name) return CMeasSetup::QuickLabel("General SA", now);
+    return core::Text(name) + CMeasSetup::QuickLabel("", now);
+}
+
+void CMeasurementBase::ShowSavedFile(const core::Text& path) {
+    if (!readout_panel_ || path.empty()) return;
+    const size_t slash = path.find_last_of(u'\\');
+    const core::Text folder = slash == core::Text::npos ? core::Text() : path.substr(0, slash);
+    const core::Text name = slash == core::Text::npos ? path : path.substr(slash + 1);
+    readout_panel_->SetRowCaption(
+        FormatResString(kSavedFile, plat::to_utf8(name).c_str(), plat::to_utf8(folder).c_str()),
+        kHelpRow);
+    readout_panel_->RedrawRows(0, true, 0);
 }
 
 // --- Pages ------------------------------------------------------------------------------
@@ -435,7 +460,7 @@ std::optional<CMeasurementBase::SavedTrace> CMeasurementBase::RecalledTraceToSav
     // The markers the user placed on the recalled trace are saved with it.
     recalledSetup_->CopyMarkersFrom(*setup_);
     saved.setup = recalledSetup_.get();
-    saved.name = recalledName_.empty() ? QuickTraceName() : recalledName_;
+    saved.name = recalledName_.empty() ? QuickTraceName(recalledSetup_.get()) : recalledName_;
     return saved;
 }
 
@@ -447,7 +472,7 @@ CMeasurementBase::SavedTrace CMeasurementBase::BuildSavedTrace() {
     SavedTrace saved;
     saved.file = BuildTraceFileObject();
     saved.setup = setup_;
-    saved.name = QuickTraceName();
+    saved.name = QuickTraceName(setup_);
     if (!saved.file) saved.refusal = kTraceNotComplete;
     return saved;
 }
@@ -466,7 +491,8 @@ bool CMeasurementBase::QuickSaveTrace() {
     if (m_SaveBusy) return false;
     m_SaveBusy = true;
     StopMeasurement();
-    const bool saved = LabelAndSaveTrace(trace.file.get(), trace.setup, QuickTraceName(), false);
+    const bool saved =
+        LabelAndSaveTrace(trace.file.get(), trace.setup, QuickTraceName(trace.setup), false);
     // The restart keeps the settings: the sweep just saved stays the last
     // whole one, and a press that follows before the next sweep is whole
     // saves it again instead of being refused.
@@ -475,6 +501,7 @@ bool CMeasurementBase::QuickSaveTrace() {
     // the next sweep block.
     RedrawTraceNow();
     m_SaveBusy = false;
+    if (saved) ShowSavedFile(trace.file->GetTracePath());
     return saved;
 }
 
@@ -581,7 +608,7 @@ bool CMeasurementBase::LogTraceIfDue() {
     bool saved = false;
     if (!m_SaveBusy) {
         m_SaveBusy = true;
-        saved = LabelAndSaveTrace(file.get(), setup_, QuickTraceName(), false);
+        saved = LabelAndSaveTrace(file.get(), setup_, QuickTraceName(setup_), false);
         m_SaveBusy = false;
         if (!saved) {
             // One message says why; the log stays off until switched on again.

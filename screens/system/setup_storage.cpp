@@ -16,6 +16,7 @@
 #include "files/formats/tagged_file.h"
 #include "files/listed_setup.h"
 #include "files/meas_setup.h"
+#include "files/usb_volume.h"
 #include "files/vna_meas_setup.h"
 #include "platform/framework/message_box.h"
 #include "platform/fs/file_system.h"
@@ -32,7 +33,7 @@ constexpr uint32_t kQuickSaveFailed = 64264, kQuickSaveException = 64265;
 constexpr uint32_t kNoPowerSetup = 64268;
 constexpr uint32_t kInvalidName = 64252, kOverwrite = 1340;
 constexpr uint32_t kFactoryRefused = 1202, kDeleteAll = 1210;
-constexpr uint32_t kNoUsb = 64255, kNoUsbFolder = 64256, kOverwriteUsb = 64488;
+constexpr uint32_t kNoUsbFolder = 64256, kOverwriteUsb = 64488;
 constexpr uint32_t kNotASetup = 64614;
 // The save dialog's title for a setup of each instrument.
 constexpr uint32_t kVnaSetupCaption = 64693, kSpecAnSetupCaption = 64694,
@@ -501,8 +502,8 @@ void CSetupMode::CopySetupToUsb(const core::Text& name) {
 
 void CSetupMode::CopySetupsWithUsbDisk(bool single, bool to_usb, const core::Text& name) {
     auto* s = services();
-    if (!IsFolder(kUsbVolume)) {
-        if (s) s->ShowScreenMessage(LoadResString(kNoUsb), kInformation);
+    if (const core::Text refusal = files::UsbVolumeRefusal(); !refusal.empty()) {
+        if (s) s->ShowScreenMessage(refusal, kInformation);
     } else if (!to_usb) {
         // The user picks one file, in the drive's setup folder or, when the
         // drive has none, from its top; the dialog asks before a setup of

@@ -458,7 +458,8 @@ TEST_F(Files, ASaveReplacesALinkAtItsNameAndNotWhatItLeadsTo) {
 }
 
 // A file read whole up to the size its reader allows: one of exactly that
-// size is read, one byte more is refused, and so is what is no file.
+// size is read, one byte more is refused, and so is what is no file. A
+// probe says the same without reading.
 TEST_F(Files, AWholeFileIsReadUpToItsLimit) {
     const fs::path folder = host(u"\\FlashFX Disk\\System");
     std::ofstream(folder / "fits") << std::string(100, 'a');
@@ -486,6 +487,11 @@ TEST_F(Files, AWholeFileIsReadUpToItsLimit) {
         EXPECT_EQ(read.status, c.status) << what;
         EXPECT_EQ(read.problem(), c.problem) << what;
         EXPECT_EQ(read.data, c.status == Status::Read ? std::string(100, 'a') : "") << what;
+        const WholeFile probed =
+            probe_whole_file(u"\\FlashFX Disk\\System\\" + std::u16string(c.name), 100);
+        EXPECT_EQ(probed.status, c.status) << what;
+        EXPECT_EQ(probed.problem(), c.problem) << what;
+        EXPECT_TRUE(probed.data.empty()) << what;
     }
 }
 
