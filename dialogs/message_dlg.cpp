@@ -78,6 +78,7 @@ const char16_t* CMessageDlg::SoundFor(uint32_t type) {
 
 bool CMessageDlg::OnInitDialog() {
     CDialog::OnInitDialog();
+    m_EscapeDown = false;
     if (m_Font) {
         for (int id : {kText, kYes, kNo, kOk})
             if (auto* c = GetDlgItem(id)) c->SetFont(m_Font, true);
@@ -252,7 +253,8 @@ bool CMessageDlg::PreTranslateMessage(const plat::Message& msg) {
     if (msg.message == plat::WM_KEYDOWN || msg.message == plat::WM_KEYUP) {
         const auto key = static_cast<uint32_t>(msg.wparam);
         if (key == plat::VK_ESCAPE) {
-            EndDialog(plat::IDCANCEL);
+            if (msg.message == plat::WM_KEYDOWN) m_EscapeDown = true;
+            if (m_EscapeDown) EndDialog(plat::IDCANCEL);
             return true;
         }
         if (msg.message == plat::WM_KEYDOWN) {

@@ -66,6 +66,10 @@ class CMessageDlg : public plat::CDialog {
     uint32_t m_Type;
     std::u16string m_Caption;
     plat::Font m_Font;  // owned
+    // Escape went down while the box showed: its release may end the box. A
+    // release whose press came before is the end of the key that opened it
+    // (an Escape that answered the box before this one).
+    bool m_EscapeDown = false;
 };
 
 // Registers the message box's template.

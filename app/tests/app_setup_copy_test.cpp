@@ -167,6 +167,31 @@ TEST_F(SetupCopyProgram, CopyAllToUsbAsksBeforeReplacing) {
     EXPECT_EQ(Boxes().size(), 2u);
 }
 
+// Escape answers the question No on its press, and the list of the files
+// that could not be copied opens then: the key's release does not close it.
+TEST_F(SetupCopyProgram, EscapeThatAnswersNoLeavesTheNextBoxOpen) {
+    for (const char* name : {"1.tws", "2.tws", "3.tws"}) Write(Setups() / name, SpectrumSetup());
+    Write(UsbSetups() / "1.tws", NetworkSetup());
+    // Folders of their names stand where 2 and 3 would go.
+    fs::create_directories(UsbSetups() / "2.tws");
+    fs::create_directories(UsbSetups() / "3.tws");
+    run.Type("key F20\nkey F5\nkey F2\n");  // setup, manage, copy all to USB
+    ASSERT_TRUE(BoxOpen(1));
+    EXPECT_EQ(BoxTexts().back(), Text(kOverwrite));
+    run.Type("key ESCAPE\n");  // No
+    Sync();
+    bool open = false;
+    run.OnUi([&] { open = FocusedDialog<CMessageDlg>() != nullptr; });
+    EXPECT_TRUE(open) << "no box holds the keyboard after Escape's release";
+    ASSERT_EQ(Boxes().size(), 2u);
+    EXPECT_EQ(BoxTexts().back(), Text(kCopyFailed) + "\n2.tws\n3.tws");
+    run.Type("key RETURN\n");
+    Sync();
+    run.OnUi([&] { open = FocusedDialog<CMessageDlg>() != nullptr; });
+    EXPECT_FALSE(open) << "the list of files not copied stays after Enter";
+    EXPECT_EQ(Bytes(UsbSetups() / "1.tws"), NetworkSetup());
+}
+
 // A ".tws" file on the drive that is no setup is named and not copied; the
 // list and the flash volume stay as they were.
 TEST_F(SetupCopyProgram, CopyFromUsbRefusesAFileThatIsNoSetup) {
