@@ -128,6 +128,8 @@ class CGraphWidget : public CScreenWidget {
       public:
         int X(double value, double start, double span) const;
         int Y(double value, double top_value, double bottom_value) const;
+        // The columns of the layout's plot, 0 up to its right edge.
+        int Columns() const { return right_; }
 
       private:
         friend class CGraphWidget;
