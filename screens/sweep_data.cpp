@@ -532,9 +532,10 @@ int32_t CMeasurementBase::ColumnOn(const CGraphWidget::PixelScale* scale, double
         const double v = (frequency - start) / span * kDisplayColumns + 0.5;
         x = v > 0 ? static_cast<int>(std::min(v, double{kDisplayColumns})) : 0;
     }
-    // The graph answers up to its layout's right edge: one column per point
-    // of the 705 kept.
-    return std::clamp(x, 0, kDisplayColumns - 1);
+    // The graph answers up to its layout's right edge, the frame beyond the
+    // plot's last column: 705 columns in the panel, 800 on the full screen.
+    const int columns = scale ? scale->Columns() : kDisplayColumns;
+    return std::clamp(x, 0, std::max(columns, 1) - 1);
 }
 
 int32_t CMeasurementBase::LevelToRow(double level) const {
@@ -654,7 +655,11 @@ void CMeasurementBase::KeepLimitRows() {
 
 void CMeasurementBase::PlotTracePoint(double level, int index) {
     const int32_t v = trace::ColumnLevel(level, sweep_.scaleTop, sweep_.scaleBottom);
-    const int32_t c = work_.pixels[static_cast<size_t>(index)].column;
+    // The column levels are the panel's 705 columns whatever the layout
+    // shown: the point's column on them.
+    const int32_t c =
+        ColumnOn(nullptr, m_AxisStartHz + index * m_AxisStepHz, m_AxisStartHz,
+                 static_cast<double>(sweep_.stop) - static_cast<double>(sweep_.start));
     const int n = m_PointCount;
     if (n < kDisplayColumns) {
         for (int col = nextColumn; col <= c; ++col) m_ColumnRows[static_cast<size_t>(col)] = v;

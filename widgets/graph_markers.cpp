@@ -781,9 +781,7 @@ void CGraphWidget::DrawMarkerLines(plat::Dc& dc, int i, int x_from, int x_to) {
     int top = L.top;
     if (d.liveShown) top = std::min(top, r->GetLiveY());
     if (d.referenceShown) top = std::min(top, r->GetReferenceY());
-    // Kept off the plot's frame at both edges, so that a marker on the first
-    // or last point shows.
-    const int x = std::clamp(w->x, 3, std::max(3, L.right - 3));
+    const int x = MarkerLineX(*w);
     dc.select_pen(plat::Pen::solid(1, r->IsCurrent() ? SchemeColor(kCurrentLine) : kDarkBlue));
     // The line (its pixels from the bottom up to, not into, the top row)
     // stops short of each scale text in its column and goes on past it, so
@@ -809,8 +807,9 @@ void CGraphWidget::DrawMarkerLines(plat::Dc& dc, int i, int x_from, int x_to) {
 }
 
 // A line marker's number box hangs below the plot's top; where it would
-// cover the title's text, a level label's, a limit label's, a line of the
-// marker table or the box of a line marker before it (markers close together, or on one point),
+// cover the title's text, a level label's, a limit label's, the full
+// screen's top-right label, a line of the marker table or the box of a line
+// marker before it (markers close together, or on one point),
 // it moves down a box at a time.
 void CGraphWidget::PlaceNumberBox(int i) {
     constexpr int kFirstY = 20;
@@ -827,6 +826,12 @@ void CGraphWidget::PlaceNumberBox(int i) {
         const plat::Size text = font_.text_extent(levelLabels_[k]);
         const int top = place.top + (place.height() - text.cy) / 2;
         taken.push_back({place.left, top, place.left + text.cx, top + text.cy});
+    }
+    // The full screen's top-right label, its text centred in its box.
+    if (layout_ == kScreenLayout && !topRight_.Text().empty()) {
+        const int width = font_.text_extent(topRight_.Text()).cx;
+        const int left = topRight_.rect.left + (topRight_.rect.width() - width) / 2;
+        taken.push_back({left, topRight_.rect.top, left + width, topRight_.rect.bottom});
     }
     for (const CTextLabel* limit : {&upperRight_[li], &lowerRight_[li]})
         if (!limit->Text().empty())

@@ -26,6 +26,8 @@ constexpr ColorSchemeIndex kFailPen = 25;
 constexpr ColorSchemeIndex kPlainPen = 28;
 constexpr COLORREF kProgressColor = plat::RGB(0, 200, 0);
 constexpr COLORREF kRed = plat::RGB(255, 0, 0);
+constexpr COLORREF kSeparatorColour = plat::RGB(0, 0, 0);
+constexpr int kSeparatorWidth = 2;
 constexpr int kTitleGap = 20;
 constexpr int kMarkerLineMargin = 60;
 constexpr uint32_t kTopRightText = 981;
@@ -493,6 +495,11 @@ void CGraphWidget::ComposeBackground(plat::Dc& dc, int d) {
     FollowScheme();
     const Layout& L = Cur();
     dc.bit_blt(0, 0, L.Width(), L.Height() / d + 1, Background(), 0, 0);
+    // Right of the panel's plot, the thick line between the graph and the
+    // soft keys: a stripe reaching the right edge takes it along.
+    if (layout_ == kPanelLayout)
+        dc.fill_rect({L.Width(), 0, L.Width() + kSeparatorWidth, L.Height() / d + 1},
+                     plat::Brush::solid(kSeparatorColour));
     const int shift = waterfallMode_ == 2 ? 20 : 0;
     if (waterfallMode_ == 2) DrawLegend(dc);
     dc.set_origin({-L.left, -L.top});
@@ -630,6 +637,9 @@ void CGraphWidget::DrawSegmentLines(plat::Dc& dc, int from, int to, int32_t stat
     auto line = [&](const std::vector<plat::Point>& pts, COLORREF c) {
         dc.select_pen(plat::Pen::solid(1, c));
         dc.polyline(std::span<const plat::Point>(pts).subspan(static_cast<size_t>(start), n));
+        // A polyline leaves its last point out: the point at the sweep's
+        // front, or on the plot's last column, is drawn all the same.
+        dc.set_pixel(pts[static_cast<size_t>(to)], c);
     };
     // A held trace shown alone (recalled or frozen) is the one the limits
     // test: its pieces beyond a limit take that limit's pen as the live
@@ -661,8 +671,31 @@ void CGraphWidget::DrawSegments(plat::Dc& dc, std::span<const Segment> segments)
     for (const Segment& s : segments) DrawSegmentLines(dc, s.from, s.to, s.state);
     if (x2 >= L.right - 8) DrawTraceLabels(dc);
     DrawMarkerTableText(dc, x1, x2);
+    DrawTracesOverMarkerLines(dc, segments, x1, x2);
     DrawScaleTextsOver(dc, x1, x2);
     DrawFlagsOverScaleTexts(dc, x1, x2);
+}
+
+void CGraphWidget::DrawTracesOverMarkerLines(plat::Dc& dc, std::span<const Segment> segments,
+                                             int x1, int x2) {
+    const Layout& L = Cur();
+    const plat::Rect whole_clip = dc.clip();
+    for (int i = 0; i < kMarkers; ++i) {
+        const CValueRecord* r = Record(i);
+        const CMarkerWidget* w = markers_[static_cast<size_t>(i)].get();
+        if (!r || !w || r->GetState() == 0 || r->GetType() == 0) continue;
+        const int x = MarkerLineX(*w);
+        if (x < x1 || x > x2) continue;
+        dc.intersect_clip({x, L.top, x + 1, L.bottom});
+        for (const Segment& s : segments) DrawSegmentLines(dc, s.from, s.to, s.state);
+        dc.set_clip(whole_clip);
+    }
+}
+
+int CGraphWidget::MarkerLineX(const CMarkerWidget& w) const {
+    // Kept off the plot's frame at both edges, so that a marker on the first
+    // or last point shows.
+    return std::clamp(w.x, 3, std::max(3, Cur().right - 3));
 }
 
 void CGraphWidget::ForEachScaleText(const std::function<void(CTextLabel&, uint32_t)>& fn) {
@@ -741,10 +774,40 @@ void CGraphWidget::DrawTextOver(plat::Dc& dc, CTextLabel& label, uint32_t format
     const plat::Rect box = KeptClear(label, font_, format, L);
     const int from = std::max(box.left, x1), to = std::min(box.right - 1, x2);
     if (from > to || box.empty()) return;
-    // The stripe of the text's box comes back from the background picture,
-    // which holds the letters on a clear ground.
-    dc.bit_blt(from, box.top, to - from + 1, box.height(), plotImage_, from - L.left,
-               box.top - L.top);
+    // The letters come back over what the stripe shows, on no ground of
+    // their own: a trace passing behind the text keeps its pixels between
+    // the letters, at its level, and the text reads whole over it.
+    const plat::Rect part{from, box.top, to + 1, box.bottom};
+    plat::Bitmap before = plat::Bitmap::create(part.width(), part.height());
+    {
+        plat::Dc mem(before);
+        mem.bit_blt(0, 0, part.width(), part.height(), dc, part.left, part.top);
+    }
+    // The letters as the graticule drew them: where the composed picture
+    // differs from the bare background.
+    const plat::Bitmap& bare = Background();
+    for (int y = part.top; y < part.bottom; ++y)
+        for (int x = part.left; x < part.right; ++x) {
+            const COLORREF ink = plotImage_.pixel(x - L.left, y - L.top);
+            if (ink != bare.pixel(x - L.left, y - L.top)) dc.set_pixel({x, y}, ink);
+        }
+    // A column where the letters took every pixel the traces drew there (a
+    // trace running along a stroke) gets those pixels back: no column of a
+    // trace is hidden under a text.
+    for (int x = part.left; x < part.right; ++x) {
+        bool drawn = false, kept = false;
+        for (int y = part.top; y < part.bottom && !kept; ++y) {
+            const COLORREF was = before.pixel(x - part.left, y - part.top);
+            if (was == plotImage_.pixel(x - L.left, y - L.top)) continue;
+            drawn = true;
+            kept = dc.get_pixel({x, y}) == was;
+        }
+        if (!drawn || kept) continue;
+        for (int y = part.top; y < part.bottom; ++y) {
+            const COLORREF was = before.pixel(x - part.left, y - part.top);
+            if (was != plotImage_.pixel(x - L.left, y - L.top)) dc.set_pixel({x, y}, was);
+        }
+    }
 }
 
 int CGraphWidget::DrawTrace() {

@@ -128,6 +128,8 @@ class CGraphWidget : public CScreenWidget {
       public:
         int X(double value, double start, double span) const;
         int Y(double value, double top_value, double bottom_value) const;
+        // The columns of the layout's plot, 0 up to its right edge.
+        int Columns() const { return right_; }
 
       private:
         friend class CGraphWidget;
@@ -309,18 +311,25 @@ class CGraphWidget : public CScreenWidget {
     // screen, the bottom labels) back over what the stripe from `x1` to `x2`
     // shows, so that they read whole over the traces and flags.
     void DrawScaleTextsOver(plat::Dc& dc, int x1, int x2);
+    // The segments' traces drawn again in the column of each line marker
+    // in x1..x2: a marker's line marks the trace, it hides none of it.
+    void DrawTracesOverMarkerLines(plat::Dc& dc, std::span<const Segment> segments, int x1, int x2);
+    // The column of a line marker's line.
+    int MarkerLineX(const CMarkerWidget& w) const;
     // The flags of the markers read in the stripe that reach into a scale
     // text's box, drawn again over it: a flag there is never hidden.
     void DrawFlagsOverScaleTexts(plat::Dc& dc, int x1, int x2);
     // Calls `fn` with each scale text shown (in its label and with its
     // format), the same ones DrawScaleTextsOver brings back.
     void ForEachScaleText(const std::function<void(CTextLabel&, uint32_t)>& fn);
-    // The boxes DrawTextOver keeps clear, of every scale text shown.
+    // The boxes the scale texts are laid out in (and a pixel around), of
+    // every scale text shown: marker lines stop short of them.
     std::vector<plat::Rect> ScaleTextBoxes();
-    // Over the columns x1..x2 of `label`: the box its text is laid out in
-    // with `format`, and a pixel around it, shows the background picture
-    // again (the letters drawn on it), so that no trace runs through or
-    // along the text; the traces keep the rest of the label's box.
+    // Over the columns x1..x2 of `label`: its letters as the graticule drew
+    // them, put back over the traces there; a trace keeps every pixel
+    // between the letters, so that a level under a text is seen where it
+    // is, and a column whose trace pixels the letters would take all keeps
+    // them.
     void DrawTextOver(plat::Dc& dc, CTextLabel& label, uint32_t format, int x1, int x2);
     void DrawSpanBar(plat::Dc& dc, int x1, int x2);
     void DrawProgressBar(plat::Dc& dc, int x);

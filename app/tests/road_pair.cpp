@@ -221,6 +221,8 @@ int Progress(CCelvaneApp& app) {
     return -1;
 }
 
+}  // namespace
+
 // A program run along a road, with a probe key that marks how far the
 // program has come through the keys typed.
 class RoadRun {
@@ -313,6 +315,12 @@ class RoadRun {
         }
         EXPECT_TRUE(run_.OnUi([&] { LookAtScreen(run_.app(), look); }));
     }
+    // Writes the screen to `png` once the keys typed so far are taken.
+    bool Shot(const fs::path& png) {
+        run_.Type("shot " + png.string() + "\n");
+        return Mark() && fs::exists(png);
+    }
+    product_test::ProductRun& product() { return run_; }
     // Saves by keys; the one file the save wrote, read back.
     void Save(const std::string& keys, Look& look) {
         const std::set<fs::path> before = UserFiles(run_.root().path());
@@ -337,7 +345,38 @@ class RoadRun {
     std::atomic<int> progress_at_mark_{-1};  // written at each mark
 };
 
-}  // namespace
+Session::Session(const std::string& scene, int language, const std::string& tag)
+    : run_(std::make_unique<RoadRun>(Row{.language = language, .scene = scene}, tag)) {}
+
+Session::~Session() = default;
+
+bool Session::Begin(int start) {
+    return run_->Begin(start, 0);
+}
+
+bool Session::Press(const std::string& keys) {
+    return run_->Press(keys);
+}
+
+bool Session::Shot(const std::filesystem::path& png) {
+    return run_->Shot(png);
+}
+
+bool Session::OnUi(const std::function<void()>& fn) {
+    return run_->product().OnUi(fn);
+}
+
+CCelvaneApp& Session::app() {
+    return run_->product().app();
+}
+
+std::filesystem::path Session::Root() const {
+    return run_->product().root().path();
+}
+
+int Session::Finish() {
+    return run_->Finish();
+}
 
 std::string QuietScene(const std::string& more) {
     return R"({"receiver": {"noise_variation": false})" + (more.empty() ? "" : ", " + more) + "}";

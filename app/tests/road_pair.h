@@ -9,12 +9,17 @@
 // reader. A road pair is one row of a table.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
+
+class CCelvaneApp;
 
 namespace road_pair {
 
@@ -103,6 +108,34 @@ std::vector<Row> SingleSweepRows(const std::vector<std::pair<const char*, const 
 
 // Runs a row: both roads, then fails with each difference.
 void Check(const Row& row);
+
+// A program run on a fresh device root by the roads' words, for a test that
+// looks at the screens on its way in its own manner.
+class RoadRun;
+class Session {
+  public:
+    // `scene`: scene.json; `language`: the language the program starts in;
+    // `tag` names the run's files.
+    Session(const std::string& scene, int language, const std::string& tag);
+    ~Session();
+    // Starts the program on the start screen of a road (mode.txt's number,
+    // or kModeSelection); true once it takes keys.
+    bool Begin(int start);
+    // Presses keys as a road's words; true once the program took them and
+    // (without a closing "sweeps:N") two more sweeps completed.
+    bool Press(const std::string& keys);
+    // Writes the screen to `png`; true once written.
+    bool Shot(const std::filesystem::path& png);
+    // Runs `fn` on the user-interface thread and waits for it.
+    bool OnUi(const std::function<void()>& fn);
+    CCelvaneApp& app();
+    // The device root.
+    std::filesystem::path Root() const;
+    int Finish();
+
+  private:
+    std::unique_ptr<RoadRun> run_;
+};
 
 // A row in a test's report: its name.
 inline void PrintTo(const Row& row, std::ostream* out) {

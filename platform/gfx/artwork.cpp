@@ -126,14 +126,18 @@ Bitmap graticule(int w, int h, COLORREF background = kBlack, COLORREF grid = kGr
                  COLORREF frame = kFrame) {
     Bitmap b = Bitmap::create(w, h, background);
     Dc dc(b);
-    const int pw = w - 1, ph = h - 1;  // the plot spans columns 0..pw-1, rows 0..ph-1
+    // The plot spans columns 0..pw-1 and rows 0..ph-1; its levels take rows
+    // 0..ph-5, the graph's plot bottom being four rows above its bottom, and
+    // the rows below them hold the span bar. The lines stand where the
+    // graph puts the levels and frequencies they mark.
+    const int pw = w - 1, ph = h - 1, levels = ph - 5;
     for (int i = 1; i < 10; ++i) {
         const int x = i * (pw - 1) / 10;
-        const int y = i * (ph - 1) / 10;
-        for (int t = 0; t < ph; t += 2) dc.set_pixel({x, t}, grid);
+        const int y = i * levels / 10;
+        for (int t = 0; t <= levels; t += 2) dc.set_pixel({x, t}, grid);
         for (int t = 0; t < pw; t += 2) dc.set_pixel({t, y}, grid);
     }
-    dc.frame_rect({0, 0, pw, ph}, Brush::solid(frame));
+    dc.frame_rect({0, 0, pw, levels + 1}, Brush::solid(frame));
     return b;
 }
 

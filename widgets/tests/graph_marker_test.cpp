@@ -349,8 +349,10 @@ TEST_F(GraphMarkers, LineMarkersLeaveTheScaleTextsWhole) {
             for (const plat::Rect& box : labels) {
                 if (x < box.left || x >= box.right) continue;
                 ++crossed;
+                // The trace drawn over the line is no crossing of the text.
                 for (int y = box.top; y < box.bottom; ++y)
-                    changed += shot.pixel(x, y) != graticule.pixel(x, y);
+                    changed +=
+                        shot.pixel(x, y) != graticule.pixel(x, y) && shot.pixel(x, y) != Color(28);
             }
             EXPECT_EQ(changed, 0) << when << ": marker " << marker + 1 << " at " << x;
             for (int y = labels.back().bottom + 2; y < labels.front().top - 2; ++y) {
@@ -734,3 +736,26 @@ TEST_F(GraphMarkers, TheTableOnTheRightLeavesTheLimitLabelsClear) {
 }
 
 }  // namespace
+
+// On the full screen a line marker near the right edge hangs its number box
+// clear of the top-right label's text, wherever along the right it stands.
+TEST_F(GraphMarkers, NumberBoxOnTheFullScreenLeavesTheTopRightLabelWhole) {
+    ASSERT_EQ(panel->SetLayout(2), 1);
+    graph().TurnOnMarker(0);
+    graph().SetCurrentMarker(0);
+    for (const int index : {kSweepPoints * 85 / 100, kSweepPoints * 92 / 100, kSweepPoints - 8}) {
+        graph().MoveCurrentMarkerToIndex(index);
+        panel->DrawGraph(nullptr, false);
+        ASSERT_EQ(panel->DrawTrace(), 1);
+        DrawnTexts texts;
+        graph().CollectTexts(texts);
+        plat::Rect top_right, number;
+        for (const DrawnText& t : texts) {
+            if (t.where == "top right") top_right = text_overlap::InkRect(t);
+            if (t.where == "marker number 1") number = t.box;
+        }
+        ASSERT_FALSE(top_right.empty());
+        ASSERT_FALSE(number.empty()) << "point " << index;
+        EXPECT_TRUE(number.intersect(top_right).empty()) << "point " << index;
+    }
+}

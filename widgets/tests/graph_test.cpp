@@ -233,9 +233,10 @@ TEST_P(GraphSchemeProbe, LiveTraceHasAPixelInEveryColumnInThePenOfItsState) {
 INSTANTIATE_TEST_SUITE_P(Schemes, GraphSchemeProbe, ::testing::Range(0, 6));
 
 // A sweep across the level labels (its noise runs through "-70.0") leaves
-// their letters and a pixel around them as the graticule drew them, and the
-// trace on either side of the texts; so again once the labels read other,
-// wider texts in the same places, and on a percentage scale.
+// their letters as the graticule drew them but where a column of the trace
+// would be hidden whole, and the trace seen between the letters and on
+// either side of the texts; so again once the labels read other, wider texts
+// in the same places, and on a percentage scale.
 TEST_F(GraphPanelTest, ScaleTextsReadWholeOverATraceRunningThroughThem) {
     struct PercentScale : IGraphScale {
         uint32_t GetUnit() const override { return UNIT_MATCH_EFF; }
@@ -258,29 +259,31 @@ TEST_F(GraphPanelTest, ScaleTextsReadWholeOverATraceRunningThroughThem) {
         const plat::Bitmap shot = plat::screen_snapshot();
         const std::vector<ScaleText> scale = ScaleTexts(graph());
         ASSERT_GT(scale.size(), 5u);
-        int crossed = 0;
+        int crossed = 0, under = 0;
         for (const ScaleText& t : scale) {
-            int changed = 0, trace_beside = 0;
+            int letters = 0, changed = 0, trace_beside = 0;
             for (int y = t.box.top; y < t.box.bottom; ++y)
                 for (int x = std::max(0, t.box.left - 4); x < t.box.right + 4; ++x) {
-                    if (t.IsNear(x, y))
+                    if (t.IsLetter(x, y)) {
+                        ++letters;
                         changed += shot.pixel(x, y) != graticule.pixel(x, y);
-                    else
+                    } else if (!t.IsNear(x, y)) {
                         trace_beside += shot.pixel(x, y) == Color(28);
+                    }
                 }
-            EXPECT_EQ(changed, 0) << "text at " << t.box.left << "," << t.box.top << " pass "
-                                  << pass;
+            // A trace column given back over a letter takes a pixel or a few
+            // of it: the text still reads.
+            EXPECT_LE(changed * 4, letters)
+                << "text at " << t.box.left << "," << t.box.top << " pass " << pass;
             crossed += trace_beside > 0;
         }
         EXPECT_GT(crossed, 0) << "the sweep runs across no text";
-        // Nor does the trace enter the box the text is laid out in.
-        for (const ScaleText& t : scale) {
-            int trace = 0;
+        // The trace passing behind a text is seen there, between its letters.
+        for (const ScaleText& t : scale)
             for (int y = t.laidOut.top; y < t.laidOut.bottom; ++y)
                 for (int x = t.laidOut.left; x < t.laidOut.right; ++x)
-                    trace += shot.pixel(x, y) == Color(28);
-            EXPECT_EQ(trace, 0) << "text at " << t.box.left << "," << t.box.top << " pass " << pass;
-        }
+                    under += shot.pixel(x, y) == Color(28);
+        EXPECT_GT(under, 0) << "pass " << pass << ": no trace seen behind the texts";
     }
 }
 
@@ -319,8 +322,8 @@ TEST_F(GraphPanelTest, FullScreenLayoutDrawsTheBottomLabels) {
     EXPECT_TRUE(found);
 }
 
-// A trace along the full screen's bottom labels runs beside them, never
-// into the boxes their texts are laid out in.
+// A trace along the full screen's bottom labels runs behind them: it is seen
+// between their letters, and the letters read over it.
 TEST_F(GraphPanelTest, TraceAlongTheBottomLabelsLeavesTheirTextsClear) {
     ASSERT_EQ(panel->SetLayout(2), 1);
     FillSweep(graph());
@@ -335,13 +338,22 @@ TEST_F(GraphPanelTest, TraceAlongTheBottomLabelsLeavesTheirTextsClear) {
         auto d = graph().LockData();
         for (plat::Point& p : d->livePoints) p.y = (boxes[0].top + boxes[0].bottom) / 2;
     }
+    const plat::Bitmap graticule = plat::screen_snapshot();
     panel->DrawTrace();
     const plat::Bitmap shot = plat::screen_snapshot();
+    // Only the trace's own row takes letter pixels, in the columns where the
+    // letters would hide the trace whole.
+    const int row = (boxes[0].top + boxes[0].bottom) / 2;
     for (const plat::Rect& box : boxes) {
-        int trace = 0;
+        int trace = 0, lost = 0;
         for (int y = box.top; y < box.bottom; ++y)
-            for (int x = box.left; x < box.right; ++x) trace += shot.pixel(x, y) == Color(28);
-        EXPECT_EQ(trace, 0) << "bottom label at " << box.left;
+            for (int x = box.left; x < box.right; ++x) {
+                trace += shot.pixel(x, y) == Color(28);
+                lost +=
+                    y != row && graticule.pixel(x, y) == Color(31) && shot.pixel(x, y) != Color(31);
+            }
+        EXPECT_GT(trace, 0) << "bottom label at " << box.left;
+        EXPECT_EQ(lost, 0) << "bottom label at " << box.left;
     }
     int beside = 0;
     for (int x = 0; x < 800; ++x)

@@ -1,0 +1,280 @@
+// The screen against the world: the program measures scenes whose carriers
+// and network are known, and in each layout of each measurement screen its
+// screenshot is read by the test's own reader (screen_world_check.py): the
+// graticule as drawn and its level texts give every column a frequency and
+// every row a level, and the trace drawn there must stand where the scene
+// puts it, whole from edge to edge, with the markers' lines at the
+// frequencies their readouts say and the lines between the panes drawn.
+// The layouts are rows of a table, run one after the other in one program
+// for each screen and language.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/celvane_app.h"
+#include "app/tests/road_pair.h"
+#include "platform/text/utf.h"
+#include "screens/measurement_base.h"
+#include "widgets/color_scheme.h"
+#include "widgets/graph_panel.h"
+#include "widgets/graph_widget.h"
+
+namespace fs = std::filesystem;
+using road_pair::kEnglish;
+using road_pair::kMandarin;
+
+namespace {
+
+// The graph's place on the screen in the panel and on the full screen.
+struct Area {
+    int left, top, right, bottom;
+};
+constexpr Area kPanel{0, 30, 705, 455};
+constexpr Area kFullScreen{0, 0, 800, 597};
+
+// A layout of a screen: the keys that bring it from the row before, where
+// the graph stands, and the x axis it shows.
+struct Layout {
+    std::string name;
+    std::string keys;
+    Area area;
+    double start, stop;         // the x axis at the frame's left and right lines
+    bool markers = false;       // the marker readouts are held against the lines
+    ColorSchemeIndex pen = 28;  // the trace's pen: 36 for a recalled trace
+    bool on_scene_axis = true;  // the trace is held against the scene's levels on this axis
+};
+
+// A screen on a scene: the layouts in the order they are reached, and what
+// the scene puts on the screen.
+struct World {
+    std::string name;
+    int start_screen;  // mode.txt's number
+    std::string scene;
+    std::vector<Layout> layouts;
+    // Carriers (hertz, dBm) the trace must peak at; the network analyzer's
+    // curve comes from the scene itself.
+    std::vector<std::pair<double, double>> carriers;
+    const char* curve = nullptr;  // "s11": the return loss of the scene's network
+};
+
+// The spectrum analyzer's carriers stand on points of its 705-point sweep
+// from 930 to 950 MHz, so that the sweep meets each at its top.
+constexpr double kStart = 930e6, kStop = 950e6, kStep = (kStop - kStart) / 704;
+// Near the right edge (above 88 % of the span, beyond the panel's 705
+// columns on the full screen), in the middle, and on the left under the
+// level texts at the height of the top one.
+const std::vector<std::pair<double, double>> kCarriers = {
+    {kStart + 634 * kStep, -25.0}, {kStart + 352 * kStep, -30.0}, {kStart + 40 * kStep, -28.0}};
+
+std::string SpectrumScene() {
+    std::ostringstream s;
+    s.precision(12);
+    s << R"({"signals": [)";
+    for (size_t i = 0; i < kCarriers.size(); ++i)
+        s << (i ? ", " : "") << R"({"frequency_hz": )" << kCarriers[i].first << R"(, "level_dbm": )"
+          << kCarriers[i].second << R"(, "bandwidth_hz": 0})";
+    s << R"(], "receiver": {"noise_variation": false}})";
+    return s.str();
+}
+
+// A network without reflectometer errors: a loss-free cable to an antenna
+// of 8 dB return loss, so that the trace runs flat through the "-10.00"
+// text.
+constexpr char kNetworkScene[] = R"({"receiver": {"noise_variation": false},
+  "error_terms": {"directivity_db": 300, "source_match_db": 300,
+                  "reflection_tracking_db": 0, "tracking_delay_ns": 0},
+  "dut": {"cable": {"length_m": 30, "loss_db_per_m": 0, "velocity_factor": 0.89},
+          "faults": [], "termination": "antenna",
+          "antenna": [{"frequency_hz": 1e8, "return_loss_db": 8},
+                      {"frequency_hz": 7e9, "return_loss_db": 8}]}})";
+
+std::vector<World> Worlds() {
+    const std::string centre = "shift+F1 F3 9 4 0 F3 F4 2 0 F3";
+    const std::string full = "shift+F6 F6 F4";
+    return {
+        {"spectrum analyzer",
+         2,
+         SpectrumScene(),
+         {{"normal", centre, kPanel, kStart, kStop},
+          {"marker", "shift+F5 F2 F3", kPanel, kStart, kStop, true},
+          {"full screen", full, kFullScreen, kStart, kStop, true},
+          {"back from the full screen", "ESCAPE", kPanel, kStart, kStop, true},
+          {"recalled trace", "shift+F6 F1 sweeps:1 shift+F6 F4 F1", kPanel, kStart, kStop, false,
+           36},
+          {"recalled trace on the full screen", full, kFullScreen, kStart, kStop, false, 36},
+          {"recalled trace back from the full screen", "ESCAPE", kPanel, kStart, kStop, false, 36},
+          // The middle carrier at the left edge under the "-32.0" text.
+          {"a peak under a scale text",
+           "ESCAPE shift+F1 F1 9 3 9 F3 F2 9 8 9 F3 shift+F3 F2 MINUS 2 2 F1", kPanel, 939e6, 989e6,
+           true}},
+         kCarriers},
+        {"network analyzer",
+         1,
+         kNetworkScene,
+         {{"normal", "", kPanel, 325e6, 3600e6},
+          {"full screen", full, kFullScreen, 325e6, 3600e6},
+          {"back from the full screen", "ESCAPE", kPanel, 325e6, 3600e6},
+          // Distances: the trace whole, the frame and the lines drawn.
+          {"distance to fault", "shift+F4 F1 F2", kPanel, 0, 1, false, 28, false},
+          {"distance to fault on the full screen", full, kFullScreen, 0, 1, false, 28, false}},
+         {},
+         "s11"},
+    };
+}
+
+std::string Hex(COLORREF c) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02X%02X%02X", plat::GetRValue(c), plat::GetGValue(c),
+                  plat::GetBValue(c));
+    return text;
+}
+
+std::string Quoted(const std::string& s) {
+    std::string out = "\"";
+    for (const char c : s) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+// The first frequency a text reads ("M1 948.01 MHz -25.0 dBm" -> 948.01e6).
+std::optional<double> FrequencyIn(const std::string& text) {
+    static const std::regex kFrequency(R"(([0-9]+(?:\.[0-9]+)?)\s*(GHz|MHz|kHz|Hz))");
+    std::smatch m;
+    if (!std::regex_search(text, m, kFrequency)) return std::nullopt;
+    const double scale = m[2] == "GHz" ? 1e9 : m[2] == "MHz" ? 1e6 : m[2] == "kHz" ? 1e3 : 1.0;
+    return std::stod(m[1]) * scale;
+}
+
+// One look at the screen in JSON for the reader: the shot, the graph's
+// place, the colours of the first scheme, the level texts as the graph drew
+// them, the marker readouts' frequencies and what the scene puts there.
+std::string LookJson(road_pair::Session& run, const World& world, const Layout& layout,
+                     const std::string& name, const fs::path& png, const fs::path& scene) {
+    std::vector<std::string> labels, markers;
+    EXPECT_TRUE(run.OnUi([&] {
+        auto* m = dynamic_cast<CMeasurementBase*>(run.app().GetCurrentMode());
+        if (!m || !m->GetGraphPanel()) return;
+        DrawnTexts texts;
+        m->GetGraphPanel()->CollectTexts(texts);
+        for (const DrawnText& t : texts) {
+            const std::string text = plat::to_utf8(t.text);
+            if (t.where.rfind("level label", 0) == 0)
+                labels.push_back("[" + Quoted(text) + ", " + std::to_string(t.box.top) + ", " +
+                                 std::to_string(t.box.bottom) + "]");
+            if (t.where.rfind("marker line", 0) == 0)
+                if (const std::optional<double> f = FrequencyIn(text))
+                    markers.push_back(std::to_string(*f));
+        }
+    }));
+    auto scheme = CreateColorScheme(1);
+    std::ostringstream j;
+    j.precision(12);
+    j << "{\"name\": " << Quoted(name) << ", \"png\": " << Quoted(png.string()) << ", \"area\": ["
+      << layout.area.left << ", " << layout.area.top << ", " << layout.area.right << ", "
+      << layout.area.bottom << "]"
+      << ", \"colours\": {\"trace\": \"" << Hex(scheme->GetColor(layout.pen)) << "\", \"grid\": \""
+      << Hex(scheme->GetColor(16)) << "\", \"markers\": [\"" << Hex(scheme->GetColor(21))
+      << "\", \"" << Hex(plat::RGB(0, 0, 160)) << "\"]}, \"labels\": [";
+    for (size_t i = 0; i < labels.size(); ++i) j << (i ? ", " : "") << labels[i];
+    j << "], \"start\": " << layout.start << ", \"stop\": " << layout.stop << ", \"peaks\": [";
+    bool first = true;
+    for (const auto& [hz, dbm] : world.carriers)
+        if (layout.on_scene_axis && hz >= layout.start && hz <= layout.stop) {
+            j << (first ? "" : ", ") << "[" << hz << ", " << dbm << "]";
+            first = false;
+        }
+    j << "]";
+    if (world.curve && layout.on_scene_axis)
+        j << ", \"curve\": {\"kind\": \"" << world.curve
+          << "\", \"scene\": " << Quoted(scene.string()) << "}";
+    if (layout.markers) {
+        j << ", \"markers\": [";
+        for (size_t i = 0; i < markers.size(); ++i) j << (i ? ", " : "") << markers[i];
+        j << "]";
+    }
+    // The lines between the graph and the soft keys, and above the graph,
+    // in the panel's layout.
+    if (layout.area.right == kPanel.right)
+        j << ", \"separators\": [[705, 30, 707, 452, \"#000000\"]]";
+    j << "}";
+    return j.str();
+}
+
+int RunReader(const fs::path& looks) {
+    const std::string cmd = std::string("/usr/bin/python3 ") + CELVANE_SOURCE_DIR +
+                            "/app/tests/screen_world_check.py '" + looks.string() + "' 2>&1";
+    FILE* out = popen(cmd.c_str(), "r");
+    if (!out) return -1;
+    char line[1024];
+    while (std::fgets(line, sizeof line, out)) ADD_FAILURE() << line;
+    return pclose(out);
+}
+
+struct Case {
+    World world;
+    int language;
+};
+
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.world.name << ", language " << c.language;
+}
+
+class ScreenWorld : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ScreenWorld, EachLayoutDrawsTheSceneWhereTheScaleSays) {
+    const World& world = GetParam().world;
+    const int language = GetParam().language;
+    road_pair::Session run(
+        world.scene, language,
+        "world-" + std::to_string(world.start_screen) + "-" + std::to_string(language));
+    ASSERT_TRUE(run.Begin(world.start_screen)) << "the program did not start";
+    const fs::path scene = run.Root() / "scene.json";
+    std::vector<std::string> looks;
+    for (size_t i = 0; i < world.layouts.size(); ++i) {
+        const Layout& layout = world.layouts[i];
+        ASSERT_TRUE(run.Press(layout.keys + " sweeps:2"))
+            << layout.name << ": \"" << layout.keys << "\" did not settle";
+        const fs::path png = run.Root() / ("layout-" + std::to_string(i) + ".png");
+        ASSERT_TRUE(run.Shot(png)) << layout.name << ": no screenshot";
+        looks.push_back(
+            LookJson(run, world, layout,
+                     world.name + ", " + layout.name + ", language " + std::to_string(language),
+                     png, scene));
+    }
+    const fs::path file = run.Root() / "looks.json";
+    {
+        std::ofstream out(file);
+        out << "[";
+        for (size_t i = 0; i < looks.size(); ++i) out << (i ? ",\n" : "") << looks[i];
+        out << "]\n";
+    }
+    EXPECT_EQ(RunReader(file), 0) << "the reader's faults above; looks in " << file;
+    EXPECT_EQ(run.Finish(), 0);
+}
+
+std::vector<Case> Cases() {
+    std::vector<Case> cases;
+    for (int language : {kEnglish, kMandarin})
+        for (const World& w : Worlds()) cases.push_back({w, language});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, ScreenWorld, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             std::string name;
+                             for (const char c : info.param.world.name)
+                                 if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+                             return name +
+                                    (info.param.language == kEnglish ? "English" : "Mandarin");
+                         });
+
+}  // namespace

@@ -1,0 +1,218 @@
+#!/usr/bin/env python3
+"""Reads measurement screens from screenshots as a stranger would and holds
+them against the world they measure: where the graticule is drawn (its
+frame and grid lines found by their colour) and what its scale texts say
+give each column a frequency and each row a level; the trace read from the
+picture is then held against the scene's closed form.
+
+usage: screen_world_check.py LOOKS.json
+LOOKS.json is a list of looks, each an object with:
+  name       what the look is (for the report)
+  png        the screenshot (read through ImageMagick)
+  area       [left, top, right, bottom]: the graph's place on the screen
+  colours    {"trace", "grid", "markers": [...]} as "#RRGGBB"
+  labels     the level scale's texts as drawn: [[text, top, bottom], ...]
+  start, stop  the x axis's values at the frame's left and right lines
+  peaks      [[x, level], ...] that the trace reaches at x, from the scene
+  curve      {"kind": "s11", "scene": scene.json}: every column's trace at the
+             scene's return loss (sim/tests/reference.py)
+  markers    [x, ...]: where the marker readouts put each marker
+  separators [[left, top, right, bottom, "#RRGGBB"], ...]: areas drawn whole
+             in one colour (the lines between the panes)
+Prints one line per fault; exit status 1 when there is one."""
+import json
+import os
+import re
+import subprocess
+import sys
+
+import numpy as np
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "sim",
+                                "tests"))
+import reference  # noqa: E402
+
+WIDTH, HEIGHT = 800, 600
+
+
+def read_png(path):
+    raw = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True,
+                         check=False).stdout
+    if len(raw) != WIDTH * HEIGHT * 3:
+        return None
+    return np.frombuffer(raw, dtype=np.uint8).reshape(HEIGHT, WIDTH, 3)
+
+
+def rgb(text):
+    return np.array([int(text[i:i + 2], 16) for i in (1, 3, 5)], dtype=np.uint8)
+
+
+def mask(image, colour):
+    return np.all(image == rgb(colour), axis=2)
+
+
+def lines(grid, axis, share):
+    """Indices (rows for axis 1, columns for axis 0) where the grid colour
+    covers `share` of the line: the graticule's lines as drawn."""
+    cover = grid.mean(axis=axis)
+    found = [int(i) for i in np.nonzero(cover >= share)[0]]
+    # A line drawn two pixels wide counts once, at its first pixel.
+    return [i for k, i in enumerate(found) if k == 0 or found[k - 1] != i - 1]
+
+
+def number(text):
+    m = re.search(r"[-+\u2212]?\d+(?:\.\d+)?", text)
+    if not m:
+        return None
+    return float(m.group(0).replace("\u2212", "-"))
+
+
+def level_scale(look, rows, faults):
+    """The level of a screen row, fitted through the level texts standing at
+    the grid lines they name; None when the scale cannot be read."""
+    marks = []
+    for text, top, bottom in look["labels"]:
+        value = number(text)
+        below = [r for r in rows if r >= (top + bottom) / 2.0]
+        if value is None or not below:
+            continue
+        marks.append((min(below), value))
+    if len(marks) < 2:
+        faults.append("the level scale reads %d marks on lines %s" % (len(marks), rows))
+        return None
+    y = np.array([m[0] for m in marks], dtype=float)
+    v = np.array([m[1] for m in marks])
+    slope, offset = np.polyfit(y, v, 1)
+    worst = np.max(np.abs(offset + slope * y - v))
+    if worst > abs(slope):
+        faults.append("the level texts stand off their grid lines by %.2f rows" % (worst / slope))
+    return slope, offset
+
+
+def check(look):
+    faults = []
+    image = read_png(look["png"])
+    if image is None:
+        return ["the screenshot cannot be read"]
+    left, top, right, bottom = look["area"]
+    area = image[top:bottom, left:right]
+    grid = mask(area, look["colours"]["grid"])
+    rows = [top + r for r in lines(grid, 1, 0.25)]
+    cols = [left + c for c in lines(grid, 0, 0.25)]
+    for name, found in (("rows", rows), ("columns", cols)):
+        if len(found) != 11:
+            faults.append("the graticule has %d lines across its %s, expected the frame's two "
+                          "and nine: %s" % (len(found), name, found))
+    for l, t, r, b, colour in look.get("separators", []):
+        wrong = int(np.count_nonzero(~mask(image[t:b, l:r], colour)))
+        if wrong:
+            faults.append("the separator (%d,%d)-(%d,%d) misses %d of its %d pixels"
+                          % (l, t, r, b, wrong, (r - l) * (b - t)))
+    if len(rows) < 2 or len(cols) < 2:
+        return faults
+    scale = level_scale(look, rows, faults)
+    if scale is None:
+        return faults
+    slope, offset = scale
+    first, last = cols[0], cols[-1]
+    start, stop = look["start"], look["stop"]
+
+    def column(x):
+        return first + (x - start) / (stop - start) * (last - first)
+
+    def level(row):
+        return offset + slope * row
+
+    # The trace: its topmost pixel in each column of the plot.
+    trace = mask(image, look["colours"]["trace"])
+    plot = trace[rows[0]:rows[-1] + 1]
+    tops = np.full(WIDTH, -1)
+    for x in range(first, last + 1):
+        hit = np.nonzero(plot[:, x])[0]
+        if len(hit):
+            tops[x] = rows[0] + int(hit[0])
+    missing = [x for x in range(first, last + 1) if tops[x] < 0]
+    if missing:
+        faults.append("%d of the plot's columns %d..%d show no trace: %s" %
+                      (len(missing), first, last, compress(missing)))
+    beyond = [x for x in range(last + 1, min(right, WIDTH)) if trace[top:bottom, x].any()]
+    if beyond:
+        faults.append("trace pixels right of the frame, in columns %s" % compress(beyond))
+    for x_value, want in look.get("peaks", []):
+        x = int(round(column(x_value)))
+        near = [tops[c] for c in range(x - 1, x + 2) if first <= c <= last and tops[c] >= 0]
+        if not near:
+            faults.append("no trace at %.6g (column %d) for its %.2f peak" % (x_value, x, want))
+            continue
+        row = min(near)
+        got = level(row)
+        if abs(got - want) > abs(slope) * 1.0 + 1e-9:
+            faults.append("the peak at %.6g (column %d) is drawn at row %d, %.2f on the scale, "
+                          "expected %.2f (%.2f a row)" % (x_value, x, row, got, want, abs(slope)))
+        # Nor is a higher peak drawn anywhere near it.
+        span = range(max(first, x - 8), min(last, x + 8) + 1)
+        highest = min((tops[c] for c in span if tops[c] >= 0), default=row)
+        if level(highest) > want + abs(slope) * 1.5:
+            faults.append("near %.6g the trace reaches %.2f, above the %.2f peak"
+                          % (x_value, level(highest), want))
+    if look.get("curve"):
+        with open(look["curve"]["scene"], encoding="utf-8") as f:
+            scene = json.load(f)
+        # The scene's return loss over each column and its neighbours (a
+        # column's pixels join its point to the one before): the trace's top
+        # there lies within that range, a row either way.
+        edges = [start + (x - first) / (last - first) * (stop - start) for x in range(first - 1, last + 3)]
+        off = []
+        for x in range(first, last + 1):
+            lo, hi = edges[x - first], edges[x - first + 2]
+            f = np.linspace(max(lo, start), min(hi, stop), 16)
+            want = 20 * np.log10(np.abs(reference.dut_s11(scene, f)))
+            if tops[x] >= 0:
+                got = level(tops[x])
+                if not (want.min() - abs(slope) <= got <= want.max() + abs(slope)):
+                    off.append((x, got, want.max()))
+        if off:
+            x, got, want = off[0]
+            faults.append("%d columns stand off the scene's return loss, first column %d at %.2f "
+                          "dB, expected %.2f: %s" % (len(off), x, got, want,
+                                                      compress([o[0] for o in off])))
+    marker_colours = [mask(image, c) for c in look["colours"].get("markers", [])]
+    for x_value in look.get("markers", []):
+        x = int(round(column(x_value)))
+        height = rows[-1] - rows[0]
+        found = []
+        for c in range(first, last + 1):
+            column_pixels = sum(int(m[rows[0]:rows[-1], c].sum()) for m in marker_colours)
+            if column_pixels > height // 3:
+                found.append(c)
+        if not any(abs(c - x) <= 1 for c in found):
+            faults.append("the marker reading %.6g belongs at column %d; marker lines stand at %s"
+                          % (x_value, x, compress(found)))
+    return faults
+
+
+def compress(xs):
+    """Runs of numbers as "a-b"."""
+    out, i = [], 0
+    while i < len(xs):
+        j = i
+        while j + 1 < len(xs) and xs[j + 1] == xs[j] + 1:
+            j += 1
+        out.append(str(xs[i]) if i == j else "%d-%d" % (xs[i], xs[j]))
+        i = j + 1
+    return ",".join(out) if out else "none"
+
+
+def main(path):
+    with open(path, encoding="utf-8") as f:
+        looks = json.load(f)
+    bad = 0
+    for look in looks:
+        for fault in check(look):
+            print("%s: %s" % (look["name"], fault))
+            bad += 1
+    return bad == 0
+
+
+if __name__ == "__main__":
+    sys.exit(0 if main(sys.argv[1]) else 1)
