@@ -169,6 +169,50 @@ core::ValueForms FrequencyForms(uint64_t hertz, bool with_unit, uint32_t decimal
                               with_unit);
 }
 
+std::vector<std::vector<core::Text>> FrequencyRowForms(std::span<const uint64_t> hertz,
+                                                       bool with_unit) {
+    constexpr int kFinestPower = 0, kCoarsestPower = 9;
+    // The finest resolution that shows every value whole: 10^k hertz with
+    // k the fewest trailing zeros among them.
+    int exact = kCoarsestPower;
+    for (uint64_t hz : hertz) {
+        int zeros = 0;
+        for (uint64_t v = hz; v != 0 && v % 10 == 0 && zeros < kCoarsestPower; v /= 10) ++zeros;
+        if (hz != 0) exact = std::min(exact, zeros);
+    }
+    const auto rounded = [](uint64_t hz, int power) {
+        const uint64_t step = PowerOfTen(power);
+        return hz / step * step + (hz % step >= step / 2 ? step : 0);
+    };
+    const auto level = [&](int power) {
+        std::vector<core::Text> texts;
+        for (uint64_t hz : hertz) {
+            const uint32_t unit = FrequencyUnitIndex(hz);
+            const int unit_digits = 3 * static_cast<int>(unit);
+            // As FormatValue writes them: a unit above hertz keeps a decimal.
+            const int decimals = std::max(unit == FREQ_HZ ? 0 : 1, unit_digits - power);
+            const core::Text tail = with_unit ? u" " + FrequencyUnitName(unit) : core::Text();
+            texts.push_back(RoundedFrequency(hz, unit_digits, std::min(decimals, unit_digits)) +
+                            tail);
+        }
+        return texts;
+    };
+    // Values that differ still differ when rounded.
+    const auto tells_apart = [&](int power) {
+        for (size_t i = 0; i < hertz.size(); ++i)
+            for (size_t j = i + 1; j < hertz.size(); ++j)
+                if (hertz[i] != hertz[j] && rounded(hertz[i], power) == rounded(hertz[j], power))
+                    return false;
+        return true;
+    };
+    std::vector<std::vector<core::Text>> levels{level(std::max(exact, kFinestPower))};
+    for (int power = exact + 1; power <= kCoarsestPower && tells_apart(power); ++power) {
+        std::vector<core::Text> next = level(power);
+        if (next != levels.back()) levels.push_back(std::move(next));
+    }
+    return levels;
+}
+
 namespace {
 
 core::ValueForms LevelFormsOf(double value, uint32_t unit, bool with_unit, bool blank_before_unit,

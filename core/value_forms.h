@@ -6,6 +6,7 @@
 // every form keeps its unit.
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 #include "core/text.h"
@@ -68,3 +69,11 @@ core::Text FormatLevelDifference(double difference, uint32_t unit, bool blank_be
 // A frequency whose first text is `first` (FormatValue's or another form
 // of `hertz` in its unit), then rounded to each fewer decimal of that text.
 core::ValueForms FrequencyFormsFrom(core::Text first, uint64_t hertz, bool with_unit);
+
+// The texts of frequencies shown side by side in one row (start, span,
+// centre, stop), level by level from the most digits to the fewest: every
+// text of a level has the same resolution in hertz, each value rounded once
+// from itself in its own unit. The first level shows every value whole; the
+// last is the coarsest at which values that differ still read differently.
+std::vector<std::vector<core::Text>> FrequencyRowForms(std::span<const uint64_t> hertz,
+                                                       bool with_unit);

@@ -152,8 +152,9 @@ void CAboutGpsDlg::UpdateGps() {
              has_gga ? FormatCoordinate(gga.GetLatitude(), m_nLatLonDms != 0) : core::Text());
     SetField(kLongitude,
              has_gga ? FormatCoordinate(gga.GetLongitude(), m_nLatLonDms != 0) : core::Text());
-    SetField(kAltitude,
-             has_gga ? FormatAltitude(gga.GetAltitude(), m_nAltitudeFeet != 0) : core::Text());
+    SetField(kAltitude, has_gga && gga.Altitude().valid
+                            ? FormatAltitude(gga.GetAltitude(), m_nAltitudeFeet != 0)
+                            : core::Text());
     SetField(kPlaceName,
              fix ? FindLocationName(gga.GetLatitude(), gga.GetLongitude()) : core::Text());
     SetField(kUtc, has_rmc ? core::WidenBytes(rmc.FormatDateTime()) : core::Text());

@@ -201,7 +201,7 @@ void CDtfWizardDlg::SetItemText(int id, const core::Text& text) {
 
 core::Text CDtfWizardDlg::CableName() const {
     const CCableType* cable = m_pSetup ? m_pSetup->GetCableType() : nullptr;
-    return cable ? cable->GetName() : u"None";
+    return cable ? cable->GetName() : core::Text(kNoCableName);
 }
 
 uint64_t CDtfWizardDlg::Divisor(int unit) {
@@ -232,7 +232,8 @@ bool CDtfWizardDlg::OnInitDialog() {
          {static_cast<plat::CWnd*>(&m_StartEdit), static_cast<plat::CWnd*>(&m_StopEdit)})
         if (w->exists()) w->ShowWindow(plat::SW_HIDE);
     m_CableText = CableName();
-    m_CableEdit.SetWindowText(m_CableText);
+    m_CableEdit.SetWindowText(
+        CableShownName(m_pSetup ? m_pSetup->GetCableType() : nullptr, kNoneText));
     m_bCableChanged = false;
     m_bVpPercent = true;
     for (int i = 0; i < kFieldCount; ++i) SetupField(i);
@@ -322,7 +323,7 @@ void CDtfWizardDlg::ShowFieldKeys() {
     int marked = -1;
     switch (m_nField) {
         case kVp: {
-            const core::Text name = m_CableText.empty() || m_CableText == u"None"
+            const core::Text name = m_CableText.empty() || m_CableText == kNoCableName
                                         ? LoadResString(kNoneText)
                                         : m_CableText;
             bar->SetKeyTitle(LoadResString(kCableListLabel) + u"\n" + name, kKey0);
@@ -480,7 +481,7 @@ void CDtfWizardDlg::ChooseCableFromList() {
     const core::Text now = CableName();
     if (now == m_CableText || !m_pSetup) return;
     m_CableText = now;
-    m_CableEdit.SetWindowText(m_CableText);
+    m_CableEdit.SetWindowText(CableShownName(m_pSetup->GetCableType(), kNoneText));
     m_bCableChanged = true;
     m_fVp = m_pSetup->GetDtfVp();
     m_fLoss = m_pSetup->GetDtfLoss();

@@ -19,7 +19,7 @@ constexpr uint32_t kFirstMonthText = 483;  // January; December is 494
 constexpr uint32_t kDateFormat = 495;      // "%02d-%s-%02d"
 constexpr uint32_t kMorningText = 496, kAfternoonText = 497;
 constexpr uint32_t kClockFormat = 1022;  // "%02d:%02d:%02d %s "
-constexpr uint32_t kDayMonthYear = 149;  // "%02d/%02d/%04d"
+constexpr uint32_t kNumericDate = 149;   // "%02d/%02d/%04d": month, day, year
 constexpr uint32_t kRbwLabel = 815, kVbwLabel = 816;
 constexpr uint32_t kFirstRbwText = 899, kFirstVbwText = 897;
 constexpr uint32_t kRbwCount = 9, kVbwCount = 11;
@@ -66,7 +66,7 @@ core::Text FormatDateTime(std::time_t time) {
     const std::string half =
         plat::to_utf8(LoadResString(t.tm_hour < 12 ? kMorningText : kAfternoonText));
     return FormatResString(kClockFormat, TwelveHour(t.tm_hour), t.tm_min, t.tm_sec, half.c_str()) +
-           FormatResString(kDayMonthYear, t.tm_mday, t.tm_mon + 1, t.tm_year + 1900);
+           FormatResString(kNumericDate, t.tm_mon + 1, t.tm_mday, t.tm_year + 1900);
 }
 
 core::Text FormatSize(uint64_t bytes, bool whole) {

@@ -16,8 +16,8 @@ namespace setup_texts {
 core::Text FrequencyText(const std::optional<SetupFrequencySpan>& span);
 // "12:05AM/10-Dec-2026": the local time on a 12-hour clock, then the date.
 core::Text FormatTimeStamp(std::time_t time);
-// "01:07:09 PM 08/12/2026": the local time on a 12-hour clock with its
-// morning or afternoon text, then day/month/year.
+// "01:07:09 PM 12/08/2026": the local time on a 12-hour clock with its
+// morning or afternoon text, then month/day/year as the clock shows dates.
 core::Text FormatDateTime(std::time_t time);
 // "%d bytes" below 1,023 bytes, "%.1f Kbytes" below 1,048,575, else
 // "%.1f Mbytes". `whole` divides in whole numbers (the decimal is then 0).

@@ -982,8 +982,9 @@ void CMeasurementBase::PublishToGraph() {
     const int waterfall = setup_ ? setup_->GetWaterfallMode() : 0;
     if (waterfallLine) panel->AddWaterfallLine();
     if (waterfall != 1 && waterfall != 3) panel->DrawTrace();
-    // The drawing measured the markers: the active marker's field follows.
-    if (panel->GetLayout() != CGraphWidget::kScreenLayout && IsMarkerOn()) RefreshActiveMarker();
+    // The drawing measured the markers: the active marker's field follows,
+    // blank once the marker is off.
+    if (panel->GetLayout() != CGraphWidget::kScreenLayout) RefreshActiveMarker();
 }
 
 // The display set into the graph's data record, screen lock before the

@@ -92,9 +92,16 @@ bool CReadoutBox::AllLinesFit(const core::Text& text, const plat::Font& font) co
         const size_t end = text.find(u'\n', start);
         const core::Text line = text.substr(start, end == core::Text::npos ? end : end - start);
         if (TextWidth(font, line) > textRect_.width()) return false;
-        if (end == core::Text::npos) return true;
+        if (end == core::Text::npos) break;
         start = end + 1;
     }
+    // Every line within the box's height too: a line below it would be lost.
+    plat::Bitmap surface = plat::Bitmap::create(1, 1);
+    plat::Dc dc(surface);
+    dc.select_font(font);
+    plat::Rect need{0, 0, textRect_.width(), textRect_.height()};
+    dc.draw_text(text, need, kLabelFormat | plat::DT_CALCRECT);
+    return need.height() <= textRect_.height();
 }
 
 const plat::Font& CReadoutBox::CaptionFont() const {

@@ -23,8 +23,9 @@ class CReadoutBox : public CScreenWidget, public IGroupChild {
     bool IsEnabled() const;
     // Whether one line of text fits across the box in its font.
     bool LineFits(const core::Text& line) const;
-    // Whether every line of a text of several lines fits across the box
-    // (in the smallest font its caption may take).
+    // Whether every line of a text of several lines fits across the box and
+    // all of them within its height (in the smallest font its caption may
+    // take).
     bool LinesFit(const core::Text& text) const;
     bool NeedsUpdate() const override { return barDirty_ || textDirty_ || frameDirty_; }
     void SetTitle(const core::Text& text);

@@ -1,5 +1,7 @@
 #include "widgets/readout_panel.h"
 
+#include <optional>
+
 #include "core/res_string.h"
 #include "core/units.h"
 
@@ -197,11 +199,14 @@ void CReadoutPanel::ShowFrequencyRow(const CFrequencyRange* range, uint32_t form
     const uint64_t values[kColumns] = {range->GetStart(), range->GetSpan(), range->GetCentre(),
                                        range->GetStop()};
     if (cellLayout_) {
+        if (format == 0) {
+            ShowFrequencyCells(row, {labels[0], labels[1], labels[2], labels[3]},
+                               {values[0], values[1], values[2], values[3]});
+            return;
+        }
         for (int c = 0; c < kColumns; ++c)
             SetCellText(labels[c],
-                        format == 0 ? FrequencyForms(values[c], true)
-                                    : core::ValueForms(
-                                          FormatValue(values[c], format, false, true, false, 0)),
+                        core::ValueForms(FormatValue(values[c], format, false, true, false, 0)),
                         row, c, 0);
         return;
     }
@@ -212,6 +217,51 @@ void CReadoutPanel::ShowFrequencyRow(const CFrequencyRange* range, uint32_t form
             LoadResString(labels[c]) + u" " + FormatValue(values[c], format, false, true, false, 0);
     }
     captions_[static_cast<size_t>(row)] = caption;
+}
+
+void CReadoutPanel::ShowFrequencyCells(int row, const std::array<uint32_t, kColumns>& labels,
+                                       const std::array<uint64_t, kColumns>& hertz) {
+    const std::vector<std::vector<core::Text>> levels = FrequencyRowForms(hertz, true);
+    // The labels first: the room of each value is what its label leaves.
+    std::array<bool, kColumns> changed{};
+    for (int c = 0; c < kColumns; ++c)
+        if (CTextWidget* cell = GetCell(row, c))
+            changed[static_cast<size_t>(c)] =
+                cell->SetLabelIdValueColor(labels[static_cast<size_t>(c)],
+                                           core::ValueForms(levels.front()[static_cast<size_t>(c)]),
+                                           0) != 0;
+    // The finest level that fits beside the labels' shares; where none does,
+    // the labels give up the room their texts leave in their shares.
+    const auto fitting = [&]() -> std::optional<size_t> {
+        for (size_t k = 0; k < levels.size(); ++k) {
+            bool all = true;
+            for (int c = 0; c < kColumns && all; ++c)
+                if (const CTextWidget* cell = GetCell(row, c))
+                    all = cell->FitsBesideLabel(levels[k][static_cast<size_t>(c)]);
+            if (all) return k;
+        }
+        return std::nullopt;
+    };
+    const auto narrow = [&](bool on) {
+        for (int c = 0; c < kColumns; ++c)
+            if (CTextWidget* cell = GetCell(row, c); cell && cell->SetNarrowLabel(on))
+                changed[static_cast<size_t>(c)] = true;
+    };
+    narrow(false);
+    std::optional<size_t> chosen = fitting();
+    if (!chosen) {
+        narrow(true);
+        chosen = fitting();
+        if (!chosen) chosen = levels.size() - 1;
+    }
+    for (int c = 0; c < kColumns; ++c) {
+        CTextWidget* cell = GetCell(row, c);
+        if (!cell) continue;
+        const bool again = cell->SetLabelIdValueColor(
+                               labels[static_cast<size_t>(c)],
+                               core::ValueForms(levels[*chosen][static_cast<size_t>(c)]), 0) != 0;
+        if (again || changed[static_cast<size_t>(c)]) RedrawCell(0, 0, row, c);
+    }
 }
 
 void CReadoutPanel::ShowFrequencyCaption(const CFrequencyRange* range) {

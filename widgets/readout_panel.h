@@ -37,6 +37,11 @@ class CReadoutPanel : public CScreenWidget {
     void RedrawCell(int ignored1, int ignored2, int row, int column);
     void RedrawRows(int argument, bool full, ColorSchemeIndex color);
     void ShowFrequencyRow(const CFrequencyRange* range, uint32_t format, int row);
+    // The four cells of a cell-layout row with frequencies: each cell's
+    // label and its value, all values with one resolution, the finest at
+    // which every value fits beside its label (FrequencyRowForms).
+    void ShowFrequencyCells(int row, const std::array<uint32_t, 4>& labels,
+                            const std::array<uint64_t, 4>& hertz);
     void ShowFrequencyCaption(const CFrequencyRange* range);
     ColorSchemeIndex GetHighlightColour() const { return highlight_; }
     void ClearRow(int row);

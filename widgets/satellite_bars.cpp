@@ -22,10 +22,12 @@ CSatelliteBars::~CSatelliteBars() = default;
 
 void CSatelliteBars::Update(const CGsvSentence* sentence) {
     SetFromSentence(sentence);
+    if (!hasSet_) return;
     for (auto& bar : bars_) bar->Draw();
 }
 
 void CSatelliteBars::SetFromSentence(const CGsvSentence* sentence) {
+    hasSet_ = sentence != nullptr;
     int n = 0;
     if (sentence)
         n = std::min({sentence->GetSatellitesInView(), sentence->GetSatelliteCount(), kBarCount});
@@ -49,5 +51,6 @@ core::Text CSatelliteBars::GetCaption(int i) const {
 }
 
 void CSatelliteBars::Draw(plat::Dc& dc) const {
+    if (!hasSet_) return;
     for (const auto& bar : bars_) bar->Draw(dc);
 }

@@ -94,9 +94,7 @@ int CTextWidget::SetTexts(const core::Text& label, const core::ValueForms& value
         label_->SetText(label);
         // A label longer than its share takes the room it needs from the
         // value, which starts after it.
-        const int least = fitsValue_ ? label_->rect.left : split_;
-        label_->rect.right =
-            std::clamp(label_->rect.left + bold_.text_extent(label).cx + 2, least, rect_.right);
+        FitLabelRect();
         changed = true;
     }
     // The text of the value shown, given alone, keeps that value's forms.
@@ -107,6 +105,20 @@ int CTextWidget::SetTexts(const core::Text& label, const core::ValueForms& value
         changed = true;
     }
     return changed ? 1 : 0;
+}
+
+void CTextWidget::FitLabelRect() {
+    if (!label_ || measured_) return;
+    const int least = fitsValue_ || narrowLabel_ ? label_->rect.left : split_;
+    label_->rect.right = std::clamp(label_->rect.left + bold_.text_extent(label_->Text()).cx + 2,
+                                    least, rect_.right);
+}
+
+bool CTextWidget::SetNarrowLabel(bool on) {
+    if (on == narrowLabel_) return false;
+    narrowLabel_ = on;
+    FitLabelRect();
+    return true;
 }
 
 void CTextWidget::Widen(int right) {
@@ -222,6 +234,12 @@ bool CTextWidget::FitsWithoutLabel(const core::Text& value) const {
     if (!label_ || !value_) return true;  // not created: nothing to measure against
     const plat::Font& font = value_->font ? *value_->font : font_;
     return font.text_extent(value).cx <= rect_.right - label_->rect.left;
+}
+
+bool CTextWidget::FitsBesideLabel(const core::Text& value) const {
+    if (!label_ || !value_) return true;
+    const plat::Font& font = value_->font ? *value_->font : font_;
+    return font.text_extent(value).cx <= rect_.right - ValueLeft();
 }
 
 int CTextWidget::ValueLeft() const {

@@ -48,6 +48,10 @@ class CTextWidget : public CScreenWidget {
     // characters from its middle for an ellipsis; the label is then only
     // as wide as its text. Set before Create.
     void SetFitsValue(bool on) { fitsValue_ = on; }
+    // With `on` the label is only as wide as its text and the value takes
+    // the rest of the share the label had; off, the label keeps its share.
+    // True when that changed.
+    bool SetNarrowLabel(bool on);
     // Widens the widget to `right`; the label keeps its place and the
     // value takes the room gained.
     void Widen(int right);
@@ -57,6 +61,9 @@ class CTextWidget : public CScreenWidget {
     // Whether `value`, shown without a label, fits the cell's whole width
     // in the value's font (true before the cell is created).
     bool FitsWithoutLabel(const core::Text& value) const;
+    // Whether `value` fits the room the cell's label leaves it, in the
+    // value's font (true before the cell is created).
+    bool FitsBesideLabel(const core::Text& value) const;
 
     core::Text GetLabel() const { return label_ ? label_->Text() : core::Text(); }
     core::Text GetValue() const { return value_ ? value_->Text() : core::Text(); }
@@ -72,6 +79,8 @@ class CTextWidget : public CScreenWidget {
     void Paint(plat::Dc& dc, Part part);
     // Where the value starts (label and value present).
     int ValueLeft() const;
+    // The label's rectangle for its text: its share, or its text's width alone.
+    void FitLabelRect();
     // The font and text the value is drawn with: the first of its forms
     // that fits the room right of the label (a name ends in an ellipsis),
     // or in a smaller font first where the widget may take one.
@@ -93,6 +102,7 @@ class CTextWidget : public CScreenWidget {
     bool valueColorSet_ = false;  // the value keeps the colour it was given
     int splitCode_ = kSplitNarrow;
     bool fitsValue_ = false;
+    bool narrowLabel_ = false;
     // The smaller fonts a fitted value may take, largest first.
     std::vector<plat::Font> fitFonts_;
     int split_ = 0;       // where the label's share of the width ends

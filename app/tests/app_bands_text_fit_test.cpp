@@ -5,13 +5,18 @@
 // rectangle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "app/tests/dialog_fit.h"
 #include "app/tests/system_screens_support.h"
+#include "core/res_string.h"
 #include "dialogs/channel_editor_dlg.h"
+#include "files/meas_setup.h"
+#include "files/setup_services.h"
 #include "platform/framework/dialog.h"
+#include "screens/measurement_base.h"
 
 using namespace system_screens;
 
@@ -21,7 +26,10 @@ using dialog_fit::OpenDialog;
 
 class BandsTextFit : public SystemScreens,
                      public dialog_fit::DialogFit,
-                     public ::testing::WithParamInterface<int> {};
+                     public ::testing::WithParamInterface<int> {
+  protected:
+    void ExpectWholeListKey(int downs, const std::string& after);
+};
 
 TEST_P(BandsTextFit, BandAndChannelDialogs) {
     root.Write("FlashFX Disk/System/language.txt", std::to_string(GetParam()));
@@ -73,6 +81,43 @@ TEST_P(BandsTextFit, ChannelEditorWithALongBandName) {
     EXPECT_TRUE(text.starts_with("Größe")) << text;
     EXPECT_TRUE(text.ends_with("-Kanal")) << text;
     EXPECT_TRUE(failures.empty()) << failures.size() << " texts do not fit:\n" << Report();
+}
+
+// The frequency page's list key names the chosen band whole: its title and
+// every word of the band's name on lines that fit the key, nothing cut.
+// The band is row `downs` of the band list; `after` are the keys that
+// follow its choice.
+void BandsTextFit::ExpectWholeListKey(int downs, const std::string& after) {
+    root.Write("FlashFX Disk/System/language.txt", std::to_string(GetParam()));
+    root.Write("FlashFX Disk/System/mode.txt", "2");
+    std::string key, whole;
+    Probe(21, [&] {
+        auto* screen = dynamic_cast<CMeasurementBase*>(Current());
+        ASSERT_NE(screen, nullptr);
+        screen->ShowSoftKeys(0, -1);
+        CheckKeys(screen->soft_key_menu(), "frequency page");
+        key = Utf8(SoftKeyText(*screen, 6));
+        const ISetupBand* band = screen->GetSetup() ? screen->GetSetup()->GetBand() : nullptr;
+        ASSERT_NE(band, nullptr);
+        // The key's pattern is its title, a line break and the name.
+        const core::Text pattern = LoadResString(64135);
+        whole = Utf8(pattern.substr(0, pattern.find(u'\n')) + u" " + band->GetName());
+    });
+    std::string script = "wait 1500\nkey shift+F1\nkey F7\n";
+    for (int i = 0; i < downs; ++i) script += "key DOWN\n";
+    script += "key RETURN\nwait 300\n" + after + "wait 300\nkey F21\nquit\n";
+    ASSERT_EQ(Run(script), 0);
+    std::replace(key.begin(), key.end(), '\n', ' ');
+    EXPECT_EQ(key, whole);
+    EXPECT_TRUE(failures.empty()) << failures.size() << " texts do not fit:\n" << Report();
+}
+
+TEST_P(BandsTextFit, TheListKeyNamesTheWholeBand) {
+    ExpectWholeListKey(12, "");
+}
+
+TEST_P(BandsTextFit, TheListKeyNamesTheWholeBandWithAChannel) {
+    ExpectWholeListKey(2, "key shift+F1\nkey F8\nkey F1\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, BandsTextFit, ::testing::Values(9, 4),

@@ -363,6 +363,61 @@ TEST_F(GpsSilence, ALineOfBadChecksumsHasNoFix) {
     });
 }
 
+// A sentence with its checksum, carriage return and line feed.
+std::string Sentence(const std::string& body) {
+    unsigned sum = 0;
+    for (char c : body) sum ^= static_cast<unsigned char>(c);
+    char tail[8];
+    std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
+    return "$" + body + tail;
+}
+
+// A receiver whose sentences pass their checksums but whose values no place
+// on earth and no clock can have (latitude 100 degrees, longitude 1000, an
+// infinite altitude, the 32nd of January at 25 o'clock), and that never
+// sends a satellite set: the box shows none of those values and no bars.
+TEST_F(SystemScreens, TheGpsBoxShowsNoValueOutOfItsRange) {
+    sim::Scene scene;
+    scene.peripherals.com1 = "none";
+    WriteScene(scene);
+    std::string line;
+    for (int i = 0; i < 40; ++i)
+        line += Sentence("GPGGA,250000,10000.000,N,100000.000,E,1,08,0.9,inf,M,46.9,M,,") +
+                Sentence("GPRMC,250000,A,10000.000,N,100000.000,E,022.4,084.4,320199,003.1,W");
+    const fs::path png = root.path() / "gps.png";
+    GpsShown shown;
+    std::string utc;
+    Probe(21, [&] {
+        plat::serial::set_port_peer(u"com1", [line](int fd) {
+            return std::make_unique<sim::LinePeer>(fd, std::make_unique<sim::NmeaReplay>(line, 0));
+        });
+    });
+    Probe(22, [&] {
+        CAboutGpsDlg* box = OpenBox<CAboutGpsDlg>(Tools());
+        shown = ReadGpsBox(box);
+        utc = Field(box, CAboutGpsDlg::kUtc);
+    });
+    ASSERT_EQ(Run("wait 1500\nkey F21\nkey F17\nwait 300\nkey F14\nwait 3000\nshot " +
+                  png.string() + "\nkey F22\nquit\n"),
+              0);
+    EXPECT_EQ(shown.latitude, "");
+    EXPECT_EQ(shown.longitude, "");
+    EXPECT_EQ(shown.altitude, "");
+    EXPECT_EQ(utc, "");
+    EXPECT_EQ(shown.fix, "No Fix");
+    EXPECT_TRUE(shown.satellites.empty());
+    // No bar stands where the twelve bars would (x 325 to 669, y 340 to
+    // 440): no column there is black from top to bottom.
+    const Screen shot = specan_screen::ReadPng(png);
+    ASSERT_FALSE(shot.bytes.empty());
+    for (int i = 0; i < 12; ++i) {
+        const int x = static_cast<int>(325 + 29.5 * i) + 10;
+        int black = 0;
+        for (int y = 340; y < 440; ++y) black += shot.At(x, y) == Rgb{0, 0, 0} ? 1 : 0;
+        EXPECT_LT(black, 100) << "a bar stands at x " << x;
+    }
+}
+
 // Coordinates round to the digits shown before they carry into minutes and
 // degrees; the sign stands once, on the degrees.
 TEST(GpsBoxTexts, CoordinatesRoundCarryAndSignOnce) {

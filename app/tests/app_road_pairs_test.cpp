@@ -87,4 +87,26 @@ std::vector<Row> SingleSweeps() {
 
 INSTANTIATE_TEST_SUITE_P(SingleSweep, RoadPairs, ::testing::ValuesIn(SingleSweeps()), TestName);
 
+// Escape on a page under the file menu (the trace log, the screen image and
+// the help page) returns to the file menu whole: its soft keys, its hint
+// and its menu key, as the file menu key shows them.
+std::vector<Row> FilePageEscapes() {
+    std::vector<Row> rows;
+    const std::pair<const char*, int> screens[] = {{"spectrum analyzer", 2},
+                                                   {"network analyzer", 1}};
+    const std::pair<const char*, const char*> pages[] = {
+        {"trace log", "F3"}, {"screen image", "F6"}, {"help", "F8"}};
+    for (int language : {kEnglish, kMandarin})
+        for (const auto& [screen, start] : screens)
+            for (const auto& [page, key] : pages)
+                rows.push_back({.name = std::string(screen) + " escape from the " + page + " page",
+                                .language = language,
+                                .scene = QuietScene(),
+                                .a = {start, "shift+F6"},
+                                .b = {start, std::string("shift+F6 ") + key + " ESCAPE"}});
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(FilePages, RoadPairs, ::testing::ValuesIn(FilePageEscapes()), TestName);
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,9 @@
 #include "dialogs/text_entry_dlg.h"
 #include "dialogs/time_date_dlg.h"
 #include "language/tests/language_test_support.h"
+#include "platform/framework/date_time.h"
 #include "platform/gfx/bitmap.h"
+#include "platform/kernel/clock.h"
 #include "platform/window/window.h"
 #include "screens/specan/specan_mode.h"
 #include "screens/system/setup_mode.h"
@@ -158,6 +161,31 @@ TEST_P(SystemDialogs, TheClocksDialogSpeaksTheLanguage) {
     // The step entry's caption has a text in both tables.
     EXPECT_FALSE(LoadResString(63179).empty());
     EXPECT_FALSE(zh.at(63179).empty());
+}
+
+// The clock's dialog shows today's date in the order every date of the
+// instrument reads, month/day/year, as the title bar's clock and the save
+// dialogs write it.
+TEST_P(SystemDialogs, TheClocksDialogReadsMonthDayYear) {
+    std::string shown, today;
+    Probe(21, [&] {
+        CTimeDateDlg* dlg = nullptr;
+        for (plat::Window* w : plat::top_level_windows())
+            if (auto* d = dynamic_cast<CTimeDateDlg*>(w); d && w->is_visible()) dlg = d;
+        ASSERT_NE(dlg, nullptr);
+        auto* picker =
+            dynamic_cast<plat::CDateTimeCtrl*>(dlg->GetDlgItem(CTimeDateDlg::kDatePicker));
+        ASSERT_NE(picker, nullptr);
+        shown = Utf8(picker->FormatText());
+        const plat::SystemTime now = plat::local_time();
+        char text[16];
+        std::snprintf(text, sizeof text, "%02u/%02u/%04u", now.month, now.day, now.year);
+        today = text;
+    });
+    ASSERT_EQ(Run("wait 1500\nkey F17\nwait 300\nkey F5\nwait 300\nkey F21\nkey F8\nwait 300\n"
+                  "quit\n"),
+              0);
+    EXPECT_EQ(shown, today);
 }
 
 // The mode selection's rows read as the table's labels on one line: a

@@ -20,6 +20,7 @@
 
 #include "app/tests/product_run.h"
 #include "core/frequency_range.h"
+#include "core/res_string.h"
 #include "dialogs/band_select_dlg.h"
 #include "dialogs/channel_editor_dlg.h"
 #include "dialogs/setup_select_dlg.h"
@@ -35,6 +36,7 @@
 #include "widgets/graph_widget.h"
 #include "widgets/readout_panel.h"
 #include "widgets/soft_key_menu.h"
+#include "widgets/text_fit.h"
 #include "widgets/text_widget.h"
 
 using product_test::ProductRun;
@@ -89,6 +91,10 @@ struct Look {
     int sweeps = 0;
     uint64_t start = 0;     // the first point's frequency
     std::string reference;  // the reference key's caption
+    // The frequency row as drawn (start, span, centre, stop), each value as
+    // its cell fits it, and the setup's range the row shows.
+    std::vector<DrawnText> row;
+    uint64_t range[4] = {0, 0, 0, 0};
 };
 
 class ValuesByKeys : public ::testing::TestWithParam<int> {
@@ -129,6 +135,18 @@ class ValuesByKeys : public ::testing::TestWithParam<int> {
                 l.start = d->positions[0];
             }
             l.sweeps = s->GetCompletedSweeps();
+            DrawnTexts readouts;
+            s->readout_panel()->CollectTexts(readouts);
+            for (const DrawnText& t : readouts)
+                if (t.where.rfind("row 1 cell ", 0) == 0 && t.where.ends_with(" value"))
+                    l.row.push_back(t);
+            if (const CFrequencyRange* r =
+                    s->GetSetup() ? s->GetSetup()->GetFrequencyRange() : nullptr) {
+                l.range[0] = r->GetStart();
+                l.range[1] = r->GetSpan();
+                l.range[2] = r->GetCentre();
+                l.range[3] = r->GetStop();
+            }
             if (CReadoutBox* key = s->soft_key_menu()->Key(1)) {
                 DrawnTexts captions;
                 key->CollectTexts(captions);
@@ -161,6 +179,14 @@ class ValuesByKeys : public ::testing::TestWithParam<int> {
             "key shift+F1\nkey F3\nkey 2\nkey 9\nkey 9\nkey 9\nkey POINT\nkey 9\nkey 9\nkey 9\n"
             "key 9\nkey 9\nkey 9\nkey F3\nkey F4\nkey 0\nkey POINT\nkey 0\nkey 0\nkey 1\nkey F3\n");
         After([](const Look& l) { return l.start == 2'999'999'499u; });
+    }
+    // Centre `megahertz` (typed as written) with a span of 1 kHz, once the
+    // graph shows a sweep of that span.
+    void OneKilohertzAt(const std::string& megahertz) {
+        std::string keys = "key shift+F1\nkey F3\n";
+        for (char c : megahertz) keys += c == '.' ? "key POINT\n" : std::string("key ") + c + "\n";
+        run->Type(keys + "key F3\nkey F4\nkey 0\nkey POINT\nkey 0\nkey 0\nkey 1\nkey F3\n");
+        After([](const Look& l) { return l.range[1] == 1000 && l.start == l.range[0]; });
     }
     // The amplitude page's units page, unit key `key`.
     void Unit(int key) { run->Type("key shift+F3\nkey F7\nkey F" + std::to_string(key) + "\n"); }
@@ -615,6 +641,109 @@ TEST_P(ValuesByKeys, ABandListFilesChannelTunesToItsHertz) {
     EXPECT_EQ(Hertz(ValueOf(rows[CChannelEditorDlg::kChannelCentre])), 1842.6e6)
         << rows[CChannelEditorDlg::kChannelCentre];
     run->Type("key ESCAPE\n");
+}
+
+namespace {
+
+// A frequency text "<number> <unit>": its hertz in tenths of the last digit
+// shown, as the resolution that digit has.
+struct FrequencyText {
+    bool ok = false;
+    uint64_t hertz = 0;       // the number read in hertz (whole)
+    uint64_t resolution = 0;  // hertz of its last digit
+};
+
+FrequencyText ReadFrequency(const std::string& text) {
+    static const std::regex form(R"(^\s*([0-9]+)(?:\.([0-9]+))?\s*(Hz|kHz|MHz|GHz)\s*$)");
+    std::smatch m;
+    FrequencyText f;
+    if (!std::regex_match(text, m, form)) return f;
+    const std::map<std::string, int> digits = {{"Hz", 0}, {"kHz", 3}, {"MHz", 6}, {"GHz", 9}};
+    const int unit = digits.at(m[3]);
+    const std::string decimals = m[2];
+    const int places = static_cast<int>(decimals.size());
+    if (places > unit) return f;
+    uint64_t scale = 1;
+    for (int i = 0; i < unit - places; ++i) scale *= 10;
+    f.hertz = std::stoull(std::string(m[1]) + decimals) * scale;
+    f.resolution = scale;
+    f.ok = true;
+    return f;
+}
+
+}  // namespace
+
+// The frequency row reads its four values with one resolution, the one
+// that tells start, centre and stop apart, each the setup's hertz rounded
+// once to it, and each fits its cell: a 1 kHz span at the top of the band
+// (its centre 3.5999995 GHz) and one at 1842.6 MHz.
+TEST_P(ValuesByKeys, TheFrequencyRowReadsOneResolution) {
+    Begin(R"({"receiver": {"noise_variation": false}})");
+    for (const char* centre : {"3600", "1842.6"}) {
+        SCOPED_TRACE(centre);
+        OneKilohertzAt(centre);
+        const Look l = After([](const Look& l) { return l.row.size() == 4; });
+        ASSERT_EQ(l.row.size(), 4u);
+        FrequencyText read[4];
+        for (size_t i = 0; i < 4; ++i) {
+            const std::string text = plat::to_utf8(l.row[i].text);
+            read[i] = ReadFrequency(text);
+            ASSERT_TRUE(read[i].ok) << l.row[i].where << " \"" << text << "\"";
+            const uint64_t step = read[i].resolution;
+            const uint64_t want = (l.range[i] + step / 2) / step * step;
+            EXPECT_EQ(read[i].hertz, want)
+                << l.row[i].where << " \"" << text << "\" for " << l.range[i] << " Hz";
+            EXPECT_TRUE(MeasureOverflow(l.row[i]).Fits())
+                << l.row[i].where << " \"" << text << "\"";
+        }
+        for (size_t i = 1; i < 4; ++i)
+            EXPECT_EQ(read[i].resolution, read[0].resolution)
+                << plat::to_utf8(l.row[0].text) << " | " << plat::to_utf8(l.row[i].text);
+        // Start, centre and stop differ, and so do their texts.
+        for (size_t i : {0u, 2u})
+            for (size_t j : {2u, 3u})
+                if (i < j && l.range[i] != l.range[j])
+                    EXPECT_NE(read[i].hertz, read[j].hertz)
+                        << plat::to_utf8(l.row[i].text) << " | " << plat::to_utf8(l.row[j].text);
+    }
+}
+
+// A marker at the right edge of the full span stays off the narrow span
+// tuned after it; switched off there, it leaves its field blank.
+TEST_P(ValuesByKeys, AMarkerSwitchedOffLeavesItsFieldBlank) {
+    Begin(R"({"receiver": {"noise_variation": false}})");
+    run->Type("key shift+F5\nkey F2\nwheel 1000\n");  // M1 on, to the last point
+    After([](const Look& l) { return l.cell.find("M1") != std::string::npos; });
+    OneKilohertzAt("1842.6");
+    run->Type("key shift+F5\nkey F2\n");  // M1 off
+    const Look l = After([](const Look& l) { return l.cell.find("M1") == std::string::npos; });
+    EXPECT_EQ(l.cell.find_first_not_of(' '), std::string::npos) << "\"" << l.cell << "\"";
+}
+
+// The demodulation row names the type as its key does, in the screens'
+// language: the wide-band FM of a first start.
+TEST_P(ValuesByKeys, TheDemodulationRowNamesTheTypeAsItsKeyDoes) {
+    Begin(R"({"receiver": {"noise_variation": false}})");
+    run->Type("key shift+F4\nkey F6\nkey F1\n");  // demodulation on
+    std::string row, key;
+    const bool shown = run->Await([&] {
+        run->OnUi([&] {
+            CMeasurementBase* s = run->Measurement();
+            if (!s || !s->readout_panel()) return;
+            if (const CTextWidget* cell = s->readout_panel()->GetCell(4, 1))
+                row = plat::to_utf8(cell->GetValue());
+            if (CReadoutBox* box = s->soft_key_menu()->Key(1)) {
+                DrawnTexts captions;
+                box->CollectTexts(captions);
+                key = captions.empty() ? std::string() : plat::to_utf8(captions.front().text);
+            }
+        });
+        return row.find_first_not_of(' ') != std::string::npos &&
+               key.find('\n') != std::string::npos;
+    });
+    ASSERT_TRUE(shown) << "row \"" << row << "\", key \"" << key << "\"";
+    EXPECT_EQ(row, plat::to_utf8(LoadResString(64244)));
+    EXPECT_EQ(key.substr(key.rfind('\n') + 1), row) << key;
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ValuesByKeys, ::testing::Values(9, 4),

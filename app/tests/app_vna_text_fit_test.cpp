@@ -33,6 +33,7 @@
 #include "widgets/readout_panel.h"
 #include "widgets/soft_key_menu.h"
 #include "widgets/tests/text_overlap.h"
+#include "widgets/text_widget.h"
 
 using namespace system_screens;
 
@@ -77,6 +78,48 @@ TEST_P(VnaTextFit, CableListAndWizard) {
     EXPECT_EQ(checked, 3);
     EXPECT_GT(measured, 20);
     EXPECT_TRUE(failures.empty()) << failures.size() << " texts do not fit:\n" << Report();
+}
+
+// Without a cable chosen the distance-to-fault screen names no cable in
+// the screens' language, as the string table gives it: the cable page's
+// key, the row under the graph and the wizard's cable field, never the
+// list's own name "None" in another language.
+TEST_P(VnaTextFit, NoCableReadsInTheScreensLanguage) {
+    root.Write("FlashFX Disk/System/language.txt", std::to_string(GetParam()));
+    root.Write("FlashFX Disk/System/mode.txt", "1");
+    const std::string backup = "FlashFX Disk/My Setups/Backup/";
+    root.Write(backup + "Backup VNA.tws",
+               Replaced(root.Read(backup + "Factory VNA.tws"), "<measurement id = frequency sweep>",
+                        "<measurement id = distance to fault>"));
+    std::string row, keys, field, none_row, none_key;
+    Probe(21, [&] {
+        // The table's texts while the program speaks its language.
+        none_row = Utf8(LoadResString(64303));
+        none_key = Utf8(LoadResString(658));
+        auto* screen = dynamic_cast<CVnaMode*>(Current());
+        ASSERT_NE(screen, nullptr);
+        if (const CTextWidget* cell = screen->readout_panel()->GetCell(4, 0))
+            row = Utf8(cell->GetValue());
+        for (int k = 0; k < CSoftKeyMenu::kKeyCount; ++k)
+            keys += Utf8(SoftKeyText(*screen, k)) + "|";
+    });
+    Probe(22, [&] {
+        plat::CWnd* wizard = OpenDialog();
+        ASSERT_NE(wizard, nullptr);
+        if (plat::CWnd* name = wizard->GetDlgItem(1102)) field = Utf8(name->GetWindowText());
+    });
+    std::string waits;
+    for (int i = 0; i < 10; ++i) waits += "wait 1000\n";
+    // Page 27 (M4) and the cable page (S5); back, and the wizard (S8, S7).
+    ASSERT_EQ(Run(waits + "key F16\nkey F5\nwait 200\nkey F21\nkey F8\nkey F7\nwait 200\n"
+                          "key F22\nkey ESCAPE\nquit\n"),
+              0);
+    EXPECT_EQ(row, none_row);
+    EXPECT_NE(keys.find(none_key), std::string::npos) << keys;
+    EXPECT_EQ(field, none_key);
+    if (GetParam() == 4)
+        for (const std::string& shown : {row, keys, field})
+            EXPECT_EQ(shown.find("None"), std::string::npos) << shown;
 }
 
 // The calibration cell with the longest texts it shows: a one-port

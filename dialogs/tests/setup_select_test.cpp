@@ -372,11 +372,11 @@ TEST(SetupTexts, SizesTimesAndDates) {
         int hour, minute, second;
         const char16_t* stamp;
         const char16_t* date_time;
-    } times[] = {{0, 5, 0, u"12:05AM/08-Dec-2026", u"12:05:00 AM 08/12/2026"},
-                 {0, 30, 0, u"12:30AM/08-Dec-2026", u"12:30:00 AM 08/12/2026"},
-                 {12, 30, 0, u"12:30PM/08-Dec-2026", u"12:30:00 PM 08/12/2026"},
-                 {13, 5, 9, u"1:05PM/08-Dec-2026", u"01:05:09 PM 08/12/2026"},
-                 {23, 59, 59, u"11:59PM/08-Dec-2026", u"11:59:59 PM 08/12/2026"}};
+    } times[] = {{0, 5, 0, u"12:05AM/08-Dec-2026", u"12:05:00 AM 12/08/2026"},
+                 {0, 30, 0, u"12:30AM/08-Dec-2026", u"12:30:00 AM 12/08/2026"},
+                 {12, 30, 0, u"12:30PM/08-Dec-2026", u"12:30:00 PM 12/08/2026"},
+                 {13, 5, 9, u"1:05PM/08-Dec-2026", u"01:05:09 PM 12/08/2026"},
+                 {23, 59, 59, u"11:59PM/08-Dec-2026", u"11:59:59 PM 12/08/2026"}};
     for (const auto& t : times) {
         const std::time_t when = MakeLocal(2026, 12, 8, t.hour, t.minute, t.second);
         EXPECT_EQ(setup_texts::FormatTimeStamp(when), t.stamp);

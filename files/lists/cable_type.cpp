@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/res_string.h"
 #include "platform/text/number_text.h"
 #include "platform/text/utf.h"
 
@@ -130,4 +131,10 @@ core::Text CCableType::FormatLossPerFootById(int32_t id) {
 core::Text CCableType::FormatVpById(int32_t id) {
     CCableType* c = FindById(id);
     return c ? c->FormatVp() : core::Text();
+}
+
+core::Text CableShownName(const CCableType* cable, uint32_t none_id) {
+    if (!cable || cable->GetName().empty() || cable->GetName() == kNoCableName)
+        return LoadResString(none_id);
+    return cable->GetName();
 }

@@ -6,8 +6,18 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "core/text.h"
+
+class CCableType;
+
+// The name a list's head "None" (no cable) has in the files.
+inline constexpr std::u16string_view kNoCableName = u"None";
+
+// A cable's name as the screens show it: no cable, one without a name or the
+// head "None" read as the string `none_id` in the language of the screens.
+core::Text CableShownName(const CCableType* cable, uint32_t none_id);
 
 class CCableType {
   public:

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 
 #include "platform/text/number_text.h"
@@ -18,6 +19,11 @@ constexpr double kMinutesPerDegree = 60.0;
 constexpr int kFirstSatelliteField = 4;
 constexpr int kFieldsPerSatellite = 4;
 constexpr double kMaxFormattedTime = 1e9;
+constexpr double kHoursPerDay = 24, kMinutesPerHour = 60, kSecondsAfterLeap = 61;
+// An altitude lies between the deepest sea floor and the edge of space.
+constexpr double kLowestAltitude = -11000.0, kHighestAltitude = 100000.0;
+constexpr int kMonths = 12;
+constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
 
 // A number from a field; 0 when the field holds none.
 double Number(std::string_view field) {
@@ -34,6 +40,33 @@ uint32_t Unsigned(std::string_view field) {
 
 std::string_view Field(const std::vector<std::string_view>& fields, size_t i) {
     return i < fields.size() ? fields[i] : std::string_view{};
+}
+
+// A height field: its value, valid only when the field holds one within the
+// heights a receiver can be at.
+CDoubleValue Height(std::string_view field) {
+    const double v = Number(field);
+    return {v, !field.empty() && v >= kLowestAltitude && v <= kHighestAltitude};
+}
+
+bool AllDigits(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
+}
+
+// "mm/dd/20yy" of a ddmmyy field; empty when the field is no calendar day.
+std::string CalendarDate(std::string_view d) {
+    if (d.size() != 6 || !AllDigits(d)) return {};
+    const int day = (d[0] - '0') * 10 + (d[1] - '0');
+    const int month = (d[2] - '0') * 10 + (d[3] - '0');
+    const int year = 2000 + (d[4] - '0') * 10 + (d[5] - '0');
+    if (month < 1 || month > kMonths || day < 1) return {};
+    static constexpr int kDays[kMonths] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    if (day > kDays[month - 1] || (month == 2 && day == 29 && !leap)) return {};
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d/%02d/%04d", month, day, year);
+    return text;
 }
 
 }  // namespace
@@ -61,13 +94,18 @@ std::vector<std::string_view> SplitNmeaFields(std::string_view text) {
 
 double ParseNmeaTime(std::string_view f) {
     if (f.size() < 4) return 0;
+    if (!AllDigits(f.substr(0, 4))) return kNone;
     const double hours = Number(f.substr(0, 2));
     const double minutes = Number(f.substr(2, 2));
     const double seconds = Number(f.substr(4));
+    if (hours >= kHoursPerDay || minutes >= kMinutesPerHour || !(seconds >= 0) ||
+        !(seconds < kSecondsAfterLeap))
+        return kNone;
     return hours * 3600 + minutes * 60 + seconds;
 }
 
-CGeoCoordinate ParseNmeaCoordinate(std::string_view value, std::string_view hemisphere) {
+CGeoCoordinate ParseNmeaCoordinate(std::string_view value, std::string_view hemisphere,
+                                   double max_degrees) {
     CGeoCoordinate c;
     // An empty or one-character field carries no position.
     if (value.size() < 2) return c;
@@ -78,18 +116,23 @@ CGeoCoordinate ParseNmeaCoordinate(std::string_view value, std::string_view hemi
     const double minutes = Number(value.substr(split));
     c.degrees = whole + minutes / kMinutesPerDegree;
     c.hemisphere = hemisphere.empty() ? 0 : hemisphere[0];
+    if (!(whole >= 0) || !(minutes >= 0) || !(minutes < kMinutesPerDegree) ||
+        !(c.degrees <= max_degrees))
+        c.degrees = kNone;
     return c;
 }
 
 CGgaSentence::CGgaSentence(const std::vector<std::string_view>& f) : CNmeaSentence(kGga) {
     time_ = ParseNmeaTime(Field(f, 1));
-    latitude_ = ParseNmeaCoordinate(Field(f, 2), Field(f, 3));
-    longitude_ = ParseNmeaCoordinate(Field(f, 4), Field(f, 5));
+    latitude_ = ParseNmeaCoordinate(Field(f, 2), Field(f, 3), kMaxLatitude);
+    longitude_ = ParseNmeaCoordinate(Field(f, 4), Field(f, 5), kMaxLongitude);
     fix_quality_ = static_cast<int>(std::min<uint32_t>(Unsigned(Field(f, 6)), INT_MAX));
     satellites_ = static_cast<int>(std::min<uint32_t>(Unsigned(Field(f, 7)), INT_MAX));
     hdop_ = Number(Field(f, 8));
-    altitude_ = {Number(Field(f, 9)), !Field(f, 9).empty()};
-    geoid_ = {Number(Field(f, 11)), !Field(f, 11).empty()};
+    altitude_ = Height(Field(f, 9));
+    geoid_ = Height(Field(f, 11));
+    // A fix whose position is out of range is no fix.
+    if (std::isnan(latitude_.degrees) || std::isnan(longitude_.degrees)) fix_quality_ = 0;
 }
 
 CGsvSentence::CGsvSentence(const std::vector<std::string_view>& f) : CNmeaSentence(kGsv) {
@@ -135,27 +178,23 @@ bool CGsvSentence::Merge(const CGsvSentence& m) {
 CRmcSentence::CRmcSentence(const std::vector<std::string_view>& f) : CNmeaSentence(kRmc) {
     time_ = ParseNmeaTime(Field(f, 1));
     status_ = Field(f, 2).empty() ? 0 : Field(f, 2)[0];
-    latitude_ = ParseNmeaCoordinate(Field(f, 3), Field(f, 4));
-    longitude_ = ParseNmeaCoordinate(Field(f, 5), Field(f, 6));
+    latitude_ = ParseNmeaCoordinate(Field(f, 3), Field(f, 4), kMaxLatitude);
+    longitude_ = ParseNmeaCoordinate(Field(f, 5), Field(f, 6), kMaxLongitude);
     speed_ = Number(Field(f, 7));
     course_ = Number(Field(f, 8));
-    const std::string_view d = Field(f, 9);
-    if (d.size() >= 6) {
-        char text[16];
-        std::snprintf(text, sizeof text, "%.2s/%.2s/20%.2s", d.data(), d.data() + 2, d.data() + 4);
-        date_ = text;
-    }
+    date_ = CalendarDate(Field(f, 9));
 }
 
 std::string CRmcSentence::FormatDateTime() const {
-    // A time field of garbage digits can be any size.
-    const double t = std::isfinite(time_) ? std::clamp(time_, 0.0, kMaxFormattedTime) : 0.0;
+    if (!std::isfinite(time_)) return date_;
+    const double t = std::clamp(time_, 0.0, kMaxFormattedTime);
     const int hours = static_cast<int>(t / 3600);
     const int minutes = static_cast<int>((t - hours * 3600.0) / 60);
     const double seconds = t - hours * 3600.0 - minutes * 60.0;
     char text[48];
-    std::snprintf(text, sizeof text, " %2.2d:%2.2d:", hours, minutes);
-    return date_ + text + plat::format_number("%05.2f", seconds);
+    std::snprintf(text, sizeof text, "%2.2d:%2.2d:", hours, minutes);
+    const std::string time = text + plat::format_number("%05.2f", seconds);
+    return date_.empty() ? time : date_ + " " + time;
 }
 
 std::unique_ptr<CNmeaSentence> ParseNmeaSentence(std::string_view text) {

@@ -17,6 +17,10 @@ struct CGeoCoordinate {
     double Radians() const;
 };
 
+// The largest latitude and longitude a coordinate field may give.
+inline constexpr double kMaxLatitude = 90.0;
+inline constexpr double kMaxLongitude = 180.0;
+
 struct CDoubleValue {
     double value = 0;
     bool valid = false;
@@ -114,9 +118,10 @@ class CRmcSentence : public CNmeaSentence {
     double GetLongitude() const { return longitude_.Signed(); }
     double GetSpeed() const { return speed_; }
     double GetCourse() const { return course_; }
-    // "dd/mm/20yy", empty without a date.
+    // "mm/dd/20yy", empty without a date or with one no calendar has.
     const std::string& GetDate() const { return date_; }
-    // The date and " hh:mm:ss.ss" of the UTC time.
+    // The date and " hh:mm:ss.ss" of the UTC time; a part the sentence did
+    // not give as a calendar or clock reading is left out.
     std::string FormatDateTime() const;
 
   private:
@@ -132,6 +137,10 @@ std::vector<std::string_view> SplitNmeaFields(std::string_view text);
 // A new sentence for "$GPGGA", "$GPGSV" or "$GPRMC"; null for any other.
 std::unique_ptr<CNmeaSentence> ParseNmeaSentence(std::string_view text);
 
-// Field readers (an empty or too short field gives 0).
+// Field readers (an empty or too short field gives 0). A field that is no
+// reading of a clock (hours above 23, minutes above 59, seconds of 61 or
+// more) or a coordinate beyond `max_degrees` (or with 60 minutes or more)
+// gives NaN: the sentence has no such value.
 double ParseNmeaTime(std::string_view field);
-CGeoCoordinate ParseNmeaCoordinate(std::string_view value, std::string_view hemisphere);
+CGeoCoordinate ParseNmeaCoordinate(std::string_view value, std::string_view hemisphere,
+                                   double max_degrees = kMaxLongitude);

@@ -57,7 +57,7 @@ bool CDateTimeCtrl::SetTime(const SystemTime& t) {
 
 CDateTimeCtrl::Field CDateTimeCtrl::field_kind(int index) const {
     static constexpr Field kTime[] = {kHour, kMinute, kSecond};
-    static constexpr Field kDate[] = {kDay, kMonth, kYear};
+    static constexpr Field kDate[] = {kMonth, kDay, kYear};
     return IsTimeFormat() ? kTime[index] : kDate[index];
 }
 
@@ -99,7 +99,7 @@ std::u16string CDateTimeCtrl::FormatText() const {
     if (IsTimeFormat()) {
         std::snprintf(buf, sizeof buf, "%02u:%02u:%02u", time_.hour, time_.minute, time_.second);
     } else {
-        std::snprintf(buf, sizeof buf, "%02u/%02u/%04u", time_.day, time_.month, time_.year);
+        std::snprintf(buf, sizeof buf, "%02u/%02u/%04u", time_.month, time_.day, time_.year);
     }
     return widen(buf);
 }

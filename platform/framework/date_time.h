@@ -1,8 +1,8 @@
 #pragma once
 // The date-time picker: a time (hours:minutes:seconds) or a date
-// (day/month/year) in fields. Left and Right move between the fields, Up and
-// Down change the selected field, wrapping within its range; a change that
-// would make an impossible date clamps the day to the month's length.
+// (month/day/year, the order of every date the instrument shows) in fields. Left and Right move
+// between the fields, Up and Down change the selected field, wrapping within its range; a change
+// that would make an impossible date clamps the day to the month's length.
 #include <cstdint>
 #include <string>
 

@@ -105,6 +105,7 @@ bool CMeasurementBase::OnScreenImageMenuKey(int key) {
             return changed;
         }
         case 7:
+        case kEscapeKey:
             ShowPage41(-1);
             return true;
         default:
@@ -155,7 +156,7 @@ bool CMeasurementBase::OnHelpMenuKey(int key) {
         SwitchToPage(kHelpPage, -1);
         return true;
     }
-    if (key == 7) {
+    if (key == 7 || key == kEscapeKey) {
         ShowPage41(-1);
         return true;
     }

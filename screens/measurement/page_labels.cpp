@@ -74,6 +74,35 @@ core::Text WrapListName(core::Text name) {
         }
     return name;
 }
+
+// The list key's caption: the title over the list name with up to two of
+// its blanks as line breaks; where the key has not the height for those
+// lines (a taller script), the name's words wrapped to the key's width on
+// as few lines as they take.
+core::ValueForms ListNameForms(const CSoftKeyMenu& m, int key, const core::Text& title,
+                               const core::Text& name) {
+    std::vector<core::Text> forms{FillPlace(title, WrapListName(name))};
+    if (const CReadoutBox* box = m.Key(key)) {
+        core::Text wrapped, line;
+        size_t start = 0;
+        while (start <= name.size()) {
+            size_t end = name.find(u' ', start);
+            if (end == core::Text::npos) end = name.size();
+            const core::Text word = name.substr(start, end - start);
+            start = end + 1;
+            if (line.empty())
+                line = word;
+            else if (box->LinesFit(line + u" " + word))
+                line += u" " + word;
+            else {
+                wrapped += line + u"\n";
+                line = word;
+            }
+        }
+        forms.push_back(FillPlace(title, wrapped + line));
+    }
+    return core::ValueForms(std::move(forms));
+}
 }  // namespace
 
 core::Text FillPlace(const core::Text& pattern, const core::Text& value) {
@@ -306,7 +335,7 @@ void FrequencyPage(CSoftKeyMenu& m, const CMeasSetup& setup, int key, const core
         if (list_name.empty())
             Text(m, 6, kIdFreqList);
         else
-            Text(m, 6, FillPlace(LoadResString(kIdListName), WrapListName(list_name)));
+            Text(m, 6, m.Fitting(ListNameForms(m, 6, LoadResString(kIdListName), list_name), 6));
     }
     Text(m, 7, channel_key ? kIdChannel : kBlankId);
 }

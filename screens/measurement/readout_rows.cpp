@@ -88,10 +88,10 @@ void CMeasurementBase::UpdateFrequencyReadout() {
                  kFrequencyRow, 3, 0);
         return;
     }
-    SetField(kIdStart, Frequency(range->GetStart()), kFrequencyRow, 0, 0);
-    SetField(kIdSpan, Frequency(range->GetSpan()), kFrequencyRow, 1, 0);
-    SetField(kIdCentre, Frequency(range->GetCentre()), kFrequencyRow, 2, 0);
-    SetField(kIdStop, Frequency(range->GetStop()), kFrequencyRow, 3, 0);
+    if (readout_panel_)
+        readout_panel_->ShowFrequencyCells(
+            kFrequencyRow, {kIdStart, kIdSpan, kIdCentre, kIdStop},
+            {range->GetStart(), range->GetSpan(), range->GetCentre(), range->GetStop()});
 }
 
 void CMeasurementBase::UpdateBandwidthReadout() {

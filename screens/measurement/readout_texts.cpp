@@ -85,9 +85,10 @@ int32_t CorrectDemodType(int32_t type) {
 }
 
 core::Text DemodTypeName(int32_t type) {
-    static constexpr const char16_t* kNames[] = {u"AM", u"WBand FM", u"NBand FM", u"Upper SSB",
-                                                 u"Lower SSB"};
-    return kNames[CorrectDemodType(type) - kDemodFirst];
+    // AM, wide-band FM, narrow-band FM, upper and lower sideband: the names
+    // the demodulation key shows, in the language of the screens.
+    static constexpr uint32_t kNameIds[] = {64243, 64244, 64245, 64247, 64246};
+    return LoadResString(kNameIds[CorrectDemodType(type) - kDemodFirst]);
 }
 
 core::Text CarrierLevelText(double level_dbm, uint32_t unit) {

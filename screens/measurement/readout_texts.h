@@ -42,6 +42,7 @@ core::Text AdjacentRatioText(float ratio);
 
 // The demodulation types 1..5; any other type is corrected to 2.
 int32_t CorrectDemodType(int32_t type);
+// The type's name from the string table (a type out of 1..5 reads as 2's).
 core::Text DemodTypeName(int32_t type);
 
 // A carrier or interference level (dBm) shown in `unit`: empty at or below

@@ -633,6 +633,7 @@ bool CMeasurementBase::OnLogMenuKey(int key) {
             lastKey[static_cast<size_t>(kLogPage)] = 1;
             return true;
         case 7:
+        case kEscapeKey:
             OpenFilePage(kFilePage);
             return true;
         default:

@@ -42,7 +42,9 @@ int HelpGroup(int menu, bool& shown) {
         shown = false;
         return 4;
     }
-    if (menu == kMenuFile) return 5;
+    // The file menu and the pages whose Escape returns to it.
+    if (menu == kMenuFile || menu == kMenuLogInterval || menu == kMenuImage || menu == kMenuHelp)
+        return 5;
     return 0;
 }
 

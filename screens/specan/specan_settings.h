@@ -36,6 +36,8 @@ enum Menu : int {
     kMenuLogInterval = 44,
     kMenuRecall = 45,
     kMenuManageTraces = 46,
+    kMenuImage = 47,
+    kMenuHelp = 49,
 };
 
 // The setup's channel number while no channel of its band is chosen.

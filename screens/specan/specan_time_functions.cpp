@@ -16,6 +16,7 @@
 #include "instrument/wave_player.h"
 #include "platform/framework/wnd.h"
 #include "platform/window/messages.h"
+#include "screens/measurement/readout_texts.h"
 #include "screens/specan/specan_mode.h"
 #include "screens/specan/specan_settings.h"
 #include "widgets/graph_panel.h"
@@ -42,7 +43,6 @@ constexpr int kKeyAntenna = 1, kKeyRssi = 2, kKeyPeak = 3, kKeyVolume = 5;
 constexpr uint32_t kDemodName = 1347, kDemodTypeLabel = 64224, kDemodFrequencyLabel = 64267,
                    kDemodToMarker = 1086, kDemodTimeLabel = 1085, kDemodFrequencyTitle = 227,
                    kDemodTimeTitle = 1364, kDemodFrequencyMarked = 1084;
-constexpr uint32_t kTypeNames[] = {64243, 64244, 64245, 64247, 64246};
 constexpr uint32_t kTypeKeys[] = {1012, 1013, 1014};
 constexpr int kKeyDemodType = 1, kKeyDemodFrequency = 2, kKeyDemodMarker = 3, kKeyDemodTime = 4,
               kKeyDemodVolume = 5;
@@ -337,8 +337,7 @@ int CSpecAnMode::ShowDemodMenu(int) {
         type = kTypeWideFm;
         s.SetModulationType(type);
     }
-    m.SetKeyCaption(LoadResString(kDemodTypeLabel) + u"\n" +
-                        LoadResString(kTypeNames[static_cast<size_t>(type - kTypeAm)]),
+    m.SetKeyCaption(LoadResString(kDemodTypeLabel) + u"\n" + readout_texts::DemodTypeName(type),
                     kKeyDemodType, false, false);
     m.SetKeyCaption(LoadResString(kDemodFrequencyLabel) + u"\n" + Hertz(s.GetSidebandFrequency()),
                     kKeyDemodFrequency, false, false);

@@ -76,6 +76,8 @@ int HelpGroup(int page) {
             return 3;
         case 41:
         case 44:
+        case 47:
+        case 49:
             return 5;
         default:
             return page >= 33 && page <= 37 ? 4 : 0;

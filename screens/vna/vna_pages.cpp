@@ -133,9 +133,7 @@ bool CVnaMode::HasGainMeasurement() const {
 }
 
 core::Text CVnaMode::CableName() const {
-    const CCableType* cable = vna_setup_->GetCableType();
-    if (!cable || cable->GetName().empty()) return LoadResString(kNoneText);
-    return cable->GetName();
+    return CableShownName(vna_setup_->GetCableType(), kNoneText);
 }
 
 // A level outside 0..3 (a file's) reads as none and is stored as none.

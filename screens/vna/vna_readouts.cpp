@@ -5,6 +5,7 @@
 #include "core/saturating_cast.h"
 #include "core/text.h"
 #include "core/units.h"
+#include "files/lists/cable_type.h"
 #include "files/vna_meas_setup.h"
 #include "instrument/measurement.h"
 #include "screens/vna/vna_mode.h"
@@ -203,10 +204,7 @@ void CVnaMode::ShowDtfReadouts() {
     SetField(kDtfSpanLabel, distance(span), 0, 1, kNormal);
     SetField(kDtfCentreLabel, distance(start + span * 0.5), 0, 2, kNormal);
     SetField(kDtfStopLabel, distance(s.GetDtfStopRaw()), 0, 3, kNormal);
-    core::Text cable;
-    if (s.GetCableType() && vna_setup_->GetEnvironment())
-        cable = vna_setup_->GetEnvironment()->GetCableTypeName(s.GetCableType());
-    SetField(kCableTypeLabel, cable.empty() ? LoadResString(kNoCableType) : cable, 4, 0, kNormal);
+    SetField(kCableTypeLabel, CableShownName(s.GetCableType(), kNoCableType), 4, 0, kNormal);
     SetField(kVpLabel, core::FormatText("%2.1f", s.GetDtfVp() * 100.0) + u"%", 4, 1, kNormal);
     const uint32_t loss_unit = LossUnitForLengthUnit(static_cast<uint32_t>(s.GetDistanceUnit()));
     const double loss =

@@ -79,7 +79,7 @@ void CheckStep(CGpsReceiver& gps, const NmeaStep& step, GsvTracker& sets) {
     }
     if (is_rmc && f[9].size() == 6) {
         const std::string d(f[9]);
-        EXPECT_EQ(rmc.GetDate(), d.substr(0, 2) + "/" + d.substr(2, 2) + "/20" + d.substr(4, 2));
+        EXPECT_EQ(rmc.GetDate(), d.substr(2, 2) + "/" + d.substr(0, 2) + "/20" + d.substr(4, 2));
     }
     for (const auto& r : step.records) {
         if (r["class"] == "TPV" && r.contains("time") && r.contains("lat") && r.contains("lon")) {
@@ -383,7 +383,48 @@ TEST(NmeaFields, CoordinatesTimesAndShortFields) {
     const auto rmc =
         ParseNmeaSentence("$GPRMC,225446.5,A,4916.45,N,12311.12,W,000.5,054.7,191194,020.3,E*68");
     ASSERT_NE(rmc, nullptr);
-    EXPECT_EQ(static_cast<CRmcSentence&>(*rmc).FormatDateTime(), "19/11/2094 22:54:46.50");
+    EXPECT_EQ(static_cast<CRmcSentence&>(*rmc).FormatDateTime(), "11/19/2094 22:54:46.50");
+}
+
+// A field out of its range gives no value: no coordinate, no altitude, no
+// clock reading and no date; a fix without a position is no fix.
+TEST(NmeaFields, ValuesOutOfTheirRangeAreNone) {
+    EXPECT_TRUE(std::isnan(ParseNmeaCoordinate("10000.000", "N", kMaxLatitude).Signed()));
+    EXPECT_TRUE(std::isnan(ParseNmeaCoordinate("100000.000", "E", kMaxLongitude).Signed()));
+    EXPECT_TRUE(std::isnan(ParseNmeaCoordinate("4860.000", "N", kMaxLatitude).Signed()));
+    EXPECT_DOUBLE_EQ(ParseNmeaCoordinate("9000.000", "S", kMaxLatitude).Signed(), -90.0);
+    EXPECT_DOUBLE_EQ(ParseNmeaCoordinate("18000.000", "W", kMaxLongitude).Signed(), -180.0);
+    for (const char* time : {"250000", "236000", "235961", "ab0000"})
+        EXPECT_TRUE(std::isnan(ParseNmeaTime(time))) << time;
+    EXPECT_DOUBLE_EQ(ParseNmeaTime("235960.5"), 23 * 3600 + 59 * 60 + 60.5);
+
+    const auto gga = [](const char* text) { return CGgaSentence(SplitNmeaFields(text)); };
+    EXPECT_EQ(
+        gga("$GPGGA,123519,10000.000,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*00").GetFixQuality(),
+        0);
+    EXPECT_EQ(
+        gga("$GPGGA,123519,4807.038,N,100000.000,E,1,08,0.9,545.4,M,46.9,M,,*00").GetFixQuality(),
+        0);
+    const CGgaSentence high = gga("$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,inf,M,1e9,M,,*00");
+    EXPECT_EQ(high.GetFixQuality(), 1);
+    EXPECT_FALSE(high.Altitude().valid);
+    EXPECT_FALSE(high.GeoidSeparation().valid);
+
+    const auto rmc = [](const char* text) { return CRmcSentence(SplitNmeaFields(text)); };
+    struct Case {
+        const char* sentence;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"$GPRMC,250000,A,4807.038,N,01131.000,E,022.4,084.4,320199,003.1,W*00", ""},
+        {"$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,320199,003.1,W*00", "12:35:19.00"},
+        {"$GPRMC,250000,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*00", "03/23/2094"},
+        {"$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,290223,003.1,W*00", "12:35:19.00"},
+        {"$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,290224,003.1,W*00",
+         "02/29/2024 12:35:19.00"},
+        {"$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,011399,003.1,W*00", "12:35:19.00"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(rmc(c.sentence).FormatDateTime(), c.shown) << c.sentence;
 }
 
 TEST(GsvSets, ASetCompletesOnlyInOrderFromMessageOne) {

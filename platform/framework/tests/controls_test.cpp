@@ -403,11 +403,11 @@ TEST_F(Controls, DateTimeFieldsWrapAndClampTheDay) {
         {time, {2026, 5, 0, 10, 0, 0, 0, 0}, {VK_RIGHT, VK_DOWN}, u"00:59:00"},
         {time, {2026, 5, 0, 10, 0, 0, 0, 0}, {VK_LEFT, VK_DOWN, VK_DOWN}, u"00:00:58"},
         {time, {2026, 5, 0, 10, 12, 30, 0, 0}, {VK_RIGHT, VK_RIGHT, VK_RIGHT, VK_UP}, u"13:30:00"},
-        {date, {2026, 3, 0, 31, 0, 0, 0, 0}, {VK_RIGHT, VK_UP}, u"30/04/2026"},
-        {date, {2028, 2, 0, 29, 0, 0, 0, 0}, {VK_LEFT, VK_UP}, u"28/02/2029"},
-        {date, {2026, 4, 0, 30, 0, 0, 0, 0}, {VK_UP}, u"01/04/2026"},
-        {date, {2026, 1, 0, 31, 0, 0, 0, 0}, {VK_RIGHT, VK_DOWN}, u"31/12/2026"},
-        {date, {2099, 6, 0, 1, 0, 0, 0, 0}, {VK_LEFT, VK_UP}, u"01/06/1980"},
+        {date, {2026, 3, 0, 31, 0, 0, 0, 0}, {VK_UP}, u"04/30/2026"},
+        {date, {2028, 2, 0, 29, 0, 0, 0, 0}, {VK_LEFT, VK_UP}, u"02/28/2029"},
+        {date, {2026, 4, 0, 30, 0, 0, 0, 0}, {VK_RIGHT, VK_UP}, u"04/01/2026"},
+        {date, {2026, 1, 0, 31, 0, 0, 0, 0}, {VK_DOWN}, u"12/31/2026"},
+        {date, {2099, 6, 0, 1, 0, 0, 0, 0}, {VK_LEFT, VK_UP}, u"06/01/1980"},
     };
     for (const auto& row : table) {
         row.picker->SetTime(row.start);
