@@ -266,6 +266,7 @@ uint64_t CMeasurementBase::EnterFrequency(int first, uint64_t value, uint64_t lo
     const intptr_t answer = freqEntryDlg->DoModal();
     entryState = kEntryNone;
     if (main_frame_) main_frame_->SetFocus();
+    OnFrequencyEntryEnded();
     if (answer != plat::IDOK) return value;
     if (result) *result = freqEntryDlg->GetStep();
     return freqEntryDlg->GetValue();

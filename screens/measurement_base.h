@@ -695,6 +695,9 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
     virtual bool ForwardToMeasurement6(intptr_t value);
     virtual bool IsListReady(const void* item) const;
     virtual bool RefreshAfterEntry();
+    // A frequency entry dialog has closed (its key's help was shown while it
+    // was open).
+    virtual void OnFrequencyEntryEnded() {}
 
     // --- Plain accessors (tests and derived screens) ------------------------------------
     CGraphPanel* GetGraphPanel() const { return graphPanel; }

@@ -480,3 +480,37 @@ TEST(FunctionMarkers, ChannelPowersMarkerToMaxPeakTakesAFreeMarkerToTheHighestCa
 }
 
 }  // namespace
+
+namespace {
+
+// The help row reads a frequency key's help while its value is typed, and
+// its page's help again once the entry has ended, whichever key it was.
+TEST(EntryHelp, TheHelpRowGoesBackToThePagesHelpWhenAnEntryEnds) {
+    ProductRun run{"celvane-entry-help", "{}"};
+    ASSERT_TRUE(run.ImageOk());
+    ASSERT_TRUE(run.Start());
+    auto help_row = [&] {
+        std::string row;
+        run.OnUi([&] {
+            if (CMeasurementBase* s = run.Measurement())
+                row = plat::to_utf8(s->readout_panel()->GetRowCaption(5));
+        });
+        return row;
+    };
+    const std::pair<const char*, const char*> entries[] = {
+        {"key F4\nkey 2\nkey 0\nkey F3\n", "span"},
+        {"key F3\nkey 9\nkey 4\nkey 0\nkey F3\n", "centre"},
+        {"key F1\nkey 9\nkey 3\nkey 0\nkey F3\n", "start"}};
+    for (const auto& [keys, name] : entries) {
+        run.Type("key shift+F1\n");
+        ASSERT_TRUE(run.KeysTaken());
+        const std::string page = help_row();
+        run.Type(keys);
+        ASSERT_TRUE(run.KeysTaken());
+        EXPECT_EQ(help_row(), page) << "after the " << name << " entry";
+        EXPECT_EQ(page, "Set the frequencies the analyzer sweeps.");
+    }
+    EXPECT_EQ(run.Finish(), 0);
+}
+
+}  // namespace

@@ -269,6 +269,10 @@ int CSpecAnMode::OnKnobStep(int delta) {
 
 // ------------------------------------------------------------ entry help
 
+void CSpecAnMode::OnFrequencyEntryEnded() {
+    OnPageHook(kKeyEscape);
+}
+
 void CSpecAnMode::OnPageHook(int key) {
     if (!readout_panel_) return;
     const int menu = active_function_;

@@ -114,6 +114,8 @@ class CSpecAnMode : public CMeasurementBase, public ITraceValueReceiver {
     // The title bar names the screen and its current measurement function.
     void ShowTitle();
     void OnPageHook(int key);
+    // The entry over, the help row goes back from the key's help to its page's.
+    void OnFrequencyEntryEnded() override;
     // The base's tables with the help captions of the screen's pages and
     // keys.
     void ResetKeyTables() override;

@@ -21,6 +21,7 @@ using namespace vna;
 namespace {
 
 constexpr int kNormalColour = 39;
+constexpr int kKeyHelpColour = 40;
 constexpr int kRowColour = 0;
 constexpr uint32_t kDownloadText = 64182;
 constexpr uint32_t kUploadText = 64181;
@@ -157,6 +158,19 @@ void CVnaMode::OnCalibrationKey(int key) {
     last = key;
 }
 
+// Row 5 asks for the first standard of the type not measured yet, by its
+// key's help; it is blank once every one is measured.
+void CVnaMode::PromptNextStandard() {
+    if (active_function_ != kPageCalibration) return;
+    const int last = CurrentType() == kGain ? kIsolation : kLoad;
+    for (int standard = kOpen; standard <= last; ++standard)
+        if (!measured_[static_cast<size_t>(standard)]) {
+            ShowKeyHelp(standard - kOpen);
+            return;
+        }
+    ShowHelpRowId(kBlank, kKeyHelpColour);
+}
+
 void CVnaMode::MeasureStandard(Standard standard, uint32_t code) {
     measured_[static_cast<size_t>(standard)] = false;
     current_standard_ = standard;
@@ -238,6 +252,7 @@ void CVnaMode::OnCalibrationReply(uint16_t code, const std::vector<uint8_t>& dat
             ShowCalibrationMenu();
             if (soft_key_menu_ && current_standard_ > 0 && current_standard_ < kSkipOthers)
                 soft_key_menu_->SetKeyState(0, current_standard_ - 1, false);
+            PromptNextStandard();
             ComputeCalibration();
             current_standard_ = kNoStandard;
             return;

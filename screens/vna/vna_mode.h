@@ -448,6 +448,8 @@ class CVnaMode : public CMeasurementBase, public ITraceValueReceiver, public ITr
     void AfterEntry();
     // Sets one standard's measurement going.
     void MeasureStandard(Standard standard, uint32_t code);
+    // Row 5 asks for the next standard not measured yet (calibration page).
+    void PromptNextStandard();
     // The download requests of the measured standards, pending.
     bool QueueDownloadRequests();
     void RestartAfterTransfer();

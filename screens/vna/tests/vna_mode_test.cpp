@@ -121,9 +121,20 @@ TEST_F(VnaScreen, CalibrationByKeysCorrectsTheShortAndUploadsItsTermsAgain) {
     const size_t from = PacketCount();
     Key(VK_F13 + 1);  // calibration
     ASSERT_TRUE(screen_->IsCalibrationPageActive());
-    for (uint32_t key : {uint32_t{VK_F1}, uint32_t{VK_F1 + 1}, uint32_t{VK_F1 + 2}}) {
+    // Each standard measured, the help row asks for the next one; the load
+    // measured, the terms' transfer has the row.
+    const std::pair<uint32_t, const char*> steps[] = {
+        {VK_F1, "Connect the short and press the key."},
+        {VK_F1 + 1, "Connect the load and press the key."},
+        {VK_F1 + 2, nullptr}};
+    for (const auto& [key, next] : steps) {
         Key(key);
         ASSERT_TRUE(Until([&] { return screen_->GetCurrentStandard() == 0; }));
+        const std::string row = plat::to_utf8(screen_->readout_panel()->GetRowCaption(5));
+        if (next)
+            EXPECT_EQ(row, next);
+        else
+            EXPECT_EQ(row.find("Connect the"), std::string::npos) << row;
     }
     ASSERT_TRUE(Until([&] { return !screen_->IsCalibrationPageActive(); }));
     const std::vector<uint16_t> sent = Commands(from);
