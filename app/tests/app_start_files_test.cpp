@@ -7,12 +7,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/tests/app_test_support.h"
@@ -120,6 +126,16 @@ std::string Replaced(std::string text, const fs::path& root) {
 void RegistryKept(const fs::path& root, const std::string& what) {
     EXPECT_TRUE(fs::exists(fs::symlink_status(root / "registry.bad"))) << what;
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(root / "registry.txt"))) << what;
+}
+
+// The variables that make a run record every file it opens in `record`.
+std::vector<std::pair<std::string, std::string>> RecordedOpens(const fs::path& record) {
+    std::string asan = "verify_asan_link_order=0";
+    if (const char* was = std::getenv("ASAN_OPTIONS"); was && *was)
+        asan = std::string(was) + ":" + asan;
+    return {{"LD_PRELOAD", (BinDir() / "open_recorder.so").string()},
+            {"CELVANE_OPEN_RECORD", record.string()},
+            {"ASAN_OPTIONS", asan}};
 }
 
 // A world whose board records its commands.
@@ -277,6 +293,188 @@ TEST_F(StartFiles, EachFileReadAtTheStartGivesAFirstFrameOrAOneLineRefusal) {
             EXPECT_FALSE(fs::exists(fs::symlink_status(outside))) << c.what;
         }
     }
+}
+
+// The files a run opens below its root, and those of them it saves whole
+// (puts a new file in their place by a rename).
+struct OpenedFiles {
+    std::vector<fs::path> all;
+    std::set<fs::path> saved;
+};
+
+// Every file a run opens below its root, as the run itself opened it: a run
+// on a fresh root, to its first frame and through its exit, with every open,
+// make and rename it does recorded. A file a later version opens joins the
+// list by itself.
+OpenedFiles FilesARunOpens(const fs::path& image, const fs::path& beside) {
+    const fs::path record = beside / "opened.txt";
+    const fs::path root = beside / "probe";
+    fs::copy(image, root, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    const fs::path shot = beside / "probe.png";
+    const fs::path script = beside / "probe.txt";
+    std::ofstream(script) << "shot " << shot.string() << "\nquit\n";
+    Child child({(BinDir() / "celvane").string(), "--root", root.string(), "--display", "headless",
+                 "--clock", "virtual", "--script", script.string()},
+                {beside / "probe-out.txt", false, true, RecordedOpens(record)});
+    for (int i = 0; i < 12000 && !child.Ended(); ++i) ::usleep(10000);
+    EXPECT_EQ(child.Wait(), 0) << Slurp(beside / "probe-out.txt");
+    const std::string below = fs::weakly_canonical(root).string() + "/";
+    std::set<fs::path> files;
+    OpenedFiles out;
+    std::ifstream in(record);
+    for (std::string line; std::getline(in, line);) {
+        const bool renamed = line.starts_with("> ");
+        if (renamed) line.erase(0, 2);
+        const fs::path path = fs::path(line).lexically_normal();
+        if (!path.string().starts_with(below)) continue;
+        const fs::path file = path.lexically_relative(root);
+        // A save's temporary file is named anew by each save.
+        if (file.filename().string().find(".tmp-") != std::string::npos) continue;
+        std::error_code ec;
+        if (fs::is_directory(fs::symlink_status(root / file, ec))) continue;
+        files.insert(file);
+        if (renamed) out.saved.insert(file);
+    }
+    out.all.assign(files.begin(), files.end());
+    return out;
+}
+
+TEST_F(StartFiles, EveryFileARunOpensGivesAFirstFrameOrAOneLineRefusalWhateverStandsThere) {
+    const DeviceRoot beside("celvane-openedfiles-beside");
+    const fs::path image = beside.path() / "image";
+    ASSERT_EQ(MakeDeviceImage(image), 0);
+    std::ofstream(image / "scene.json") << kLoggedScene;
+    const OpenedFiles opened = FilesARunOpens(image, beside.path());
+    const std::vector<fs::path>& files = opened.all;
+    // The list holds what the start is known to open, whatever else.
+    for (const char* known : {"registry.txt", "scene.json", "celvane.log", "board.log",
+                              "run/SpectrumAnalyzer.lock", "run/registry.lock"})
+        EXPECT_NE(std::find(files.begin(), files.end(), fs::path(known)), files.end()) << known;
+    const Occupant occupants[] = {Occupant::Pipe,        Occupant::DeviceLink, Occupant::Huge,
+                                  Occupant::Folder,      Occupant::LinkLoop,   Occupant::Unreadable,
+                                  Occupant::DanglingOut, Occupant::LinkOut};
+    // What a run says when its exit could not save a file it keeps (its
+    // English texts).
+    const std::set<std::string> exit_notices = {"celvane: Settings could not be saved",
+                                                "celvane: History log could not be saved"};
+    // The debug log is tried on its own: a log that cannot be written sends
+    // the debug output to the terminal, among the lines the runs are checked
+    // by. The runs of the other files keep their debug output beside the root.
+    const fs::path log = "celvane.log";
+    std::vector<fs::path> others;
+    std::copy_if(files.begin(), files.end(), std::back_inserter(others),
+                 [&](const fs::path& f) { return f != log; });
+    int run = 0;
+    for (const Occupant occupant : occupants)
+        for (const bool alone : {false, true}) {
+            // The files still to try with this occupant; a file whose refusal
+            // ends the start is taken out, and the others tried again.
+            std::vector<fs::path> pending = alone ? std::vector<fs::path>{log} : others;
+            while (!pending.empty()) {
+                const std::string what =
+                    "occupant " + std::to_string(int(occupant)) + " run " + std::to_string(run);
+                const DeviceRoot outside("celvane-openedfiles-out-" + std::to_string(run));
+                const fs::path root = beside.path() / ("root-" + std::to_string(run++));
+                fs::copy(image, root,
+                         fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+                // Each file its own place outside, and the user's files in the
+                // root by what they are on the disk.
+                std::map<fs::path, fs::path> outside_of;
+                std::map<std::pair<dev_t, ino_t>, fs::path> user_files;
+                for (size_t i = 0; i < pending.size(); ++i) {
+                    const fs::path at = root / pending[i];
+                    outside_of[pending[i]] = outside.path() / ("outside-" + std::to_string(i));
+                    std::error_code ec;
+                    if (occupant == Occupant::Unreadable && !fs::exists(at, ec)) {
+                        fs::create_directories(at.parent_path(), ec);
+                        std::ofstream(at) << "the user's\n";
+                    }
+                    Occupy(root, pending[i], occupant, outside_of[pending[i]]);
+                    struct stat st {};
+                    if (::lstat(at.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+                        user_files[{st.st_dev, st.st_ino}] = pending[i];
+                    // A file the program saves whole is its own, made anew
+                    // when it cannot be read.
+                    if (opened.saved.contains(pending[i])) user_files.erase({st.st_dev, st.st_ino});
+                }
+                const bool as_nobody = occupant == Occupant::Unreadable && GiveToNobody(root);
+                // The run's own files beside the root are the user nobody's too.
+                if (as_nobody) ::chown(outside.path().c_str(), Child::kNobody, Child::kNobody);
+                const fs::path shot = outside.path() / "first.png";
+                const fs::path script = outside.path() / "script.txt";
+                std::ofstream(script) << "shot " << shot.string() << "\nquit\n";
+                const fs::path out = outside.path() / "out.txt";
+                Child::Options options{out, as_nobody, true};
+                if (!alone)
+                    options.environment = {
+                        {"CELVANE_DEBUG_LOG", (outside.path() / "debug.log").string()}};
+                Child child({(BinDir() / "celvane").string(), "--root", root.string(), "--display",
+                             "headless", "--clock", "virtual", "--script", script.string()},
+                            options);
+                ASSERT_TRUE(child.Started()) << what;
+                // The limit only ends a run that hangs: then a termination
+                // signal must end it.
+                for (int i = 0; i < 12000 && !child.Ended(); ++i) ::usleep(10000);
+                if (!child.Ended()) {
+                    ADD_FAILURE() << what << ": neither a first frame nor an end:\n" << Slurp(out);
+                    child.Signal(SIGTERM);
+                    for (int i = 0; i < 3000 && !child.Ended(); ++i) ::usleep(10000);
+                    EXPECT_TRUE(child.Ended()) << what << ": a termination signal did not end it";
+                    break;
+                }
+                const int status = child.Wait();
+                const std::string said = Slurp(out);
+                // What the run says on its terminal: each line names a file it
+                // refused, the last one the file that ended a start it refused.
+                // A log that cannot be written says so first, then its debug
+                // output follows there.
+                std::vector<fs::path> named;
+                std::istringstream text(said);
+                for (std::string line; std::getline(text, line);) {
+                    if (alone && !named.empty()) break;
+                    // An empty line, or what the exit could not save.
+                    if (line.empty() || exit_notices.contains(line)) continue;
+                    const auto file =
+                        std::find_if(pending.begin(), pending.end(), [&](const fs::path& f) {
+                            return line.find((root / f).string()) != std::string::npos;
+                        });
+                    EXPECT_NE(file, pending.end())
+                        << what << ": a line that names no file refused:\n"
+                        << line;
+                    if (file != pending.end()) named.push_back(*file);
+                }
+                if (status == 0) {
+                    EXPECT_TRUE(fs::exists(shot)) << what << ": no first frame:\n" << said;
+                    pending.clear();
+                } else if (named.empty()) {
+                    ADD_FAILURE() << what << ": status " << status
+                                  << " without a line naming the file:\n"
+                                  << said;
+                    pending.clear();
+                } else {
+                    pending.erase(std::find(pending.begin(), pending.end(), named.back()));
+                }
+                // Nothing outside the root written through a link, nor made.
+                for (const auto& [file, place] : outside_of) {
+                    if (occupant == Occupant::LinkOut) {
+                        EXPECT_EQ(Slurp(place), "outside\n") << what << ": " << file;
+                    }
+                    if (occupant == Occupant::DanglingOut) {
+                        EXPECT_FALSE(fs::exists(fs::symlink_status(place))) << what << ": " << file;
+                    }
+                }
+                // Every user's file is still in the root, kept aside at worst.
+                for (const auto& entry : fs::recursive_directory_iterator(root)) {
+                    struct stat st {};
+                    if (::lstat(entry.path().c_str(), &st) == 0)
+                        user_files.erase({st.st_dev, st.st_ino});
+                }
+                for (const auto& [inode, file] : user_files)
+                    ADD_FAILURE() << what << ": lost " << file;
+                std::error_code ec;
+                fs::remove_all(root, ec);
+            }
+        }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace app_test {
@@ -26,6 +27,8 @@ class Child {
         bool as_nobody = false;
         // Drops CELVANE_DEBUG_LOG, so that the program logs where it chooses.
         bool own_log = false;
+        // Variables set for the program (name, value).
+        std::vector<std::pair<std::string, std::string>> environment = {};
     };
 
     explicit Child(const std::vector<std::string>& args) : Child(args, Options()) {}
@@ -46,6 +49,8 @@ class Child {
             ::unsetenv("DISPLAY");
             ::unsetenv("WAYLAND_DISPLAY");
             if (options.own_log) ::unsetenv("CELVANE_DEBUG_LOG");
+            for (const auto& [name, value] : options.environment)
+                ::setenv(name.c_str(), value.c_str(), 1);
             if (options.as_nobody &&
                 (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
                 ::_exit(126);

@@ -1,7 +1,10 @@
 #include "platform/gfx/font.h"
 
+#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include FT_FREETYPE_H
 #include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
@@ -17,6 +20,7 @@
 #include <tuple>
 
 #include "platform/fs/device_path.h"
+#include "platform/fs/host_io.h"
 #include "platform/gfx/font_instance.h"
 #include "platform/kernel/device_root.h"
 #include "platform/kernel/errors.h"
@@ -60,12 +64,26 @@ class FontLibrary {
 
     std::recursive_mutex ft_mutex;
 
+    // Whether `path` is a regular file a font can be, looked at without
+    // waiting: the font library's own open would wait at a named pipe for
+    // good, and read a device without end.
+    static bool font_file(const std::filesystem::path& path) {
+        constexpr off_t kMaxFontBytes = off_t{64} << 20;
+        const int fd = open_regular_file(AT_FDCWD, path.c_str(), O_RDONLY);
+        if (fd < 0) return false;
+        struct stat st {};
+        const bool fits = ::fstat(fd, &st) == 0 && st.st_size <= kMaxFontBytes;
+        ::close(fd);
+        return fits;
+    }
+
     std::shared_ptr<FontFile> open_file(const std::filesystem::path& path, int index) {
         std::lock_guard l(ft_mutex);
         auto key = std::make_pair(path.string(), index);
         if (auto it = files_.find(key); it != files_.end()) return it->second;
         FT_Face face = nullptr;
-        if (FT_New_Face(library_, path.c_str(), index, &face) != 0) return nullptr;
+        if (!font_file(path) || FT_New_Face(library_, path.c_str(), index, &face) != 0)
+            return nullptr;
         auto f = std::make_shared<FontFile>(face, path);
         files_[key] = f;
         return f;
@@ -83,7 +101,7 @@ class FontLibrary {
         std::lock_guard l(ft_mutex);
         if (auto it = added_files_.find(path.string()); it != added_files_.end()) return it->second;
         FT_Face face = nullptr;
-        if (FT_New_Face(library_, path.c_str(), 0, &face) != 0) return 0;
+        if (!font_file(path) || FT_New_Face(library_, path.c_str(), 0, &face) != 0) return 0;
         const long faces = face->num_faces;
         for (long i = 0; i < faces; ++i) {
             FT_Face f = face;
@@ -422,7 +440,11 @@ FontMetrics Font::metrics() const {
     return impl_ ? impl_->metrics() : FontMetrics{};
 }
 Size Font::text_extent(std::u16string_view text) const {
-    if (!impl_) return default_font().text_extent(text);
+    if (!impl_) {
+        // Without any font file to draw with, text takes no room.
+        const Font fallback = default_font();
+        return fallback.impl_ ? fallback.text_extent(text) : Size{0, 0};
+    }
     return {impl_->advance_of(text), impl_->metrics().height};
 }
 std::filesystem::path Font::file() const {
