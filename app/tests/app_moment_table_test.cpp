@@ -1,6 +1,6 @@
 // The same keys at another moment: each row types one key sequence at a
 // range of moments after a transition (a screen's start, a function change,
-// a dialog's close) and requires the
+// a dialog's close, a trigger, the demodulation's audio) and requires the
 // screen the keys leave once the screen had settled. A key typed while a
 // screen starts is taken once the screen can take it.
 #include <gtest/gtest.h>
@@ -106,5 +106,28 @@ std::vector<MomentRow> Changes() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, MomentTable, ::testing::ValuesIn(Changes()), MomentTestName);
+
+// Demodulation in single sweep: a span typed while the audio after the
+// triggered sweep plays is swept, as one typed after it ends. Both runs
+// end once the audio after the change has ended.
+std::vector<MomentRow> DemodulationAudio() {
+    MomentRow row{
+        .name = "span typed in the demodulation audio",
+        .scene = QuietScene(),
+        .start = 2,
+        .before = "shift+F1 F3 9 4 0 F3 F4 2 0 F3 shift+F4 F6 F1 shift+F2 F8 F1 sweeps:0",
+        .transition = "F3",
+        .keys = std::string(kSpan) + " wait:20000 sweeps:0",
+        .settle = "sweeps:1 wait:20000",
+        .moments = {0, 200, 1000, 2000},
+        .parts = kReadout | kGraph | kTrace,
+        // The hint of the key last pressed.
+        .skip = {"readout/row 6 caption"},
+    };
+    return {row};
+}
+
+INSTANTIATE_TEST_SUITE_P(Demodulation, MomentTable, ::testing::ValuesIn(DemodulationAudio()),
+                         MomentTestName);
 
 }  // namespace
