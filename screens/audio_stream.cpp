@@ -72,22 +72,29 @@ void CMeasurementBase::PumpAudio() {
         m_AudioStartTime = now;
         return;
     }
-    if (m_FillBuffer <= m_PlayBuffer) return;
-    const auto slot = static_cast<size_t>(m_PlayBuffer % kAudioBuffers);
-    if (m_AudioState[slot] == kFree) return;
-    QueueAudioBuffer(static_cast<int>(slot));
-    m_AudioState[slot] = kQueued;
-    // From the fifth buffer on, the one five places behind is given back;
-    // with a wave player, any buffer it has played (and only such a one,
-    // so that no sample is written under the output).
-    if (m_PlayBuffer >= kReleaseDistance) {
-        const auto behind = static_cast<size_t>((m_PlayBuffer - kReleaseDistance) % kAudioBuffers);
-        if (ReleaseAudioBuffer(static_cast<int>(behind))) m_AudioState[behind] = kFree;
-    }
+    // A buffer the wave player has played is given back at every refresh,
+    // not only as the next is handed over: a player slower than the samples
+    // (a loaded machine) could otherwise leave every buffer queued, each
+    // sample after dropped, nothing more to hand over, and the audio's time
+    // never over.
     for (size_t i = 0; wavePlayer && i < m_AudioState.size(); ++i)
-        if (m_AudioState[i] == kQueued && i != slot && ReleaseAudioBuffer(static_cast<int>(i)))
+        if (m_AudioState[i] == kQueued && ReleaseAudioBuffer(static_cast<int>(i)))
             m_AudioState[i] = kFree;
-    ++m_PlayBuffer;
+    const auto slot = static_cast<size_t>(m_PlayBuffer % kAudioBuffers);
+    if (m_FillBuffer > m_PlayBuffer && m_AudioState[slot] != kFree) {
+        QueueAudioBuffer(static_cast<int>(slot));
+        m_AudioState[slot] = kQueued;
+        // From the fifth buffer on, the one five places behind is given
+        // back; with a wave player, only once it has played it (so that no
+        // sample is written under the output).
+        if (m_PlayBuffer >= kReleaseDistance) {
+            const auto behind =
+                static_cast<size_t>((m_PlayBuffer - kReleaseDistance) % kAudioBuffers);
+            if (ReleaseAudioBuffer(static_cast<int>(behind))) m_AudioState[behind] = kFree;
+        }
+        ++m_PlayBuffer;
+    }
+    // The play time is over whether or not a buffer came to hand over.
     const int playSeconds = setup_ ? setup_->GetPlayTime() / kMsPerSecond : 0;
     if (playSeconds > kPlayTimeMarginS && now - m_AudioStartTime + kPlayTimeMarginS < playSeconds)
         return;

@@ -92,6 +92,7 @@ bool CMeasurementBase::ApplySettings(bool resetDisplay) {
         if (CSAMeasSetup* store = GlobalSASetup(); store && store != setup_)
             store->CopyFrom(*setup_);
     }
+    if (!keepSweepOnRestart_) BeforeSettingsRestart();
     TakeSweepSettings();
     // The link keeps one message waiting: the restart's sweep request goes
     // first and the counter query after it (the link resumes the sweep

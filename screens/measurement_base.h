@@ -333,6 +333,10 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
     // As ApplyAndRestart, keeping the last whole sweep for the trace files.
     void ApplyKeepingSweep(bool resetDisplay);
     virtual bool ApplySettings(bool resetDisplay);
+    // Called as changed settings restart the measurement (not as the same
+    // settings are measured another way): a screen whose measurement was
+    // measuring them another way goes back to its sweep.
+    virtual void BeforeSettingsRestart() {}
     // Starts the current measurement again at the settings the setup now
     // holds: no sweep taken before, nor the rest of the one under way, is
     // then one a trace file may hold or one that completes a single sweep.

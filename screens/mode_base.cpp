@@ -239,6 +239,8 @@ void CModeBase::OnActivate() {
     if (auto* s = services()) s->SetCurrentModeId(mode_id_);
     key_lock_ = false;
     key_lock2_ = false;
+    holding_keys_ = false;
+    held_keys_.clear();
 }
 
 void CModeBase::StartMeasurement() {

@@ -26,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/screen_ids.h"
@@ -362,6 +363,12 @@ class CModeBase : public IMeasurementScreen {
     void set_page(int page) { page_ = page; }
     bool key_locked() const { return key_lock_ || key_lock2_; }
     void set_key_lock(bool on) { key_lock_ = on; }
+    // The keys held while the screen started, taken now that it can; none
+    // are held from here on. `take` false drops them (what ended the start
+    // said why).
+    void TakeHeldKeys(bool take = true);
+    // Whether keys typed now are held until the screen can take them.
+    bool holds_keys() const { return holding_keys_; }
     plat::CWnd* main_frame() const { return main_frame_; }
     plat::CWnd* parent_view() const { return parent_view_; }
     CColorScheme* create_arg() const { return create_arg_; }
@@ -430,6 +437,12 @@ class CModeBase : public IMeasurementScreen {
     plat::CWnd* parent_view_ = nullptr;
     bool key_lock_ = false;
     bool key_lock2_ = false;
+    // While the screen starts behind the key lock (the network analyzer's
+    // upload of its calibration), the keys that come are held, with their
+    // press (1) or release (0), and taken in order once it can take them
+    // (user-interface thread).
+    bool holding_keys_ = false;
+    std::vector<std::pair<uint32_t, int>> held_keys_;
     bool active_ = false;
     int last_pointer_key_ = -1;
     bool fresh_activation_ = false;

@@ -1,4 +1,7 @@
 // CModeBase: keys, touches and the command codes of soft-key actions.
+#include <utility>
+#include <vector>
+
 #include "core/app_commands.h"
 #include "core/keys.h"
 #include "core/res_string.h"
@@ -6,6 +9,7 @@
 #include "platform/framework/message_box.h"
 #include "platform/framework/system_services.h"
 #include "platform/framework/wnd.h"
+#include "platform/window/messages.h"
 #include "screens/mode_base.h"
 #include "screens/screen_services.h"
 #include "widgets/readout_box.h"
@@ -47,6 +51,10 @@ int ChildAt(const CWidgetGroup& group, plat::Point p) {
 
 void CModeBase::OnKeyEvent(uint32_t key, int pressed) {
     if (key_lock_ || key_lock2_) {
+        if (holding_keys_) {
+            held_keys_.emplace_back(key, pressed);
+            return;
+        }
         if ((key & 0xFFFF) == VK_RETURN) return;
         plat::message_beep(kQuestionBeep);
         ShowKeyLockedMessage(LoadResString(kKeyLockedText));
@@ -73,6 +81,20 @@ void CModeBase::OnKeyEvent(uint32_t key, int pressed) {
         OnEnterKey();
     } else if (IsArrowKey(key)) {
         OnArrowKey(key, 0);
+    }
+}
+
+void CModeBase::TakeHeldKeys(bool take) {
+    holding_keys_ = false;
+    const std::vector<std::pair<uint32_t, int>> keys = std::exchange(held_keys_, {});
+    if (!take) return;
+    for (const auto& [key, pressed] : keys) {
+        // Each goes the way a typed key goes, to the screen current then:
+        // after a key that switched screens the rest reach the next.
+        if (parent_view_)
+            parent_view_->SendMessage(pressed ? plat::WM_KEYDOWN : plat::WM_KEYUP, key, 0);
+        else
+            OnKeyEvent(key, pressed);
     }
 }
 

@@ -319,17 +319,18 @@ void CMeasurementBase::ProcessSweepBlock(CDeviceItem* record) {
             sweepBegunSinceRestart_ = true;
         }
         PrepareSweepStart(axisMode, nullptr);
-        if (!followsCompletedSweep) m_SweepPeriod.Restart();
-        if (m_PointsInBlock < n / 2) {
-            if (!followsCompletedSweep) {
-                m_AccumulatedMs = m_EstimateSum = m_EstimateCount = 0;
-                m_LastCallTick = 0;
-                m_SweepDone = false;
-            }
-            m_SweepStartTick = plat::tick_count();
+        if (!followsCompletedSweep) {
+            m_SweepPeriod.Restart();
+            m_AccumulatedMs = m_EstimateSum = m_EstimateCount = 0;
+            m_LastCallTick = 0;
+            m_SweepDone = false;
         }
-        // Timed by itself when its first block left most of it to come.
-        m_SweepAlone = !followsCompletedSweep && m_PointsInBlock < n / 2 && endIndex < n;
+        // A sweep that follows none is timed from its own first block,
+        // however much of it that block brings: the completion before it
+        // lies before the wait for its trigger.
+        if (m_PointsInBlock < n / 2 || !followsCompletedSweep)
+            m_SweepStartTick = plat::tick_count();
+        m_SweepAlone = !followsCompletedSweep;
         m_FirstBlockEnd = endIndex;
     }
     m_BlockEnd = m_NextBlockStart = endIndex;

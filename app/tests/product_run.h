@@ -5,6 +5,7 @@
 // the program does, and looks at its screens through the program's own
 // operations on the user-interface thread.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -91,10 +92,19 @@ class ProductRun {
     // before KeysTaken returns; set before the program starts.
     std::function<void()> at_keys_taken;
     // Waits until `ok` holds; on the virtual clock the program's time moves
-    // on meanwhile.
+    // on meanwhile. False once the time given by GiveUpAt has come.
     bool Await(const std::function<bool()>& ok) {
-        return virtual_ ? run_.AwaitOnProgramClock(ok) : Eventually(ok);
+        bool late = false;
+        const auto held = [&] {
+            if (ok()) return true;
+            late = give_up_ && std::chrono::steady_clock::now() >= *give_up_;
+            return late;
+        };
+        return (virtual_ ? run_.AwaitOnProgramClock(held) : Eventually(held)) && !late;
     }
+    // Every wait of Await ends by `when` at the latest: a check that has to
+    // end before its test's time-out says what it waited for.
+    void GiveUpAt(std::chrono::steady_clock::time_point when) { give_up_ = when; }
     // Recalls the setup manager's row `row` (from the top, 0 the factory
     // setup) by keys.
     void RecallSetup(int row) {
@@ -129,8 +139,9 @@ class ProductRun {
     app_test::AppThreadRun run_;
     bool virtual_;
     ProbeApp app_;
-    int keys_typed_ = 0;              // test thread
-    std::atomic<int> keys_taken_{0};  // written by the probe
+    int keys_typed_ = 0;                                            // test thread
+    std::optional<std::chrono::steady_clock::time_point> give_up_;  // test thread
+    std::atomic<int> keys_taken_{0};                                // written by the probe
 };
 
 }  // namespace product_test

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -221,6 +222,10 @@ int Progress(CCelvaneApp& app) {
     return -1;
 }
 
+// How long a road may take: a hung road gives up and says what it waited
+// for well before the test's time-out ends the whole row without a word.
+constexpr std::chrono::seconds kRoadLimit{120};
+
 }  // namespace
 
 // A program run along a road, with a probe key that marks how far the
@@ -228,19 +233,28 @@ int Progress(CCelvaneApp& app) {
 class RoadRun {
   public:
     RoadRun(const Row& row, const std::string& tag)
-        : run_("celvane-road-" + tag, row.scene, "virtual") {
-        run_.at_keys_taken = [this] { progress_at_mark_ = Progress(run_.app()); };
+        : run_("celvane-road-" + tag, row.scene, row.clock) {
+        run_.at_keys_taken = [this] {
+            progress_at_mark_ = Progress(run_.app());
+            const CModeBase* screen = run_.app().GetCurrentMode();
+            held_at_mark_ = screen && screen->holds_keys();
+        };
+        run_.GiveUpAt(std::chrono::steady_clock::now() + kRoadLimit);
         language_ = row.language;
     }
-    bool Begin(int start, int language) {
+    bool Begin(int start, int language, bool settled) {
         if (language) language_ = language;
         if (!run_.ImageOk()) return false;
         run_.root().Write("FlashFX Disk/System/language.txt", std::to_string(language_));
         run_.Launch(start == kModeSelection ? std::nullopt : std::optional<int>(start));
-        // A box that holds the focus on its own thread takes no probe key:
-        // the start is seen on the user-interface thread. A measurement
-        // screen takes keys once its board's upload is done and its sweeps
-        // come in.
+        return !settled || ScreenUp();
+    }
+    // Waits until the current screen has come up. A box that holds the focus
+    // on its own thread takes no probe key: the screen is seen on the
+    // user-interface thread. A measurement screen takes keys once its
+    // board's upload is done and its sweeps come in.
+    bool ScreenUp() {
+        waiting_for_ = "the current screen to take keys with its sweeps coming in";
         return run_.Await([&] {
             bool up = false;
             run_.OnUi([&] {
@@ -253,13 +267,31 @@ class RoadRun {
     }
     // Presses the keys typed so far and waits until the program has taken
     // them all.
-    bool Mark() { return run_.KeysTaken(); }
+    bool Mark() {
+        waiting_for_ = "the keys typed to be taken";
+        if (!run_.KeysTaken()) return false;
+        // A screen that starts behind its key lock holds the keys typed
+        // meanwhile, and the probe key goes past it: the mark is where the
+        // screen has taken them.
+        if (!held_at_mark_) return true;
+        waiting_for_ = "the keys the starting screen held to be taken";
+        return run_.Await([&] {
+            bool held = false;
+            run_.OnUi([&] {
+                const CModeBase* screen = run_.app().GetCurrentMode();
+                held = screen && screen->holds_keys();
+            });
+            return !held;
+        }) && Mark();
+    }
     // Waits until `count` more sweeps or readings than at this point
     // complete; true at once on the screens that have neither.
     bool Results(int count) {
         if (!Mark()) return false;
         const int from = progress_at_mark_.load();
         if (from < 0) return true;
+        waiting_for_ =
+            std::to_string(count) + " more sweeps or readings after " + std::to_string(from);
         return run_.Await([&] {
             int now = -1;
             run_.OnUi([&] { now = Progress(run_.app()); });
@@ -268,6 +300,7 @@ class RoadRun {
     }
     // Waits until the alert thread has shown a box.
     bool AlarmShown() {
+        waiting_for_ = "an alert box";
         return run_.Await([&] {
             bool shown = false;
             run_.OnUi([&] {
@@ -285,6 +318,10 @@ class RoadRun {
                 if (!Results(*count)) return false;
             } else if (w == "alarm") {
                 if (!AlarmShown()) return false;
+            } else if (w == "settled") {
+                if (!Mark() || !ScreenUp() || !Results(2)) return false;
+            } else if (w.rfind("wait:", 0) == 0) {
+                run_.Type("wait " + w.substr(5) + "\n");
             } else if (w.rfind("language:", 0) == 0) {
                 // The command the language dialog sends the main frame,
                 // taken by the screen current then. It is sent straight to
@@ -325,7 +362,9 @@ class RoadRun {
     void Save(const std::string& keys, Look& look) {
         const std::set<fs::path> before = UserFiles(run_.root().path());
         std::vector<fs::path> added;
-        ASSERT_TRUE(Press(keys + " sweeps:0"));
+        ASSERT_TRUE(Press(keys + " sweeps:0"))
+            << "\"" << keys << "\": no end to the wait for " << waiting_for_;
+        waiting_for_ = "the file the save writes";
         ASSERT_TRUE(run_.Await([&] {
             added.clear();
             for (const fs::path& p : UserFiles(run_.root().path()))
@@ -338,11 +377,15 @@ class RoadRun {
         AddSavedTags(look, added[0]);
     }
     int Finish() { return run_.Finish(); }
+    // What the run waited for when a wait gave up.
+    const std::string& waiting_for() const { return waiting_for_; }
 
   private:
     product_test::ProductRun run_;
     int language_ = kEnglish;
     std::atomic<int> progress_at_mark_{-1};  // written at each mark
+    std::atomic<bool> held_at_mark_{false};  // written at each mark
+    std::string waiting_for_;                // test thread
 };
 
 Session::Session(const std::string& scene, int language, const std::string& tag)
@@ -404,8 +447,11 @@ std::vector<Row> SingleSweepRows(
 Look Travel(const Row& row, const Road& road, const std::string& tag) {
     Look look;
     RoadRun run(row, tag);
-    EXPECT_TRUE(run.Begin(road.start, road.language)) << tag << ": the program did not start";
-    EXPECT_TRUE(run.Press(road.keys)) << tag << ": \"" << road.keys << "\" did not settle";
+    EXPECT_TRUE(run.Begin(road.start, road.language, road.settled_start))
+        << tag << ": the program did not start: no end to the wait for " << run.waiting_for();
+    EXPECT_TRUE(run.Press(road.keys))
+        << tag << ": \"" << road.keys << "\" did not settle: no end to the wait for "
+        << run.waiting_for();
     run.LookAt(look, row.parts & kTrace);
     if ((row.parts & kSaved) && !row.save.empty()) run.Save(row.save, look);
     EXPECT_EQ(run.Finish(), 0) << tag;
@@ -477,6 +523,38 @@ void Check(const Row& row) {
     Show(a, b);
     for (const std::string& d : Differences(a, b, row.parts, row.skip, row.trace_columns))
         ADD_FAILURE() << row.name << ": " << d;
+}
+
+void CheckMoments(const MomentRow& m) {
+    Row row;
+    row.name = m.name;
+    row.language = m.language;
+    row.scene = m.scene;
+    row.parts = m.parts;
+    row.save = m.save;
+    row.skip = m.skip;
+    row.clock = m.clock;
+    const std::string before = m.before.empty() ? "" : m.before + " ";
+    const bool settled_start = !m.before.empty() || !m.transition.empty();
+    const Look settled = Travel(
+        row, {.start = m.start, .keys = before + m.transition + " " + m.settle + " " + m.keys},
+        "settled");
+    for (const int ms : m.moments) {
+        const std::string at = ms ? " wait:" + std::to_string(ms) + " " : " ";
+        const Road road{.start = m.start,
+                        .keys = before + m.transition + at + m.keys,
+                        .settled_start = settled_start};
+        const Look look = Travel(row, road, "at-" + std::to_string(ms) + "ms");
+        for (const std::string& d : Differences(settled, look, m.parts, m.skip))
+            ADD_FAILURE() << m.name << ", keys at " << ms << " ms (settled | moment): " << d;
+    }
+}
+
+std::string MomentTestName(const ::testing::TestParamInfo<MomentRow>& info) {
+    std::string name;
+    for (char c : info.param.name + " " + info.param.clock + " clock")
+        if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+    return name + (info.param.language == kMandarin ? "Mandarin" : "");
 }
 
 std::string TestName(const ::testing::TestParamInfo<Row>& info) {

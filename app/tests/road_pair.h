@@ -51,12 +51,19 @@ inline constexpr int kModeSelection = -1;
 // shown) or "language:N" (the language N taken as the language dialog
 // gives it, by the screen current then); a road that ends otherwise waits
 // for two more of them. The power meter is no start screen: its roads start
-// on the mode selection.
+// on the mode selection. "wait:N" lets N ms of the program's time pass
+// between the keys around it, with no wait for anything; "settled" waits
+// until the keys typed before it have been taken and the current screen
+// has come up (a measurement screen takes keys and two more sweeps have
+// completed on it).
 // `language`: the language the program starts in, 0 for the row's.
+// `settled_start`: the road begins once the start screen has come up; when
+// false its first key is typed as soon as the program has started.
 struct Road {
     int start = 2;
     std::string keys;
     int language = 0;
+    bool settled_start = true;
 };
 
 struct Row {
@@ -74,6 +81,8 @@ struct Row {
     // The graph columns whose trace rows are compared, from the left; 0 for
     // all of them.
     int trace_columns = 0;
+    // The program's clock: "virtual" or "real".
+    std::string clock = "virtual";
 };
 
 // What one road's screen showed: each part's texts by where they are drawn
@@ -136,6 +145,41 @@ class Session {
   private:
     std::unique_ptr<RoadRun> run_;
 };
+
+// The same keys at another moment: a transition (its keys, or the
+// program's start when it has none) is followed by one key sequence typed
+// at each of a range of moments of the program's time after it, and once
+// the screen has settled after it; every moment's screen and save must be
+// the settled run's. One program run per moment, and one settled.
+inline const std::vector<int> kMoments = {0, 50, 100, 200, 500, 1000};
+struct MomentRow {
+    std::string name{};
+    int language = kEnglish;
+    std::string scene{};
+    int start = 2;
+    std::string before{};      // keys to the state the transition leaves, and its settling
+    std::string transition{};  // empty: the program's start
+    std::string keys{};
+    // What the settled run waits for after the transition.
+    std::string settle = "settled";
+    std::vector<int> moments = kMoments;
+    std::string clock = "virtual";
+    unsigned parts = kScreen;
+    std::string save{};
+    std::vector<std::string> skip{};
+};
+
+// Runs a moment row: the settled run, then one run per moment, failing
+// with each difference and its moment.
+void CheckMoments(const MomentRow& row);
+
+inline void PrintTo(const MomentRow& row, std::ostream* out) {
+    *out << row.name << " (" << row.clock << " clock)";
+}
+
+// The gtest name of a moment row: its name's letters and digits, then its
+// clock.
+std::string MomentTestName(const ::testing::TestParamInfo<MomentRow>& info);
 
 // A row in a test's report: its name.
 inline void PrintTo(const Row& row, std::ostream* out) {

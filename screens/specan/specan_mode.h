@@ -465,6 +465,7 @@ class CSpecAnMode : public CMeasurementBase, public ITraceValueReceiver {
     bool MarkerToDemodFrequency();
     void AfterDemodChange();
     void DemodulateFromSweep();
+    void BeforeSettingsRestart() override;
     bool ShowDemodValue(bool restart);
     bool CarrierValue(uint32_t arrow, int steps);
     // The frequency step of the demodulation frequency's arrows.

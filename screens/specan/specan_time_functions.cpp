@@ -519,6 +519,14 @@ void CSpecAnMode::DemodulateFromSweep() {
     ResetAudioRing();
 }
 
+// Settings changed while the demodulation's audio plays (the audio is of
+// the settings its start sent) are swept first, as after a demodulation
+// change: in single sweep the audio would otherwise end the turn unswept.
+void CSpecAnMode::BeforeSettingsRestart() {
+    auto* demod = dynamic_cast<CDemodSignalMeasurement*>(currentMeasurement);
+    if (demod && demod->GetAudio() && demod->SetupChanged(setup_)) DemodulateFromSweep();
+}
+
 // After each publication while demodulating: a whole sweep asks for the
 // audio, and the audio, once its time is over, for a sweep again.
 void CSpecAnMode::UpdateAudioState() {

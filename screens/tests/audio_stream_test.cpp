@@ -98,4 +98,35 @@ TEST(AudioStream, AStreamShorterThanTwoBuffersIsNeverPlayed) {
     EXPECT_EQ(screen.player_.QueuedSamples(), 0u);
 }
 
+// A wave player behind the samples: every buffer it was handed is still
+// queued as the ring comes round, so samples are dropped. Once it has
+// played them the ring takes samples again and the stream goes on.
+class BehindPlayerScreen : public AudioScreen {
+  public:
+    bool played = false;  // the player has played every buffer handed to it
+    int handed = 0;       // buffers handed to the player
+    void QueueAudioBuffer(int) override { ++handed; }
+    bool ReleaseAudioBuffer(int) override { return played; }
+};
+
+TEST(AudioStream, APlayerBehindTheSamplesDoesNotStopTheStream) {
+    BehindPlayerScreen screen;
+    const std::vector<int16_t> buffer = Tone(kBufferSamples);
+    const auto feed = [&](int buffers) {
+        for (int b = 0; b < buffers; ++b) {
+            screen.AppendAudioSamples(buffer.data(), kRecordSamples);
+            screen.PumpAudio();
+            screen.AppendAudioSamples(buffer.data() + kRecordSamples,
+                                      static_cast<uint32_t>(kBufferSamples - kRecordSamples));
+            screen.PumpAudio();
+        }
+    };
+    feed(2 * CMeasurementBase::kAudioBuffers);
+    const int before = screen.handed;
+    EXPECT_LE(before, CMeasurementBase::kAudioBuffers) << "a queued buffer was filled again";
+    screen.played = true;
+    feed(3);
+    EXPECT_GE(screen.handed, before + 2) << "the ring stayed full of played buffers";
+}
+
 }  // namespace

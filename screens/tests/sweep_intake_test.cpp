@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/scoped_lock.h"
+#include "platform/kernel/clock.h"
 #include "screens/tests/intake_screen.h"
 
 namespace {
@@ -234,6 +235,51 @@ TEST(SweepIntake, EachPointOfASweepInBlocksIsReadOnce) {
             for (int end = kBlock; end < points + kBlock; end += kBlock)
                 s.Feed(t, std::min(end, points));
         EXPECT_EQ(s.reads, 2L * points) << points;
+    }
+}
+
+// A single sweep triggered seconds after the one before stopped: the
+// sweep cell shows no more than the time from its trigger to its last
+// block, however much of it its first block brings. The completion before
+// the trigger is no start of it.
+class TriggeredScreen : public IntakeScreen {
+  public:
+    using IntakeScreen::IntakeScreen;
+    // The trigger key's restart asks for a sweep now.
+    void Trigger() {
+        sweepRequested_ = true;
+        sweepRequestTick_ = plat::tick_count();
+    }
+    uint32_t Shown() {
+        ScopedLock guard(*this);
+        return m_ShownSweepTime;
+    }
+};
+
+TEST(SweepTime, ASingleSweepAfterAWaitForItsTriggerShowsItsOwnDuration) {
+    plat::VirtualClock clock;
+    constexpr int kPoints = 705;
+    constexpr uint32_t kFirstBlockMs = 10, kRestMs = 45, kWaitMs = 2600;
+    TriggeredScreen screen(kPoints);
+    screen.sa_.SetSweepFlag(0);  // single sweep
+    screen.Retake();
+    const std::vector<float> trace(static_cast<size_t>(kPoints), -50.0f);
+    screen.Feed(trace, kPoints);  // the sweep before
+    // The first block's end: a block, most of the sweep, all of it.
+    for (const int first : {kBlock, 8 * kBlock, kPoints}) {
+        SCOPED_TRACE(first);
+        clock.advance(kWaitMs);
+        screen.Trigger();
+        clock.advance(kFirstBlockMs);
+        screen.Feed(trace, first);
+        uint32_t took = kFirstBlockMs;
+        if (first < kPoints) {
+            clock.advance(kRestMs);
+            screen.Feed(trace, kPoints);
+            took += kRestMs;
+        }
+        EXPECT_GT(screen.Shown(), 0u);
+        EXPECT_LE(screen.Shown(), took);
     }
 }
 

@@ -395,6 +395,9 @@ void CVnaMode::UploadCalibration() {
     }
     upload_unacknowledged_ = upload_pending_;
     key_lock_ = true;
+    // Keys typed while the screen starts are taken once the board holds
+    // the terms.
+    holding_keys_ = true;
     upload_pending_[kParamA] = upload_pending_[kParamB] = true;
     upload_unacknowledged_[kParamA] = upload_unacknowledged_[kParamB] = true;
     plat::sleep_ms(kSettleMs);
@@ -455,6 +458,7 @@ void CVnaMode::UploadNextTerm() {
     }
     progress_colour_ = kNormalColour;
     if (readout_panel_) readout_panel_->RedrawRows(0, true, kNormalColour);
+    TakeHeldKeys();
 }
 
 void CVnaMode::OnDspReply(uint16_t code) {
@@ -476,6 +480,9 @@ void CVnaMode::OnCalTransferFailed() {
             key_lock_ = false;
             vna_setup_->InvalidateCal();
             ApplyAndRestart(true);
+            // The question said why the keys typed before it were not
+            // taken.
+            TakeHeldKeys(false);
         }
     }
     if (key_lock2_) {

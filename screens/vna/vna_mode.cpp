@@ -267,6 +267,7 @@ void CVnaMode::OnActivate() {
     if (active_function_ >= kPageMatch && active_function_ <= kPageGain)
         active_function_ = kPageMatch + type - 1;
     key_lock_ = key_lock2_ = false;
+    TakeHeldKeys(false);
     cal_page_ = false;
     upload_pending_[0] = upload_pending_[1] = false;
     upload_unacknowledged_[0] = upload_unacknowledged_[1] = false;
