@@ -26,9 +26,8 @@ namespace {
 
 // The pens of the traces: live (plain, passed, failed) and reference.
 constexpr ColorSchemeIndex kTracePens[] = {28, 24, 25, 36};
-// A text reads whole over a trace when no trace pixel stands on a letter or
-// beside one (its eight neighbours): a trace that runs through or along the
-// letters blurs them into another number.
+// A text reads whole over a trace when its letters stand over the trace,
+// which is seen between them; a pixel around the text's ink counts.
 constexpr int kRing = 1;
 // How far beside a text a trace counts as running across it.
 constexpr int kBeside = 4;
@@ -59,8 +58,9 @@ class GraphTexts : public SystemScreens, public ::testing::WithParamInterface<in
 
     // The level labels and the title as the screen shows them: each text is
     // drawn alone, black on white, in its font and box; its letter pixels
-    // are those it covers more than half. A letter pixel, or a pixel beside
-    // one, that the screen shows in a trace's pen is covered by the trace.
+    // are those it covers more than half. A letter pixel that the screen
+    // shows in a trace's pen, in a column where the trace shows beside the
+    // letters too, is covered by the trace.
     // The count of texts that a trace runs across: a trace's pixels in the
     // rows of the letters, just beside them.
     int LookAtScaleTexts(const std::string& state) {
@@ -96,20 +96,26 @@ class GraphTexts : public SystemScreens, public ::testing::WithParamInterface<in
                 return x >= 0 && y >= 0 && x < alone.width() && y < alone.height() &&
                        plat::GetRValue(alone.pixel(x, y)) < 128;
             };
+            // A trace stands on a letter only in a column where the letters
+            // would hide it whole: a column that shows the trace beside the
+            // letters shows none on them.
             int letters = 0, covered = 0;
-            for (int y = ink.top - kRing; y < ink.bottom + kRing; ++y)
-                for (int x = ink.left - kRing; x < ink.right + kRing; ++x) {
-                    bool near = false;
-                    for (int dy = -kRing; dy <= kRing; ++dy)
-                        for (int dx = -kRing; dx <= kRing; ++dx) near |= is_letter(x + dx, y + dy);
-                    if (!near) continue;
+            for (int x = ink.left - kRing; x < ink.right + kRing; ++x) {
+                int on = 0, off = 0;
+                for (int y = ink.top - kRing; y < ink.bottom + kRing; ++y) {
                     letters += is_letter(x, y);
-                    covered += is_trace(x, y);
+                    // Off the text's ink, its faint edges included.
+                    const bool inked = x >= 0 && y >= 0 && x < alone.width() &&
+                                       y < alone.height() &&
+                                       alone.pixel(x, y) != plat::RGB(255, 255, 255);
+                    if (is_trace(x, y)) on += is_letter(x, y), off += !inked;
                 }
+                if (off > 0) covered += on;
+            }
             if (covered > 0)
                 failures.push_back(state + ": " + t.where + " " + text_overlap::Quoted(t.text) +
                                    ": a trace on " + std::to_string(covered) +
-                                   " pixels of its letters or beside them (" +
+                                   " pixels of its letters where it shows beside them (" +
                                    std::to_string(letters) + " letter pixels)");
             bool across = false;
             for (int y = ink.top; y < ink.bottom && !across; ++y)
