@@ -225,6 +225,7 @@ int Progress(CCelvaneApp& app) {
 // How long a road may take: a hung road gives up and says what it waited
 // for well before the test's time-out ends the whole row without a word.
 constexpr std::chrono::seconds kRoadLimit{120};
+constexpr std::chrono::seconds kSessionLimit{270};
 
 }  // namespace
 
@@ -389,12 +390,16 @@ class RoadRun {
 };
 
 Session::Session(const std::string& scene, int language, const std::string& tag)
-    : run_(std::make_unique<RoadRun>(Row{.language = language, .scene = scene}, tag)) {}
+    : run_(std::make_unique<RoadRun>(Row{.language = language, .scene = scene}, tag)) {
+    // A session walks through many screens, each one a road's worth of
+    // waits: it gives up only short of the test's own time-out.
+    run_->product().GiveUpAt(std::chrono::steady_clock::now() + kSessionLimit);
+}
 
 Session::~Session() = default;
 
 bool Session::Begin(int start) {
-    return run_->Begin(start, 0);
+    return run_->Begin(start, 0, true);
 }
 
 bool Session::Press(const std::string& keys) {
