@@ -143,10 +143,11 @@ TEST(AppDialogs, TimeAndDateSetsTheClockEveryProgramSeesOnF1Down) {
     plat::SystemTime afterSet{}, afterCancel{};
     screen->probes[kDigit2] = [&] { afterSet = plat::local_time(); };
     screen->probes[kDigit3] = [&] { afterCancel = plat::local_time(); };
-    // Hour up, minute up twice, next field, day up; F1 pressed sets the
-    // clock. Then once more, hour up and F8: nothing is set.
+    // Hour up, minute up twice, to the date's month and on to its day, day
+    // up; F1 pressed sets the clock. Then once more, hour up and F8:
+    // nothing is set.
     ASSERT_EQ(RunScript(app, root,
-                        "key 1\nkey UP\nkey RIGHT\nkey UP\nkey UP\nkey F2\nkey UP\n"
+                        "key 1\nkey UP\nkey RIGHT\nkey UP\nkey UP\nkey F2\nkey RIGHT\nkey UP\n"
                         "down F1\nup F1\nkey 2\n"
                         "key 1\nkey UP\nkey F8\nkey 3\nquit\n"),
               0);

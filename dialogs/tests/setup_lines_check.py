@@ -82,7 +82,7 @@ class Lines:
         h, mi, se, mo, d, y = map(int, re.split('[: /]', text))
         h12 = 12 if h == 0 else h - 12 if h > 12 else h
         half = self.T(496 if h < 12 else 497)
-        return '%02d:%02d:%02d %s ' % (h12, mi, se, half) + '%02d/%02d/%04d' % (d, mo, y)
+        return '%02d:%02d:%02d %s ' % (h12, mi, se, half) + '%02d/%02d/%04d' % (mo, d, y)
 
     def level(self, dbm):
         v = single(dbm)
