@@ -51,13 +51,14 @@ int ChildAt(const CWidgetGroup& group, plat::Point p) {
 
 void CModeBase::OnKeyEvent(uint32_t key, int pressed) {
     if (key_lock_ || key_lock2_) {
-        if (holding_keys_) {
-            held_keys_.emplace_back(key, pressed);
-            return;
+        const bool answered = (key & 0xFFFF) != VK_RETURN && (pressed || !holding_keys_);
+        if (answered) {
+            // The user hears and reads why the key waits or is refused.
+            plat::message_beep(kQuestionBeep);
+            ShowKeyLockedMessage(LoadResString(kKeyLockedText));
         }
-        if ((key & 0xFFFF) == VK_RETURN) return;
-        plat::message_beep(kQuestionBeep);
-        ShowKeyLockedMessage(LoadResString(kKeyLockedText));
+        // Keys typed while the screen starts are taken once it can.
+        if (holding_keys_) held_keys_.emplace_back(key, pressed);
         return;
     }
     if (pressed) {
