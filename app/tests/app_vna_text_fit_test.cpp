@@ -49,7 +49,19 @@ using vna_program::Replaced;
 
 class VnaTextFit : public SystemScreens,
                    public dialog_fit::DialogFit,
-                   public ::testing::WithParamInterface<int> {};
+                   public ::testing::WithParamInterface<int> {
+  protected:
+    // The next start comes up on the network analyzer's distance-to-fault
+    // measurement, in the row's language.
+    void StartOnDistanceToFault() {
+        root.Write("FlashFX Disk/System/language.txt", std::to_string(GetParam()));
+        root.Write("FlashFX Disk/System/mode.txt", "1");
+        const std::string backup = "FlashFX Disk/My Setups/Backup/";
+        root.Write(backup + "Backup VNA.tws", Replaced(root.Read(backup + "Factory VNA.tws"),
+                                                       "<measurement id = frequency sweep>",
+                                                       "<measurement id = distance to fault>"));
+    }
+};
 
 TEST_P(VnaTextFit, CableListAndWizard) {
     root.Write("FlashFX Disk/System/language.txt", std::to_string(GetParam()));
@@ -85,12 +97,7 @@ TEST_P(VnaTextFit, CableListAndWizard) {
 // key, the row under the graph and the wizard's cable field, never the
 // list's own name "None" in another language.
 TEST_P(VnaTextFit, NoCableReadsInTheScreensLanguage) {
-    root.Write("FlashFX Disk/System/language.txt", std::to_string(GetParam()));
-    root.Write("FlashFX Disk/System/mode.txt", "1");
-    const std::string backup = "FlashFX Disk/My Setups/Backup/";
-    root.Write(backup + "Backup VNA.tws",
-               Replaced(root.Read(backup + "Factory VNA.tws"), "<measurement id = frequency sweep>",
-                        "<measurement id = distance to fault>"));
+    StartOnDistanceToFault();
     std::string row, keys, field, none_row, none_key;
     Probe(21, [&] {
         // The table's texts while the program speaks its language.
@@ -295,12 +302,7 @@ TEST_P(VnaTextFit, WithoutACableListTheCableKeysSaySo) {
 // its commas), each with the file's name and velocity factor in per cent;
 // every row fits the list.
 TEST_P(VnaTextFit, AFreshRootListsTheShippedCables) {
-    root.Write("FlashFX Disk/System/language.txt", std::to_string(GetParam()));
-    root.Write("FlashFX Disk/System/mode.txt", "1");
-    const std::string backup = "FlashFX Disk/My Setups/Backup/";
-    root.Write(backup + "Backup VNA.tws",
-               Replaced(root.Read(backup + "Factory VNA.tws"), "<measurement id = frequency sweep>",
-                        "<measurement id = distance to fault>"));
+    StartOnDistanceToFault();
     std::vector<std::u16string> expected;  // each row's start: name and velocity factor
     {
         std::istringstream lines(root.Read("FlashFX Disk/My Lists/CableTypeSettings.csv"));

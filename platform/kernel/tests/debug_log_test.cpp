@@ -30,6 +30,20 @@ int InChild(Body body) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Writes about 2.6 MB of lines to the log `log` in a child, the last one
+// "the last line"; the child's exit status.
+int WriteFarMoreThanTheLimit(const fs::path& log) {
+    constexpr int kLines = 20000;  // about 2.6 MB with the prefix
+    const std::string filler(100, 'x');
+    return InChild([&] {
+        plat::set_debug_to_stderr(true);
+        if (!plat::use_debug_log(log.string())) return 1;
+        for (int i = 0; i < kLines; ++i) plat::debug_printf("line %d %s", i, filler.c_str());
+        plat::debug_printf("the last line");
+        return 0;
+    });
+}
+
 size_t CountLines(const fs::path& file, const std::string& mark) {
     std::ifstream in(file);
     size_t n = 0;
@@ -44,17 +58,7 @@ size_t CountLines(const fs::path& file, const std::string& mark) {
 TEST(DebugLog, ALongRunKeepsTheLogAndOnePreviousFileBounded) {
     celvane_test::TempRoot root("debug-log");
     const fs::path log = root.path() / "celvane.log";
-    constexpr int kLines = 20000;  // about 2.6 MB with the prefix
-    const std::string filler(100, 'x');
-    ASSERT_EQ(InChild([&] {
-                  plat::set_debug_to_stderr(true);
-                  if (!plat::use_debug_log(log.string())) return 1;
-                  for (int i = 0; i < kLines; ++i)
-                      plat::debug_printf("line %d %s", i, filler.c_str());
-                  plat::debug_printf("the last line");
-                  return 0;
-              }),
-              0);
+    ASSERT_EQ(WriteFarMoreThanTheLimit(log), 0);
     std::error_code ec;
     EXPECT_LT(fs::file_size(log, ec), uintmax_t{1} << 20);
     EXPECT_LT(fs::file_size(log.string() + ".1", ec), uintmax_t{1} << 20);
@@ -74,17 +78,7 @@ TEST(DebugLog, AFolderInThePreviousFilesPlaceKeepsTheLogBoundedAndIsSaid) {
     celvane_test::TempRoot root("debug-log-folder");
     const fs::path log = root.path() / "celvane.log";
     fs::create_directory(log.string() + ".1");
-    constexpr int kLines = 20000;  // about 2.6 MB with the prefix
-    const std::string filler(100, 'x');
-    ASSERT_EQ(InChild([&] {
-                  plat::set_debug_to_stderr(true);
-                  if (!plat::use_debug_log(log.string())) return 1;
-                  for (int i = 0; i < kLines; ++i)
-                      plat::debug_printf("line %d %s", i, filler.c_str());
-                  plat::debug_printf("the last line");
-                  return 0;
-              }),
-              0);
+    ASSERT_EQ(WriteFarMoreThanTheLimit(log), 0);
     std::error_code ec;
     EXPECT_LT(fs::file_size(log, ec), uintmax_t{1} << 20);
     EXPECT_EQ(CountLines(log, "the last line"), 1u);
