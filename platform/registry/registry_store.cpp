@@ -65,7 +65,9 @@ class WriterLock {
         if (fd_ >= 0) {
             while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
             }
-        } else {
+        } else if (::access((root / "run").c_str(), W_OK) == 0) {
+            // In a root that cannot be written the save fails too and says
+            // so itself: only a lock that stands in the way is said here.
             debug_printf("Registry: the lock %s %s; saved without it\n", path.c_str(),
                          file.problem.c_str());
         }
