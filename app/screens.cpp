@@ -20,7 +20,6 @@
 #include "dialogs/time_date_dlg.h"
 #include "files/meas_setup.h"
 #include "instrument/measurement.h"
-#include "platform/fs/atomic_save.h"
 #include "platform/fs/file_system.h"
 #include "platform/kernel/thread.h"
 #include "platform/text/utf.h"
@@ -59,7 +58,7 @@ void CCelvaneApp::SaveMode() {
     if (backup_failed) DumpHistory();
     // Saved whole or not at all: a power loss while saving keeps the old file.
     // A file that already names the screen stays as it is.
-    if (ReadNumberFile(kModeFile) != id) plat::atomic_save(kModeFile, std::to_string(id));
+    if (ReadNumberFile(kModeFile) != id) SaveNumberFile(kModeFile, id);
 }
 
 void CCelvaneApp::ContrastDown(uint32_t step) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/fs/atomic_save.h"
+#include "platform/fs/whole_file.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/debug_out.h"
 
@@ -59,8 +60,14 @@ std::string CHistoryRing::Format() const {
     return out;
 }
 
+namespace {
+// A dump of the whole ring is some 70 KB; a file far larger than that at
+// its name is none of its dumps.
+constexpr uint64_t kMaxDumpBytes = 1 << 20;
+}  // namespace
+
 bool CHistoryRing::Dump(std::u16string_view path) const {
-    if (!plat::atomic_save(path, Format())) {
+    if (!plat::keep_aside_unread(path, kMaxDumpBytes) || !plat::atomic_save(path, Format())) {
         plat::debug_output("hist_printtofile() Error opening file.\n");
         return false;
     }

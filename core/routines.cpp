@@ -11,9 +11,11 @@
 #include <span>
 #include <string_view>
 
+#include "platform/fs/atomic_save.h"
 #include "platform/fs/device_path.h"
 #include "platform/fs/file.h"
 #include "platform/fs/file_system.h"
+#include "platform/fs/whole_file.h"
 #include "platform/kernel/clock.h"
 #include "platform/text/number_text.h"
 #include "platform/text/utf.h"
@@ -203,6 +205,13 @@ std::optional<int> ReadNumberFile(std::u16string_view path) {
     if (std::from_chars(rest.data(), rest.data() + rest.size(), value).ec != std::errc())
         return std::nullopt;
     return value;
+}
+
+bool SaveNumberFile(std::u16string_view path, int value) {
+    // A few digits; a file far larger is no number file of the program's.
+    constexpr uint64_t kMaxNumberFileBytes = 4096;
+    return plat::keep_aside_unread(path, kMaxNumberFileBytes) &&
+           plat::atomic_save(path, std::to_string(value));
 }
 
 bool HasFileExtension(std::u16string_view file_name, std::u16string_view extension) {

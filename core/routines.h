@@ -51,6 +51,9 @@ bool FileExists(std::u16string_view path);
 // The decimal number at the start of a text file; nothing when the file
 // cannot be opened or does not start with a number.
 std::optional<int> ReadNumberFile(std::u16string_view path);
+// Saves `value` as the file's one number, whole or not at all; a file at its
+// name that is no number file (too large, unreadable) is kept aside first.
+bool SaveNumberFile(std::u16string_view path, int value);
 bool HasFileExtension(std::u16string_view file_name, std::u16string_view extension);
 bool IsSystemFolder(std::u16string_view folder, std::u16string_view name);
 bool IsFileNameFree(std::u16string_view folder, std::u16string_view name,

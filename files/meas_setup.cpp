@@ -13,6 +13,9 @@
 
 namespace {
 
+// A backup is a few kilobytes; a file far larger at its name is none of the
+// program's backups.
+constexpr uint64_t kMaxBackupBytes = 1 << 20;
 // A channel is shown over three of its bandwidths.
 constexpr uint64_t kChannelSpanWidths = 3;
 
@@ -295,6 +298,10 @@ bool CMeasSetup::SaveBackupNamed(const char* label) {
         NotifyChanged(false);
         return true;
     }
+    // A file at the backup's name its reader refuses is kept, not saved over.
+    if (!plat::keep_aside_unread(std::u16string_view(BackupFileFor(core::WidenBytes(label))),
+                                 kMaxBackupBytes))
+        return false;
     StampSave(label, false);
     const bool saved = Save();
     stamped_at_.reset();
@@ -332,9 +339,7 @@ bool CMeasSetup::BackupHoldsThis(const core::Text& label) {
     // A setup read from another file, or saved under another name, is not
     // the backup's even where its settings match: the save renames it.
     if (setup_label_ != label || file_path_ != BackupFileFor(label)) return false;
-    // A backup is a few kilobytes; anything much larger is written anew.
-    constexpr uint64_t kMaxCompared = 1 << 20;
-    const plat::WholeFile file = plat::read_whole_file(file_path_, kMaxCompared);
+    const plat::WholeFile file = plat::read_whole_file(file_path_, kMaxBackupBytes);
     if (!file) return false;
     std::unique_ptr<ISetupFile> writer = CreateSetupFile();
     return writer && writer->WouldWrite(file.data);

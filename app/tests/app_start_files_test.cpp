@@ -393,9 +393,6 @@ TEST_F(StartFiles, EveryFileARunOpensGivesAFirstFrameOrAOneLineRefusalWhateverSt
                     struct stat st {};
                     if (::lstat(at.c_str(), &st) == 0 && S_ISREG(st.st_mode))
                         user_files[{st.st_dev, st.st_ino}] = pending[i];
-                    // A file the program saves whole is its own, made anew
-                    // when it cannot be read.
-                    if (opened.saved.contains(pending[i])) user_files.erase({st.st_dev, st.st_ino});
                 }
                 const bool as_nobody = occupant == Occupant::Unreadable && GiveToNobody(root);
                 // The run's own files beside the root are the user nobody's too.

@@ -8,7 +8,6 @@
 #include "core/res_string.h"
 #include "core/routines.h"
 #include "core/scoped_lock.h"
-#include "platform/fs/atomic_save.h"
 #include "platform/fs/device_path.h"
 #include "platform/fs/file.h"
 #include "platform/text/utf.h"
@@ -44,8 +43,8 @@ bool FileHolds(std::u16string_view path, std::string_view text) {
 // Skipped when the folder is missing, and when the file already holds the
 // id (a save is flushed to the volume: not for nothing on every start).
 void WriteLanguageFile(uint32_t id) {
-    const std::string text = std::to_string(int32_t(id));
-    if (!FileHolds(kLanguageFile, text)) plat::atomic_save(kLanguageFile, text);
+    if (!FileHolds(kLanguageFile, std::to_string(int32_t(id))))
+        SaveNumberFile(kLanguageFile, int32_t(id));
 }
 
 const char16_t* QuickTextKeyName(uint32_t kind) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/fs/device_path.h"
@@ -60,6 +61,48 @@ std::string WholeFile::problem() const {
             return "leads out of the device root";
     }
     return {};
+}
+
+std::filesystem::path first_free_name(const std::filesystem::path& base) {
+    std::error_code ec;
+    std::filesystem::path path = base;
+    for (int n = 1; std::filesystem::exists(std::filesystem::symlink_status(path, ec)); ++n)
+        path = base.string() + "." + std::to_string(n);
+    return path;
+}
+
+bool keep_aside_unread(const std::filesystem::path& host, uint64_t max_bytes) {
+    WholeFile why;
+    const int fd = detail::open_regular_file(AT_FDCWD, host.c_str(), O_RDONLY);
+    if (fd < 0) {
+        // Missing, or no file at all: the save itself answers for those.
+        why = detail::whole_file_refused(host, errno, max_bytes);
+        if (why.status != WholeFile::Status::Unreadable || why.error != EACCES) return true;
+    } else {
+        struct stat st {};
+        const bool large = ::fstat(fd, &st) == 0 && static_cast<uint64_t>(st.st_size) > max_bytes;
+        ::close(fd);
+        if (!large) return true;
+        why = refused(WholeFile::Status::TooLarge, max_bytes);
+        why.size = static_cast<uint64_t>(st.st_size);
+    }
+    const std::filesystem::path bad =
+        first_free_name(std::filesystem::path(host).replace_extension(".bad"));
+    std::error_code ec;
+    std::filesystem::rename(host, bad, ec);
+    if (ec) {
+        std::fprintf(stderr, "celvane: %s %s and cannot be kept aside (%s); it is not saved over\n",
+                     host.c_str(), why.problem().c_str(), ec.message().c_str());
+        return false;
+    }
+    std::fprintf(stderr, "celvane: %s %s; kept as %s\n", host.c_str(), why.problem().c_str(),
+                 bad.c_str());
+    return true;
+}
+
+bool keep_aside_unread(std::u16string_view instrument_path, uint64_t max_bytes) {
+    const auto host = host_entry_path(instrument_path);
+    return !host || keep_aside_unread(*host, max_bytes);
 }
 
 namespace detail {

@@ -49,6 +49,19 @@ WholeFile read_whole_file(std::u16string_view instrument_path, uint64_t max_byte
 // come later or through another routine.
 WholeFile probe_whole_file(std::u16string_view instrument_path, uint64_t max_bytes);
 
+// The first free name of `base`, `base`.1, `base`.2, ...: a file kept aside
+// there covers none kept before it.
+std::filesystem::path first_free_name(const std::filesystem::path& base);
+
+// Called before a save puts a new file at `host`: a regular file standing
+// there that its reader refuses (larger than `max_bytes`, or not readable)
+// is no file the program wrote, and is kept aside as the first free of
+// "NAME.bad", "NAME.bad.1", ... (NAME being the file's name without its
+// extension), said in one line on the terminal. False when such a file
+// cannot be moved: it is then not to be saved over.
+bool keep_aside_unread(const std::filesystem::path& host, uint64_t max_bytes);
+bool keep_aside_unread(std::u16string_view instrument_path, uint64_t max_bytes);
+
 // A file the program keeps for itself at a name it chose (a lock, a log it
 // appends to), opened for reading and writing and made when missing: only a
 // regular file, without waiting, and never through a link at that name (a

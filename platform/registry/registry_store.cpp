@@ -36,14 +36,10 @@ fs::path registry_file(const fs::path& root) {
 fs::path factory_file(const fs::path& root) {
     return root / "registry.factory";
 }
-// The first free name of "registry.bad", "registry.bad.1", "registry.bad.2",
-// ...: every damaged file is kept.
+// A damaged file is kept as "registry.bad", or the first free name after
+// it: every damaged file is kept.
 fs::path bad_file(const fs::path& root) {
-    std::error_code ec;
-    fs::path path = root / "registry.bad";
-    for (int n = 1; fs::exists(fs::symlink_status(path, ec)); ++n)
-        path = root / ("registry.bad." + std::to_string(n));
-    return path;
+    return first_free_name(root / "registry.bad");
 }
 
 // What stands at `path`, the link itself when it leads nowhere (a loop).
