@@ -95,6 +95,8 @@ struct Look {
     // its cell fits it, and the setup's range the row shows.
     std::vector<DrawnText> row;
     uint64_t range[4] = {0, 0, 0, 0};
+    // The start, stop and centre keys' captions as drawn.
+    std::vector<DrawnText> places;
 };
 
 class ValuesByKeys : public ::testing::TestWithParam<int> {
@@ -152,6 +154,12 @@ class ValuesByKeys : public ::testing::TestWithParam<int> {
                 key->CollectTexts(captions);
                 for (const DrawnText& t : captions) l.reference += plat::to_utf8(t.text) + "|";
             }
+            for (int k = 0; k < 3; ++k)
+                if (CReadoutBox* key = s->soft_key_menu()->Key(k)) {
+                    DrawnTexts captions;
+                    key->CollectTexts(captions);
+                    if (!captions.empty()) l.places.push_back(captions.front());
+                }
         });
         return l;
     }
@@ -671,6 +679,15 @@ FrequencyText ReadFrequency(const std::string& text) {
     return f;
 }
 
+// A key's value: the caption's lines after its name, joined by blanks.
+std::string KeyValue(const std::string& caption) {
+    const size_t name_end = caption.find('\n');
+    std::string value =
+        name_end == std::string::npos ? std::string() : caption.substr(name_end + 1);
+    std::ranges::replace(value, '\n', ' ');
+    return value;
+}
+
 }  // namespace
 
 // The frequency row reads its four values with one resolution, the one
@@ -705,6 +722,42 @@ TEST_P(ValuesByKeys, TheFrequencyRowReadsOneResolution) {
                 if (i < j && l.range[i] != l.range[j])
                     EXPECT_NE(read[i].hertz, read[j].hertz)
                         << plat::to_utf8(l.row[i].text) << " | " << plat::to_utf8(l.row[j].text);
+    }
+}
+
+// The start, stop and centre keys of the frequency page read as the row
+// does: one resolution, each value the setup's hertz rounded once to it,
+// the three told apart, each caption within its key.
+TEST_P(ValuesByKeys, ThePlaceKeysReadOneResolution) {
+    Begin(R"({"receiver": {"noise_variation": false}})");
+    for (const char* centre : {"3600", "1842.6", "940"}) {
+        SCOPED_TRACE(centre);
+        OneKilohertzAt(centre);
+        run->Type("key shift+F1\n");
+        const Look l = After([](const Look& l) {
+            return l.places.size() == 3 && std::ranges::all_of(l.places, [](const DrawnText& t) {
+                       return ReadFrequency(KeyValue(plat::to_utf8(t.text))).ok;
+                   });
+        });
+        ASSERT_EQ(l.places.size(), 3u);
+        const uint64_t hertz[3] = {l.range[0], l.range[3], l.range[2]};  // start, stop, centre
+        FrequencyText read[3];
+        for (size_t k = 0; k < 3; ++k) {
+            const std::string caption = plat::to_utf8(l.places[k].text);
+            read[k] = ReadFrequency(KeyValue(caption));
+            ASSERT_TRUE(read[k].ok) << l.places[k].where << " \"" << caption << "\"";
+            const uint64_t step = read[k].resolution;
+            EXPECT_EQ(read[k].hertz, (hertz[k] + step / 2) / step * step)
+                << "\"" << caption << "\" for " << hertz[k] << " Hz";
+            EXPECT_TRUE(MeasureOverflow(l.places[k]).Fits()) << "\"" << caption << "\"";
+            EXPECT_EQ(read[k].resolution, read[0].resolution)
+                << plat::to_utf8(l.places[0].text) << " | " << caption;
+            for (size_t j = 0; j < k; ++j)
+                if (hertz[j] != hertz[k]) {
+                    EXPECT_NE(read[j].hertz, read[k].hertz)
+                        << plat::to_utf8(l.places[j].text) << " | " << caption;
+                }
+        }
     }
 }
 

@@ -708,10 +708,13 @@ class TextFit : public ::testing::Test {
             const auto [unit, exact] = FrequencyInItsUnit(keys[k]);
             const auto key =
                 DrawnAt(screen.soft_key_menu(), "box " + std::to_string(k + 1) + " caption");
-            const size_t line = key ? key->rfind(u'\n') : core::Text::npos;
-            Expect(line == core::Text::npos ? "no value"
-                                            : ReadsTrue(key->substr(line + 1), exact, unit, 0),
-                   state, "frequency key " + std::to_string(k + 1));
+            // The value follows the key's name; its unit may stand on a line
+            // of its own, read as after a blank.
+            const size_t line = key ? key->find(u'\n') : core::Text::npos;
+            core::Text value = line == core::Text::npos ? core::Text() : key->substr(line + 1);
+            std::ranges::replace(value, u'\n', u' ');
+            Expect(line == core::Text::npos ? "no value" : ReadsTrue(value, exact, unit, 0), state,
+                   "frequency key " + std::to_string(k + 1));
         }
     }
 

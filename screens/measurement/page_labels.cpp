@@ -6,6 +6,7 @@
 #include "core/frequency_range.h"
 #include "core/res_string.h"
 #include "core/units.h"
+#include "core/value_forms.h"
 #include "files/meas_setup.h"
 #include "screens/measurement/marker_search.h"
 #include "widgets/soft_key_menu.h"
@@ -305,17 +306,58 @@ core::Text KeyFrequency(const CSoftKeyMenu& menu, int key, uint64_t hz) {
     return menu.Fitting(FrequencyForms(hz, true), key);
 }
 
+namespace {
+constexpr std::array<uint32_t, 4> kRangeNames = {kIdStart, kIdStop, kIdCentre, kIdSpan};
+constexpr std::array<uint32_t, 4> kRangeValueIds = {kIdStartValue, kIdStopValue, kIdCentreValue,
+                                                    kIdSpanValue};
+constexpr size_t kPlaceKeys = 3;  // start, stop and centre: places on one axis
+
+// The captions of the start, stop and centre keys (`chosen` the one being
+// entered, its name then a colon): their values with one resolution, the
+// finest at which every caption fits its key, each value rounded once. The
+// value and its unit share a line where some resolution fits so; else the
+// unit stands under the digits that tell the three places apart.
+std::array<core::Text, kPlaceKeys> PlaceKeyCaptions(const CSoftKeyMenu& m,
+                                                    const CFrequencyRange& range, int chosen) {
+    const std::array<uint64_t, kPlaceKeys> hertz = {range.GetStart(), range.GetStop(),
+                                                    range.GetCentre()};
+    const std::vector<std::vector<core::Text>> levels = FrequencyRowForms(hertz, true);
+    const auto caption = [&](size_t k, core::Text value, bool unit_below) {
+        if (const size_t blank = value.rfind(u' '); unit_below && blank != core::Text::npos)
+            value[blank] = u'\n';
+        return static_cast<int>(k) == chosen ? LoadResString(kRangeNames[k]) + u":\n" + value
+                                             : FillPlace(LoadResString(kRangeValueIds[k]), value);
+    };
+    const auto captions = [&](const std::vector<core::Text>& level, bool unit_below) {
+        std::array<core::Text, kPlaceKeys> out;
+        for (size_t k = 0; k < kPlaceKeys; ++k) out[k] = caption(k, level[k], unit_below);
+        return out;
+    };
+    for (bool unit_below : {false, true})
+        for (const std::vector<core::Text>& level : levels) {
+            std::array<core::Text, kPlaceKeys> out = captions(level, unit_below);
+            bool all = true;
+            for (size_t k = 0; k < kPlaceKeys && all; ++k)
+                if (const CReadoutBox* box = m.Key(static_cast<int>(k)))
+                    all = box->LinesFit(out[k]);
+            if (all) return out;
+        }
+    return captions(levels.back(), true);
+}
+}  // namespace
+
 void FrequencyPage(CSoftKeyMenu& m, const CMeasSetup& setup, int key, const core::Text& list_name,
                    bool channel_key) {
-    static constexpr std::array<uint32_t, 4> kNames = {kIdStart, kIdStop, kIdCentre, kIdSpan};
-    static constexpr std::array<uint32_t, 4> kValueIds = {kIdStartValue, kIdStopValue,
-                                                          kIdCentreValue, kIdSpanValue};
+    const auto& kNames = kRangeNames;
+    const auto& kValueIds = kRangeValueIds;
     const CFrequencyRange* range = setup.GetFrequencyRange();
     if (range && key >= 0 && key < static_cast<int>(kNames.size())) {
-        const std::array<uint64_t, 4> values = {range->GetStart(), range->GetStop(),
-                                                range->GetCentre(), range->GetSpan()};
         const auto k = static_cast<size_t>(key);
-        Text(m, key, LoadResString(kNames[k]) + u":\n" + KeyFrequency(m, key, values[k]));
+        if (k < kPlaceKeys)
+            Text(m, key, PlaceKeyCaptions(m, *range, key)[k]);
+        else
+            Text(m, key,
+                 LoadResString(kNames[k]) + u":\n" + KeyFrequency(m, key, range->GetSpan()));
         return;
     }
     if (!range) {
@@ -324,12 +366,9 @@ void FrequencyPage(CSoftKeyMenu& m, const CMeasSetup& setup, int key, const core
         Text(m, 5, kIdZoomOut);
         Text(m, 6, kIdFreqList);
     } else {
-        const std::array<uint64_t, 4> values = {range->GetStart(), range->GetStop(),
-                                                range->GetCentre(), range->GetSpan()};
-        for (size_t k = 0; k < kValueIds.size(); ++k)
-            Text(m, static_cast<int>(k),
-                 FillPlace(LoadResString(kValueIds[k]),
-                           KeyFrequency(m, static_cast<int>(k), values[k])));
+        const std::array<core::Text, kPlaceKeys> places = PlaceKeyCaptions(m, *range, -1);
+        for (size_t k = 0; k < kPlaceKeys; ++k) Text(m, static_cast<int>(k), places[k]);
+        Text(m, 3, FillPlace(LoadResString(kValueIds[3]), KeyFrequency(m, 3, range->GetSpan())));
         Text(m, 4, LoadResString(kIdWheelStep) + u"\n" + KeyFrequency(m, 4, range->GetStep()));
         Text(m, 5, kIdFullSpan);
         if (list_name.empty())
