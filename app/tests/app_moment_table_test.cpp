@@ -75,6 +75,20 @@ std::vector<MomentRow> ScreenStarts() {
                .start = 2,
                .transition = "F20",
                .keys = "F3"}),
+        // Until its sensor answers the power meter shows "Waiting for a
+        // power sensor..." over blank keys and takes only the mode and setup
+        // keys: its pages are those of the family the sensor turns out to
+        // be, and that sensor's first page comes up when it answers. A menu
+        // key therefore counts from the sensor's answer.
+        {.name = "power meter type menu once its sensor answers",
+         .scene = PowerScene(kPowerSensors[0]),
+         .start = kModeSelection,
+         .transition = std::string(kPowerSensors[0].chosen) + " readings:2",
+         .keys = "shift+F1",
+         .settle = "readings:2",
+         // The readings move with the sensor's own noise.
+         .parts = kScreen & ~kTrace,
+         .skip = {"meter/big value", "meter/column", "meter/left value", "meter/right value"}},
     };
     // The network analyzer's start on the real clock, where its upload
     // takes the program's own time.
