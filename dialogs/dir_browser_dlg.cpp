@@ -6,7 +6,6 @@
 #include "core/res_string.h"
 #include "core/text.h"
 #include "dialogs/dialog_services.h"
-#include "files/file_refusal.h"
 #include "platform/framework/controls.h"
 #include "platform/framework/message_box.h"
 #include "platform/fs/file_system.h"
@@ -79,7 +78,6 @@ bool CDirBrowserDlg::OnInitDialog() {
 
 void CDirBrowserDlg::ListDirectory(const std::u16string& folder) {
     m_List.ResetContent();
-    m_LeftOut.clear();
     m_CurrentFolder = folder;
     m_SelectedRow = 0;
     const bool top = folder == kRoot || SameIgnoringCase(folder, kUsbVolume);
@@ -107,13 +105,6 @@ void CDirBrowserDlg::ListDirectory(const std::u16string& folder) {
         }
     }
     if (m_List.GetCount()) m_List.SetCurSel(m_SelectedRow);
-}
-
-bool CDirBrowserDlg::ListsFile(const std::u16string& folder, const std::u16string& name) {
-    if (m_MaxFileBytes == 0 || files::FileRefusal(folder, name, m_MaxFileBytes).empty())
-        return true;
-    m_LeftOut.push_back(name);
-    return false;
 }
 
 bool CDirBrowserDlg::IsFileRow(int row) const {
@@ -229,9 +220,8 @@ intptr_t CDirBrowserDlg::WindowProc(uint32_t msg, uintptr_t wparam, intptr_t lpa
 // ------------------------------------------------------------ CCopyFileDlg
 
 CCopyFileDlg::CCopyFileDlg(plat::CWnd* parent, std::u16string name, std::u16string source,
-                           std::u16string target, std::u16string filter, uint64_t max_file_bytes)
+                           std::u16string target, std::u16string filter)
     : CDirBrowserDlg(IDD, parent, kListId) {
-    m_MaxFileBytes = max_file_bytes;
     RegisterCopyFileTemplate();
     AttachControl(kSourceEdit, &m_SourceEdit);
     AttachControl(kTargetEdit, &m_TargetEdit);

@@ -13,7 +13,6 @@
 // folder, with both shown above and below the list.
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "dialogs/list_box_dlg.h"
 #include "platform/framework/edit.h"
@@ -41,8 +40,6 @@ class CDirBrowserDlg : public CListBoxDlg {
     // The chosen file's full path; empty when no file is chosen.
     std::u16string GetPath() const;
     const std::u16string& GetCurrentFolder() const { return m_CurrentFolder; }
-    // The files of the folder listed last that were not listed.
-    const std::vector<std::u16string>& GetLeftOut() const { return m_LeftOut; }
 
     // Whether `path` names an existing folder.
     static bool FolderExists(const std::u16string& path);
@@ -62,18 +59,14 @@ class CDirBrowserDlg : public CListBoxDlg {
     // Whether row `row` is a file (item data 1).
     bool IsFileRow(int row) const;
     // Whether the file `name` of `folder`, which passes the filter, is
-    // listed: with a size limit only a regular file below the device root
-    // no larger than it, the others are kept in m_LeftOut; without one
-    // every file.
-    virtual bool ListsFile(const std::u16string& folder, const std::u16string& name);
+    // listed; every one is here.
+    virtual bool ListsFile(const std::u16string& /*folder*/, const std::u16string& /*name*/) {
+        return true;
+    }
 
     std::u16string m_SourceText, m_TargetFolder, m_CurrentFolder, m_FileName, m_SelectedName;
     std::u16string m_Filter = u"*";
     int m_SelectedRow = 0;
-    // The largest file listed; 0 lists every file.
-    uint64_t m_MaxFileBytes = 0;
-    // The files of the listed folder that are not listed.
-    std::vector<std::u16string> m_LeftOut;
 
   private:
     bool m_bEnterDown = false;  // Enter was pressed in this dialog (UI thread)
@@ -89,10 +82,9 @@ class CCopyFileDlg : public CDirBrowserDlg {
     // The window title in the language shown ("Copy File Dialog").
     static constexpr uint32_t kCaptionText = 64692;
 
-    // Files larger than `max_file_bytes` (0: none) are not listed.
     CCopyFileDlg(plat::CWnd* parent, std::u16string name = {},
                  std::u16string source = u"\\FlashFX Disk", std::u16string target = u"\\Hard Disk",
-                 std::u16string filter = u"*", uint64_t max_file_bytes = 0);
+                 std::u16string filter = u"*");
 
   protected:
     bool OnInitDialog() override;

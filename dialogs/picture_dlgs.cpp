@@ -5,12 +5,12 @@
 
 #include "core/res_string.h"
 #include "dialogs/dialog_services.h"
-#include "files/file_refusal.h"
 #include "files/formats/screen_image_file.h"
 #include "files/usb_volume.h"
 #include "platform/framework/controls.h"
 #include "platform/framework/message_box.h"
 #include "platform/fs/file_system.h"
+#include "platform/fs/whole_file.h"
 #include "platform/text/utf.h"
 #include "widgets/soft_key_menu.h"
 
@@ -23,8 +23,11 @@ constexpr int kKey1 = 0, kKey2 = 1, kKey3 = 2, kKey6 = 5, kKey7 = 6, kKey8 = 7;
 constexpr int kModePictures = 0, kModeUsb = 1;
 // The status line's note of files left out of the list.
 constexpr uint32_t kLeftOut = 64600;
+// Why a file is not taken for a picture.
+constexpr uint32_t kNotAFile = 64663, kTooLarge = 64664, kOutsideRoot = 64665, kUnreadable = 64666;
 // A picture is no larger than the program reads one.
 constexpr uint64_t kMaxPictureBytes = CBitmapFile::kMaxLoadBytes;
+constexpr uint64_t kMegabyte = uint64_t{1} << 20;
 
 void RegisterCopyImagesTemplate() {
     static std::once_flag once;
@@ -67,7 +70,6 @@ std::u16string FillMarks(std::u16string text, std::initializer_list<std::u16stri
 
 CCopyImagesDlg::CCopyImagesDlg(plat::CWnd* parent) : CDirBrowserDlg(IDD, parent, kListId) {
     RegisterCopyImagesTemplate();
-    m_MaxFileBytes = kMaxPictureBytes;
     AttachControl(kFolderEdit, &m_FolderEdit);
     AttachControl(kStatusEdit, &m_StatusEdit);
     m_Filter = kPictureFilter;
@@ -94,6 +96,7 @@ void CCopyImagesDlg::ShowSoftKeys() {
 }
 
 void CCopyImagesDlg::ListDirectory(const std::u16string& folder) {
+    m_LeftOut.clear();
     CDirBrowserDlg::ListDirectory(folder);
     if (m_FolderEdit.exists()) m_FolderEdit.SetWindowText(m_CurrentFolder);
     // The note of what was left out goes with the listing it was made for.
@@ -106,9 +109,33 @@ void CCopyImagesDlg::ListDirectory(const std::u16string& folder) {
     }
 }
 
+bool CCopyImagesDlg::ListsFile(const std::u16string& folder, const std::u16string& name) {
+    if (NotAPicture(folder, name).empty()) return true;
+    m_LeftOut.push_back(name);
+    return false;
+}
+
 std::u16string CCopyImagesDlg::NotAPicture(const std::u16string& folder,
                                            const std::u16string& name) {
-    return files::FileRefusal(folder, name, kMaxPictureBytes);
+    const plat::WholeFile file = plat::probe_whole_file(folder + u"\\" + name, kMaxPictureBytes);
+    const std::string shown = plat::to_utf8(name);
+    using Status = plat::WholeFile::Status;
+    switch (file.status) {
+        case Status::Read:
+        case Status::Missing:  // gone meanwhile: the copy says so
+            return {};
+        case Status::NotAFile:
+            return FormatResString(kNotAFile, shown.c_str());
+        case Status::TooLarge:
+            return FormatResString(kTooLarge, shown.c_str(),
+                                   static_cast<unsigned>(file.size / kMegabyte),
+                                   static_cast<unsigned>(kMaxPictureBytes / kMegabyte));
+        case Status::OutsideRoot:
+            return FormatResString(kOutsideRoot, shown.c_str());
+        case Status::Unreadable:
+            break;
+    }
+    return FormatResString(kUnreadable, shown.c_str());
 }
 
 void CCopyImagesDlg::SetStatusText(std::u16string text) {

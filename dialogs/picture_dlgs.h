@@ -43,13 +43,17 @@ class CCopyImagesDlg : public CDirBrowserDlg {
     void OnOK() override;
     // The status line below the list.
     void SetStatusText(std::u16string text);
-    // Why the file cannot be a picture (a regular file below the device root
-    // no larger than a picture is read), as a line for the user; empty when
-    // it can. Only what can be is listed; the status line names what was
-    // left out.
+    // Only what can be a picture is listed: a regular file below the device
+    // root no larger than a picture is read. The status line names what
+    // was left out.
+    bool ListsFile(const std::u16string& folder, const std::u16string& name) override;
+    // Why the file cannot be a picture, as a line for the user; empty when
+    // it can.
     static std::u16string NotAPicture(const std::u16string& folder, const std::u16string& name);
 
     std::u16string m_StatusText, m_ChosenName;
+    // The files of the listed folder that are not listed.
+    std::vector<std::u16string> m_LeftOut;
     bool m_LeftOutShown = false;  // the status line holds the note of them
 
   private:

@@ -253,15 +253,12 @@ class CModeBase : public IMeasurementScreen {
     // File copies between the flash volume and the USB drive
     // (screens/mode_file_copy.cpp). One file, after a free-space check of
     // the target volume, under the progress window; a failure names the
-    // file, and a file that is no regular file below the device root or is
-    // larger than the instrument reads is not copied and named with that
-    // reason. Result true when the copy succeeded.
+    // file. Result true when the copy succeeded.
     virtual bool CopyFileWithProgress(const core::Text& sourceFolder, const core::Text& name,
                                       const core::Text& targetFolder);
     // The files `names` of a folder, each under the progress window after
     // one free-space check for them all; the files that could not be copied
-    // (with their reasons, as above) are named together in one box at the
-    // end. How many were copied.
+    // are named together in one box at the end. How many were copied.
     int CopyFilesWithProgress(const core::Text& sourceFolder, const std::vector<core::Text>& names,
                               const core::Text& targetFolder);
     // Every file of a kind (1 setup files, 2 trace files) of a folder; a
@@ -270,8 +267,7 @@ class CModeBase : public IMeasurementScreen {
                                  const core::Text& targetFolder, int kind);
     // The copy-file dialog over `sourceFolder` for files of `extension`
     // (without the dot) bound for `targetFolder`, which asks before a file
-    // there is replaced and lists only files that can be copied, the others
-    // named when it closes; false when the user chose nothing or declined.
+    // there is replaced; false when the user chose nothing or declined.
     // On true the folder and name of the chosen file.
     virtual bool PickFileToCopy(const core::Text& sourceFolder, const core::Text& targetFolder,
                                 const core::Text& extension, core::Text& folder, core::Text& name);

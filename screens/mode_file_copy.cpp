@@ -7,8 +7,6 @@
 
 #include "core/res_string.h"
 #include "dialogs/dir_browser_dlg.h"
-#include "files/file_refusal.h"
-#include "files/formats/tagged_file.h"
 #include "files/setup_services.h"
 #include "platform/framework/dialog.h"
 #include "platform/framework/message_box.h"
@@ -28,8 +26,6 @@ constexpr uint32_t kMbOk = 0, kMbIconExclamation = 0x30;
 constexpr uint32_t kQuestion = plat::MB_YESNO | plat::MB_ICONQUESTION;
 // The progress of a single copy runs to this position.
 constexpr int kCopyRange = 10000;
-// A file copied is one the instrument reads: no larger than it loads one.
-constexpr uint64_t kMaxCopyBytes = CTaggedFile::kMaxLoadBytes;
 // A target volume needs at least this much room for any copy.
 constexpr uint64_t kLeastFreeBytes = 40001;
 // Folder copies: kind 1 setup files, kind 2 trace files.
@@ -106,11 +102,6 @@ void CModeBase::ShowCopyFailures(const std::vector<core::Text>& names) {
 bool CModeBase::CopyFileWithProgress(const core::Text& sourceFolder, const core::Text& name,
                                      const core::Text& targetFolder) {
     const core::Text source = sourceFolder + u"\\" + name;
-    if (const core::Text refusal = files::FileRefusal(sourceFolder, name, kMaxCopyBytes);
-        !refusal.empty()) {
-        ShowCopyFailures({refusal});
-        return false;
-    }
     if (!HasRoomFor(targetFolder, FileBytes(source))) return false;
     const bool copied = CopyUnderProgress(sourceFolder, name, targetFolder);
     if (!copied) ShowCopyFailures({source});
@@ -120,24 +111,12 @@ bool CModeBase::CopyFileWithProgress(const core::Text& sourceFolder, const core:
 int CModeBase::CopyFilesWithProgress(const core::Text& sourceFolder,
                                      const std::vector<core::Text>& names,
                                      const core::Text& targetFolder) {
-    // What cannot be copied is named with its reason and not counted.
-    std::vector<core::Text> taken, failed;
     uint64_t total = 0;
-    for (const core::Text& name : names) {
-        if (core::Text refusal = files::FileRefusal(sourceFolder, name, kMaxCopyBytes);
-            !refusal.empty()) {
-            failed.push_back(std::move(refusal));
-            continue;
-        }
-        taken.push_back(name);
-        total += FileBytes(sourceFolder + u"\\" + name);
-    }
-    if (taken.empty() || !HasRoomFor(targetFolder, total)) {
-        ShowCopyFailures(failed);
-        return 0;
-    }
+    for (const core::Text& name : names) total += FileBytes(sourceFolder + u"\\" + name);
+    if (names.empty() || !HasRoomFor(targetFolder, total)) return 0;
     int copied = 0;
-    for (const core::Text& name : taken) {
+    std::vector<core::Text> failed;
+    for (const core::Text& name : names) {
         if (CopyUnderProgress(sourceFolder, name, targetFolder))
             ++copied;
         else
@@ -150,7 +129,7 @@ int CModeBase::CopyFilesWithProgress(const core::Text& sourceFolder,
 void CModeBase::CopyFolderFiles(CMeasSetup*, const core::Text& sourceFolder,
                                 const core::Text& targetFolder, int kind) {
     const FolderKind& k = kind == 1 ? kSetupKind : kTraceKind;
-    std::vector<core::Text> names, failed;
+    std::vector<core::Text> names;
     uint64_t total = 0;
     plat::FindData data;
     plat::FindFile find = plat::FindFile::first(sourceFolder + u"\\*", data);
@@ -158,12 +137,6 @@ void CModeBase::CopyFolderFiles(CMeasSetup*, const core::Text& sourceFolder,
         if (data.attributes & (plat::FILE_ATTRIBUTE_DIRECTORY | plat::FILE_ATTRIBUTE_HIDDEN))
             continue;
         if (!core::EndsWithIgnoreCase(data.name, k.extension)) continue;
-        // What cannot be copied is named with its reason at the end.
-        if (core::Text refusal = files::FileRefusal(sourceFolder, data.name, kMaxCopyBytes);
-            !refusal.empty()) {
-            failed.push_back(std::move(refusal));
-            continue;
-        }
         names.push_back(data.name);
         total += data.size;
     }
@@ -187,6 +160,7 @@ void CModeBase::CopyFolderFiles(CMeasSetup*, const core::Text& sourceFolder,
                  LoadResString(kCopyFileText) + sourceFolder + u"\\*" + u" to " + targetFolder);
     UpdateProgress(0, need);
     int count = 0;
+    std::vector<core::Text> failed;
     for (const core::Text& name : names) {
         if (plat::copy_file(sourceFolder + u"\\" + name, targetFolder + u"\\" + name, false)) {
             count = std::min(count + 1, k.most_files);
@@ -204,10 +178,9 @@ void CModeBase::CopyFolderFiles(CMeasSetup*, const core::Text& sourceFolder,
 
 bool CModeBase::PickFileToCopy(const core::Text& sourceFolder, const core::Text& targetFolder,
                                const core::Text& extension, core::Text& folder, core::Text& name) {
-    CCopyFileDlg dialog(main_frame_, {}, sourceFolder, targetFolder, extension, kMaxCopyBytes);
+    CCopyFileDlg dialog(main_frame_, {}, sourceFolder, targetFolder, extension);
     const intptr_t answer = dialog.DoModal();
     if (main_frame_) main_frame_->SetFocus();
-    ShowLeftOutFiles(dialog.GetLeftOut());
     if (answer != plat::IDOK || dialog.GetSelectedName().empty()) return false;
     folder = dialog.GetSourceText();
     name = dialog.GetSelectedName();

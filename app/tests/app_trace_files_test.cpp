@@ -22,8 +22,6 @@
 #include <thread>
 #include <vector>
 
-#include <sys/stat.h>
-
 #include "app/message_box.h"
 #include "app/tests/file_menu_run.h"
 #include "core/frequency_range.h"
@@ -285,43 +283,6 @@ TEST_F(TraceFilesProgram, ACopyToAUsbFolderThatLeadsOutOfTheRootSaysSo) {
               "The USB drive's folder \\Hard Disk leads out of the device root and is not used.");
     EXPECT_TRUE(fs::is_empty(outside));
     fs::remove_all(outside);
-}
-
-// A copy of a trace that is no longer a file names why it is refused, and
-// nothing is written for it. The browser of the USB drive's traces lists
-// only what can be copied: a named pipe, a link to a device and a file of
-// 2 GB are left out, and named when it closes.
-TEST_F(TraceFilesProgram, CopiesTakeOnlyWhatCanBeATraceAndNameWhatTheyRefuse) {
-    const fs::path saved = QuickSaved();
-    ASSERT_FALSE(saved.empty());
-    run.Type("key F5\n");  // manage
-    Sync();
-    fs::remove(saved);
-    ASSERT_EQ(mkfifo(saved.c_str(), 0644), 0);
-    run.Type("key F1\n");  // copy the listed trace, now a pipe, to the USB drive
-    AnswerBox(1);
-    Sync();
-    ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_EQ(plat::to_utf8(Boxes()[0]), "The file copy failed.\n" + saved.filename().string() +
-                                             " is not a file (a pipe, device or folder).");
-    EXPECT_FALSE(fs::exists(Usb() / "My Traces" / saved.filename()));
-
-    const fs::path usb = Usb() / "My Traces";
-    fs::create_directories(usb);
-    std::ofstream(usb / "A.twf") << "usb A";
-    ASSERT_EQ(mkfifo((usb / "pipe.twf").c_str(), 0644), 0);
-    fs::create_symlink("/dev/zero", usb / "zero.twf");
-    std::ofstream(usb / "huge.twf") << "<html>";
-    fs::resize_file(usb / "huge.twf", uint64_t{2} << 30);  // sparse
-    run.Type("key F3\n");  // copy a trace from the USB drive: the browser
-    Sync();
-    EXPECT_EQ(FocusedListRows(), (std::vector<std::string>{"[..]", "A.twf"}));
-    run.Type("key F8\n");  // cancel
-    AnswerBox(2);
-    Sync();
-    ASSERT_EQ(Boxes().size(), 2u);
-    EXPECT_EQ(plat::to_utf8(Boxes()[1]),
-              "Files left out of the list: 3\nhuge.twf\npipe.twf\nzero.twf");
 }
 
 // The hold and live switches of the trace display (user-interface thread).
