@@ -7,6 +7,7 @@
 
 #include "core/res_string.h"
 #include "core/units.h"
+#include "core/value_forms.h"
 #include "platform/gfx/artwork.h"
 #include "platform/kernel/clock.h"
 #include "platform/window/paint.h"
@@ -402,9 +403,12 @@ plat::Rect CGraphWidget::GetMarkerLineRect(int i) const {
 void CGraphWidget::SetBottomLabel(int i) {
     Guard g(mutex_);
     if (layout_ != kScreenLayout || i < 0 || i > 2) return;
+    // The three read with one resolution, the finest that shows each whole,
+    // so that close values are told apart as the readout row tells them.
     const uint64_t f[3] = {data_.startFrequency, data_.centerFrequency, data_.stopFrequency};
+    const std::vector<std::vector<core::Text>> forms = FrequencyRowForms(f, true);
     bottomLabels_[static_cast<size_t>(i)].SetText(LoadResString(kBottomIds[i]) + u" " +
-                                                  FormatValue(f[i], 0, false, true, false, 0));
+                                                  forms.front()[static_cast<size_t>(i)]);
 }
 
 core::Text CGraphWidget::GetBottomLabel(int i) const {

@@ -11,6 +11,7 @@
 #include "core/res_string.h"
 #include "core/units.h"
 #include "platform/gfx/dc.h"
+#include "platform/text/utf.h"
 #include "platform/window/paint.h"
 #include "widgets/tests/graph_test_support.h"
 #include "widgets/tests/text_overlap.h"
@@ -320,6 +321,46 @@ TEST_F(GraphPanelTest, FullScreenLayoutDrawsTheBottomLabels) {
     bool found = false;
     for (int dy = -1; dy <= 1; ++dy) found |= Pixel(x, y + dy) == Color(28);
     EXPECT_TRUE(found);
+}
+
+// The full screen's start, centre and stop read with one resolution, each
+// its own value whole: close values are told apart, none has more digits
+// than the others.
+TEST_F(GraphPanelTest, FullScreenBottomLabelsReadOneResolution) {
+    struct Case {
+        uint64_t start, centre, stop;
+        const char16_t* texts[3];
+    };
+    const Case cases[] = {
+        {3'599'999'000,
+         3'599'999'500,
+         3'600'000'000,
+         {u"3.5999990 GHz", u"3.5999995 GHz", u"3.6000000 GHz"}},
+        {1'842'599'500,
+         1'842'600'000,
+         1'842'600'500,
+         {u"1.8425995 GHz", u"1.8426000 GHz", u"1.8426005 GHz"}},
+        {0, 1'800'000'000, 3'600'000'000, {u"0 Hz", u"1.8 GHz", u"3.6 GHz"}},
+        {930'000'000, 940'000'000, 950'000'000, {u"930.0 MHz", u"940.0 MHz", u"950.0 MHz"}},
+    };
+    EXPECT_EQ(panel->SetLayout(2), 1);
+    FillSweep(graph());
+    for (const Case& c : cases) {
+        {
+            auto d = graph().LockData();
+            d->startFrequency = c.start;
+            d->centerFrequency = c.centre;
+            d->stopFrequency = c.stop;
+        }
+        panel->DrawGraph(nullptr, false);
+        for (int i = 0; i < 3; ++i) {
+            const std::u16string label = graph().GetBottomLabel(i);
+            const std::u16string text = c.texts[i];
+            EXPECT_TRUE(label.size() > text.size() &&
+                        label.compare(label.size() - text.size(), text.size(), text) == 0)
+                << plat::to_utf8(label) << " should end in " << plat::to_utf8(text);
+        }
+    }
 }
 
 // A trace along the full screen's bottom labels runs behind them: it is seen
