@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -236,6 +237,19 @@ TEST(BoardReports, ABoardAboveItsSupplyRatingRaisesTheVoltageAlarm) {
     EXPECT_EQ(run.Finish(), 0);
 }
 
+// Sets how long the program's alert boxes stand, in the settings the
+// program starts from in `run`'s root.
+void SetAlertTimeout(ProductRun& run, uint32_t ms) {
+    std::string text = run.root().Read("registry.factory");
+    const std::string key = "[HKEY_CURRENT_USER\\Vorn Electronic\\Tarnwick]\n";
+    const size_t at = text.find(key);
+    ASSERT_NE(at, std::string::npos) << "the settings' key in registry.factory";
+    char value[64];
+    std::snprintf(value, sizeof value, "\"AlertTimeout\"=dword:%08x\n", ms);
+    text.insert(at + key.size(), value);
+    run.root().Write("registry.factory", text);
+}
+
 // The message of the voltage alarm's box as the screen shows it, the program
 // started in `language` on the screen `mode` (none: the mode selection)
 // with its supply at 16 V: the pixels of the box's message field, row by
@@ -245,6 +259,8 @@ std::vector<COLORREF> VoltageMessagePixels(int language, std::optional<int> mode
     constexpr uint32_t kVoltageAlarmCaption = 782;
     ProductRun run{tag, R"({"board": {"supply_v": 16}})"};
     if (!run.ImageOk()) return {};
+    // The box stands until the test has read it however slow the build.
+    SetAlertTimeout(run, 600000);
     std::ofstream(run.root().system() / "language.txt") << language;
     run.Launch(mode);
     CSystemAlertHandler2* alerts = nullptr;
@@ -321,11 +337,13 @@ TEST(BoardReports, TwoAlarmsAtOnceAreEachShownForTheirTime) {
     ProductRun run{"celvane-two-alarms", R"({"board": {"supply_v": 16, "temperature_c": 55}})",
                    "virtual"};
     ASSERT_TRUE(run.ImageOk());
+    // Short boxes: the program's time moves on only as fast as it draws.
+    SetAlertTimeout(run, 1000);
     ASSERT_TRUE(run.Start());
     uint32_t timeout_ms = 0;
     run.OnUi([&] { timeout_ms = run.app().GetSettings()->AlertTimeout; });
-    const uint64_t whole_ms = timeout_ms / 1000 * 1000;
-    ASSERT_GT(whole_ms, 0u);
+    ASSERT_EQ(timeout_ms, 1000u) << "the alert time-out the root's settings give";
+    const uint64_t whole_ms = timeout_ms;
     CSystemAlertHandler2::Shown shown;
     auto stood = [&](uint32_t caption) {
         for (const auto& box : shown.boxes)
