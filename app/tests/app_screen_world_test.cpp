@@ -49,6 +49,7 @@ struct Layout {
     bool markers = false;       // the marker readouts are held against the lines
     ColorSchemeIndex pen = 28;  // the trace's pen: 36 for a recalled trace
     bool on_scene_axis = true;  // the trace is held against the scene's levels on this axis
+    bool table = false;         // the trace passes behind the marker table's lines
 };
 
 // A screen on a scene: the layouts in the order they are reached, and what
@@ -113,7 +114,11 @@ std::vector<World> Worlds() {
           // The middle carrier at the left edge under the "-32.0" text.
           {"a peak under a scale text",
            "ESCAPE shift+F1 F1 9 3 9 F3 F2 9 8 9 F3 shift+F3 F2 MINUS 2 2 F1", kPanel, 939e6, 989e6,
-           true}},
+           true},
+          // Ref -17 dBm: the right carrier, M1 on it, peaks behind M1's
+          // table line in the top right.
+          {"a peak behind the marker table", centre + " shift+F3 F2 MINUS 1 7 F1", kPanel, kStart,
+           kStop, true, 28, true, true}},
          kCarriers},
         {"network analyzer",
          1,
@@ -121,8 +126,14 @@ std::vector<World> Worlds() {
          {{"normal", "", kPanel, 325e6, 3600e6},
           {"full screen", full, kFullScreen, 325e6, 3600e6},
           {"back from the full screen", "ESCAPE", kPanel, 325e6, 3600e6},
-          // Distances: the trace whole, the frame and the lines drawn.
-          {"distance to fault", "shift+F4 F1 F2", kPanel, 0, 1, false, 28, false},
+          // M1 on: its table line in the top right stands where the trace
+          // runs.
+          {"marker", "shift+F5 F2", kPanel, 325e6, 3600e6, false, 28, true, true},
+          {"marker on the full screen", full, kFullScreen, 325e6, 3600e6, false, 28, true, true},
+          {"marker back from the full screen", "ESCAPE", kPanel, 325e6, 3600e6, false, 28, true,
+           true},
+          // Distances, M1 off: the trace whole, the frame and the lines drawn.
+          {"distance to fault", "shift+F5 F2 shift+F4 F1 F2", kPanel, 0, 1, false, 28, false},
           {"distance to fault on the full screen", full, kFullScreen, 0, 1, false, 28, false}},
          {},
          "s11"},
@@ -159,7 +170,7 @@ std::optional<double> FrequencyIn(const std::string& text) {
 // them, the marker readouts' frequencies and what the scene puts there.
 std::string LookJson(road_pair::Session& run, const World& world, const Layout& layout,
                      const std::string& name, const fs::path& png, const fs::path& scene) {
-    std::vector<std::string> labels, markers;
+    std::vector<std::string> labels, markers, tables;
     EXPECT_TRUE(run.OnUi([&] {
         auto* m = dynamic_cast<CMeasurementBase*>(run.app().GetCurrentMode());
         if (!m || !m->GetGraphPanel()) return;
@@ -170,9 +181,13 @@ std::string LookJson(road_pair::Session& run, const World& world, const Layout& 
             if (t.where.rfind("level label", 0) == 0)
                 labels.push_back("[" + Quoted(text) + ", " + std::to_string(t.box.top) + ", " +
                                  std::to_string(t.box.bottom) + "]");
-            if (t.where.rfind("marker line", 0) == 0)
+            if (t.where.rfind("marker line", 0) == 0) {
                 if (const std::optional<double> f = FrequencyIn(text))
                     markers.push_back(std::to_string(*f));
+                tables.push_back("[" + std::to_string(t.box.left) + ", " +
+                                 std::to_string(t.box.top) + ", " + std::to_string(t.box.right) +
+                                 ", " + std::to_string(t.box.bottom) + "]");
+            }
         }
     }));
     auto scheme = CreateColorScheme(1);
@@ -196,6 +211,12 @@ std::string LookJson(road_pair::Session& run, const World& world, const Layout& 
     if (world.curve && layout.on_scene_axis)
         j << ", \"curve\": {\"kind\": \"" << world.curve
           << "\", \"scene\": " << Quoted(scene.string()) << "}";
+    if (layout.table) {
+        EXPECT_FALSE(tables.empty()) << name << ": no marker table line is drawn";
+        j << ", \"tables\": [";
+        for (size_t i = 0; i < tables.size(); ++i) j << (i ? ", " : "") << tables[i];
+        j << "]";
+    }
     if (layout.markers) {
         j << ", \"markers\": [";
         for (size_t i = 0; i < markers.size(); ++i) j << (i ? ", " : "") << markers[i];
