@@ -50,6 +50,7 @@ struct Layout {
     ColorSchemeIndex pen = 28;  // the trace's pen: 36 for a recalled trace
     bool on_scene_axis = true;  // the trace is held against the scene's levels on this axis
     bool table = false;         // the trace passes behind the marker table's lines
+    bool fault = false;         // a distance to fault over kDtfSweep, the axis in metres
 };
 
 // A screen on a scene: the layouts in the order they are reached, and what
@@ -96,6 +97,18 @@ constexpr char kNetworkScene[] = R"({"receiver": {"noise_variation": false},
           "antenna": [{"frequency_hz": 1e8, "return_loss_db": 8},
                       {"frequency_hz": 7e9, "return_loss_db": 8}]}})";
 
+// The distance to fault sweeps 325 MHz to 1.6 GHz in 705 points: the
+// frequencies' step puts the farthest distance it tells apart at 73.7 m,
+// past the cable's 30 m end. The axis from the factory's 0.1 m to 35.3 m
+// has a point every 0.05 m, one of them at 30 m: there the reflection
+// shows its whole level, however the sweep is weighted.
+struct DtfSweep {
+    double start, stop;
+    int points;
+};
+constexpr DtfSweep kDtfSweep{325e6, 1600e6, 705};
+constexpr double kDtfStart = 0.1, kDtfStop = 35.3;
+
 std::vector<World> Worlds() {
     const std::string centre = "shift+F1 F3 9 4 0 F3 F4 2 0 F3";
     const std::string full = "shift+F6 F6 F4";
@@ -132,9 +145,12 @@ std::vector<World> Worlds() {
           {"marker on the full screen", full, kFullScreen, 325e6, 3600e6, false, 28, true, true},
           {"marker back from the full screen", "ESCAPE", kPanel, 325e6, 3600e6, false, 28, true,
            true},
-          // Distances, M1 off: the trace whole, the frame and the lines drawn.
-          {"distance to fault", "shift+F5 F2 shift+F4 F1 F2", kPanel, 0, 1, false, 28, false},
-          {"distance to fault on the full screen", full, kFullScreen, 0, 1, false, 28, false}},
+          // Distances, M1 off: the cable's end where the scene puts it.
+          {"distance to fault",
+           "shift+F5 F2 shift+F1 F2 1 6 0 0 F3 shift+F4 F1 F2 F3 3 5 POINT 3 RETURN", kPanel,
+           kDtfStart, kDtfStop, false, 28, false, false, true},
+          {"distance to fault on the full screen", full, kFullScreen, kDtfStart, kDtfStop, false,
+           28, false, false, true}},
          {},
          "s11"},
     };
@@ -217,6 +233,9 @@ std::string LookJson(road_pair::Session& run, const World& world, const Layout& 
         for (size_t i = 0; i < tables.size(); ++i) j << (i ? ", " : "") << tables[i];
         j << "]";
     }
+    if (layout.fault)
+        j << ", \"fault\": {\"scene\": " << Quoted(scene.string()) << ", \"sweep\": ["
+          << kDtfSweep.start << ", " << kDtfSweep.stop << ", " << kDtfSweep.points << "]}";
     if (layout.markers) {
         j << ", \"markers\": [";
         for (size_t i = 0; i < markers.size(); ++i) j << (i ? ", " : "") << markers[i];

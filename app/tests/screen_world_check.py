@@ -20,6 +20,10 @@ LOOKS.json is a list of looks, each an object with:
   tables     [[left, top, right, bottom], ...]: the marker table's lines;
              with a curve, the trace passes behind them and shows in each of
              their columns where the curve puts it
+  fault      {"scene": scene.json, "sweep": [start, stop, points]}: a
+             distance to fault over that frequency sweep, its axis (start,
+             stop) in metres at `points` distances: the trace peaks at the
+             cable's end, at the level of the closed form there
   separators [[left, top, right, bottom, "#RRGGBB"], ...]: areas drawn whole
              in one colour (the lines between the panes)
 Prints one line per fault; exit status 1 when there is one."""
@@ -202,6 +206,30 @@ def check(look):
                 faults.append("the table's line (%d,%d)-(%d,%d) hides the trace in %d of the %d "
                               "columns it passes behind: %s" % (l, t, r, b, len(hidden),
                                                                  len(behind), compress(hidden)))
+    if look.get("fault"):
+        # The antenna at the cable's end is the strongest reflection: the
+        # trace's highest pixel stands at the cable's length within a column,
+        # at the closed form's highest level over the axis's points within a
+        # row.
+        with open(look["fault"]["scene"], encoding="utf-8") as f:
+            scene = json.load(f)
+        sweep_start, sweep_stop, points = look["fault"]["sweep"]
+        axis = np.linspace(start, stop, int(points))
+        want = float(np.max(reference.dtf_levels(
+            scene, np.linspace(sweep_start, sweep_stop, int(points)), axis)))
+        end = scene["dut"]["cable"]["length_m"]
+        x = int(round(column(end)))
+        drawn = [tops[c] for c in range(first, last + 1) if tops[c] >= 0]
+        if drawn:
+            highest = min(drawn)
+            at = [c for c in range(first, last + 1) if tops[c] == highest]
+            if not any(abs(c - x) <= 1 for c in at):
+                faults.append("the cable's end at %.2f m belongs at column %d; the trace peaks "
+                              "at columns %s" % (end, x, compress(at)))
+            got = level(highest)
+            if abs(got - want) > abs(slope) + 1e-9:
+                faults.append("the cable's end peaks at row %d, %.2f on the scale, expected "
+                              "%.2f (%.2f a row)" % (highest, got, want, abs(slope)))
     if look.get("tables") and not look.get("curve"):
         # Without a curve: the trace is seen behind the table's lines.
         seen = [x for l, t, r, b in look["tables"] for x in range(max(l, first), min(r, last + 1))
