@@ -2,6 +2,7 @@
 // the trace is drawn, the flags and the marker table.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "widgets/graph_widget.h"
@@ -931,6 +932,9 @@ void CGraphWidget::DrawMarkerTableText(plat::Dc& dc, int x_from, int x_to) {
     plat::Dc mem(plotImage_);
     mem.set_origin({-L.left, -L.top});
     plat::Rect area{};
+    // The off-screen image as the screen's traces were drawn over it, taken
+    // before the first line renews it.
+    std::optional<plat::Bitmap> ground;
     for (int i = 0; i < kMarkers; ++i) {
         CValueRecord* r = Record(i);
         // A marker whose point has not arrived yet is not drawn on this sweep.
@@ -966,6 +970,7 @@ void CGraphWidget::DrawMarkerTableText(plat::Dc& dc, int x_from, int x_to) {
         FitTableLine(mem, line, left_aligned);
         const plat::Rect text = TableTextRect(mem, line, left_aligned);
         plat::Rect& drawn = tableTexts_[li][static_cast<size_t>(i)];
+        if (!ground) ground = plotImage_.clone();
         for (const plat::Rect& r : {drawn, text}) {
             if (r.empty()) continue;
             mem.bit_blt(r.left, r.top, r.width(), r.height(), Background(), r.left - L.left,
@@ -982,7 +987,7 @@ void CGraphWidget::DrawMarkerTableText(plat::Dc& dc, int x_from, int x_to) {
         drawn = text;
         measured_[static_cast<size_t>(i)] = false;
     }
-    if (!area.empty())
-        dc.bit_blt(area.left, area.top, area.width(), area.height(), plotImage_, area.left - L.left,
-                   area.top - L.top);
+    // The lines' letters go over the traces drawn there, which keep their
+    // pixels between the letters: the table hides no part of a trace.
+    if (ground) PutLettersOver(dc, area.intersect({L.left, L.top, L.right, L.bottom}), *ground);
 }

@@ -49,6 +49,8 @@ struct Layout {
     bool markers = false;       // the marker readouts are held against the lines
     ColorSchemeIndex pen = 28;  // the trace's pen: 36 for a recalled trace
     bool on_scene_axis = true;  // the trace is held against the scene's levels on this axis
+    bool table = false;         // the trace passes behind the marker table's lines
+    bool fault = false;         // a distance to fault over kDtfSweep, the axis in metres
 };
 
 // A screen on a scene: the layouts in the order they are reached, and what
@@ -95,6 +97,18 @@ constexpr char kNetworkScene[] = R"({"receiver": {"noise_variation": false},
           "antenna": [{"frequency_hz": 1e8, "return_loss_db": 8},
                       {"frequency_hz": 7e9, "return_loss_db": 8}]}})";
 
+// The distance to fault sweeps 325 MHz to 1.6 GHz in 705 points: the
+// frequencies' step puts the farthest distance it tells apart at 73.7 m,
+// past the cable's 30 m end. The axis from the factory's 0.1 m to 35.3 m
+// has a point every 0.05 m, one of them at 30 m: there the reflection
+// shows its whole level, however the sweep is weighted.
+struct DtfSweep {
+    double start, stop;
+    int points;
+};
+constexpr DtfSweep kDtfSweep{325e6, 1600e6, 705};
+constexpr double kDtfStart = 0.1, kDtfStop = 35.3;
+
 std::vector<World> Worlds() {
     const std::string centre = "shift+F1 F3 9 4 0 F3 F4 2 0 F3";
     const std::string full = "shift+F6 F6 F4";
@@ -113,7 +127,11 @@ std::vector<World> Worlds() {
           // The middle carrier at the left edge under the "-32.0" text.
           {"a peak under a scale text",
            "ESCAPE shift+F1 F1 9 3 9 F3 F2 9 8 9 F3 shift+F3 F2 MINUS 2 2 F1", kPanel, 939e6, 989e6,
-           true}},
+           true},
+          // Ref -17 dBm: the right carrier, M1 on it, peaks behind M1's
+          // table line in the top right.
+          {"a peak behind the marker table", centre + " shift+F3 F2 MINUS 1 7 F1", kPanel, kStart,
+           kStop, true, 28, true, true}},
          kCarriers},
         {"network analyzer",
          1,
@@ -121,9 +139,18 @@ std::vector<World> Worlds() {
          {{"normal", "", kPanel, 325e6, 3600e6},
           {"full screen", full, kFullScreen, 325e6, 3600e6},
           {"back from the full screen", "ESCAPE", kPanel, 325e6, 3600e6},
-          // Distances: the trace whole, the frame and the lines drawn.
-          {"distance to fault", "shift+F4 F1 F2", kPanel, 0, 1, false, 28, false},
-          {"distance to fault on the full screen", full, kFullScreen, 0, 1, false, 28, false}},
+          // M1 on: its table line in the top right stands where the trace
+          // runs.
+          {"marker", "shift+F5 F2", kPanel, 325e6, 3600e6, false, 28, true, true},
+          {"marker on the full screen", full, kFullScreen, 325e6, 3600e6, false, 28, true, true},
+          {"marker back from the full screen", "ESCAPE", kPanel, 325e6, 3600e6, false, 28, true,
+           true},
+          // Distances, M1 off: the cable's end where the scene puts it.
+          {"distance to fault",
+           "shift+F5 F2 shift+F1 F2 1 6 0 0 F3 shift+F4 F1 F2 F3 3 5 POINT 3 RETURN", kPanel,
+           kDtfStart, kDtfStop, false, 28, false, false, true},
+          {"distance to fault on the full screen", full, kFullScreen, kDtfStart, kDtfStop, false,
+           28, false, false, true}},
          {},
          "s11"},
     };
@@ -159,7 +186,7 @@ std::optional<double> FrequencyIn(const std::string& text) {
 // them, the marker readouts' frequencies and what the scene puts there.
 std::string LookJson(road_pair::Session& run, const World& world, const Layout& layout,
                      const std::string& name, const fs::path& png, const fs::path& scene) {
-    std::vector<std::string> labels, markers;
+    std::vector<std::string> labels, markers, tables;
     EXPECT_TRUE(run.OnUi([&] {
         auto* m = dynamic_cast<CMeasurementBase*>(run.app().GetCurrentMode());
         if (!m || !m->GetGraphPanel()) return;
@@ -170,9 +197,13 @@ std::string LookJson(road_pair::Session& run, const World& world, const Layout& 
             if (t.where.rfind("level label", 0) == 0)
                 labels.push_back("[" + Quoted(text) + ", " + std::to_string(t.box.top) + ", " +
                                  std::to_string(t.box.bottom) + "]");
-            if (t.where.rfind("marker line", 0) == 0)
+            if (t.where.rfind("marker line", 0) == 0) {
                 if (const std::optional<double> f = FrequencyIn(text))
                     markers.push_back(std::to_string(*f));
+                tables.push_back("[" + std::to_string(t.box.left) + ", " +
+                                 std::to_string(t.box.top) + ", " + std::to_string(t.box.right) +
+                                 ", " + std::to_string(t.box.bottom) + "]");
+            }
         }
     }));
     auto scheme = CreateColorScheme(1);
@@ -196,6 +227,15 @@ std::string LookJson(road_pair::Session& run, const World& world, const Layout& 
     if (world.curve && layout.on_scene_axis)
         j << ", \"curve\": {\"kind\": \"" << world.curve
           << "\", \"scene\": " << Quoted(scene.string()) << "}";
+    if (layout.table) {
+        EXPECT_FALSE(tables.empty()) << name << ": no marker table line is drawn";
+        j << ", \"tables\": [";
+        for (size_t i = 0; i < tables.size(); ++i) j << (i ? ", " : "") << tables[i];
+        j << "]";
+    }
+    if (layout.fault)
+        j << ", \"fault\": {\"scene\": " << Quoted(scene.string()) << ", \"sweep\": ["
+          << kDtfSweep.start << ", " << kDtfSweep.stop << ", " << kDtfSweep.points << "]}";
     if (layout.markers) {
         j << ", \"markers\": [";
         for (size_t i = 0; i < markers.size(); ++i) j << (i ? ", " : "") << markers[i];

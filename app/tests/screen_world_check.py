@@ -17,6 +17,13 @@ LOOKS.json is a list of looks, each an object with:
   curve      {"kind": "s11", "scene": scene.json}: every column's trace at the
              scene's return loss (sim/tests/reference.py)
   markers    [x, ...]: where the marker readouts put each marker
+  tables     [[left, top, right, bottom], ...]: the marker table's lines;
+             with a curve, the trace passes behind them and shows in each of
+             their columns where the curve puts it
+  fault      {"scene": scene.json, "sweep": [start, stop, points]}: a
+             distance to fault over that frequency sweep, its axis (start,
+             stop) in metres at `points` distances: the trace peaks at the
+             cable's end, at the level of the closed form there
   separators [[left, top, right, bottom, "#RRGGBB"], ...]: areas drawn whole
              in one colour (the lines between the panes)
 Prints one line per fault; exit status 1 when there is one."""
@@ -176,6 +183,60 @@ def check(look):
             faults.append("%d columns stand off the scene's return loss, first column %d at %.2f "
                           "dB, expected %.2f: %s" % (len(off), x, got, want,
                                                       compress([o[0] for o in off])))
+        # Behind the marker table: in each column of a line's box where the
+        # scene puts the trace inside the box, the trace shows there.
+        for l, t, r, b in look.get("tables", []):
+            behind, hidden = [], []
+            for x in range(max(l, first), min(r, last + 1)):
+                lo, hi = edges[x - first], edges[x - first + 2]
+                f = np.linspace(max(lo, start), min(hi, stop), 16)
+                want = 20 * np.log10(np.abs(reference.dut_s11(scene, f)))
+                # The rows the scene's levels there fall on, a row either way.
+                rows_at = sorted(int(round((w - offset) / slope)) for w in (want.min(), want.max()))
+                y0, y1 = rows_at[0] - 1, rows_at[1] + 1
+                if y1 < t or y0 >= b:
+                    continue
+                behind.append(x)
+                if not trace[max(y0, top):min(y1, bottom - 1) + 1, x].any():
+                    hidden.append(x)
+            if not behind:
+                faults.append("the trace passes behind no column of the table's line (%d,%d)-"
+                              "(%d,%d): the look shows nothing there" % (l, t, r, b))
+            if hidden:
+                faults.append("the table's line (%d,%d)-(%d,%d) hides the trace in %d of the %d "
+                              "columns it passes behind: %s" % (l, t, r, b, len(hidden),
+                                                                 len(behind), compress(hidden)))
+    if look.get("fault"):
+        # The antenna at the cable's end is the strongest reflection: the
+        # trace's highest pixel stands at the cable's length within a column,
+        # at the closed form's highest level over the axis's points within a
+        # row.
+        with open(look["fault"]["scene"], encoding="utf-8") as f:
+            scene = json.load(f)
+        sweep_start, sweep_stop, points = look["fault"]["sweep"]
+        axis = np.linspace(start, stop, int(points))
+        want = float(np.max(reference.dtf_levels(
+            scene, np.linspace(sweep_start, sweep_stop, int(points)), axis)))
+        end = scene["dut"]["cable"]["length_m"]
+        x = int(round(column(end)))
+        drawn = [tops[c] for c in range(first, last + 1) if tops[c] >= 0]
+        if drawn:
+            highest = min(drawn)
+            at = [c for c in range(first, last + 1) if tops[c] == highest]
+            if not any(abs(c - x) <= 1 for c in at):
+                faults.append("the cable's end at %.2f m belongs at column %d; the trace peaks "
+                              "at columns %s" % (end, x, compress(at)))
+            got = level(highest)
+            if abs(got - want) > abs(slope) + 1e-9:
+                faults.append("the cable's end peaks at row %d, %.2f on the scale, expected "
+                              "%.2f (%.2f a row)" % (highest, got, want, abs(slope)))
+    if look.get("tables") and not look.get("curve"):
+        # Without a curve: the trace is seen behind the table's lines.
+        seen = [x for l, t, r, b in look["tables"] for x in range(max(l, first), min(r, last + 1))
+                if trace[t:b, x].any()]
+        if not seen:
+            faults.append("the trace is seen behind no column of the marker table's lines %s"
+                          % look["tables"])
     marker_colours = [mask(image, c) for c in look["colours"].get("markers", [])]
     for x_value in look.get("markers", []):
         x = int(round(column(x_value)))

@@ -232,6 +232,20 @@ def dtf_trace(scene, f, start_m, stop_m):
     return axis, 20 * np.log10(np.interp(axis, dist, h))
 
 
+def dtf_levels(scene, f, distances):
+    """Distance to fault of the scene's reflection over the evenly spaced
+    frequencies f, read at `distances` (metres), in dB: at each distance d
+    the reflection turned back by the round trip to d and averaged over the
+    sweep, |sum S11(f) exp(+j 4 pi f d / v)| / len(f), v the cable's speed.
+    Unweighted (no smoothing); a reflection standing at d gives its whole
+    level there whatever the weights, its neighbours' levels follow them."""
+    f = np.asarray(f, dtype=float)
+    d = np.asarray(distances, dtype=float)
+    v = scene["dut"]["cable"]["velocity_factor"] * C
+    turn = np.exp(1j * 4 * math.pi * d[:, None] * f[None, :] / v)
+    return 20 * np.log10(np.abs(turn @ dut_s11(scene, f)) / len(f))
+
+
 def check_network(scene, cfg, got):
     n = cfg["points"]
     f = np.linspace(cfg["start_hz"], cfg["stop_hz"], n)

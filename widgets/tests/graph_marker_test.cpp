@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/units.h"
 #include "platform/gfx/artwork.h"
@@ -593,6 +594,58 @@ TEST_F(GraphMarkers, TableTouchesOnlyItsTexts) {
         }
     EXPECT_GT(changed, 0) << "the table shows";
     EXPECT_EQ(outside, 0) << "pixels changed beside the lines' texts";
+}
+
+}  // namespace
+
+namespace {
+
+// A trace running through a table line is seen behind it, between its
+// letters, in every column of the line's text, on the sweep that draws the
+// line and on the next; the letters read over it.
+TEST_F(GraphMarkers, ATraceRunsBehindTheTableSeenBetweenItsLetters) {
+    constexpr COLORREF kCurrentGreen = plat::RGB(0, 0xC8, 0);
+    constexpr COLORREF kOtherBlue = plat::RGB(0, 0, 0xA0);
+    graph().AllMarkersOff();
+    graph().TurnOnMarker(0);
+    graph().SetCurrentMarker(0);
+    graph().SetMarkerTablePosition(0);
+    panel->DrawGraph(nullptr, false);
+    panel->DrawTrace();
+    const plat::Rect line = graph().GetMarkerLineRect(0);
+    const int w = graph().GetFont().text_extent(graph().GetMarkerLineText(0)).cx;
+    ASSERT_GT(w, 0) << "the line has its text";
+    const plat::Rect text{line.right - w, line.top, line.right, line.top + 18};
+    auto letters = [&](const plat::Bitmap& shot) {
+        int n = 0;
+        for (int y = text.top; y < text.bottom; ++y)
+            for (int x = text.left; x < text.right; ++x)
+                n += shot.pixel(x, y) == kCurrentGreen || shot.pixel(x, y) == kOtherBlue;
+        return n;
+    };
+    const int alone = letters(plat::screen_snapshot());
+    ASSERT_GT(alone, 0) << "the line's letters show";
+    {
+        auto d = graph().LockData();
+        for (plat::Point& p : d->livePoints) p.y = (text.top + text.bottom) / 2;
+    }
+    for (int pass : {1, 2}) {
+        panel->DrawTrace();
+        const plat::Bitmap shot = plat::screen_snapshot();
+        std::vector<int> hidden;
+        for (int x = text.left; x < text.right; ++x) {
+            bool trace = false;
+            for (int y = text.top; y < text.bottom; ++y)
+                trace = trace || shot.pixel(x, y) == Color(28);
+            if (!trace) hidden.push_back(x);
+        }
+        EXPECT_TRUE(hidden.empty()) << "pass " << pass << ": " << hidden.size() << " of the "
+                                    << text.width() << " columns of the line hide the trace, "
+                                    << "the first " << hidden.front();
+        // A trace column given back over a letter takes a pixel of it: the
+        // line still reads.
+        EXPECT_GE(letters(shot) * 4, alone * 3) << "pass " << pass << ": the letters read over it";
+    }
 }
 
 }  // namespace
