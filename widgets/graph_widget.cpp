@@ -501,9 +501,7 @@ void CGraphWidget::ComposeBackground(plat::Dc& dc, int d) {
     dc.bit_blt(0, 0, L.Width(), L.Height() / d + 1, Background(), 0, 0);
     // Right of the panel's plot, the thick line between the graph and the
     // soft keys: a stripe reaching the right edge takes it along.
-    if (layout_ == kPanelLayout)
-        dc.fill_rect({L.Width(), 0, L.Width() + kSeparatorWidth, L.Height() / d + 1},
-                     plat::Brush::solid(kSeparatorColour));
+    if (layout_ == kPanelLayout) FillSeparator(dc, L.Width(), 0, L.Height() / d + 1);
     const int shift = waterfallMode_ == 2 ? 20 : 0;
     if (waterfallMode_ == 2) DrawLegend(dc);
     dc.set_origin({-L.left, -L.top});
@@ -528,6 +526,10 @@ void CGraphWidget::ComposeBackground(plat::Dc& dc, int d) {
         topRight_.Draw(dc, kCentreFormat);
     }
     dc.set_origin({0, 0});
+}
+
+void CGraphWidget::FillSeparator(plat::Dc& dc, int x, int top, int bottom) {
+    dc.fill_rect({x, top, x + kSeparatorWidth, bottom}, plat::Brush::solid(kSeparatorColour));
 }
 
 std::vector<std::pair<size_t, plat::Rect>> CGraphWidget::LevelLabelPlaces() const {

@@ -49,6 +49,7 @@ struct Layout {
     bool markers = false;       // the marker readouts are held against the lines
     ColorSchemeIndex pen = 28;  // the trace's pen: 36 for a recalled trace
     bool on_scene_axis = true;  // the trace is held against the scene's levels on this axis
+    int waterfall = 0;  // the waterfall shown: 0 none, 1 alone, 2 under the graph's upper half
 };
 
 // A screen on a scene: the layouts in the order they are reached, and what
@@ -98,6 +99,7 @@ constexpr char kNetworkScene[] = R"({"receiver": {"noise_variation": false},
 std::vector<World> Worlds() {
     const std::string centre = "shift+F1 F3 9 4 0 F3 F4 2 0 F3";
     const std::string full = "shift+F6 F6 F4";
+    const std::string waterfall = "shift+F3 F8 F7 F1";  // on and off
     return {
         {"spectrum analyzer",
          2,
@@ -113,7 +115,21 @@ std::vector<World> Worlds() {
           // The middle carrier at the left edge under the "-32.0" text.
           {"a peak under a scale text",
            "ESCAPE shift+F1 F1 9 3 9 F3 F2 9 8 9 F3 shift+F3 F2 MINUS 2 2 F1", kPanel, 939e6, 989e6,
-           true}},
+           true},
+          // The waterfall, from 930-950 MHz at Ref 0 dBm: under the graph's
+          // upper half, alone, each on the full screen and back, and off.
+          {"spectrum and waterfall", centre + " shift+F3 F2 0 F1 " + waterfall, kPanel, kStart,
+           kStop, false, 28, true, 2},
+          {"waterfall alone", "F2", kPanel, kStart, kStop, false, 28, true, 1},
+          {"waterfall alone on the full screen", full, kFullScreen, kStart, kStop, false, 28, true,
+           1},
+          {"waterfall alone back from the full screen", "ESCAPE", kPanel, kStart, kStop, false, 28,
+           true, 1},
+          {"spectrum and waterfall on the full screen", "shift+F3 F8 F7 F2 " + full, kFullScreen,
+           kStart, kStop, false, 28, true, 2},
+          {"spectrum and waterfall back from the full screen", "ESCAPE", kPanel, kStart, kStop,
+           false, 28, true, 2},
+          {"waterfall off", waterfall, kPanel, kStart, kStop}},
          kCarriers},
         {"network analyzer",
          1,
@@ -196,6 +212,7 @@ std::string LookJson(road_pair::Session& run, const World& world, const Layout& 
     if (world.curve && layout.on_scene_axis)
         j << ", \"curve\": {\"kind\": \"" << world.curve
           << "\", \"scene\": " << Quoted(scene.string()) << "}";
+    if (layout.waterfall) j << ", \"waterfall\": " << layout.waterfall;
     if (layout.markers) {
         j << ", \"markers\": [";
         for (size_t i = 0; i < markers.size(); ++i) j << (i ? ", " : "") << markers[i];
