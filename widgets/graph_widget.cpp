@@ -671,7 +671,11 @@ void CGraphWidget::DrawSegments(plat::Dc& dc, std::span<const Segment> segments)
     const int x1 = std::clamp(d.livePoints[static_cast<size_t>(from)].x, L.left, L.right);
     int x2 = std::clamp(d.livePoints[static_cast<size_t>(to)].x, L.left, L.right);
     if (x2 >= L.right - 4) x2 = L.right + 1;
-    dc.bit_blt(x1, top, x2 - x1 + 1, height + 1, plotImage_, x1 - L.left, top - L.top);
+    // Above a waterfall the stripe reaches down to it: the rows under the
+    // halved plot come back as the graticule drew them, so no line drawn
+    // there (a sweep's points placed for the layout before) stays.
+    const int rows = waterfallMode_ == 2 ? PlacementTop() - top : height + 1;
+    dc.bit_blt(x1, top, x2 - x1 + 1, rows, plotImage_, x1 - L.left, top - L.top);
     // The table box goes back under the traces, so that no trace is wiped.
     if (tableDrawnPosition_ != tablePosition_) RestoreMarkerTable(dc);
     for (const Segment& s : segments) DrawSegmentLines(dc, s.from, s.to, s.state);

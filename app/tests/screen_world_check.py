@@ -125,6 +125,7 @@ def check(look, seen=None):
         if len(cols) == 11:
             seen[(left, right)] = (first, last)
         seen["scale"] = (slope, offset)
+        seen["rows"] = rows
     start, stop = look["start"], look["stop"]
 
     def column(x):
@@ -251,6 +252,13 @@ def check_waterfall(look, seen):
     def column(x):
         return first + (x - start) / (stop - start) * (last - first)
 
+    if look["waterfall"] == 2 and seen.get("rows"):
+        # Between the graph's bottom line and the waterfall no trace shows.
+        gap = mask(image[seen["rows"][-1] + 1:wtop, first:last + 1], look["colours"]["trace"])
+        strays = sorted({first + int(x) for x in np.nonzero(gap)[1]})
+        if strays:
+            faults.append("trace pixels between the graph (rows to %d) and the waterfall (from "
+                          "row %d), in columns %s" % (seen["rows"][-1], wtop, compress(strays)))
     rows = ramp_entries(image[wtop:wtop + 2])
     for k, e in enumerate(rows):
         y = wtop + k
