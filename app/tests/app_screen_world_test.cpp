@@ -49,7 +49,9 @@ struct Layout {
     bool markers = false;       // the marker readouts are held against the lines
     ColorSchemeIndex pen = 28;  // the trace's pen: 36 for a recalled trace
     bool on_scene_axis = true;  // the trace is held against the scene's levels on this axis
-    int waterfall = 0;  // the waterfall shown: 0 none, 1 alone, 2 under the graph's upper half
+    // The waterfall shown: 0 none, 1 alone, 2 under the graph's upper half,
+    // 3 a waterfall file recalled (alone, with no sweep running).
+    int waterfall = 0;
 };
 
 // A screen on a scene: the layouts in the order they are reached, and what
@@ -129,7 +131,17 @@ std::vector<World> Worlds() {
            kStart, kStop, false, 28, true, 2},
           {"spectrum and waterfall back from the full screen", "ESCAPE", kPanel, kStart, kStop,
            false, 28, true, 2},
-          {"waterfall off", waterfall, kPanel, kStart, kStop}},
+          {"waterfall off", waterfall, kPanel, kStart, kStop},
+          // A few sweeps' waterfall saved and recalled (the one file of the
+          // pictures' folder), on the full screen and back, then left.
+          {"recalled waterfall", waterfall + " F2 sweeps:3 F5 F6 DOWN RETURN", kPanel, kStart,
+           kStop, false, 28, true, 3},
+          {"recalled waterfall on the full screen", full, kFullScreen, kStart, kStop, false, 28,
+           true, 3},
+          {"recalled waterfall back from the full screen", "ESCAPE", kPanel, kStart, kStop, false,
+           28, true, 3},
+          {"recalled waterfall left", "shift+F3 F8 F7 F7", kPanel, kStart, kStop, false, 28, true,
+           1}},
          kCarriers},
         {"network analyzer",
          1,
@@ -258,7 +270,8 @@ TEST_P(ScreenWorld, EachLayoutDrawsTheSceneWhereTheScaleSays) {
     std::vector<std::string> looks;
     for (size_t i = 0; i < world.layouts.size(); ++i) {
         const Layout& layout = world.layouts[i];
-        ASSERT_TRUE(run.Press(layout.keys + " sweeps:2"))
+        // A recalled waterfall stops the sweeps: its keys taken, it is drawn.
+        ASSERT_TRUE(run.Press(layout.keys + (layout.waterfall == 3 ? " sweeps:0" : " sweeps:2")))
             << layout.name << ": \"" << layout.keys << "\" did not settle";
         const fs::path png = run.Root() / ("layout-" + std::to_string(i) + ".png");
         ASSERT_TRUE(run.Shot(png)) << layout.name << ": no screenshot";

@@ -20,7 +20,8 @@ LOOKS.json is a list of looks, each an object with:
   separators [[left, top, right, bottom, "#RRGGBB"], ...]: areas drawn whole
              in one colour (the lines between the panes)
   waterfall  2: the graph in the area's upper half with the waterfall below,
-             1: the waterfall alone over the area; its columns are read on
+             1: the waterfall alone over the area, 3: a waterfall file
+             recalled, alone (its colours as a file keeps them); its columns are read on
              the frame of the last look at the area without a waterfall, its
              colours through the colour legend (beside the graph) as levels
 Prints one line per fault; exit status 1 when there is one."""
@@ -202,15 +203,17 @@ def check(look, seen=None):
     return faults
 
 
-def ramp_entries(pixels):
+RAMP = np.array([(255 - i, 2 * i, 0) if i <= 127 else (255 - i, 511 - 2 * i, 2 * i - 256)
+                 for i in range(255)])
+
+
+def ramp_entries(pixels, tolerance=0):
     """The waterfall's colour ramp read back: the entry 0..254 of each pixel
     (red 255 - i; green 2i, blue 0 up to 127; green 511 - 2i, blue 2i - 256
-    above), -1 for a pixel of no ramp colour."""
-    r, g, b = (pixels[..., k].astype(int) for k in range(3))
-    i = 255 - r
-    low = (i <= 127) & (g == 2 * i) & (b == 0)
-    high = (i >= 128) & (i <= 254) & (g == 511 - 2 * i) & (b == 2 * i - 256)
-    return np.where(low | high, i, -1)
+    above), the nearest one within `tolerance` in each component, -1 for a
+    pixel of no ramp colour."""
+    off = np.abs(pixels[..., None, :].astype(int) - RAMP).max(axis=-1)
+    return np.where(off.min(axis=-1) <= tolerance, off.argmin(axis=-1), -1)
 
 
 def check_waterfall(look, seen):
@@ -246,6 +249,10 @@ def check_waterfall(look, seen):
         if len(legend) < 150:
             faults.append("the colour legend shows %d ramp entries" % len(legend))
     legend = seen.get("legend", {})
+    # A recalled waterfall comes from a file of five bits a colour: each
+    # colour within 7 of its ramp entry, the entry read within 3.
+    recalled = look["waterfall"] == 3
+    tolerance, near_entries = (7, 3) if recalled else (0, 0)
     wtop = middle if look["waterfall"] == 2 else top
     start, stop = look["start"], look["stop"]
 
@@ -259,7 +266,7 @@ def check_waterfall(look, seen):
         if strays:
             faults.append("trace pixels between the graph (rows to %d) and the waterfall (from "
                           "row %d), in columns %s" % (seen["rows"][-1], wtop, compress(strays)))
-    rows = ramp_entries(image[wtop:wtop + 2])
+    rows = ramp_entries(image[wtop:wtop + 2], tolerance)
     for k, e in enumerate(rows):
         y = wtop + k
         shown = e[first:last + 1]
@@ -294,7 +301,9 @@ def check_waterfall(look, seen):
                 faults.append("the waterfall's row %d: the carrier at %.6g (column %d, entry %d) "
                               "does not stand out of the noise (entry %.0f)"
                               % (y, hz, best, e[best], noise))
-            reads = legend.get(int(e[best]))
+            spans = [legend[k] for k in range(int(e[best]) - near_entries,
+                                               int(e[best]) + near_entries + 1) if k in legend]
+            reads = (min(s[0] for s in spans), max(s[1] for s in spans)) if spans else None
             if reads is None:
                 faults.append("the waterfall's row %d: the colour of the carrier at %.6g (ramp "
                               "entry %d) is not on the legend" % (y, hz, e[best]))
@@ -306,7 +315,7 @@ def check_waterfall(look, seen):
             faults.append("the waterfall's row %d stands out where no carrier is, in columns %s"
                           % (y, compress(stray)))
     below = image[bottom:min(bottom + 3, HEIGHT), left:right]
-    if np.any(ramp_entries(below) >= 0):
+    if np.any(ramp_entries(below, tolerance) >= 0):
         faults.append("the waterfall reaches below the area, into rows %d.." % bottom)
     return faults
 
