@@ -5,6 +5,8 @@
 // every row a level, and the trace drawn there must stand where the scene
 // puts it, whole from edge to edge, with the markers' lines at the
 // frequencies their readouts say and the lines between the panes drawn.
+// Where the waterfall shows, its newest rows hold each carrier as a column
+// at its frequency in the colour the legend gives its level, edge to edge.
 // The layouts are rows of a table, run one after the other in one program
 // for each screen and language.
 #include <gtest/gtest.h>
