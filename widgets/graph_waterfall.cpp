@@ -94,13 +94,20 @@ int CGraphWidget::PlacementHeight() const {
 }
 
 void CGraphWidget::CopyWaterfall(plat::Dc& dc) {
-    const int w = layouts_[kPanelLayout].Width() + 1;
-    if (layout_ == kScreenLayout)
-        dc.stretch_blt({0, PlacementTop(), layouts_[kScreenLayout].Width(),
-                        PlacementTop() + PlacementHeight()},
-                       Waterfall(), {0, 0, w, RowCount()});
-    else
-        dc.bit_blt(0, PlacementTop(), w, PlacementHeight(), Waterfall(), 0, 0);
+    // The rows' columns, one for each of the sweep's display columns, span
+    // the plot edge to edge; the image's column beyond them is never
+    // written, so it shows nowhere: in the panel the separator stands there,
+    // drawn whole from the graph's top (no trace stripe of a halved graph
+    // reaches the rows between the graph and the waterfall).
+    const int columns = layouts_[kPanelLayout].Width();
+    const int top = PlacementTop();
+    if (layout_ == kScreenLayout) {
+        dc.stretch_blt({0, top, layouts_[kScreenLayout].Width(), top + PlacementHeight()},
+                       Waterfall(), {0, 0, columns, RowCount()});
+    } else {
+        dc.bit_blt(0, top, columns, PlacementHeight(), Waterfall(), 0, 0);
+        FillSeparator(dc, Cur().right, Cur().top, top + PlacementHeight());
+    }
 }
 
 void CGraphWidget::AddWaterfallRow(plat::Dc& dc) {

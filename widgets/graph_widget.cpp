@@ -501,9 +501,7 @@ void CGraphWidget::ComposeBackground(plat::Dc& dc, int d) {
     dc.bit_blt(0, 0, L.Width(), L.Height() / d + 1, Background(), 0, 0);
     // Right of the panel's plot, the thick line between the graph and the
     // soft keys: a stripe reaching the right edge takes it along.
-    if (layout_ == kPanelLayout)
-        dc.fill_rect({L.Width(), 0, L.Width() + kSeparatorWidth, L.Height() / d + 1},
-                     plat::Brush::solid(kSeparatorColour));
+    if (layout_ == kPanelLayout) FillSeparator(dc, L.Width(), 0, L.Height() / d + 1);
     const int shift = waterfallMode_ == 2 ? 20 : 0;
     if (waterfallMode_ == 2) DrawLegend(dc);
     dc.set_origin({-L.left, -L.top});
@@ -528,6 +526,10 @@ void CGraphWidget::ComposeBackground(plat::Dc& dc, int d) {
         topRight_.Draw(dc, kCentreFormat);
     }
     dc.set_origin({0, 0});
+}
+
+void CGraphWidget::FillSeparator(plat::Dc& dc, int x, int top, int bottom) {
+    dc.fill_rect({x, top, x + kSeparatorWidth, bottom}, plat::Brush::solid(kSeparatorColour));
 }
 
 std::vector<std::pair<size_t, plat::Rect>> CGraphWidget::LevelLabelPlaces() const {
@@ -669,7 +671,11 @@ void CGraphWidget::DrawSegments(plat::Dc& dc, std::span<const Segment> segments)
     const int x1 = std::clamp(d.livePoints[static_cast<size_t>(from)].x, L.left, L.right);
     int x2 = std::clamp(d.livePoints[static_cast<size_t>(to)].x, L.left, L.right);
     if (x2 >= L.right - 4) x2 = L.right + 1;
-    dc.bit_blt(x1, top, x2 - x1 + 1, height + 1, plotImage_, x1 - L.left, top - L.top);
+    // Above a waterfall the stripe reaches down to it: the rows under the
+    // halved plot come back as the graticule drew them, so no line drawn
+    // there (a sweep's points placed for the layout before) stays.
+    const int rows = waterfallMode_ == 2 ? PlacementTop() - top : height + 1;
+    dc.bit_blt(x1, top, x2 - x1 + 1, rows, plotImage_, x1 - L.left, top - L.top);
     // The table box goes back under the traces, so that no trace is wiped.
     if (tableDrawnPosition_ != tablePosition_) RestoreMarkerTable(dc);
     for (const Segment& s : segments) DrawSegmentLines(dc, s.from, s.to, s.state);

@@ -291,6 +291,9 @@ class CGraphWidget : public CScreenWidget {
     // a scheme change at the next drawing of the graticule.
     void TakeSchemeColours() override;
     void ComposeBackground(plat::Dc& dc, int divisor);
+    // The thick line right of the panel's plot, between the graph and the
+    // soft keys: from column x of `dc`, over its rows top..bottom (exclusive).
+    static void FillSeparator(plat::Dc& dc, int x, int top, int bottom);
     // The level labels drawn, by their index, with the box each is drawn in.
     // The level labels from `first` (in the scale's unit) up by `step`, each
     // in the digits its place holds.

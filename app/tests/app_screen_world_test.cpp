@@ -5,6 +5,8 @@
 // every row a level, and the trace drawn there must stand where the scene
 // puts it, whole from edge to edge, with the markers' lines at the
 // frequencies their readouts say and the lines between the panes drawn.
+// Where the waterfall shows, its newest rows hold each carrier as a column
+// at its frequency in the colour the legend gives its level, edge to edge.
 // The layouts are rows of a table, run one after the other in one program
 // for each screen and language.
 #include <gtest/gtest.h>
@@ -51,6 +53,9 @@ struct Layout {
     bool on_scene_axis = true;  // the trace is held against the scene's levels on this axis
     bool table = false;         // the trace passes behind the marker table's lines
     bool fault = false;         // a distance to fault over kDtfSweep, the axis in metres
+    // The waterfall shown: 0 none, 1 alone, 2 under the graph's upper half,
+    // 3 a waterfall file recalled (alone, with no sweep running).
+    int waterfall = 0;
 };
 
 // A screen on a scene: the layouts in the order they are reached, and what
@@ -112,6 +117,7 @@ constexpr double kDtfStart = 0.1, kDtfStop = 35.3;
 std::vector<World> Worlds() {
     const std::string centre = "shift+F1 F3 9 4 0 F3 F4 2 0 F3";
     const std::string full = "shift+F6 F6 F4";
+    const std::string waterfall = "shift+F3 F8 F7 F1";  // on and off
     return {
         {"spectrum analyzer",
          2,
@@ -131,7 +137,31 @@ std::vector<World> Worlds() {
           // Ref -17 dBm: the right carrier, M1 on it, peaks behind M1's
           // table line in the top right.
           {"a peak behind the marker table", centre + " shift+F3 F2 MINUS 1 7 F1", kPanel, kStart,
-           kStop, true, 28, true, true}},
+           kStop, true, 28, true, true},
+          // The waterfall, from 930-950 MHz at Ref 0 dBm: under the graph's
+          // upper half, alone, each on the full screen and back, and off.
+          {"spectrum and waterfall", centre + " shift+F3 F2 0 F1 " + waterfall, kPanel, kStart,
+           kStop, false, 28, true, false, false, 2},
+          {"waterfall alone", "F2", kPanel, kStart, kStop, false, 28, true, false, false, 1},
+          {"waterfall alone on the full screen", full, kFullScreen, kStart, kStop, false, 28, true,
+           false, false, 1},
+          {"waterfall alone back from the full screen", "ESCAPE", kPanel, kStart, kStop, false, 28,
+           true, false, false, 1},
+          {"spectrum and waterfall on the full screen", "shift+F3 F8 F7 F2 " + full, kFullScreen,
+           kStart, kStop, false, 28, true, false, false, 2},
+          {"spectrum and waterfall back from the full screen", "ESCAPE", kPanel, kStart, kStop,
+           false, 28, true, false, false, 2},
+          {"waterfall off", waterfall, kPanel, kStart, kStop},
+          // A few sweeps' waterfall saved and recalled (the one file of the
+          // pictures' folder), on the full screen and back, then left.
+          {"recalled waterfall", waterfall + " F2 sweeps:3 F5 F6 DOWN RETURN", kPanel, kStart,
+           kStop, false, 28, true, false, false, 3},
+          {"recalled waterfall on the full screen", full, kFullScreen, kStart, kStop, false, 28,
+           true, false, false, 3},
+          {"recalled waterfall back from the full screen", "ESCAPE", kPanel, kStart, kStop, false,
+           28, true, false, false, 3},
+          {"recalled waterfall left", "shift+F3 F8 F7 F7", kPanel, kStart, kStop, false, 28, true,
+           false, false, 1}},
          kCarriers},
         {"network analyzer",
          1,
@@ -236,6 +266,7 @@ std::string LookJson(road_pair::Session& run, const World& world, const Layout& 
     if (layout.fault)
         j << ", \"fault\": {\"scene\": " << Quoted(scene.string()) << ", \"sweep\": ["
           << kDtfSweep.start << ", " << kDtfSweep.stop << ", " << kDtfSweep.points << "]}";
+    if (layout.waterfall) j << ", \"waterfall\": " << layout.waterfall;
     if (layout.markers) {
         j << ", \"markers\": [";
         for (size_t i = 0; i < markers.size(); ++i) j << (i ? ", " : "") << markers[i];
@@ -281,7 +312,8 @@ TEST_P(ScreenWorld, EachLayoutDrawsTheSceneWhereTheScaleSays) {
     std::vector<std::string> looks;
     for (size_t i = 0; i < world.layouts.size(); ++i) {
         const Layout& layout = world.layouts[i];
-        ASSERT_TRUE(run.Press(layout.keys + " sweeps:2"))
+        // A recalled waterfall stops the sweeps: its keys taken, it is drawn.
+        ASSERT_TRUE(run.Press(layout.keys + (layout.waterfall == 3 ? " sweeps:0" : " sweeps:2")))
             << layout.name << ": \"" << layout.keys << "\" did not settle";
         const fs::path png = run.Root() / ("layout-" + std::to_string(i) + ".png");
         ASSERT_TRUE(run.Shot(png)) << layout.name << ": no screenshot";

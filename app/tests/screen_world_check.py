@@ -26,6 +26,11 @@ LOOKS.json is a list of looks, each an object with:
              cable's end, at the level of the closed form there
   separators [[left, top, right, bottom, "#RRGGBB"], ...]: areas drawn whole
              in one colour (the lines between the panes)
+  waterfall  2: the graph in the area's upper half with the waterfall below,
+             1: the waterfall alone over the area, 3: a waterfall file
+             recalled, alone (its colours as a file keeps them); its columns are read on
+             the frame of the last look at the area without a waterfall, its
+             colours through the colour legend (beside the graph) as levels
 Prints one line per fault; exit status 1 when there is one."""
 import json
 import os
@@ -96,7 +101,9 @@ def level_scale(look, rows, faults):
     return slope, offset
 
 
-def check(look):
+def check(look, seen=None):
+    """`seen` (when given) keeps what the look's graticule read: its frame's
+    columns by the area's left and right, and its level scale."""
     faults = []
     image = read_png(look["png"])
     if image is None:
@@ -106,10 +113,10 @@ def check(look):
     grid = mask(area, look["colours"]["grid"])
     rows = [top + r for r in lines(grid, 1, 0.25)]
     cols = [left + c for c in lines(grid, 0, 0.25)]
-    for name, found in (("rows", rows), ("columns", cols)):
-        if len(found) != 11:
-            faults.append("the graticule has %d lines across its %s, expected the frame's two "
-                          "and nine: %s" % (len(found), name, found))
+    for name, found, want in zip(("rows", "columns"), (rows, cols), look.get("lines", (11, 11))):
+        if len(found) != want:
+            faults.append("the graticule has %d lines across its %s, expected %d: %s"
+                          % (len(found), name, want, found))
     for l, t, r, b, colour in look.get("separators", []):
         wrong = int(np.count_nonzero(~mask(image[t:b, l:r], colour)))
         if wrong:
@@ -121,7 +128,12 @@ def check(look):
     if scale is None:
         return faults
     slope, offset = scale
-    first, last = cols[0], cols[-1]
+    first, last = look.get("frame", (cols[0], cols[-1]))
+    if seen is not None:
+        if len(cols) == 11:
+            seen[(left, right)] = (first, last)
+        seen["scale"] = (slope, offset)
+        seen["rows"] = rows
     start, stop = look["start"], look["stop"]
 
     def column(x):
@@ -252,6 +264,123 @@ def check(look):
     return faults
 
 
+RAMP = np.array([(255 - i, 2 * i, 0) if i <= 127 else (255 - i, 511 - 2 * i, 2 * i - 256)
+                 for i in range(255)])
+
+
+def ramp_entries(pixels, tolerance=0):
+    """The waterfall's colour ramp read back: the entry 0..254 of each pixel
+    (red 255 - i; green 2i, blue 0 up to 127; green 511 - 2i, blue 2i - 256
+    above), the nearest one within `tolerance` in each component, -1 for a
+    pixel of no ramp colour."""
+    off = np.abs(pixels[..., None, :].astype(int) - RAMP).max(axis=-1)
+    return np.where(off.min(axis=-1) <= tolerance, off.argmin(axis=-1), -1)
+
+
+def check_waterfall(look, seen):
+    """A look with the waterfall: the graph above it (split) as any graph,
+    then the newest rows of the waterfall: a ramp colour in every column of
+    the frame and none beyond it, each carrier a column at its frequency
+    whose colour reads its level on the legend, and no other column standing
+    out of the noise."""
+    left, top, right, bottom = look["area"]
+    frame = seen.get((left, right))
+    if frame is None:
+        return ["no look before shows the frame of the area %s" % look["area"]]
+    first, last = frame
+    faults = []
+    middle = top + (bottom - top) // 2
+    if look["waterfall"] == 2:
+        # The upper half's graticule: the frame's top and five lines, its
+        # left line under the legend.
+        graph = dict(look, area=[left, top, right, middle + 1], lines=(6, 10), frame=frame)
+        faults += check(graph, seen)
+    image = read_png(look["png"])
+    if image is None:
+        return faults + ["the screenshot cannot be read"]
+    if look["waterfall"] == 2 and "scale" in seen:
+        # The legend beside the graph: ramp entry by row, each row a level.
+        slope, offset = seen["scale"]
+        legend = {}
+        for y, e in enumerate(ramp_entries(image[top:middle, left + 10]), start=top):
+            if e >= 0:
+                lo, hi = legend.get(int(e), (np.inf, -np.inf))
+                legend[int(e)] = (min(lo, offset + slope * y), max(hi, offset + slope * y))
+        seen["legend"] = {e: (lo - 2 * abs(slope), hi + abs(slope)) for e, (lo, hi) in legend.items()}
+        if len(legend) < 150:
+            faults.append("the colour legend shows %d ramp entries" % len(legend))
+    legend = seen.get("legend", {})
+    # A recalled waterfall comes from a file of five bits a colour: each
+    # colour within 7 of its ramp entry, the entry read within 3.
+    recalled = look["waterfall"] == 3
+    tolerance, near_entries = (7, 3) if recalled else (0, 0)
+    wtop = middle if look["waterfall"] == 2 else top
+    start, stop = look["start"], look["stop"]
+
+    def column(x):
+        return first + (x - start) / (stop - start) * (last - first)
+
+    if look["waterfall"] == 2 and seen.get("rows"):
+        # Between the graph's bottom line and the waterfall no trace shows.
+        gap = mask(image[seen["rows"][-1] + 1:wtop, first:last + 1], look["colours"]["trace"])
+        strays = sorted({first + int(x) for x in np.nonzero(gap)[1]})
+        if strays:
+            faults.append("trace pixels between the graph (rows to %d) and the waterfall (from "
+                          "row %d), in columns %s" % (seen["rows"][-1], wtop, compress(strays)))
+    rows = ramp_entries(image[wtop:wtop + 2], tolerance)
+    for k, e in enumerate(rows):
+        y = wtop + k
+        shown = e[first:last + 1]
+        missing = [first + int(i) for i in np.nonzero(shown < 0)[0]]
+        if missing:
+            faults.append("the waterfall's row %d shows no ramp colour in %d of the frame's columns "
+                          "%d..%d: %s" % (y, len(missing), first, last, compress(missing)))
+        beyond = [x for x in range(last + 1, min(right + 2, WIDTH)) if e[x] >= 0]
+        if beyond:
+            faults.append("the waterfall's row %d shows beyond the frame, in columns %s"
+                          % (y, compress(beyond)))
+        if not np.any(shown >= 0):
+            continue
+        noise = float(np.median(shown[shown >= 0]))
+        # A column stands out 10 dB (21 entries of 210 over the scale's 100 dB)
+        # above the noise.
+        out = [first + int(i) for i in np.nonzero((shown >= 0) & (shown < noise - 21))[0]]
+        carriers = []
+        for hz, want in look.get("peaks", []):
+            x = int(round(column(hz)))
+            carriers.append(x)
+            near = [c for c in range(x - 8, x + 9) if first <= c <= last and e[c] >= 0]
+            if not near:
+                faults.append("the waterfall's row %d has no column near %.6g (column %d)"
+                              % (y, hz, x))
+                continue
+            best = min(near, key=lambda c: (e[c], abs(c - x)))
+            if abs(best - x) > 1:
+                faults.append("the waterfall's row %d shows the carrier at %.6g in column %d, "
+                              "expected column %d" % (y, hz, best, x))
+            if best not in out:
+                faults.append("the waterfall's row %d: the carrier at %.6g (column %d, entry %d) "
+                              "does not stand out of the noise (entry %.0f)"
+                              % (y, hz, best, e[best], noise))
+            spans = [legend[k] for k in range(int(e[best]) - near_entries,
+                                               int(e[best]) + near_entries + 1) if k in legend]
+            reads = (min(s[0] for s in spans), max(s[1] for s in spans)) if spans else None
+            if reads is None:
+                faults.append("the waterfall's row %d: the colour of the carrier at %.6g (ramp "
+                              "entry %d) is not on the legend" % (y, hz, e[best]))
+            elif not reads[0] <= want <= reads[1]:
+                faults.append("the waterfall's row %d: the carrier at %.6g reads %.2f..%.2f on the "
+                              "legend, expected %.2f" % (y, hz, reads[0], reads[1], want))
+        stray = [c for c in out if not any(abs(c - x) <= 8 for x in carriers)]
+        if stray:
+            faults.append("the waterfall's row %d stands out where no carrier is, in columns %s"
+                          % (y, compress(stray)))
+    below = image[bottom:min(bottom + 3, HEIGHT), left:right]
+    if np.any(ramp_entries(below, tolerance) >= 0):
+        faults.append("the waterfall reaches below the area, into rows %d.." % bottom)
+    return faults
+
+
 def compress(xs):
     """Runs of numbers as "a-b"."""
     out, i = [], 0
@@ -268,8 +397,9 @@ def main(path):
     with open(path, encoding="utf-8") as f:
         looks = json.load(f)
     bad = 0
+    seen = {}
     for look in looks:
-        for fault in check(look):
+        for fault in check_waterfall(look, seen) if look.get("waterfall") else check(look, seen):
             print("%s: %s" % (look["name"], fault))
             bad += 1
     return bad == 0
