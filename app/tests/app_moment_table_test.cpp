@@ -5,11 +5,17 @@
 // screen starts is taken once the screen can take it.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "app/tests/power_roads.h"
 #include "app/tests/road_pair.h"
+#include "app/tests/specan_screen.h"
 
 using namespace road_pair;
 
@@ -25,6 +31,61 @@ TEST_P(MomentTable, LeavesTheSettledScreen) {
 constexpr char kToModeSelection[] = "shift+F7";
 // The span of the spectrum analyzer: 10 MHz.
 constexpr char kSpan[] = "shift+F1 F4 1 0 F3";
+
+namespace fs = std::filesystem;
+
+// A quiet board that logs what it is sent.
+const std::string kLoggedScene = QuietScene(R"("board": {"command_log": "board.log"})");
+
+// The backup setup and the calibration file it names, as a program run of
+// their own leaves them: on the network analyzer the calibration key,
+// then open, short and load, each measured before the next, and the
+// program's end saves the terms beside the backup setup. Made once, before
+// any other run of the row, by paths below the device root; empty when the
+// run left no calibration.
+const std::map<std::string, std::string>& StoredCalibration() {
+    static const std::map<std::string, std::string> files = [] {
+        std::map<std::string, std::string> out;
+        Session run(kLoggedScene, kEnglish, "calibration");
+        EXPECT_TRUE(run.Begin(1)) << "the network analyzer did not start";
+        EXPECT_TRUE(run.Press("F14 F1 wait:2000 F2 wait:2000 F3 wait:2000"))
+            << "the calibration by keys did not end";
+        const fs::path root = run.Root();
+        EXPECT_EQ(run.Finish(), 0);
+        for (const char* path : {"FlashFX Disk/My Cals/Backup VNA.cal",
+                                 "FlashFX Disk/My Setups/Backup/Backup VNA.tws"}) {
+            std::ifstream in(root / path, std::ios::binary);
+            if (!in) {
+                ADD_FAILURE() << "the calibration run left no " << path;
+                return std::map<std::string, std::string>{};
+            }
+            out[path] = {std::istreambuf_iterator<char>(in), {}};
+        }
+        EXPECT_NE(out["FlashFX Disk/My Setups/Backup/Backup VNA.tws"].find("<Has Calibration>"),
+                  std::string::npos)
+            << "the backup setup names no calibration";
+        return out;
+    }();
+    return files;
+}
+
+void LayOutStoredCalibration(const fs::path& root) {
+    for (const auto& [path, bytes] : StoredCalibration()) {
+        fs::create_directories((root / path).parent_path());
+        std::ofstream(root / path, std::ios::binary) << bytes;
+    }
+}
+
+// The start sent the board the stored one-port terms (reflection tracking,
+// source match, directivity).
+void ExpectTheStoredTermsUploaded(const fs::path& root) {
+    constexpr uint16_t kStoreEr = 0x200B, kStoreEs = 0x200D, kStoreEd = 0x200F;
+    std::map<uint16_t, int> sent;
+    for (const specan_screen::BoardRecord& r : specan_screen::ReadBoardLog(root / "board.log"))
+        ++sent[r.command];
+    for (const uint16_t term : {kStoreEr, kStoreEs, kStoreEd})
+        EXPECT_GT(sent[term], 0) << "the start uploaded no stored term 0x" << std::hex << term;
+}
 
 // A row that ends on the spectrum analyzer compares its trace save too.
 MomentRow Saved(MomentRow row) {
@@ -95,6 +156,20 @@ std::vector<MomentRow> ScreenStarts() {
     rows.push_back(rows[4]);
     rows.back().clock = "real";
     rows.back().moments = {0, 300, 500};
+    // With a stored calibration the start uploads its terms too, and takes
+    // the longer.
+    for (const char* clock : {"virtual", "real"}) {
+        rows.push_back(rows[4]);
+        MomentRow& row = rows.back();
+        row.name = "network analyzer with a stored calibration chosen on the mode selection";
+        row.scene = kLoggedScene;
+        row.clock = clock;
+        row.moments = row.clock == "real" ? std::vector<int>{0, 500, 1500, 2500}
+                                          : std::vector<int>{0, 100, 500, 1000, 2000};
+        row.prepare = [] { StoredCalibration(); };
+        row.lay_out = LayOutStoredCalibration;
+        row.check_root = ExpectTheStoredTermsUploaded;
+    }
     return rows;
 }
 

@@ -6,11 +6,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "app/tests/setup_manager_run.h"
+#include "screens/measurement_base.h"
 
 using namespace file_menu;
 
@@ -169,28 +173,123 @@ TEST_F(SetupCopyProgram, CopyAllToUsbAsksBeforeReplacing) {
 
 // Escape answers the question No on its press, and the list of the files
 // that could not be copied opens then: the key's release does not close it.
-TEST_F(SetupCopyProgram, EscapeThatAnswersNoLeavesTheNextBoxOpen) {
-    for (const char* name : {"1.tws", "2.tws", "3.tws"}) Write(Setups() / name, SpectrumSetup());
-    Write(UsbSetups() / "1.tws", NetworkSetup());
-    // Folders of their names stand where 2 and 3 would go.
-    fs::create_directories(UsbSetups() / "2.tws");
-    fs::create_directories(UsbSetups() / "3.tws");
-    run.Type("key F20\nkey F5\nkey F2\n");  // setup, manage, copy all to USB
-    ASSERT_TRUE(BoxOpen(1));
-    EXPECT_EQ(BoxTexts().back(), Text(kOverwrite));
+// Copy All to USB of the setup manager and of each analyzer's trace files,
+// in both languages: the drive holds a file of the first name, and folders
+// stand where the other two would go.
+struct EscapeRow {
+    std::string name;
+    int mode;  // the screen the program starts on
+    int language;
+    std::string folder;     // below the flash volume and the drive
+    std::string extension;  // of the files copied
+    // Keys from the started screen to the copy of all files; a trace copy
+    // starts once a trace was quick-saved, to be highlighted on the manage
+    // page.
+    std::string keys;
+    bool trace;
+};
+
+void PrintTo(const EscapeRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+constexpr int kEnglish = 9, kMandarin = 4;
+
+std::vector<EscapeRow> EscapeRows() {
+    std::vector<EscapeRow> rows;
+    for (int language : {kEnglish, kMandarin}) {
+        rows.push_back({"setup manager", 2, language, "My Setups", "tws",
+                        "key F20\nkey F5\nkey F2\n",  // setup, manage, copy all to USB
+                        false});
+        for (int mode : {2, 1})
+            rows.push_back({mode == 2 ? "spectrum analyzer traces" : "network analyzer traces",
+                            mode, language, "My Traces", "twf",
+                            "key F5\nkey F2\n",  // manage, copy all to USB
+                            true});
+    }
+    return rows;
+}
+
+class EscapeRelease : public setup_manager::SetupManagerProgram,
+                      public ::testing::WithParamInterface<EscapeRow> {
+  protected:
+    EscapeRelease() : SetupManagerProgram("escape-release", GetParam().mode) {}
+
+    void SetUp() override {
+        run.root().Write("FlashFX Disk/System/language.txt", std::to_string(GetParam().language));
+        SetupManagerProgram::SetUp();
+    }
+    // A trace quick-saved by keys once the screen has a whole sweep and
+    // takes keys; true once its file is on the flash volume.
+    bool QuickSaveTrace() {
+        const bool ready = product_test::Eventually([&] {
+            bool up = false;
+            run.OnUi([&] {
+                auto* m = dynamic_cast<CMeasurementBase*>(run.app().GetCurrentMode());
+                up = m && m->GetCompletedSweeps() > 0 && !m->key_locked();
+            });
+            return up;
+        });
+        // A save the screen refuses yet (no whole sweep since a restart)
+        // says so in a box: Enter, and again.
+        return ready && product_test::Eventually([&] {
+                   run.Type("key shift+F6\nkey F1\n");  // file menu, quick save
+                   Sync();
+                   if (!TraceFiles().empty()) return true;
+                   bool box = false;
+                   run.OnUi([&] { box = FocusedDialog<CMessageDlg>() != nullptr; });
+                   if (box) run.Type("key RETURN\n");
+                   return false;
+               });
+    }
+};
+
+TEST_P(EscapeRelease, EscapeThatAnswersNoLeavesTheNextBoxOpen) {
+    const EscapeRow& row = GetParam();
+    const fs::path flash = Flash() / row.folder, usb = Usb() / row.folder;
+    const auto name = [&](int n) { return std::to_string(n) + "." + row.extension; };
+    // The files copied: setups, or copies of a trace quick-saved by keys.
+    std::string bytes = SpectrumSetup(), usb_bytes = NetworkSetup();
+    if (row.trace) {
+        ASSERT_TRUE(QuickSaveTrace()) << "no trace was quick-saved";
+        bytes = Bytes(TraceFiles()[0]);
+        usb_bytes = "the drive's older trace";
+    }
+    for (int n : {1, 2, 3}) Write(flash / name(n), bytes);
+    Write(usb / name(1), usb_bytes);
+    fs::create_directories(usb / name(2));
+    fs::create_directories(usb / name(3));
+    const size_t before = Boxes().size();
+    run.Type(row.keys);
+    ASSERT_TRUE(BoxOpen(before + 1));
+    const std::string question = BoxTexts().back();
+    EXPECT_EQ(question, Text(kOverwrite));
+    if (row.language == kMandarin)
+        EXPECT_TRUE(std::any_of(question.begin(), question.end(),
+                                [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+            << "the question is not in Mandarin: " << question;
     run.Type("key ESCAPE\n");  // No
     Sync();
     bool open = false;
     run.OnUi([&] { open = FocusedDialog<CMessageDlg>() != nullptr; });
     EXPECT_TRUE(open) << "no box holds the keyboard after Escape's release";
-    ASSERT_EQ(Boxes().size(), 2u);
-    EXPECT_EQ(BoxTexts().back(), Text(kCopyFailed) + "\n2.tws\n3.tws");
+    ASSERT_EQ(Boxes().size(), before + 2);
+    EXPECT_EQ(BoxTexts().back(), Text(kCopyFailed) + "\n" + name(2) + "\n" + name(3));
     run.Type("key RETURN\n");
     Sync();
     run.OnUi([&] { open = FocusedDialog<CMessageDlg>() != nullptr; });
     EXPECT_FALSE(open) << "the list of files not copied stays after Enter";
-    EXPECT_EQ(Bytes(UsbSetups() / "1.tws"), NetworkSetup());
+    EXPECT_EQ(Bytes(usb / name(1)), usb_bytes);
 }
+
+INSTANTIATE_TEST_SUITE_P(CopyAllToUsb, EscapeRelease, ::testing::ValuesIn(EscapeRows()),
+                         [](const ::testing::TestParamInfo<EscapeRow>& info) {
+                             std::string name;
+                             for (char c : info.param.name)
+                                 if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+                             return name +
+                                    (info.param.language == kMandarin ? "Mandarin" : "English");
+                         });
 
 // A ".tws" file on the drive that is no setup is named and not copied; the
 // list and the flash volume stay as they were.

@@ -242,11 +242,13 @@ class RoadRun {
         };
         run_.GiveUpAt(std::chrono::steady_clock::now() + kRoadLimit);
         language_ = row.language;
+        lay_out_ = row.lay_out;
     }
     bool Begin(int start, int language, bool settled) {
         if (language) language_ = language;
         if (!run_.ImageOk()) return false;
         run_.root().Write("FlashFX Disk/System/language.txt", std::to_string(language_));
+        if (lay_out_) lay_out_(run_.root().path());
         run_.Launch(start == kModeSelection ? std::nullopt : std::optional<int>(start));
         return !settled || ScreenUp();
     }
@@ -384,6 +386,7 @@ class RoadRun {
   private:
     product_test::ProductRun run_;
     int language_ = kEnglish;
+    RootFiles lay_out_;
     std::atomic<int> progress_at_mark_{-1};  // written at each mark
     std::atomic<bool> held_at_mark_{false};  // written at each mark
     std::string waiting_for_;                // test thread
@@ -459,6 +462,10 @@ Look Travel(const Row& row, const Road& road, const std::string& tag) {
         << run.waiting_for();
     run.LookAt(look, row.parts & kTrace);
     if ((row.parts & kSaved) && !row.save.empty()) run.Save(row.save, look);
+    if (row.check_root) {
+        SCOPED_TRACE(tag);
+        row.check_root(run.product().root().path());
+    }
     EXPECT_EQ(run.Finish(), 0) << tag;
     return look;
 }
@@ -539,6 +546,9 @@ void CheckMoments(const MomentRow& m) {
     row.save = m.save;
     row.skip = m.skip;
     row.clock = m.clock;
+    row.lay_out = m.lay_out;
+    row.check_root = m.check_root;
+    if (m.prepare) m.prepare();
     const std::string before = m.before.empty() ? "" : m.before + " ";
     const bool settled_start = !m.before.empty() || !m.transition.empty();
     const Look settled = Travel(

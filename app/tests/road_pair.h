@@ -66,6 +66,9 @@ struct Road {
     bool settled_start = true;
 };
 
+// Something done on a run's device root, given its path.
+using RootFiles = std::function<void(const std::filesystem::path& root)>;
+
 struct Row {
     std::string name{};
     int language = kEnglish;
@@ -83,6 +86,12 @@ struct Row {
     int trace_columns = 0;
     // The program's clock: "virtual" or "real".
     std::string clock = "virtual";
+    // Writes files into each run's device root before the program starts
+    // (a stored calibration); empty for none.
+    RootFiles lay_out{};
+    // Looks at each run's device root once its screen and save were looked
+    // at, before the program ends (what the board was sent); empty for none.
+    RootFiles check_root{};
 };
 
 // What one road's screen showed: each part's texts by where they are drawn
@@ -167,6 +176,13 @@ struct MomentRow {
     unsigned parts = kScreen;
     std::string save{};
     std::vector<std::string> skip{};
+    // Runs before the first program run of the row, none of its own
+    // running then (a program run that makes the files lay_out writes).
+    std::function<void()> prepare{};
+    // As a road pair's: files laid into each run's root before the start,
+    // and a look at each run's root before its end.
+    RootFiles lay_out{};
+    RootFiles check_root{};
 };
 
 // Runs a moment row: the settled run, then one run per moment, failing

@@ -22,7 +22,10 @@ namespace fs = std::filesystem;
 
 class SetupManagerProgram : public file_menu::FileMenuProgram {
   protected:
-    explicit SetupManagerProgram(const std::string& name) : FileMenuProgram(name) {}
+    // `mode`: the screen the program starts on (the spectrum analyzer, 2,
+    // unless said).
+    explicit SetupManagerProgram(const std::string& name, int mode = 2)
+        : FileMenuProgram(name, "real", file_menu::kScene, mode) {}
 
     fs::path Setups() const { return Flash() / "My Setups"; }
     fs::path UsbSetups() const { return Usb() / "My Setups"; }
