@@ -40,13 +40,12 @@ bool ParseSweepCell(const std::string& text, char& letter, double& ms) {
     return true;
 }
 
-// A clock and how near the shown time stands to the board's on it. The
-// board sends a sweep's first packet as the sweep begins, so a single sweep
-// shows no more than the time from its trigger to its last packet: 11 of
-// the 12 packet intervals of a 705-point sweep at the least. On the real
-// clock the board's and the driver's threads may also be late by what a
-// loaded machine makes them wait, but the screen's lateness is no part of
-// it.
+// A clock and how near the shown time stands to the board's on it: on the
+// virtual clock the board sends on a millisecond grid, and the last of the
+// 12 packets of a 705-point sweep brings one point, which the first share
+// of the sweep measures a little long; on the real clock the board's and
+// the driver's threads may also be late by what a loaded machine makes them
+// wait, but the screen's lateness is no part of it.
 struct CellClock {
     const char* name;
     const char* clock;
@@ -129,7 +128,7 @@ TEST_P(BusySweepCell, ASingleSweepShowsTheBoardsTimeThoughItsBlocksComeLate) {
 
 INSTANTIATE_TEST_SUITE_P(Clocks, BusySweepCell,
                          ::testing::Values(CellClock{"Real", "real", 0.1},
-                                           CellClock{"Virtual", "virtual", 0.1}),
+                                           CellClock{"Virtual", "virtual", 0.02}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace sweep_cell_clock
