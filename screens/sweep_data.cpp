@@ -270,8 +270,8 @@ void CMeasurementBase::ReprocessStoredTrace() {
 void CMeasurementBase::ProcessSweepBlock(CDeviceItem* record) {
     // A sweep is timed by when its blocks left the board: this thread may
     // come to them late, and in bursts, on a loaded machine.
-    const std::optional<CDeviceItem::BoardTimes> boardTimes =
-        record ? record->GetBoardTimes() : std::nullopt;
+    const CDeviceItem::BoardTimes* boardTimes =
+        record && record->GetBoardTimes() ? &*record->GetBoardTimes() : nullptr;
     m_BlockTick = boardTimes ? boardTimes->newest : plat::tick_count();
     {
         ScopedLock guard(*this);
