@@ -5,6 +5,7 @@
 // a value that was not measured.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/data_block.h"
@@ -92,6 +93,17 @@ class CDeviceItem {
     uint64_t GetTagAtMinimum() const { return tag_min_; }
     uint64_t GetTagAtMaximum() const { return tag_max_; }
     void SetNext(CDeviceItem* next) { next_ = next; }
+    // When the data of the item left the board (platform ticks at which the
+    // driver read them): its newest packet, and the first packet of the
+    // sweep it belongs to with the point index that packet reached (0 when
+    // not known); nullopt when no board stamped the item.
+    struct BoardTimes {
+        uint32_t newest = 0;
+        uint32_t first = 0;
+        int firstEnd = 0;
+    };
+    const std::optional<BoardTimes>& GetBoardTimes() const { return board_times_; }
+    void SetBoardTimes(const std::optional<BoardTimes>& times) { board_times_ = times; }
 
   protected:
     // The step between points; 0 when the span is below the count.
@@ -110,6 +122,7 @@ class CDeviceItem {
     float* pairs_b_ = nullptr;
     uint64_t start_ = 0;
     uint64_t stop_ = 0;
+    std::optional<BoardTimes> board_times_;
     double minimum_ = kNotMeasured;
     double maximum_ = kNotMeasured;
     uint64_t tag_min_ = 0;

@@ -10,6 +10,7 @@
 #include "core/history.h"
 #include "core/res_string.h"
 #include "core/scoped_lock.h"
+#include "instrument/device_item.h"
 #include "instrument/measurement.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/debug_out.h"
@@ -476,6 +477,19 @@ int CDspInterface::ReadReply() {
     block.SetLength(ok ? returned : 0);
     // Less than a header is nothing new either.
     if (!ok || returned < sizeof(dsp::BlockHeader)) return 0;
+    // The driver read the block's packets as the board sent them; this
+    // thread may come to the block much later.
+    uint8_t times[sizeof(dsp::BlockTimes)] = {};
+    uint32_t times_bytes = 0;
+    receive_times_.reset();
+    if (RawControlOut(dsp::IOCTL_DSP_BLOCK_TIMES, times, sizeof times, &times_bytes) &&
+        times_bytes >= sizeof times) {
+        CDeviceItem::BoardTimes t;
+        t.newest = plat::get_le<uint32_t>(times);
+        t.first = plat::get_le<uint32_t>(times + 4);
+        t.firstEnd = t.first ? plat::get_le<uint16_t>(times + 8) : 0;
+        if (t.newest) receive_times_ = t;
+    }
     return CheckReply(block);
 }
 
@@ -517,6 +531,7 @@ int CDspInterface::DeliverReply() {
     if (!m || !m->IsActive()) return 0;
     CDeviceItem* result = m->ParseReply(*receive_block_);
     if (!result) return 0;
+    result->SetBoardTimes(receive_times_);
     m->ForwardResult(result, 1);
     m->ReleaseResult(result);
     line_event_.set();

@@ -10,10 +10,12 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "core/data_block.h"
 #include "core/text.h"
+#include "instrument/device_item.h"
 #include "instrument/device_port.h"
 #include "instrument/dsp_message.h"
 
@@ -168,7 +170,10 @@ class CDspInterface : public CDevicePort {
     plat::Event work_event_{false, false};
     bool status_event_flag_ = false;             // link thread
     std::unique_ptr<CDataBlock> receive_block_;  // link thread (and Stop after it ended)
-    uint32_t control_failures_ = 0;              // device_mutex_
+    // When the driver read the packets of receive_block_ (none: not known);
+    // link thread.
+    std::optional<CDeviceItem::BoardTimes> receive_times_;
+    uint32_t control_failures_ = 0;  // device_mutex_
     std::atomic<bool> error_shown_{false};
     uint32_t last_error_ = 0;  // device_mutex_
     // Port lock (Lock/Unlock of the base).

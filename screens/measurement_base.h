@@ -1222,6 +1222,9 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
     double resultA = 0, resultB = 0;  // under the lock
     // Sweep timing.
     uint32_t m_SweepStartTick = 0, m_LastSweepTime = 0, m_LastCallTick = 0;
+    // When the block under intake left the board (the driver's read of it,
+    // else its intake); the intake's thread.
+    uint32_t m_BlockTick = 0;
     uint32_t m_AccumulatedMs = 0, m_EstimateSum = 0, m_EstimateCount = 0;
     // The period of the run of sweeps under way (since the timing last
     // restarted).

@@ -268,6 +268,11 @@ void CMeasurementBase::ReprocessStoredTrace() {
 // --- Intake ----------------------------------------------------------------------------
 
 void CMeasurementBase::ProcessSweepBlock(CDeviceItem* record) {
+    // A sweep is timed by when its blocks left the board: this thread may
+    // come to them late, and in bursts, on a loaded machine.
+    const CDeviceItem::BoardTimes* boardTimes =
+        record && record->GetBoardTimes() ? &*record->GetBoardTimes() : nullptr;
+    m_BlockTick = boardTimes ? boardTimes->newest : plat::tick_count();
     {
         ScopedLock guard(*this);
         if (singleSweepHeld_) return;
@@ -328,10 +333,17 @@ void CMeasurementBase::ProcessSweepBlock(CDeviceItem* record) {
         // A sweep that follows none is timed from its own first block,
         // however much of it that block brings: the completion before it
         // lies before the wait for its trigger.
-        if (m_PointsInBlock < n / 2 || !followsCompletedSweep)
-            m_SweepStartTick = plat::tick_count();
+        const bool timedFromHere = m_PointsInBlock < n / 2 || !followsCompletedSweep;
+        if (timedFromHere) m_SweepStartTick = m_BlockTick;
         m_SweepAlone = !followsCompletedSweep;
         m_FirstBlockEnd = endIndex;
+        // The board's first packet of the sweep is its earliest known
+        // moment, however many packets this thread came to at once.
+        if (boardTimes && boardTimes->first != 0 && boardTimes->firstEnd > 0 &&
+            boardTimes->firstEnd <= endIndex) {
+            if (timedFromHere) m_SweepStartTick = boardTimes->first;
+            m_FirstBlockEnd = boardTimes->firstEnd;
+        }
     }
     m_BlockEnd = m_NextBlockStart = endIndex;
     if (m_FullRedraw == kFullRedrawRequested || (m_FullRedraw != 0 && m_Hold && !m_Live)) {
@@ -1091,7 +1103,7 @@ void CMeasurementBase::FillGraphData(CGraphWidget& graph, int from, int to) {
 // --- Sweep time ----------------------------------------------------------------------------
 
 int CMeasurementBase::MeasureSweepTime(int endIndex, bool sweepComplete) {
-    const uint32_t now = plat::tick_count();
+    const uint32_t now = m_BlockTick;
     const bool alone = sweepComplete && std::exchange(m_SweepAlone, false);
     if (sweepComplete) {
         m_LastSweepTime = now - m_SweepStartTick;

@@ -866,6 +866,16 @@ void AcquisitionBoard::run() {
                 next_due_ms_ = now + st->pause_ms;
                 continue;
             }
+            // A spectrum sweep sends each packet once its share of the sweep
+            // is swept: the first sweep of a message waits for its first
+            // share, and every later one starts as the one before ends, a
+            // share before its first packet.
+            const std::uint16_t id = st->id;
+            if (st->rounds == 1 && (id & dsp::kClassMask) == dsp::CLASS_SPECTRUM &&
+                id != msg::kDemodulationAudio) {
+                next_due_ms_ = now + st->pause_ms;
+                continue;
+            }
         }
         Outgoing out;
         out.packets.push_back(std::move(st->pending.front()));

@@ -10,6 +10,7 @@
 
 #include "platform/devices/device_manager.h"
 #include "platform/fs/device_path.h"
+#include "platform/kernel/clock.h"
 #include "platform/kernel/debug_out.h"
 #include "platform/kernel/errors.h"
 #include "platform/kernel/last_error.h"
@@ -40,6 +41,7 @@ bool allowed_while_busy(uint32_t code) {
         case IOCTL_DSP_START_VNA:
         case IOCTL_DSP_READ_BLOCK:
         case IOCTL_DSP_0012:
+        case IOCTL_DSP_BLOCK_TIMES:
             return true;
         default:
             return false;
@@ -222,6 +224,7 @@ bool DspDriver::fetch(uint8_t* output, uint32_t output_size, uint32_t* bytes_ret
     {
         std::lock_guard lock(memory_mutex_);
         ok = block_->fetch(output, output_size, &returned, &error);
+        if (returned) fetched_times_ = read_times_;
     }
     if (bytes_returned) *bytes_returned = returned;
     if (!ok) plat::set_last_error(error);
@@ -288,12 +291,19 @@ bool DspDriver::read_block(BoardDevice& device, uint8_t* packet) {
     }
     transfer_status_ = 0;
     const size_t received = read.received;
+    const uint32_t read_tick = plat::tick_count();
 
     const uint16_t type = plat::get_le<uint16_t>(packet);
     {
         std::lock_guard lock(memory_mutex_);
         if (busy_ && !stopping_) {
             block_->store_packet(packet, received, assembly_);
+            read_times_.newest_tick = read_tick;
+            if (is_large_block_type(type) && received >= sizeof(BlockHeader) &&
+                plat::get_le<uint16_t>(packet + 4) == 0) {
+                read_times_.first_tick = read_tick;
+                read_times_.first_end = plat::get_le<uint16_t>(packet + 6);
+            }
         } else if (message_number(type) == LOW_ECHO) {
             stopping_ = false;
             acquisition_state_ = 0;
@@ -422,6 +432,7 @@ bool DspDriver::start(BoardDevice& device, uint16_t reply_class, const uint8_t* 
         assembly_.sample_counter = 0;
     }
     block_->reset();
+    read_times_ = {};
     busy_ = true;
     device.wake.set();
     return true;
@@ -658,6 +669,7 @@ bool DspDriver::io_control(StreamContext context, uint32_t code, const uint8_t* 
             bool sent = send_command(device, run_command(id), nullptr, 0, nullptr, 0, false);
             std::lock_guard lock(memory_mutex_);
             block_->reset();
+            read_times_ = {};
             busy_ = true;
             device.wake.set();
             return sent;
@@ -675,6 +687,23 @@ bool DspDriver::io_control(StreamContext context, uint32_t code, const uint8_t* 
                 if (fetched) device.wake.set();
                 return ok;
             }
+        case IOCTL_DSP_BLOCK_TIMES: {
+            if (!output || output_size < sizeof(BlockTimes)) {
+                plat::set_last_error(plat::ERROR_INSUFFICIENT_BUFFER);
+                return false;
+            }
+            BlockTimes times;
+            {
+                std::lock_guard lock(memory_mutex_);
+                times = fetched_times_;
+            }
+            plat::put_le<uint32_t>(output, 0, times.newest_tick);
+            plat::put_le<uint32_t>(output, 4, times.first_tick);
+            plat::put_le<uint16_t>(output, 8, times.first_end);
+            plat::put_le<uint16_t>(output, 10, 0);
+            if (bytes_returned) *bytes_returned = sizeof(BlockTimes);
+            return true;
+        }
         case IOCTL_DSP_COMMAND10:
             return payload_call(device, CMD_10, kCommand10MinInput, input, input_size);
         case IOCTL_DSP_CALIBRATION:

@@ -108,6 +108,10 @@ class DspDriver : public plat::devices::StreamDriverBase {
     std::atomic<bool> stopping_{false};
     std::atomic<uint32_t> acquisition_state_{0};
     AssemblyState assembly_;  // under memory_mutex_
+    // When the packets of the block under assembly were read, and those
+    // times as the last fetch took its block; both under memory_mutex_.
+    BlockTimes read_times_{};
+    BlockTimes fetched_times_{};
     std::atomic<uint32_t> transfer_status_{0};
     std::atomic<uint32_t> last_write_error_{0};
     uint32_t unfetched_passes_ = 0;    // acquisition thread only

@@ -62,6 +62,9 @@ inline constexpr uint32_t IOCTL_DSP_COMMAND10 = 0xDEAD0013;       // in >= 192
 inline constexpr uint32_t IOCTL_DSP_CALIBRATION = 0xDEAD0014;     // in >= 1,020
 inline constexpr uint32_t IOCTL_DSP_UPLOAD_TABLE = 0xDEAD0017;    // in table
 inline constexpr uint32_t IOCTL_DSP_COMMAND43 = 0xDEAD0018;       // out 8
+// When the data of the block last fetched left the board, as near as the
+// host can tell, however late the client fetched it: BlockTimes.
+inline constexpr uint32_t IOCTL_DSP_BLOCK_TIMES = 0xDEAD0019;  // out >= 12
 // Smallest buffers of the I/O controls above.
 inline constexpr uint32_t kStatusRecordSize = 8;  // 0xDEAD0003, 000E, 0018 out
 inline constexpr uint32_t kWordReplySize = 4;     // 0xDEAD0007, 0008 out
@@ -191,6 +194,17 @@ struct BlockHeader {
     uint16_t count;   // 32-bit words - 1 (large and small), samples - 1 (sample block)
 };
 static_assert(sizeof(BlockHeader) == 8);
+// The answer of 0xDEAD0019 (little-endian, platform milliseconds): when the
+// driver read the block's newest packet, and the newest data packet that
+// started a block (its start index 0: the first of the sweep under way)
+// with the index it reached. A tick of 0 is none.
+struct BlockTimes {
+    uint32_t newest_tick;
+    uint32_t first_tick;
+    uint16_t first_end;
+    uint16_t reserved;
+};
+static_assert(sizeof(BlockTimes) == 12);
 inline constexpr size_t kFetchBufferSize = 90128;  // 8 + 90,120
 // A fetch returns sizeof(BlockHeader) + data bytes; 0 means nothing new.
 

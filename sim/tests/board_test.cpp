@@ -606,13 +606,14 @@ TEST(Board, SweepsFollowThePlatformClock) {
         clock.advance(clock.next_deadline() - clock.now());
         settle_and_read();
     }
-    // The first packet at once (or a millisecond on, when the board first
-    // waited for the run state to be read), then one every 50 ms; every
-    // second one ends a sweep.
-    ASSERT_LE(ends[0].first, 1u);
-    ends[0].first = 0;
-    const std::vector<std::pair<uint64_t, bool>> want = {{0, false},  {50, true},   {100, false},
-                                                         {150, true}, {200, false}, {250, true}};
+    // The first packet once its 50 ms share of the sweep is swept (or a
+    // millisecond on, when the board first waited for the run state to be
+    // read), then one every 50 ms; every second one ends a sweep.
+    ASSERT_GE(ends[0].first, 50u);
+    ASSERT_LE(ends[0].first, 51u);
+    ends[0].first = 50;
+    const std::vector<std::pair<uint64_t, bool>> want = {{50, false}, {100, true},  {150, false},
+                                                         {200, true}, {250, false}, {300, true}};
     EXPECT_EQ(ends, want);
     EXPECT_TRUE(host.stop());
 }
