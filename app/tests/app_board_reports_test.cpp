@@ -10,12 +10,12 @@
 #include <fstream>
 #include <map>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "app/alert_handler.h"
 #include "app/tests/product_run.h"
+#include "app/tests/sweep_cell_text.h"
 #include "core/settings/system_settings.h"
 #include "files/sa_meas_setup.h"
 #include "instrument/dsp_interface.h"
@@ -27,31 +27,11 @@
 #include "widgets/readout_panel.h"
 #include "widgets/text_widget.h"
 
+using product_test::ParseSweepCell;
 using product_test::ProductRun;
+using product_test::SweepCellText;
 
 namespace {
-
-// The sweep cell's text (user-interface thread).
-std::string SweepCellText(ProductRun& run) {
-    std::string text;
-    run.OnUi([&] {
-        CSpecAnMode* s = run.Spectrum();
-        const CTextWidget* cell =
-            s && s->readout_panel() ? s->readout_panel()->GetCell(1, 2) : nullptr;
-        if (cell) text = plat::to_utf8(cell->GetValue());
-    });
-    return text;
-}
-
-// "S,55.6ms" as its letter and milliseconds; false for any other text.
-bool ParseSweepCell(const std::string& text, char& letter, double& ms) {
-    static const std::regex form(R"(^([SC]),([0-9]+\.[0-9])(ms|s)$)");
-    std::smatch m;
-    if (!std::regex_match(text, m, form)) return false;
-    letter = m[1].str()[0];
-    ms = std::stod(m[2]) * (m[3] == "s" ? 1000.0 : 1.0);
-    return true;
-}
 
 // The board's sweep time, closed form: 2.5 x span / RBW^2, in ms.
 double BoardSweepMs(double span_hz, double rbw_hz) {

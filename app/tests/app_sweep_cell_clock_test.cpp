@@ -6,19 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
-#include <regex>
 #include <string>
 #include <utility>
 
 #include "app/tests/product_run.h"
+#include "app/tests/sweep_cell_text.h"
 #include "instrument/measurement.h"
 #include "platform/kernel/clock.h"
-#include "platform/text/utf.h"
-#include "widgets/readout_panel.h"
-#include "widgets/text_widget.h"
 
 namespace sweep_cell_clock {
 
+using product_test::ParseSweepCell;
 using product_test::ProductRun;
 
 // Every sweep of the scene's board takes this long, whatever the span and
@@ -29,16 +27,6 @@ const std::string kScene = R"({"receiver": {"min_sweep_ms": 300, "max_sweep_ms":
 // the program's clock): past the board's sweep and the link's wait between
 // two messages (500 ms).
 constexpr uint32_t kHeldForMs = 1500;
-
-// "S,300.0ms" as its letter and milliseconds; false for any other text.
-bool ParseSweepCell(const std::string& text, char& letter, double& ms) {
-    static const std::regex form(R"(^([SC]),([0-9]+\.[0-9])(ms|s)$)");
-    std::smatch m;
-    if (!std::regex_match(text, m, form)) return false;
-    letter = m[1].str()[0];
-    ms = std::stod(m[2]) * (m[3] == "s" ? 1000.0 : 1.0);
-    return true;
-}
 
 // A clock and how near the shown time stands to the board's on it: on the
 // virtual clock the board sends on a millisecond grid, and the last of the
@@ -74,17 +62,7 @@ class BusySweepCell : public ::testing::TestWithParam<CellClock> {
     }
     void TearDown() override { EXPECT_EQ(run.Finish(), 0); }
 
-    // The sweep cell's text (user-interface thread).
-    std::string SweepCellText() {
-        std::string text;
-        run.OnUi([&] {
-            CSpecAnMode* s = run.Spectrum();
-            const CTextWidget* cell =
-                s && s->readout_panel() ? s->readout_panel()->GetCell(1, 2) : nullptr;
-            if (cell) text = plat::to_utf8(cell->GetValue());
-        });
-        return text;
-    }
+    std::string SweepCellText() { return product_test::SweepCellText(run); }
     // Whether the measurement has stopped after its single sweep.
     bool SingleSweepStopped() {
         bool single = false, active = true;
