@@ -245,7 +245,9 @@ int CVnaMode::RefreshDisplay() {
     const int done = sweep_done_type_.exchange(0);
     if (done == kCableLoss) vna_setup_->SetCableLoss(static_cast<float>(sweep_average_.load()));
     if (done == kGain) vna_setup_->SetTwoPortAvgGain(static_cast<float>(sweep_average_.load()));
-    if (done != 0 && done == CurrentType() && active_function_ != kOverlayPage) {
+    // A sweep that ended just before the calibration page opened reads
+    // nothing there: the page shows no trace, so no reading of one.
+    if (done != 0 && done == CurrentType() && active_function_ != kOverlayPage && !cal_page_) {
         if (done == kCableLoss) ShowCableLoss(vna_setup_->GetCableLoss());
         if (done == kGain) ShowAverageGain(vna_setup_->GetTwoPortAvgGain());
     }

@@ -323,6 +323,24 @@ TEST_F(VnaScreen, TheBiasWatchdogIsAnsweredWhileTheGainMeasurementIsStopped) {
     EXPECT_TRUE(messages_->asked.empty());
 }
 
+// A gain sweep that ends just before the calibration key is taken reads
+// nothing on the calibration page, which shows no trace: its cell stays
+// empty at the next refresh.
+TEST_F(VnaScreen, AGainSweepEndingAsTheCalibrationOpensReadsNothingThere) {
+    Start(IdealScene(20));
+    Choose(vna::kGain);
+    Activate();
+    ASSERT_TRUE(Until([&] { return !CellValue(2, 0).empty(); })) << "no gain reading";
+    // The next sweep ends while no refresh takes it.
+    const int sweeps = screen_->GetCompletedSweeps();
+    ASSERT_TRUE(
+        instrument_test::WaitFor([&] { return screen_->GetCompletedSweeps() > sweeps; }, 180000));
+    screen_->OnMenuKey(VK_F13 + 1, 0);
+    ASSERT_TRUE(screen_->IsCalibrationPageActive());
+    screen_->OnDisplayRefresh();
+    EXPECT_EQ(plat::to_utf8(CellValue(2, 0)), "");
+}
+
 // Readout row 2 names the offset, the attenuation, the detector and the
 // trigger; a trigger mode without a name leaves its cell empty.
 TEST_F(VnaScreen, TheSettingsRowNamesOnlyTheKnownTriggerModes) {
