@@ -251,6 +251,10 @@ void CMeasurementBase::SetScreenLayout(int layout) {
     m_FullRedraw = kRedrawRequested;
 }
 
+void CMeasurementBase::OnIdle() {
+    if (screenLayout != CGraphWidget::kScreenLayout) CModeBase::OnIdle();
+}
+
 int CMeasurementBase::ShowMenuKeyLabels() {
     return 1;
 }

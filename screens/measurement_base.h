@@ -229,6 +229,9 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
 
     // --- Layout, chain, panes -----------------------------------------------
     virtual void SetScreenLayout(int layout);
+    // The clock of the title bar, once a second; the full screen's graph
+    // covers the title bar, so no clock is drawn over it there.
+    void OnIdle() override;
     virtual int GetMeasurementCount() const;
     virtual CMeasurement* GetMeasurementAt(int n) const;
     // The first measurement becomes the chain; later ones are appended.
