@@ -117,7 +117,7 @@ void CMeasurementBase::RestartMeasurement() {
         m_SweepCompleted = false;
         sweepBegunSinceRestart_ = false;
         if (!keepSweepOnRestart_) ForgetCompletedSweep();
-        singleSweepRun_ = m_SingleSweep;
+        singleSweepRun_ = RunsSingleSweep();
         singleSweepHeld_ = false;
         sweepResultDue_ = false;
         singleSweepStopDue_ = false;
@@ -125,6 +125,12 @@ void CMeasurementBase::RestartMeasurement() {
     sweepRequested_ = true;
     sweepRequestTick_ = plat::tick_count();
     currentMeasurement->Start(0, 0);
+}
+
+void CMeasurementBase::RestartKeepingSweep() {
+    keepSweepOnRestart_ = true;
+    RestartMeasurement();
+    keepSweepOnRestart_ = false;
 }
 
 void CMeasurementBase::ApplyFrequencyCounter() {

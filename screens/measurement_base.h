@@ -344,6 +344,9 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
     // holds: no sweep taken before, nor the rest of the one under way, is
     // then one a trace file may hold or one that completes a single sweep.
     void RestartMeasurement();
+    // A new sweep at the same settings (a single sweep's trigger): the last
+    // whole sweep stays the one a trace file holds until it completes.
+    void RestartKeepingSweep();
     void ApplyFrequencyCounter();
     virtual bool ToggleFrequencyCounter();
     virtual bool ConvertLimitValues(int newUnit);
@@ -603,6 +606,9 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
     // Whether the sweep cell names the sweeps continuous ("C") rather than
     // single ("S"): by the setup's sweep flag here.
     virtual bool SweepsContinuously() const;
+    // Whether a (re)start sweeps once: its whole sweep then holds the trace
+    // until the next start.
+    virtual bool RunsSingleSweep() const { return m_SingleSweep; }
     virtual void AppendAudioSamples(const int16_t* samples, uint32_t count);
     virtual void CommitSweepBlock(int points, int layout);
     virtual void OnMarkerResults(CDeviceItem* record);

@@ -434,9 +434,11 @@ TEST_P(ValuesByKeys, ASingleSweepsTraceReadsAnOffsetTypedAfterIt) {
         return idle;
     };
     Look ended;
+    // Stopped first: a look taken just before the stop counts a sweep less.
     ASSERT_TRUE(run->Await([&] {
+        const bool idle = stopped();
         ended = Now();
-        return ended.sweeps > before && stopped() && MarkerLevel(ended.cell).has_value();
+        return idle && ended.sweeps > before && MarkerLevel(ended.cell).has_value();
     })) << "the single sweep did not end: \""
         << ended.cell << "\"";
     ASSERT_FALSE(ended.levels.empty());

@@ -265,6 +265,7 @@ class CVnaMode : public CMeasurementBase, public ITraceValueReceiver, public ITr
     int StopAfterSingleSweep() override;
     // Trigger mode 0 sweeps once; every other mode continuously.
     bool SweepsContinuously() const override;
+    bool RunsSingleSweep() const override { return stop_after_sweep_; }
     void SetRunState(CDeviceItem* record) override;
     int RefreshDisplay() override;
     // The user-interface thread's half of a reply (codes 5 to 35).

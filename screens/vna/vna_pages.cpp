@@ -264,7 +264,7 @@ void CVnaMode::OnSweepPageKey(int key) {
         case kTriggerKey:
             if (s.GetTriggerMode() != kSingleSweep) return;
             stop_after_sweep_ = true;
-            if (currentMeasurement) currentMeasurement->Start(0, 0);
+            RestartKeepingSweep();
             return;
         case kPointsKey: {
             const int32_t old = s.GetDataPoints();

@@ -29,7 +29,9 @@
 #include "screens/specan/tests/screen_services_stub.h"
 #include "screens/vna/tests/vna_screen_rig.h"
 #include "widgets/color_scheme.h"
+#include "widgets/graph_panel.h"
 #include "widgets/readout_panel.h"
+#include "widgets/tests/screen_view.h"
 #include "widgets/text_widget.h"
 
 namespace {
@@ -387,3 +389,42 @@ TEST_F(VnaScreen, FullSpanSweepsFromTheLowestFrequencyTo3600MHz) {
 }
 
 }  // namespace
+
+// A single sweep, once whole, holds the trace until the measurement stops:
+// the board's next sweep, sent before it has taken the stop, does not start
+// over the single sweep's trace however late the stop comes. The trigger
+// sweeps once more, and that sweep holds in turn.
+// The screen over the application's graph panel: its refresh draws, and a
+// single sweep stops as it is shown.
+class VnaScreenOnPanel : public VnaScreen {
+  protected:
+    void SetUp() override {
+        panel_.Create(&view_, 0, 30, 705, 455, 18, 90, scheme_.get());
+        shared_graph_ = &panel_;
+    }
+    widget_test::ScreenView view_{"VnaSweepView"};
+    CGraphPanel panel_{1, 0};
+};
+
+TEST_F(VnaScreenOnPanel, ASingleSweepHoldsItsTraceUntilTheStop) {
+    Start(IdealScene(20));
+    Activate();
+    Key(VK_F13 + 2);  // amplitude
+    Key(VK_F1 + 6);   // sweep page
+    for (int trigger = 0; trigger < 2; ++trigger) {
+        SCOPED_TRACE(trigger ? "after the trigger" : "single sweep");
+        const int before = screen_->GetCompletedSweeps();
+        Key(trigger ? VK_F1 + 1 : VK_F1);
+        // No refresh meanwhile: the stop waits for the user-interface thread.
+        ASSERT_TRUE(instrument_test::WaitFor([&] { return screen_->IsSingleSweepHeld(); }, 180000))
+            << "no sweep held the trace";
+        const int held = screen_->GetCompletedSweeps();
+        EXPECT_GT(held, before);
+        ASSERT_TRUE(Until([&] {
+            CMeasurement* m = screen_->GetCurrentMeasurement();
+            return m && !m->IsActive();
+        })) << "the single sweep did not stop";
+        EXPECT_EQ(screen_->GetCompletedSweeps(), held) << "a sweep was taken after the single one";
+        EXPECT_TRUE(SweepReads([](size_t) { return -20.0; }, 0.01));
+    }
+}
