@@ -224,8 +224,16 @@ int Progress(CCelvaneApp& app) {
 
 // How long a road may take: a hung road gives up and says what it waited
 // for well before the test's time-out ends the whole row without a word.
-constexpr std::chrono::seconds kRoadLimit{120};
-constexpr std::chrono::seconds kSessionLimit{270};
+// The sanitizer builds run the program at half the speed or less, and on
+// two busy cores a road with a continuous sweep takes over two minutes;
+// their tests' time-out is twice as long.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int kBuildSlowness = 2;
+#else
+constexpr int kBuildSlowness = 1;
+#endif
+constexpr std::chrono::seconds kRoadLimit{120 * kBuildSlowness};
+constexpr std::chrono::seconds kSessionLimit{270 * kBuildSlowness};
 
 }  // namespace
 
