@@ -388,12 +388,6 @@ TEST_F(VnaScreen, FullSpanSweepsFromTheLowestFrequencyTo3600MHz) {
     EXPECT_EQ(setup().GetFrequencyRange()->GetSpan(), 3275000000u);
 }
 
-}  // namespace
-
-// A single sweep, once whole, holds the trace until the measurement stops:
-// the board's next sweep, sent before it has taken the stop, does not start
-// over the single sweep's trace however late the stop comes. The trigger
-// sweeps once more, and that sweep holds in turn.
 // The screen over the application's graph panel: its refresh draws, and a
 // single sweep stops as it is shown.
 class VnaScreenOnPanel : public VnaScreen {
@@ -406,6 +400,11 @@ class VnaScreenOnPanel : public VnaScreen {
     CGraphPanel panel_{1, 0};
 };
 
+// A single sweep, once whole, holds the trace until the measurement stops:
+// the board's next sweep, sent before it has taken the stop, does not start
+// over the single sweep's trace however late the stop comes. The trigger
+// sweeps once more, and that sweep holds in turn. The stopped trace is
+// whole, at the load's 20 dB return loss.
 TEST_F(VnaScreenOnPanel, ASingleSweepHoldsItsTraceUntilTheStop) {
     Start(IdealScene(20));
     Activate();
@@ -425,6 +424,12 @@ TEST_F(VnaScreenOnPanel, ASingleSweepHoldsItsTraceUntilTheStop) {
             return m && !m->IsActive();
         })) << "the single sweep did not stop";
         EXPECT_EQ(screen_->GetCompletedSweeps(), held) << "a sweep was taken after the single one";
-        EXPECT_TRUE(SweepReads([](size_t) { return -20.0; }, 0.01));
+        // Stopped, the trace changes no more: it is read once.
+        const std::vector<double> trace = screen_->GetShownTrace();
+        ASSERT_EQ(static_cast<int>(trace.size()), setup().GetDataPoints()) << "a part of a sweep";
+        for (size_t i = 0; i < trace.size(); ++i)
+            ASSERT_NEAR(trace[i], -20.0, 0.01) << "point " << i;
     }
 }
+
+}  // namespace
