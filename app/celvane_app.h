@@ -55,6 +55,7 @@ class CSignalBand;
 class CModeBase;
 class CMeasurement;
 class CMeasSetup;
+struct SetupRecall;
 
 // The memory status record of the last once-a-second check, for the parts
 // that show memory use.
@@ -157,7 +158,9 @@ class CCelvaneApp : public plat::CWinApp,
     // The window the device ports post to: the main frame.
     plat::CWnd* GetPortWindow() override;
     virtual bool ActivateForMeasurement(CMeasurement* measurement);
-    virtual void RecallSetupItem(CSortedItem* item);
+    // Recalls a listed setup now (its values are read at once).
+    void RecallSetupItem(CSortedItem* item);
+    virtual void RecallSetup(const SetupRecall& recall);
     virtual void SwitchToMode(CModeBase* screen);
     virtual void SwitchToModeNoStart(CModeBase* screen);
     virtual void StoreSetting(uint32_t id, intptr_t value);

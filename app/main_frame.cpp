@@ -93,11 +93,11 @@ void CChildView::OnKeyUp(uint32_t key, uint32_t repeat, uint32_t flags) {
     OnKey(key, repeat, flags, false);
 }
 
-void CChildView::OnSetFocus(plat::CWnd* old) {
+void CChildView::OnSetFocus(plat::WindowHandle old) {
     if (focus_suppressed_) return;
     Default();
     CModeBase* screen = app_->GetCurrentMode();
-    if (old && screen) screen->RestoreFocus();
+    if (old != plat::kNoWindow && screen) screen->RestoreFocus();
 }
 
 bool CChildView::PreTranslateMessage(const plat::Message& msg) {
@@ -262,9 +262,11 @@ bool CChildView::Dispatch(uint32_t id, intptr_t lparam) {
             const int row = id == kCmdPane1 ? 1 : id == kCmdPane2 ? 2 : 0;
             return onScreen([&](CModeBase& s) { s.OnCommand3281x(row, text.get()); });
         }
-        case kCmdRecallSetup:
-            app.RecallSetupItem(TakeCommandObject<kCmdRecallSetup>(lparam));
+        case kCmdRecallSetup: {
+            const std::unique_ptr<SetupRecall> recall(TakeCommandObject<kCmdRecallSetup>(lparam));
+            if (recall) app.RecallSetup(*recall);
             return true;
+        }
         case kCmdRefreshPane:
             return onScreen([&](CModeBase& s) { s.RefreshPane(static_cast<int>(lparam)); });
         case kCmdCommandRecord: {
@@ -339,7 +341,7 @@ int CMainFrame::OnCreate(const plat::CreateParams*) {
     return 0;
 }
 
-void CMainFrame::OnSetFocus(plat::CWnd*) {
+void CMainFrame::OnSetFocus(plat::WindowHandle) {
     view_.SetFocus();
 }
 

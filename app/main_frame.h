@@ -26,7 +26,7 @@ class CChildView : public plat::CWnd {
     void OnPaint() override;
     void OnKeyDown(uint32_t key, uint32_t repeat, uint32_t flags) override;
     void OnKeyUp(uint32_t key, uint32_t repeat, uint32_t flags) override;
-    void OnSetFocus(plat::CWnd* old) override;
+    void OnSetFocus(plat::WindowHandle old) override;
     void OnTimer(uintptr_t id) override;
     void OnLButtonDown(uint32_t flags, plat::Point p) override;
     void OnLButtonUp(uint32_t flags, plat::Point p) override;
@@ -65,7 +65,7 @@ class CMainFrame : public plat::CFrameWnd {
 
     bool PreCreateWindow(plat::CreateParams& params) override;
     int OnCreate(const plat::CreateParams* params) override;
-    void OnSetFocus(plat::CWnd* old) override;
+    void OnSetFocus(plat::WindowHandle old) override;
     void OnTimer(uintptr_t id) override;
     void OnDestroy() override;
     void OnClose() override;

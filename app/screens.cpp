@@ -18,6 +18,7 @@
 #include "core/sorted_item_list.h"
 #include "dialogs/quick_help_dlg.h"
 #include "dialogs/time_date_dlg.h"
+#include "files/listed_setup.h"
 #include "files/meas_setup.h"
 #include "instrument/measurement.h"
 #include "platform/fs/file_system.h"
@@ -117,22 +118,27 @@ bool CCelvaneApp::ActivateForMeasurement(CMeasurement* measurement) {
     return true;
 }
 
-// The item's screen becomes current with a measurement for the item; its
-// setup object reads the item's file and takes the item's name. A kind
-// without a screen, or a screen without a measurement for it, changes
-// nothing.
 void CCelvaneApp::RecallSetupItem(CSortedItem* item) {
-    if (!item) return;
-    CModeBase* screen = FindMode(static_cast<int>(item->GetModeId()));
+    if (const std::unique_ptr<SetupRecall> recall = SetupRecallOf(item)) RecallSetup(*recall);
+}
+
+// The setup's screen becomes current with a measurement for the setup; its
+// setup object reads the setup's file and takes the setup's name. A kind
+// without a screen, or a screen without a measurement for it, changes
+// nothing; nor does a recall whose file went while it waited (a dialog
+// deleted or renamed it).
+void CCelvaneApp::RecallSetup(const SetupRecall& recall) {
+    if (!recall.path.empty() && !plat::file_exists(recall.path)) return;
+    CModeBase* screen = FindMode(static_cast<int>(recall.mode_id));
     if (!screen) return;
-    CMeasurement* measurement = screen->CreateMeasurementFor(item);
+    CMeasurement* measurement = screen->CreateMeasurementFor(recall);
     if (!measurement) return;
     MakeCurrent(screen);
     screen->SetCurrentMeasurement(measurement, screen->GetSetup());
     if (CMeasSetup* setup = screen->GetSetup()) {
-        const core::Text path = item->GetFilePath();
-        if (!path.empty()) setup->Load(path);  // a file it cannot read leaves the setup as it was
-        setup->SetSetupLabel(item->GetName());
+        // A file it cannot read leaves the setup as it was.
+        if (!recall.path.empty()) setup->Load(recall.path);
+        setup->SetSetupLabel(recall.name);
     }
     measurement->Start(0, 0);
     screen->OnActivate();

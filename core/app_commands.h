@@ -5,13 +5,17 @@
 // An object travels in a command's lParam only through PostCommandObject and
 // TakeCommandObject, typed by the command. The table below says for each
 // command what it carries and who frees it:
-//  - kPosterKeeps: the object belongs to someone else for as long as the
-//    command may be pending (a screen of the application's list, an item of
-//    the sorted list, a measurement of a screen's chain); nobody frees it;
+//  - kPosterKeeps: the object lives as long as the main frame that takes the
+//    command (a screen of the application's list, a measurement of a
+//    screen's chain, the application's quick texts); nobody frees it. What
+//    may go while the command waits (an item of a list that a dialog run
+//    meanwhile rebuilds, a window) never travels: the command carries a copy
+//    of the values it needs, or the object's handle;
 //  - kReceiverFrees: the poster gives the object away; the handler of the
 //    command deletes it (and a post that fails deletes it at once).
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "core/text.h"
 #include "platform/framework/wnd.h"
@@ -83,9 +87,17 @@ template <>
 struct CommandObject<kCmdSwitchMode> : Carries<CModeBase, kPosterKeeps> {};
 template <>
 struct CommandObject<kCmdSwitchNoStart> : Carries<CModeBase, kPosterKeeps> {};
-// An item of the application's sorted list.
+// What a setup recall needs of the listed setup it recalls, copied when the
+// command is posted: the list that owns the item may be rebuilt (by a
+// dialog that runs before the command) or deleted before the command runs.
+struct SetupRecall {
+    uint32_t mode_id = 0;                   // 1 network analyzer, 2 spectrum, 3 power
+    std::optional<int32_t> measurement_id;  // none: the screen's first measurement
+    core::Text path;                        // the setup file; empty for none
+    core::Text name;                        // the label the setup takes
+};
 template <>
-struct CommandObject<kCmdRecallSetup> : Carries<CSortedItem, kPosterKeeps> {};
+struct CommandObject<kCmdRecallSetup> : Carries<SetupRecall, kReceiverFrees> {};
 // A measurement of a screen's chain.
 template <>
 struct CommandObject<kCmdActivateMeasurement> : Carries<CMeasurement, kPosterKeeps> {};

@@ -1,6 +1,7 @@
 #include "dialogs/alert_dlg.h"
 
 #include <mutex>
+#include <utility>
 
 #include "core/res_string.h"
 #include "dialogs/dialog_services.h"
@@ -46,7 +47,11 @@ void CAlertMessageDlg::DoDataExchange() {
 
 bool CAlertMessageDlg::OnInitDialog() {
     CSoftKeyDlg::OnInitDialog();
-    m_pForeground = plat::focus_window();
+    // The box runs on a thread of its own: the screen's key bars belong to
+    // the screen's thread, and the box answers every key alike.
+    m_pSoftKeys = nullptr;
+    m_pMenuKeys = nullptr;
+    foreground_ = plat::focus_handle();
     const CColorScheme* scheme = m_ppScheme ? *m_ppScheme : nullptr;
     m_Brush = plat::Brush::solid(scheme ? scheme->GetColor(kBackgroundEntry) : kFaceColor);
     auto* edit = GetDlgItem(kMessageEdit);
@@ -74,21 +79,16 @@ intptr_t CAlertMessageDlg::WindowProc(uint32_t msg, uintptr_t wp, intptr_t lp) {
     if (msg == plat::WM_SETFOCUS) {
         // The window the focus came from as it came: the screen on another
         // thread may have focused a window of its own since the box opened.
-        auto* from = reinterpret_cast<plat::Window*>(wp);
-        if (from && from != this && plat::is_window(from) && !from->is_descendant_of(this))
-            m_pForeground = from;
+        const plat::WindowHandle from = plat::handle_from_param(wp);
+        if (from != plat::kNoWindow && !plat::is_within(from, this)) foreground_ = from;
     }
     if (msg == plat::WM_DESTROY) {
         const intptr_t r = CSoftKeyDlg::WindowProc(msg, wp, lp);
-        plat::Window* back = m_pForeground;
-        m_pForeground = nullptr;
+        const plat::WindowHandle back = std::exchange(foreground_, plat::kNoWindow);
         // Only a focus the box still holds goes back: one a window took
         // from the box stays where it is.
-        plat::Window* focus = plat::focus_window();
-        const bool held =
-            !focus || focus == this || (plat::is_window(focus) && focus->is_descendant_of(this));
-        if (held && back && back != this && plat::is_window(back) && !back->is_descendant_of(this))
-            plat::set_focus(back);
+        const bool held = plat::focus_handle() == plat::kNoWindow || plat::focus_within(this);
+        if (held && back != plat::kNoWindow && !plat::is_within(back, this)) plat::set_focus(back);
         return r;
     }
     return CSoftKeyDlg::WindowProc(msg, wp, lp);

@@ -38,7 +38,7 @@ class CAlertMessageDlg : public CSoftKeyDlg {
 
     const std::u16string& GetCaption() const { return m_Caption; }
     const std::u16string& GetMessage() const { return m_Message; }
-    plat::Window* GetPreviousFocus() const { return m_pForeground; }
+    plat::WindowHandle GetPreviousFocus() const { return foreground_; }
 
   protected:
     bool OnInitDialog() override;
@@ -51,7 +51,10 @@ class CAlertMessageDlg : public CSoftKeyDlg {
     plat::CWnd* m_pAlertParent;
     int m_Idd = IDD;
     plat::Brush m_Brush = plat::Brush::null();
-    plat::Window* m_pForeground = nullptr;
+    // The window the focus goes back to when the box goes, named by its
+    // handle: it belongs to the screen's thread, which may free it. Owned by
+    // the box's thread.
+    plat::WindowHandle foreground_ = plat::kNoWindow;
     plat::Font m_Font;  // owned
 };
 

@@ -370,7 +370,7 @@ void CDtfWizardDlg::OnFieldFocus(int field) {
     ShowFieldKeys();
 }
 
-void CDtfWizardDlg::OnFocus(plat::CWnd*) {
+void CDtfWizardDlg::OnFocus(plat::WindowHandle) {
     GetField(m_nField).Reactivate();
 }
 

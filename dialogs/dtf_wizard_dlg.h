@@ -100,7 +100,7 @@ class CDtfWizardDlg : public CSoftKeyDlg {
 
     void OnOK() override;
     bool OnSoftKey(int index, bool pressed) override;
-    void OnFocus(plat::CWnd* previous) override;
+    void OnFocus(plat::WindowHandle previous) override;
 
   protected:
     bool OnInitDialog() override;

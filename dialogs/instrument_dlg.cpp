@@ -122,9 +122,7 @@ bool CSoftKeyDlg::IsEndKey(uint32_t key) {
 }
 
 bool CSoftKeyDlg::HoldsFocus() const {
-    for (plat::Window* w = plat::focus_window(); w; w = w->parent())
-        if (w == this) return true;
-    return false;
+    return plat::focus_within(this);
 }
 
 bool CSoftKeyDlg::OnKeyDown(uint32_t key, uint16_t, uint32_t) {
@@ -138,7 +136,7 @@ bool CSoftKeyDlg::OnKeyUp(uint32_t key, uint16_t, uint32_t) {
     return false;
 }
 
-void CSoftKeyDlg::OnFocus(plat::CWnd*) {
+void CSoftKeyDlg::OnFocus(plat::WindowHandle) {
     Default();
 }
 
@@ -192,7 +190,7 @@ intptr_t CSoftKeyDlg::WindowProc(uint32_t msg, uintptr_t wp, intptr_t lp) {
             OnKeyUpMsg(key, plat::key_repeat(lp), plat::hiword(static_cast<uintptr_t>(lp)));
             return 0;
         case plat::WM_SETFOCUS:
-            OnFocus(FromHandle(reinterpret_cast<plat::Window*>(wp)));
+            OnFocus(plat::handle_from_param(wp));
             return 0;
         case plat::WM_CLOSE:
             StopCaptureWatch();

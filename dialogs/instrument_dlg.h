@@ -62,7 +62,7 @@ class CSoftKeyDlg : public CInstrumentDlg {
     // Answer true when the key was handled.
     virtual bool OnKeyDown(uint32_t key, uint16_t repeat, uint32_t flags);
     virtual bool OnKeyUp(uint32_t key, uint16_t repeat, uint32_t flags);
-    virtual void OnFocus(plat::CWnd* previous);
+    virtual void OnFocus(plat::WindowHandle previous);
     virtual bool OnSoftKey(int index, bool pressed);
     virtual bool OnArrow(uint32_t key, bool pressed);
     virtual bool OnWheel(int delta);

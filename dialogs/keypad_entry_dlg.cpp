@@ -116,7 +116,7 @@ void CValueEntryBase<Edit, T>::OnOK() {
 }
 
 template <class Edit, typename T>
-void CValueEntryBase<Edit, T>::OnFocus(plat::CWnd*) {
+void CValueEntryBase<Edit, T>::OnFocus(plat::WindowHandle) {
     m_Edit.Reactivate();
 }
 

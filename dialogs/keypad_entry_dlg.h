@@ -52,7 +52,7 @@ class CValueEntryBase : public CSoftKeyDlg {
     // Validates the entry: on success the value becomes the result and the
     // dialog ends with IDOK; otherwise the edit shows the violated limit.
     void OnOK() override;
-    void OnFocus(plat::CWnd* previous) override;
+    void OnFocus(plat::WindowHandle previous) override;
 
   protected:
     CValueEntryBase(plat::CWnd* parent, std::u16string initial_text);

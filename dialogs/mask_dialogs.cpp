@@ -259,7 +259,7 @@ void CMaskPointDlg::OnOK() {
     Save();
 }
 
-void CMaskPointDlg::OnFocus(plat::CWnd*) {
+void CMaskPointDlg::OnFocus(plat::WindowHandle) {
     (m_Field == kLevelField ? m_LevelEdit : m_OffsetEdit).Reactivate();
 }
 

@@ -76,7 +76,7 @@ class CMaskPointDlg : public CSoftKeyDlg {
     bool OnSoftKey(int index, bool pressed) override;
     bool OnArrow(uint32_t key, bool pressed) override;
     void OnOK() override;
-    void OnFocus(plat::CWnd* previous) override;
+    void OnFocus(plat::WindowHandle previous) override;
 
     int GetCount() const { return m_Setup.count; }
     int GetCurrent() const { return m_Setup.current; }

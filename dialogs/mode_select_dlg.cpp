@@ -330,7 +330,7 @@ void CModeSelectDlg::PostFocus() {
     if (exists()) PostMessage(plat::WM_SETFOCUS, 0, 0);
 }
 
-void CModeSelectDlg::OnSetFocus(plat::CWnd*) {
+void CModeSelectDlg::OnSetFocus(plat::WindowHandle) {
     plat::CListBox* list = ListOfMode(m_nFocusedMode);
     (list ? list : &ListAt(0))->SetFocus();
 }

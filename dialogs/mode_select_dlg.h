@@ -112,7 +112,7 @@ class CModeSelectDlg : public CListDlg {
   protected:
     bool OnInitDialog() override;
     bool OnCommand(uintptr_t wparam, intptr_t lparam) override;
-    void OnSetFocus(plat::CWnd* previous) override;
+    void OnSetFocus(plat::WindowHandle previous) override;
 
   private:
     // The lists in ring order (template 136: network, spectrum, power;

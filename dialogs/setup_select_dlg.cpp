@@ -9,6 +9,7 @@
 #include "dialogs/dialog_services.h"
 #include "dialogs/file_list_screen.h"
 #include "dialogs/setup_texts.h"
+#include "files/listed_setup.h"
 #include "files/meas_setup.h"
 #include "files/setup_entry.h"
 #include "platform/framework/controls.h"
@@ -272,7 +273,7 @@ void CSetupSelectDlg::SelectHighlighted() {
 
 void CSetupSelectDlg::Recall(ISetupEntry* entry) {
     CSortedItem* item = entry ? entry->GetListItem() : nullptr;
-    if (item) PostCommandObject<kCmdRecallSetup>(m_pListParent, item);
+    if (item) PostSetupRecall(m_pListParent, item);
 }
 
 void CSetupSelectDlg::ChooseInFileManager() {

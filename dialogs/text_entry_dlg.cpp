@@ -388,7 +388,7 @@ bool CSaveInfoDlg::OnCommand(uintptr_t wparam, intptr_t lparam) {
     return CTextEntryDlg::OnCommand(wparam, lparam);
 }
 
-void CSaveInfoDlg::OnFocus(plat::CWnd*) {
+void CSaveInfoDlg::OnFocus(plat::WindowHandle) {
     // The dialog hands the focus back to the field that had it.
     if (plat::CEdit* edit = GetFieldEdit(m_Field)) edit->SetFocus();
 }

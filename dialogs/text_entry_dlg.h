@@ -115,7 +115,7 @@ class CSaveInfoDlg : public CTextEntryDlg {
     bool OnInitDialog() override;
     bool CanAccept() override;
     bool OnCommand(uintptr_t wparam, intptr_t lparam) override;
-    void OnFocus(plat::CWnd* previous) override;
+    void OnFocus(plat::WindowHandle previous) override;
 
   private:
     void ReadFields();

@@ -113,6 +113,6 @@ void CThresholdOffsetDlg::OnOK() {
     CSoftKeyDlg::OnOK();
 }
 
-void CThresholdOffsetDlg::OnFocus(plat::CWnd*) {
+void CThresholdOffsetDlg::OnFocus(plat::WindowHandle) {
     m_OffsetEdit.Reactivate();
 }

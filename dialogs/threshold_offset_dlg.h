@@ -38,7 +38,7 @@ class CThresholdOffsetDlg : public CSoftKeyDlg {
 
     bool OnSoftKey(int index, bool pressed) override;
     void OnOK() override;
-    void OnFocus(plat::CWnd* previous) override;
+    void OnFocus(plat::WindowHandle previous) override;
 
   protected:
     bool OnInitDialog() override;

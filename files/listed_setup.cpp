@@ -140,3 +140,19 @@ core::Text CListedSetup::GetMeasurementText() const {
     return Kept() ? Kept()->GetMeasurementDescription()
                   : CMeasSetup::MeasurementDescriptionOf(measurement_class_, measurement_id_);
 }
+
+std::unique_ptr<SetupRecall> SetupRecallOf(CSortedItem* item) {
+    if (!item) return nullptr;
+    auto recall = std::make_unique<SetupRecall>();
+    recall->mode_id = item->GetModeId();
+    if (const CListedSetup* listed = CListedSetup::From(item))
+        recall->measurement_id = listed->GetMeasurementId();
+    recall->path = item->GetFilePath();
+    recall->name = item->GetName();
+    return recall;
+}
+
+bool PostSetupRecall(plat::CWnd* window, CSortedItem* item) {
+    std::unique_ptr<SetupRecall> recall = SetupRecallOf(item);
+    return recall && PostCommandObject<kCmdRecallSetup>(window, std::move(recall));
+}

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "core/app_commands.h"
 #include "core/sorted_item_list.h"
 #include "files/setup_entry.h"
 
@@ -80,3 +81,10 @@ class CListedSetup : public CSortedItem, public ISetupEntry {
     std::optional<SetupBandwidths> bandwidths_;
     mutable std::unique_ptr<CMeasSetup> setup_;  // null until read
 };
+
+// The values a recall of the item needs (its class, measurement, file and
+// name), taken now; null for no item.
+std::unique_ptr<SetupRecall> SetupRecallOf(CSortedItem* item);
+// Posts the recall of the item to `window` (the main frame); false when
+// there is no item or the window has gone.
+bool PostSetupRecall(plat::CWnd* window, CSortedItem* item);

@@ -447,9 +447,9 @@ void CModeBase::PopStatusPath() {
     if (status_path_) status_path_->Pop();
 }
 
-CMeasurement* CModeBase::CreateMeasurementFor(CSortedItem* item) {
-    const CListedSetup* listed = CListedSetup::From(item);
-    CMeasurement* measurement = listed ? FindMeasurement(listed->GetMeasurementId()) : nullptr;
+CMeasurement* CModeBase::CreateMeasurementFor(const SetupRecall& recall) {
+    CMeasurement* measurement =
+        recall.measurement_id ? FindMeasurement(*recall.measurement_id) : nullptr;
     return measurement ? measurement : GetFirstMeasurement();
 }
 

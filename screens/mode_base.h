@@ -56,6 +56,7 @@ class CSoftKeyMenu;
 class CPanelWidget;
 class CStatusTextLine;
 class CSortedItem;
+struct SetupRecall;
 
 // The record of WM_COMMAND 32809: a page's eight labels and eight actions
 // (either may be null); the sender keeps it.
@@ -344,7 +345,7 @@ class CModeBase : public IMeasurementScreen {
     virtual CMeasurement* FindMeasurement(intptr_t /*value*/) { return nullptr; }
     // The measurement a recalled setup list item runs in: the one of the
     // item's measurement id, else the screen's first.
-    virtual CMeasurement* CreateMeasurementFor(CSortedItem* item);
+    virtual CMeasurement* CreateMeasurementFor(const SetupRecall& recall);
     // Setup screen: the setup object of the screen the user came from.
     virtual void SetSetupContext(CMeasSetup* /*setup*/) {}
     // Gives the focus back to the control the screen remembers.

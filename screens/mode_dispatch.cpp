@@ -9,6 +9,7 @@
 #include "platform/framework/message_box.h"
 #include "platform/framework/system_services.h"
 #include "platform/framework/wnd.h"
+#include "platform/window/message_loop.h"
 #include "platform/window/messages.h"
 #include "screens/mode_base.h"
 #include "screens/screen_services.h"
@@ -89,14 +90,17 @@ void CModeBase::TakeHeldKeys(bool take) {
     holding_keys_ = false;
     const std::vector<std::pair<uint32_t, int>> keys = std::exchange(held_keys_, {});
     if (!take) return;
-    for (const auto& [key, pressed] : keys) {
-        // Each goes the way a typed key goes, to the screen current then:
-        // after a key that switched screens the rest reach the next.
-        if (parent_view_)
-            parent_view_->SendMessage(pressed ? plat::WM_KEYDOWN : plat::WM_KEYUP, key, 0);
-        else
-            OnKeyEvent(key, pressed);
+    if (!parent_view_) {
+        for (const auto& [key, pressed] : keys) OnKeyEvent(key, pressed);
+        return;
     }
+    // Each is typed again, one at a time, as if typed now: it goes where a
+    // typed key goes (the screen current then, or a dialog a key before it
+    // opened), after what the key before it posted.
+    std::vector<plat::KeyStroke> strokes;
+    strokes.reserve(keys.size());
+    for (const auto& [key, pressed] : keys) strokes.push_back({key, pressed != 0});
+    plat::replay_key_input(strokes);
 }
 
 void CModeBase::OnSoftKey(uint32_t key, int repeat) {

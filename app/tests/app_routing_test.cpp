@@ -11,6 +11,7 @@
 #include "core/app_commands.h"
 #include "core/res_string.h"
 #include "platform/framework/system_services.h"
+#include "platform/text/utf.h"
 
 using namespace app_test;
 
@@ -110,8 +111,8 @@ class CommandApp : public TestApp {
         rec("ShowListFile " + std::to_string(c) + " " + std::to_string(o));
         return true;
     }
-    void RecallSetupItem(CSortedItem* i) override {
-        rec("RecallSetupItem " + std::to_string(reinterpret_cast<intptr_t>(i)));
+    void RecallSetup(const SetupRecall& r) override {
+        rec("RecallSetup " + std::to_string(r.mode_id) + " " + plat::to_utf8(r.name));
     }
     bool LaunchProgram(uint32_t c) override {
         rec("LaunchProgram " + std::to_string(c));
@@ -151,6 +152,9 @@ TEST(Routing, EveryApplicationCommandMakesItsCall) {
                 PostCommandObject<kCmdPane0>(frame, text(u"zero"));
             else if (id == kCmdReadout)
                 PostCommandObject<kCmdReadout>(frame, text(u"help"));
+            else if (id == kCmdRecallSetup)
+                PostCommandObject<kCmdRecallSetup>(
+                    frame, std::make_unique<SetupRecall>(SetupRecall{2, {}, {}, u"Roof"}));
             else
                 frame->PostMessage(plat::WM_COMMAND, id, (id == 32824 || id == 32829) ? 0 : 7);
         }
@@ -173,7 +177,7 @@ TEST(Routing, EveryApplicationCommandMakesItsCall) {
         "screen3 OnCommand3281x 1 one",
         "screen3 OnCommand3281x 2 two",  // 32817, 32818
         "screen3 OnCommand3281x 0 zero",
-        "app RecallSetupItem 7",  // 32819, 32820
+        "app RecallSetup 2 Roof",  // 32819, 32820
         "screen3 RefreshPane 7",
         "app ShowListFile 32823 7",  // 32821, 32823
         "screen3 OnCommandRecord 0",

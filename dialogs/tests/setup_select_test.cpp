@@ -36,6 +36,7 @@ class Parent : public plat::CWnd {
   public:
     std::vector<std::pair<uint32_t, intptr_t>> commands;
     std::vector<std::u16string> readouts;
+    std::vector<SetupRecall> recalls;
 
   protected:
     bool OnCommand(uintptr_t wparam, intptr_t lparam) override {
@@ -44,6 +45,10 @@ class Parent : public plat::CWnd {
         if (code == kCmdReadout) {
             const std::unique_ptr<core::Text> text(TakeCommandObject<kCmdReadout>(lparam));
             readouts.push_back(*text);
+        }
+        if (code == kCmdRecallSetup) {
+            const std::unique_ptr<SetupRecall> recall(TakeCommandObject<kCmdRecallSetup>(lparam));
+            recalls.push_back(*recall);
         }
         return true;
     }
@@ -227,10 +232,10 @@ TEST_F(SetupSelect, EnterPressedAndReleasedRecallsOnceUnlessTheOwnerActed) {
     drain();
     ASSERT_EQ(parent_.commands.size(), 1u);
     EXPECT_EQ(parent_.commands[0].first, static_cast<uint32_t>(kCmdRecallSetup));
-    auto* item = reinterpret_cast<CSortedItem*>(parent_.commands[0].second);
-    ASSERT_NE(CListedSetup::From(item), nullptr);
-    EXPECT_EQ(item->GetName(), u"B");
-    EXPECT_EQ(CListedSetup::From(item), dlg_->GetChosenSetup());
+    ASSERT_EQ(parent_.recalls.size(), 1u);
+    EXPECT_EQ(parent_.recalls[0].name, u"B");
+    ASSERT_NE(dlg_->GetChosenSetup(), nullptr);
+    EXPECT_EQ(parent_.recalls[0].name, dlg_->GetChosenSetup()->GetListItem()->GetName());
     // A release without its press chooses nothing.
     plat::post_key_input(plat::VK_RETURN, false);
     drain();

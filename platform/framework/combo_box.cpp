@@ -216,11 +216,11 @@ void CComboBox::OnLButtonDown(uint32_t, Point) {
     ShowDropDown(!GetDroppedState());
 }
 
-void CComboBox::OnSetFocus(CWnd*) {
+void CComboBox::OnSetFocus(WindowHandle) {
     Invalidate(false);
 }
 
-void CComboBox::OnKillFocus(CWnd*) {
+void CComboBox::OnKillFocus(WindowHandle) {
     Invalidate(false);
 }
 

@@ -59,8 +59,8 @@ class CComboBox : public CWnd {
     void OnPaint() override;
     void OnKeyDown(uint32_t key, uint32_t repeat, uint32_t flags) override;
     void OnLButtonDown(uint32_t flags, Point p) override;
-    void OnSetFocus(CWnd* old) override;
-    void OnKillFocus(CWnd* next) override;
+    void OnSetFocus(WindowHandle old) override;
+    void OnKillFocus(WindowHandle next) override;
 
   private:
     class DropList;

@@ -150,11 +150,11 @@ void CButton::OnLButtonUp(uint32_t, Point p) {
     if (client_rect().contains(p)) Click();
 }
 
-void CButton::OnSetFocus(CWnd*) {
+void CButton::OnSetFocus(WindowHandle) {
     Invalidate(false);
 }
 
-void CButton::OnKillFocus(CWnd*) {
+void CButton::OnKillFocus(WindowHandle) {
     Invalidate(false);
 }
 

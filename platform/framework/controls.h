@@ -75,8 +75,8 @@ class CButton : public CWnd {
     void OnPaint() override;
     void OnLButtonDown(uint32_t flags, Point p) override;
     void OnLButtonUp(uint32_t flags, Point p) override;
-    void OnSetFocus(CWnd* old) override;
-    void OnKillFocus(CWnd* next) override;
+    void OnSetFocus(WindowHandle old) override;
+    void OnKillFocus(WindowHandle next) override;
 
   private:
     uint32_t kind() const { return style() & BS_TYPEMASK; }

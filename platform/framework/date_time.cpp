@@ -146,11 +146,11 @@ void CDateTimeCtrl::OnKeyDown(uint32_t key, uint32_t repeat, uint32_t flags) {
     }
 }
 
-void CDateTimeCtrl::OnSetFocus(CWnd*) {
+void CDateTimeCtrl::OnSetFocus(WindowHandle) {
     Invalidate(false);
 }
 
-void CDateTimeCtrl::OnKillFocus(CWnd*) {
+void CDateTimeCtrl::OnKillFocus(WindowHandle) {
     Invalidate(false);
 }
 

@@ -61,8 +61,8 @@ class CDateTimeCtrl : public CWnd {
     intptr_t WindowProc(uint32_t msg, uintptr_t wparam, intptr_t lparam) override;
     void OnPaint() override;
     void OnKeyDown(uint32_t key, uint32_t repeat, uint32_t flags) override;
-    void OnSetFocus(CWnd* old) override;
-    void OnKillFocus(CWnd* next) override;
+    void OnSetFocus(WindowHandle old) override;
+    void OnKillFocus(WindowHandle next) override;
     void OnLButtonDown(uint32_t flags, Point p) override;
 
   private:

@@ -132,7 +132,9 @@ bool CDialog::make_window(int idd, CWnd* parent, bool modal) {
 
 intptr_t CDialog::DoModal() {
     Window* owner = parent_wnd_ && is_window(parent_wnd_) ? parent_wnd_->top_level() : nullptr;
-    Window* old_focus = focus_window();
+    // Named by its handle: the focus may lie with a window of another thread
+    // (an alert box), which may go while this dialog runs.
+    const WindowHandle old_focus = focus_handle();
     const bool owner_was_enabled = owner && owner->is_enabled();
     if (!make_window(idd_, parent_wnd_, true)) return -1;
     if (owner_was_enabled) owner->enable(false);
@@ -140,8 +142,8 @@ intptr_t CDialog::DoModal() {
     if (owner_was_enabled && is_window(owner)) owner->enable(true);
     if (exists()) DestroyWindow();
     owned_controls_.clear();
-    if (is_window(old_focus) && old_focus->is_visible()) {
-        set_focus(old_focus);
+    if (Window* back = window_from_handle(old_focus); back && back->is_visible()) {
+        set_focus(back);
     } else if (is_window(owner)) {
         set_focus(owner);
     }

@@ -294,12 +294,12 @@ void CEdit::OnKeyDown(uint32_t key, uint32_t repeat, uint32_t flags) {
     Invalidate();
 }
 
-void CEdit::OnSetFocus(CWnd*) {
+void CEdit::OnSetFocus(WindowHandle) {
     Invalidate(false);
     notify(EN_SETFOCUS);
 }
 
-void CEdit::OnKillFocus(CWnd*) {
+void CEdit::OnKillFocus(WindowHandle) {
     Invalidate(false);
     notify(EN_KILLFOCUS);
 }

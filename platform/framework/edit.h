@@ -79,8 +79,8 @@ class CEdit : public CWnd {
     void OnPaint() override;
     void OnChar(uint32_t ch, uint32_t repeat, uint32_t flags) override;
     void OnKeyDown(uint32_t key, uint32_t repeat, uint32_t flags) override;
-    void OnSetFocus(CWnd* old) override;
-    void OnKillFocus(CWnd* next) override;
+    void OnSetFocus(WindowHandle old) override;
+    void OnKillFocus(WindowHandle next) override;
     void OnLButtonDown(uint32_t flags, Point p) override;
 
   private:

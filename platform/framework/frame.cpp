@@ -15,7 +15,7 @@ bool CFrameWnd::OnCmdMsg(uint32_t id, int code, intptr_t lparam) {
     return CWnd::OnCmdMsg(id, code, lparam);
 }
 
-void CFrameWnd::OnSetFocus(CWnd* old) {
+void CFrameWnd::OnSetFocus(WindowHandle old) {
     if (CWnd* view = GetActiveView()) {
         view->SetFocus();
         return;

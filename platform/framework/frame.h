@@ -19,7 +19,7 @@ class CFrameWnd : public CWnd {
   protected:
     // Commands go to the view first, then to the frame itself.
     bool OnCmdMsg(uint32_t id, int code, intptr_t lparam) override;
-    void OnSetFocus(CWnd* old) override;
+    void OnSetFocus(WindowHandle old) override;
 
   private:
     int resource_id_ = 0;

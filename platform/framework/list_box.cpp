@@ -280,12 +280,12 @@ void CListBox::OnLButtonDblClk(uint32_t, Point p) {
     if (row_at(p) >= 0) notify(LBN_DBLCLK);
 }
 
-void CListBox::OnSetFocus(CWnd*) {
+void CListBox::OnSetFocus(WindowHandle) {
     Invalidate(false);
     notify(LBN_SETFOCUS);
 }
 
-void CListBox::OnKillFocus(CWnd*) {
+void CListBox::OnKillFocus(WindowHandle) {
     Invalidate(false);
     notify(LBN_KILLFOCUS);
 }

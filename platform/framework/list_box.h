@@ -82,8 +82,8 @@ class CListBox : public CWnd {
     bool OnMouseWheel(uint32_t flags, int delta, Point screen) override;
     void OnLButtonDown(uint32_t flags, Point p) override;
     void OnLButtonDblClk(uint32_t flags, Point p) override;
-    void OnSetFocus(CWnd* old) override;
-    void OnKillFocus(CWnd* next) override;
+    void OnSetFocus(WindowHandle old) override;
+    void OnKillFocus(WindowHandle next) override;
 
     // Selects a row as the user would: scrolls it into view and tells the
     // parent (LBN_SELCHANGE) when the selection changed.

@@ -166,8 +166,8 @@ class CListCtrl : public CWnd {
     void OnLButtonDown(uint32_t flags, Point p) override;
     void OnLButtonDblClk(uint32_t flags, Point p) override;
     void OnKeyDown(uint32_t key, uint32_t repeat, uint32_t flags) override;
-    void OnSetFocus(CWnd* old) override;
-    void OnKillFocus(CWnd* next) override;
+    void OnSetFocus(WindowHandle old) override;
+    void OnKillFocus(WindowHandle next) override;
     // Sends WM_NOTIFY with the code and row to the parent.
     void NotifyParent(int code, int item);
 

@@ -127,12 +127,12 @@ void CListCtrl::OnKeyDown(uint32_t key, uint32_t repeat, uint32_t flags) {
     }
 }
 
-void CListCtrl::OnSetFocus(CWnd*) {
+void CListCtrl::OnSetFocus(WindowHandle) {
     Invalidate(false);
     NotifyParent(NM_SETFOCUS, -1);
 }
 
-void CListCtrl::OnKillFocus(CWnd*) {
+void CListCtrl::OnKillFocus(WindowHandle) {
     Invalidate(false);
     NotifyParent(NM_KILLFOCUS, -1);
 }

@@ -94,7 +94,7 @@ intptr_t SipWindow::window_proc(uint32_t msg, uintptr_t wp, intptr_t lp) {
         }
         case WM_SETFOCUS:
             // The panel never keeps the focus: it goes back where it was.
-            if (wp) set_focus(reinterpret_cast<Window*>(wp));
+            if (wp) set_focus(handle_from_param(wp));
             return 0;
         default:
             return default_proc(msg, wp, lp);

@@ -89,10 +89,10 @@ intptr_t CWnd::WindowProc(uint32_t msg, uintptr_t wp, intptr_t lp) {
             OnChar(static_cast<uint32_t>(wp), repeat, kflags);
             return 0;
         case WM_SETFOCUS:
-            OnSetFocus(FromHandle(reinterpret_cast<Window*>(wp)));
+            OnSetFocus(handle_from_param(wp));
             return 0;
         case WM_KILLFOCUS:
-            OnKillFocus(FromHandle(reinterpret_cast<Window*>(wp)));
+            OnKillFocus(handle_from_param(wp));
             return 0;
         case WM_LBUTTONDOWN:
             OnLButtonDown(static_cast<uint32_t>(wp), pt);
@@ -169,10 +169,10 @@ void CWnd::OnSysKeyDown(uint32_t, uint32_t, uint32_t) {
 void CWnd::OnChar(uint32_t, uint32_t, uint32_t) {
     Default();
 }
-void CWnd::OnSetFocus(CWnd*) {
+void CWnd::OnSetFocus(WindowHandle) {
     Default();
 }
-void CWnd::OnKillFocus(CWnd*) {
+void CWnd::OnKillFocus(WindowHandle) {
     Default();
 }
 void CWnd::OnLButtonDown(uint32_t, Point) {

@@ -44,8 +44,8 @@ class CWnd : public Window {
     virtual void OnKeyUp(uint32_t key, uint32_t repeat, uint32_t flags);
     virtual void OnSysKeyDown(uint32_t key, uint32_t repeat, uint32_t flags);
     virtual void OnChar(uint32_t ch, uint32_t repeat, uint32_t flags);
-    virtual void OnSetFocus(CWnd* old);
-    virtual void OnKillFocus(CWnd* next);
+    virtual void OnSetFocus(WindowHandle old);
+    virtual void OnKillFocus(WindowHandle next);
     virtual void OnLButtonDown(uint32_t flags, Point p);
     virtual void OnLButtonUp(uint32_t flags, Point p);
     virtual void OnLButtonDblClk(uint32_t flags, Point p);
@@ -86,9 +86,11 @@ class CWnd : public Window {
     void ValidateRect() { validate(); }
     void UpdateWindow() { update_window(this); }
     CWnd* SetFocus() { return FromHandle(set_focus(this)); }
-    static CWnd* GetFocus() { return FromHandle(focus_window()); }
-    CWnd* SetCapture() { return FromHandle(set_capture(this)); }
-    static CWnd* GetCapture() { return FromHandle(capture_window()); }
+    // The focus window when it is the calling thread's own, else nullptr.
+    static CWnd* GetFocus() { return FromHandle(own_window(focus_window())); }
+    CWnd* SetCapture() { return FromHandle(own_window(set_capture(this))); }
+    // The capture window when it is the calling thread's own, else nullptr.
+    static CWnd* GetCapture() { return FromHandle(own_window(capture_window())); }
     uintptr_t SetTimer(uintptr_t id, uint32_t ms, TimerProc proc = nullptr) {
         return set_timer(this, id, ms, proc);
     }

@@ -1,5 +1,6 @@
 #include "platform/kernel/message_queue.h"
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <map>
@@ -68,6 +69,16 @@ void remove_thread_messages(uint32_t tid, const std::function<bool(const Message
     if (!q) return;
     std::lock_guard lock(q->lock());
     std::erase_if(q->messages_, drop);
+}
+
+bool peek_message_if(const std::function<bool(const Message&)>& pick, Message& out, bool remove) {
+    auto q = own_queue();
+    std::lock_guard lock(q->lock());
+    const auto it = std::find_if(q->messages_.begin(), q->messages_.end(), pick);
+    if (it == q->messages_.end()) return false;
+    out = *it;
+    if (remove) q->messages_.erase(it);
+    return true;
 }
 
 }  // namespace detail

@@ -114,6 +114,9 @@ std::atomic<intptr_t> g_cursor{0};  // packed like a mouse lParam
 // The modifier bits of the key message this thread is handling (0 while it
 // handles none); owned by that thread.
 thread_local uint32_t t_handled_key_state = 0;
+// Keys this thread types again (replay_key_input), oldest first; owned by
+// the thread.
+thread_local std::deque<Message> t_replay;
 
 // The last left press, for double clicks; touched only by the input thread.
 struct LastPress {
@@ -215,8 +218,10 @@ void set_key(uint32_t vk, bool down) {
     k.store(v);
 }
 
-// Turns raw input into a window message; false when nobody takes it.
-bool route_input(Message& m) {
+// Turns raw input into a window message; false when nobody takes it. A
+// replayed key carries the modifiers it was typed with in its code, and
+// none of those held now.
+bool route_input(Message& m, bool replayed = false) {
     const uint32_t kind = m.message;
     if (kind == WM_KEYDOWN || kind == WM_KEYUP) {
         const uint32_t vk = static_cast<uint32_t>(m.wparam);
@@ -226,7 +231,7 @@ bool route_input(Message& m) {
         if (vk == VK_SHIFT || vk == VK_CONTROL) return false;
         Window* target = focus_window();
         const intptr_t lp = key_lparam(static_cast<uint16_t>(m.lparam), was_down, !down) |
-                            static_cast<intptr_t>(live_key_state());
+                            static_cast<intptr_t>(replayed ? kKeyStateRecorded : live_key_state());
         // The focus may lie with a window of another user-interface thread
         // (an alert): the key goes to that thread.
         if (target && !owned_here(target)) {
@@ -353,10 +358,45 @@ uint64_t earliest_due(ThreadState& st) {
     return best;
 }
 
+bool is_not_input(const Message& m) {
+    return m.window != kInput;
+}
+
+// While keys are replayed: what the keys replayed so far posted, then the
+// next key; input that came in since waits for the last of them. False
+// when no key is left to replay.
+bool next_replayed(Message& out, bool remove) {
+    if (t_replay.empty()) return false;
+    for (;;) {
+        Message m;
+        if (detail::peek_message_if(is_not_input, m, false)) {
+            if (m.window == kInternal) {
+                detail::peek_message_if(is_not_input, m, true);
+                handle_internal(m);
+                continue;
+            }
+            if (remove) detail::peek_message_if(is_not_input, m, true);
+            out = m;
+            return true;
+        }
+        if (t_replay.empty()) return false;
+        m = t_replay.front();
+        if (!remove) {
+            out = m;
+            return true;
+        }
+        t_replay.pop_front();
+        if (!route_input(m, true)) continue;
+        out = m;
+        return true;
+    }
+}
+
 // One attempt at a message; `wait` blocks until there is one.
 bool next_message(Message& out, bool remove, bool wait) {
     for (;;) {
         Message m;
+        if (next_replayed(out, remove)) return true;
         if (peek_message(m, false)) {
             if (m.window == kInternal) {
                 peek_message(m, true);
@@ -646,6 +686,18 @@ void post_input(uint32_t msg, uintptr_t wparam, intptr_t lparam) {
 
 void post_key_input(uint32_t vk, bool down, uint16_t repeat) {
     post_input(down ? WM_KEYDOWN : WM_KEYUP, vk, repeat);
+}
+
+void replay_key_input(const std::vector<KeyStroke>& keys) {
+    for (const KeyStroke& k : keys) {
+        Message m;
+        m.window = kInput;
+        m.message = k.down ? WM_KEYDOWN : WM_KEYUP;
+        m.wparam = k.vk;
+        m.lparam = 1;
+        m.time = static_cast<uint32_t>(now_ms());
+        t_replay.push_back(m);
+    }
 }
 
 void post_mouse_input(uint32_t button_msg, Point screen) {

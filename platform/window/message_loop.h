@@ -80,6 +80,18 @@ void set_input_thread(uint32_t tid);
 uint32_t input_thread();
 // Modifier keys (Shift, Control) only change the key state.
 void post_key_input(uint32_t vk, bool down, uint16_t repeat = 1);
+// Keys the calling (input) thread held back while its screen could not take
+// them, typed again on this thread one at a time through the input path
+// above, as if typed now: each after what the one before it posted (so a
+// key that opens a dialog has the following keys go into the dialog, and a
+// command a key posted runs before the next key), all of them before input
+// that came in since. The key codes are taken as they stand: Shift, as it
+// was when they were typed, is already in them.
+struct KeyStroke {
+    uint32_t vk = 0;
+    bool down = false;
+};
+void replay_key_input(const std::vector<KeyStroke>& keys);
 // `button_msg` is WM_LBUTTONDOWN/UP or WM_RBUTTONDOWN/UP; the point is in
 // screen coordinates.
 void post_mouse_input(uint32_t button_msg, Point screen);

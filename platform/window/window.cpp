@@ -29,6 +29,8 @@ struct TreeState {
     // The live windows with the number each got at its creation: a window
     // made later at a gone window's address gets a number of its own.
     std::map<const Window*, detail::WindowIdentity> live;
+    // The same windows by their numbers, for handles.
+    std::map<uint64_t, Window*> by_serial;
     uint64_t last_serial = 0;
     std::vector<Window*> top_levels;  // bottom to top
     Window* focus = nullptr;
@@ -113,6 +115,44 @@ bool is_window(const Window* w) {
     return tree().live.count(w) != 0;
 }
 
+namespace {
+// The live window a handle names, whatever thread owns it. The tree lock is
+// held: the pointer is good only while it is.
+Window* live_window(WindowHandle h) {
+    const auto it = tree().by_serial.find(static_cast<uint64_t>(h));
+    return it == tree().by_serial.end() ? nullptr : it->second;
+}
+// The handle of a live window. The tree lock is held.
+WindowHandle live_handle(const Window* w) {
+    const auto it = tree().live.find(w);
+    return it == tree().live.end() ? kNoWindow : WindowHandle{it->second.serial};
+}
+}  // namespace
+
+WindowHandle handle_of(const Window* w) {
+    if (!w) return kNoWindow;
+    Lock lock(detail::tree_lock());
+    return live_handle(w);
+}
+
+Window* window_from_handle(WindowHandle h) {
+    Lock lock(detail::tree_lock());
+    Window* w = live_window(h);
+    return w && w->thread_id() == current_thread_id() ? w : nullptr;
+}
+
+Window* own_window(Window* w) {
+    Lock lock(detail::tree_lock());
+    const auto it = tree().live.find(w);
+    return it != tree().live.end() && it->second.thread_id == current_thread_id() ? w : nullptr;
+}
+
+bool is_within(WindowHandle h, const Window* ancestor) {
+    Lock lock(detail::tree_lock());
+    const Window* w = live_window(h);
+    return w && ancestor && (w == ancestor || w->is_descendant_of(ancestor));
+}
+
 namespace detail {
 
 std::optional<WindowIdentity> window_identity(const Window* w) {
@@ -148,6 +188,7 @@ bool Window::create(const CreateParams& p) {
         thread_id_ = current_thread_id();
         alive_ = true;
         tree().live[this] = {thread_id_, ++tree().last_serial};
+        tree().by_serial[tree().last_serial] = this;
         WindowTree::place_on_top(this);
     }
     ensure_message_queue();
@@ -181,7 +222,10 @@ void Window::destroy() {
         drop_focus_within(this);
         if (tree().capture == this) tree().capture = nullptr;
         WindowTree::unlink(this);
-        tree().live.erase(this);
+        if (const auto it = tree().live.find(this); it != tree().live.end()) {
+            tree().by_serial.erase(it->second.serial);
+            tree().live.erase(it);
+        }
         alive_ = false;
     }
     detail::forget_posted_messages(this, thread_id_);
@@ -516,23 +560,62 @@ Window* window_from_point(Point screen) {
     return hit_in(tree().top_levels, screen);
 }
 
-Window* set_focus(Window* w) {
-    Window* old;
-    // Either window may belong to another thread (an alert box), which may
-    // free it meanwhile: each is named by its identity from here on.
+namespace {
+// Moves the focus to `w` (nullptr: nowhere), which the caller resolved
+// under the tree lock it holds. Answers the windows' identities for the
+// messages that follow; none when nothing changes.
+struct FocusMove {
+    Window* old = nullptr;
     std::optional<detail::WindowIdentity> old_id, new_id;
+    WindowHandle old_handle = kNoWindow, new_handle = kNoWindow;
+    bool moved = false;
+};
+FocusMove take_focus(Window* w) {
+    FocusMove m;
+    m.old = tree().focus;
+    if (m.old == w) return m;
+    tree().focus = w;
+    m.moved = true;
+    m.old_id = detail::window_identity(m.old);
+    m.new_id = detail::window_identity(w);
+    m.old_handle = live_handle(m.old);
+    m.new_handle = live_handle(w);
+    return m;
+}
+// Either window may belong to another thread (an alert box), which may free
+// it meanwhile: each is named by its identity from here on, and each message
+// names the other window by its handle, never by its address.
+Window* announce_focus(const FocusMove& m, Window* w) {
+    if (m.moved) {
+        if (m.old_id)
+            detail::send_to(m.old, *m.old_id, WM_KILLFOCUS, handle_param(m.new_handle), 0);
+        if (m.new_id) detail::send_to(w, *m.new_id, WM_SETFOCUS, handle_param(m.old_handle), 0);
+    }
+    // Only a window of the caller's own may be read after this.
+    return m.old_id && m.old_id->thread_id == current_thread_id() ? m.old : nullptr;
+}
+}  // namespace
+
+Window* set_focus(Window* w) {
+    FocusMove m;
     {
         Lock lock(detail::tree_lock());
         if (w && !is_window(w)) return nullptr;
-        old = tree().focus;
-        if (old == w) return old;
-        tree().focus = w;
-        old_id = detail::window_identity(old);
-        new_id = detail::window_identity(w);
+        m = take_focus(w);
     }
-    if (old_id) detail::send_to(old, *old_id, WM_KILLFOCUS, reinterpret_cast<uintptr_t>(w), 0);
-    if (new_id) detail::send_to(w, *new_id, WM_SETFOCUS, reinterpret_cast<uintptr_t>(old), 0);
-    return old;
+    return announce_focus(m, w);
+}
+
+Window* set_focus(WindowHandle h) {
+    FocusMove m;
+    Window* w = nullptr;
+    {
+        Lock lock(detail::tree_lock());
+        w = live_window(h);
+        if (!w) return nullptr;
+        m = take_focus(w);
+    }
+    return announce_focus(m, w);
 }
 
 Window* focus_window() {
@@ -540,15 +623,29 @@ Window* focus_window() {
     return tree().focus;
 }
 
+WindowHandle focus_handle() {
+    Lock lock(detail::tree_lock());
+    return live_handle(tree().focus);
+}
+
+bool focus_within(const Window* w) {
+    Lock lock(detail::tree_lock());
+    const Window* f = tree().focus;
+    return f && w && (f == w || f->is_descendant_of(w));
+}
+
 Window* set_capture(Window* w) {
     Window* old;
+    WindowHandle taker = kNoWindow;
     {
         Lock lock(detail::tree_lock());
         old = tree().capture;
         tree().capture = is_window(w) ? w : nullptr;
+        taker = live_handle(tree().capture);
     }
+    // The window that lost the capture is told the taker's handle.
     if (old && old != w && is_window(old)) {
-        send_message(old, WM_CAPTURECHANGED, 0, reinterpret_cast<intptr_t>(w));
+        send_message(old, WM_CAPTURECHANGED, 0, static_cast<intptr_t>(handle_param(taker)));
     }
     return old;
 }

@@ -161,10 +161,45 @@ std::vector<uint32_t> screen_window_threads();
 // The topmost visible, enabled window under a screen point (deepest child).
 Window* window_from_point(Point screen);
 
-// Focus: WM_KILLFOCUS to the old window, WM_SETFOCUS to the new one (each
-// with the other as wParam). Answers the previous focus window.
+// A window as a message or another thread names it: the number the tree
+// gave it at its creation. Unlike the window's address it never names a
+// window made later in a gone window's place, and holding it reads nothing
+// that another thread may free. kNoWindow names none.
+enum class WindowHandle : uint64_t {};
+inline constexpr WindowHandle kNoWindow{};
+static_assert(sizeof(uintptr_t) >= sizeof(WindowHandle), "a handle travels in a wParam");
+inline uintptr_t handle_param(WindowHandle h) {
+    return static_cast<uintptr_t>(h);
+}
+inline WindowHandle handle_from_param(uintptr_t p) {
+    return WindowHandle{static_cast<uint64_t>(p)};
+}
+// The handle of a live window (kNoWindow for none or a gone one).
+WindowHandle handle_of(const Window* w);
+// The window a handle names, when it is live and the calling thread's own
+// (a window of another thread may go at any moment: it is only named);
+// otherwise nullptr.
+Window* window_from_handle(WindowHandle h);
+// `w` when it is live and the calling thread's own, else nullptr; reads
+// nothing of `w` (a window of another thread may have gone already).
+Window* own_window(Window* w);
+// Whether the handle names `ancestor` or a window below it (read at once,
+// under the tree's lock).
+bool is_within(WindowHandle h, const Window* ancestor);
+
+// Focus: WM_KILLFOCUS to the old window, WM_SETFOCUS to the new one, each
+// with the other's handle as wParam (handle_from_param reads it; a gone
+// window reads as nothing). Answers the previous focus window when it is
+// the calling thread's own, else nullptr.
 Window* set_focus(Window* w);
+// The same for the window a handle names; nothing when it has gone.
+Window* set_focus(WindowHandle h);
+// The focus window, to compare with: read it only when it is the caller's
+// own window (focus_handle names a window of any thread).
 Window* focus_window();
+WindowHandle focus_handle();
+// Whether the focus lies in `w` or a window below it.
+bool focus_within(const Window* w);
 
 // Pointer capture: mouse input goes to the capture window wherever it is.
 Window* set_capture(Window* w);

@@ -383,7 +383,7 @@ void CSetupMode::OnEnterKey() {
     CListedSetup* setup = HighlightedSetup();
     if (!setup) return;
     m_pViewedSetup = setup;
-    PostCommandObject<kCmdRecallSetup>(main_frame_, setup);
+    PostSetupRecall(main_frame_, setup);
 }
 
 void CSetupMode::OnModeKey(uint32_t key) {
@@ -470,7 +470,7 @@ void CSetupMode::OnMainPageKey(int key) {
             if (!m_pSelectDlg) break;
             m_pSelectDlg->SetActedOn(true);
             m_pViewedSetup = HighlightedSetup();
-            if (m_pViewedSetup) PostCommandObject<kCmdRecallSetup>(main_frame_, m_pViewedSetup);
+            if (m_pViewedSetup) PostSetupRecall(main_frame_, m_pViewedSetup);
             m_pSelectDlg->Invalidate();
             break;
         case 3:
@@ -487,8 +487,7 @@ void CSetupMode::OnMainPageKey(int key) {
 void CSetupMode::OnViewPageKey(int key) {
     switch (key) {
         case 1:
-            if (m_pSequenceDlg && m_pViewedSetup)
-                PostCommandObject<kCmdRecallSetup>(main_frame_, m_pViewedSetup);
+            if (m_pSequenceDlg && m_pViewedSetup) PostSetupRecall(main_frame_, m_pViewedSetup);
             break;
         case 3:
             AskAndDelete(625);

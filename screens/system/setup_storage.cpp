@@ -396,7 +396,7 @@ void CSetupMode::RecallDefault() {
                 break;
         }
     }
-    if (factory) PostCommandObject<kCmdRecallSetup>(main_frame_, factory);
+    if (factory) PostSetupRecall(main_frame_, factory);
     m_pSelectDlg->Invalidate();
 }
 

@@ -100,7 +100,7 @@ TEST(WindowTree, FocusMessagesCarryTheOtherWindow) {
     set_focus(&a);
     EXPECT_EQ(set_focus(&b), &a);
     ASSERT_GE(a.count(WM_KILLFOCUS), 1);
-    EXPECT_EQ(b.wparams.back(), reinterpret_cast<uintptr_t>(&a));
+    EXPECT_EQ(handle_from_param(b.wparams.back()), handle_of(&a)) << "named by its handle";
     EXPECT_EQ(focus_window(), &b);
     b.show(SW_HIDE);
     EXPECT_EQ(focus_window(), nullptr) << "hiding the focus window drops the focus";

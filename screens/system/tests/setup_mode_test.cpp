@@ -45,6 +45,7 @@ constexpr int kYes = 6, kNo = 7;
 class Frame : public plat::CWnd {
   public:
     std::vector<std::pair<uint32_t, intptr_t>> commands;
+    std::vector<SetupRecall> recalls;
     size_t Recalls() const {
         size_t n = 0;
         for (const auto& c : commands) n += c.first == kCmdRecallSetup;
@@ -54,6 +55,10 @@ class Frame : public plat::CWnd {
   protected:
     bool OnCommand(uintptr_t wparam, intptr_t lparam) override {
         commands.emplace_back(plat::loword(wparam), lparam);
+        if (plat::loword(wparam) == kCmdRecallSetup) {
+            const std::unique_ptr<SetupRecall> recall(TakeCommandObject<kCmdRecallSetup>(lparam));
+            recalls.push_back(*recall);
+        }
         return true;
     }
 };
@@ -516,8 +521,7 @@ TEST_F(SetupScreen, RecallsTheFactorySetupOnlyWhileItIsListed) {
     Open();
     Key(VK_F4);  // recall default
     ASSERT_EQ(frame_.Recalls(), 1u);
-    EXPECT_EQ(reinterpret_cast<CSortedItem*>(frame_.commands.back().second)->GetName(),
-              u"Factory SA");
+    EXPECT_EQ(frame_.recalls.back().name, u"Factory SA");
     fs::remove(Host("Backup/Factory SA.tws"));
     screen_->ReloadSetupList();
     screen_->GetSelectDialog()->Reload();
