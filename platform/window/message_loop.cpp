@@ -117,6 +117,9 @@ thread_local uint32_t t_handled_key_state = 0;
 // Keys this thread types again (replay_key_input), oldest first; owned by
 // the thread.
 thread_local std::deque<Message> t_replay;
+// Whether keys are being typed again: from the first until what the last
+// of them posted has run. Owned by the thread.
+thread_local bool t_replaying = false;
 
 // The last left press, for double clicks; touched only by the input thread.
 struct LastPress {
@@ -366,7 +369,7 @@ bool is_not_input(const Message& m) {
 // next key; input that came in since waits for the last of them. False
 // when no key is left to replay.
 bool next_replayed(Message& out, bool remove) {
-    if (t_replay.empty()) return false;
+    if (!t_replaying) return false;
     for (;;) {
         Message m;
         if (detail::peek_message_if(is_not_input, m, false)) {
@@ -379,7 +382,10 @@ bool next_replayed(Message& out, bool remove) {
             out = m;
             return true;
         }
-        if (t_replay.empty()) return false;
+        if (t_replay.empty()) {
+            t_replaying = false;
+            return false;
+        }
         m = t_replay.front();
         if (!remove) {
             out = m;
@@ -697,6 +703,7 @@ void replay_key_input(const std::vector<KeyStroke>& keys) {
         m.lparam = 1;
         m.time = static_cast<uint32_t>(now_ms());
         t_replay.push_back(m);
+        t_replaying = true;
     }
 }
 

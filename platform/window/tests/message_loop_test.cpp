@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -285,6 +286,64 @@ TEST(MessageLoop, InputReachesTheFocusWindowWithRepeatAndShift) {
     EXPECT_EQ(b.count(WM_LBUTTONDOWN), 2);
     EXPECT_EQ(get_x_lparam(b.seen.back().lparam), 700);
     release_capture();
+    set_focus(nullptr);
+}
+
+// Keys held back and typed again go one at a time, as typed then: a key's
+// posted command runs before the next key, a key that opens a modal loop
+// (a dialog) has the following keys go to the dialog, and input that came
+// in meanwhile waits for the last of them.
+TEST(MessageLoop, ReplayedKeysGoOneAtATimeBeforeLaterInput) {
+    constexpr uint32_t VK_F2 = VK_F1 + 1, VK_F3 = VK_F1 + 2, VK_F4 = VK_F1 + 3;
+    std::vector<std::string> seen;
+    struct Box : Window {
+        std::vector<std::string>* seen = nullptr;
+        bool ended = false;
+        intptr_t window_proc(uint32_t msg, uintptr_t wp, intptr_t lp) override {
+            if (msg == WM_KEYDOWN) {
+                seen->push_back("box " + std::to_string(wp - VK_F1 + 1));
+                if (wp == VK_F3) ended = true;
+                return 0;
+            }
+            return default_proc(msg, wp, lp);
+        }
+    } box;
+    struct Screen : Window {
+        std::vector<std::string>* seen = nullptr;
+        Box* box = nullptr;
+        intptr_t window_proc(uint32_t msg, uintptr_t wp, intptr_t lp) override {
+            if (msg == WM_KEYDOWN) {
+                seen->push_back("screen " + std::to_string(wp - VK_F1 + 1));
+                if (wp == VK_F1) post_message(this, WM_USER, 0, 0);
+                if (wp == VK_F2) {
+                    // A dialog: it takes the focus and runs until F3.
+                    CreateParams p = top({0, 0, 100, 100});
+                    if (!box->create(p)) return 0;
+                    set_focus(box);
+                    run_modal_loop([this] { return box->ended; });
+                    box->destroy();
+                    set_focus(this);
+                }
+                return 0;
+            }
+            if (msg == WM_USER) {
+                seen->push_back("command");
+                return 0;
+            }
+            return default_proc(msg, wp, lp);
+        }
+    } screen;
+    box.seen = screen.seen = &seen;
+    screen.box = &box;
+    ASSERT_TRUE(screen.create(top()));
+    set_input_thread(current_thread_id());
+    set_focus(&screen);
+    drain();
+    post_key_input(VK_F4, true);  // typed after the held keys
+    replay_key_input({{VK_F1, true}, {VK_F2, true}, {VK_F3, true}, {VK_F1, true}});
+    drain();
+    EXPECT_EQ(seen, (std::vector<std::string>{"screen 1", "command", "screen 2", "box 3",
+                                              "screen 1", "command", "screen 4"}));
     set_focus(nullptr);
 }
 
