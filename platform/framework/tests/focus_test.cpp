@@ -23,14 +23,17 @@ CreateParams Top() {
 }
 
 // A window that closes itself, and frees itself, as it loses the focus (a
-// box that goes when the user turns away from it).
-class ClosesOnFocusLoss : public CWnd {
+// box that goes when the user turns away from it). Nothing of it is read
+// once its procedure has freed it.
+class ClosesOnFocusLoss : public Window {
   public:
     explicit ClosesOnFocusLoss(std::atomic<bool>& gone) : gone_(gone) {}
-    void OnKillFocus(WindowHandle) override {
-        DestroyWindow();
+    intptr_t window_proc(uint32_t msg, uintptr_t wp, intptr_t lp) override {
+        if (msg != WM_KILLFOCUS) return default_proc(msg, wp, lp);
+        destroy();
         gone_ = true;
         delete this;
+        return 0;
     }
 
   private:
@@ -61,8 +64,7 @@ TEST(Focus, AWindowFreedOnAnotherThreadBetweenTheTwoFocusMessagesReadsAsNothing)
     Thread alert = Thread::start([&] {
         ensure_message_queue();
         auto* box = new ClosesOnFocusLoss(box_gone);
-        const CreateParams p = Top();
-        if (!box->Create(p.class_name, u"", p.style, p.rect, nullptr, 0)) return 1u;
+        if (!box->create(Top())) return 1u;
         box_handle = handle_of(box);
         set_focus(box);
         box_focused.set();
