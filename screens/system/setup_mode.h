@@ -155,6 +155,9 @@ class CSetupMode : public CModeBase {
     void CopySetupToUsb(const core::Text& name);
     bool IsFactory(const CListedSetup* setup) const;
     CSortedItemList* List() const;
+    // The setup listed with the file `path` in the list as it is now, or
+    // nullptr.
+    CListedSetup* ListedSetupAt(const core::Text& path) const;
     // A listed setup read from `path`; null (with the reason) when it does
     // not load or no screen of its kind exists.
     // With `folder` (the path's folder, held open) the file opens by its

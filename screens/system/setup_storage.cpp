@@ -82,6 +82,16 @@ CSortedItemList* CSetupMode::List() const {
     return s ? s->GetSetupList() : nullptr;
 }
 
+CListedSetup* CSetupMode::ListedSetupAt(const core::Text& path) const {
+    CSortedItemList* list = List();
+    if (!list || path.empty()) return nullptr;
+    for (CSortedItem* item = list->GetHead(); item; item = item->NextItem()) {
+        CListedSetup* setup = CListedSetup::From(item);
+        if (setup && setup->GetFilePath() == path) return setup;
+    }
+    return nullptr;
+}
+
 bool CSetupMode::HasScreenFor(int32_t measurement_class) const {
     auto* s = services();
     const bool instrument = measurement_class == CMeasSetup::kClassVna ||
@@ -427,7 +437,12 @@ void CSetupMode::AskAndDelete(uint32_t question) {
         if (s) s->ShowScreenMessage(LoadResString(kFactoryRefused), kStop);
         return;
     }
+    // The question box's loop runs what was posted before it (a recall
+    // rebuilds the list): the setup is looked up again by its file.
+    const core::Text path = target->GetFilePath();
     if (!s || s->ShowScreenMessage(LoadResString(question), kQuestion) != kIdYes) return;
+    target = ListedSetupAt(path);
+    if (!target || IsFactory(target)) return;
     DeleteSetup(target);
     if (from_list) {
         if (m_pSelectDlg) m_pSelectDlg->SetActedOn(false);
@@ -440,10 +455,13 @@ void CSetupMode::AskAndDelete(uint32_t question) {
 }
 
 void CSetupMode::DeleteAll() {
-    CSortedItemList* list = List();
     auto* s = services();
-    if (!m_pSelectDlg || !list || !s) return;
+    if (!m_pSelectDlg || !List() || !s) return;
     if (s->ShowScreenMessage(LoadResString(kDeleteAll), kQuestion) != kIdYes) return;
+    // The question box's loop runs what was posted before it: a recall
+    // deletes the list, which is taken as it is after the answer.
+    CSortedItemList* list = List();
+    if (!m_pSelectDlg || !list) return;
     list->SetSortMode(1);
     for (CSortedItem* item = list->GetHead(); item;) {
         CSortedItem* next = item->NextItem();
