@@ -499,6 +499,10 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
     // The file manager window of page 137 while it is open.
     CSetupSelectDlg* GetFileManager() const { return m_FileManager; }
     virtual bool CloseTraceFileManager(int flag);
+    // A key that leaves the page of an open file list (a menu key) closes
+    // the list first: the measurement runs again and the screen is drawn
+    // whole. Answers whether a list was open.
+    bool CloseFileListForKey();
     // Stops and restarts the measurement when it says the setup's last
     // change needs it; true when it restarted.
     virtual bool CheckRestart();
