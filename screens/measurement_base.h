@@ -804,6 +804,9 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
     ExtremaLists TakeExtrema(bool minima);
     void MoveMarkerTo(int32_t point);
     bool SearchFirst(bool minima);
+    // A first peak (or minimum) searched before the whole sweep of new
+    // settings ranked any is searched once it has (UI thread).
+    void SearchFirstWhenRanked();
     bool SearchNext(bool minima);
     bool SearchBeside(bool minima, bool right);
     bool PlaceAllMarkersAt(bool peaks);
@@ -937,6 +940,9 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
     int guardedFlag = 0;                                // under the lock
     std::unique_ptr<CScreenAttachment> attachedObject;  // under the lock
     int nextPeakCursor = 0, nextMinCursor = 0;
+    // The first peak (1) or minimum (2) searched before any was ranked;
+    // 0 for none (UI thread).
+    int searchWhenRanked_ = 0;
     int selectedMarker = 0;
     bool markerCountFlag = false, markerEditFlag = false;
     int markerPoint = 0;
