@@ -95,19 +95,24 @@ Screen Look(ProductRun& run) {
     return s;
 }
 
+// The program on the factory network analyzer setup, measuring distance to
+// fault by keys; false when it did not get there.
+bool StartOnDistanceToFault(ProductRun& run) {
+    if (!run.ImageOk() || !run.Start()) return false;
+    run.RecallSetup(1);  // the factory network analyzer setup
+    if (!product_test::Eventually([&] { return Look(run).type == vna::kMatch; })) return false;
+    run.Type("key shift+F4\nkey F1\nkey F2\n");  // Measure: distance to fault
+    return product_test::Eventually([&] { return Look(run).type == vna::kDistanceToFault; });
+}
+
 // Distance to fault in feet: marker 1 at the highest peak reads the scene's
 // fault distance in feet; marker 2 moved by the wheel with delta on reads
 // its distance from marker 1 in feet, and keeps doing so after the wheel's
 // pause; after a switch to cable loss the markers read frequencies.
 TEST(VnaMarkersProgram, DistanceToFaultMarkersReadInFeet) {
     ProductRun run{"celvane-vna-feet", kFaultScene};
-    ASSERT_TRUE(run.ImageOk());
-    ASSERT_TRUE(run.Start());
-    run.RecallSetup(1);  // the factory network analyzer setup
-    ASSERT_TRUE(product_test::Eventually([&] { return Look(run).type == vna::kMatch; }));
-    // Measure: distance to fault; Units: feet.
-    run.Type("key shift+F4\nkey F1\nkey F2\n");
-    ASSERT_TRUE(product_test::Eventually([&] { return Look(run).type == vna::kDistanceToFault; }));
+    ASSERT_TRUE(StartOnDistanceToFault(run));
+    // Units: feet.
     run.Type("key F4\n");
     // Marker 1 on, to the highest peak.
     run.Type("key shift+F5\nkey F2\n");
@@ -348,12 +353,7 @@ std::string TextsOverTheFrame(ProductRun& run) {
 // above the maximum, and the stop holds the maximum, (N - 1) Vp c / (2 span).
 TEST(VnaDistanceEntryProgram, AStopAboveTheMaximumIsHeldAtItWithItsMessage) {
     ProductRun run{"celvane-vna-stop-above", kFaultScene};
-    ASSERT_TRUE(run.ImageOk());
-    ASSERT_TRUE(run.Start());
-    run.RecallSetup(1);  // the factory network analyzer setup
-    ASSERT_TRUE(product_test::Eventually([&] { return Look(run).type == vna::kMatch; }));
-    run.Type("key shift+F4\nkey F1\nkey F2\n");
-    ASSERT_TRUE(product_test::Eventually([&] { return Look(run).type == vna::kDistanceToFault; }));
+    ASSERT_TRUE(StartOnDistanceToFault(run));
     // The cable page: Vp 85 %, and back.
     run.Type("key F5\nkey F2\nkey 8\nkey 5\nkey RETURN\nkey F8\n");
     float vp = 0;
