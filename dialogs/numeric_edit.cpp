@@ -223,12 +223,21 @@ std::u16string CDoubleEdit::Format(double value) const {
 }
 
 void CDoubleEdit::SetValue(double value) {
+    m_Shown.reset();
     SetText(Format(value));
     SetSel(-1, 0);
     m_bSelectAll = false;
 }
 
+const CDoubleEdit::ShownLimit* CDoubleEdit::LimitOnShow() const {
+    return m_Shown && GetWindowText() == m_Shown->text ? &*m_Shown : nullptr;
+}
+
 bool CDoubleEdit::GetValue(double& value) const {
+    if (const ShownLimit* limit = LimitOnShow()) {
+        value = limit->value;
+        return true;
+    }
     if (const auto v = ParseRealText(GetWindowText())) {
         value = *v;
         return true;
@@ -241,15 +250,29 @@ double CDoubleEdit::Clamp(double value) const {
     return std::max(std::min(value, m_Max), m_Min);
 }
 
-bool CDoubleEdit::Refuse(double shown) {
-    SetValue(shown);
+void CDoubleEdit::ShowExactLimit(double limit, bool refused_above) {
+    SetValue(limit);
+    m_Shown = ShownLimit{GetWindowText(), limit, refused_above};
+}
+
+bool CDoubleEdit::Refuse(double shown, bool above) {
+    if (shown == m_Max || shown == m_Min)
+        ShowExactLimit(shown, above);
+    else
+        SetValue(shown);
     return Refused();
 }
 
 bool CDoubleEdit::Validate() {
+    m_bTookRefusedMaximum = false;
+    if (const ShownLimit* limit = LimitOnShow()) {
+        // The limit shown stands: it is taken exactly, its text kept.
+        m_bTookRefusedMaximum = limit->refused_above;
+        return true;
+    }
     double v = 0;
     if (!GetValue(v) || std::isnan(v)) return Refuse(m_Default);
-    if (v > m_Max + m_UpperTolerance) return Refuse(m_Max);
+    if (v > m_Max + m_UpperTolerance) return Refuse(m_Max, true);
     if (v < m_Min - m_LowerTolerance) return Refuse(m_Min);
     SetValue(v);
     return true;
@@ -272,7 +295,7 @@ void CDoubleEdit::Step(double step) {
 }
 
 void CDoubleEdit::ShowLimit(bool maximum) {
-    SetValue(maximum ? m_Max : m_Min);
+    ShowExactLimit(maximum ? m_Max : m_Min, false);
     SelectAll();
 }
 
@@ -281,6 +304,9 @@ void CDoubleEdit::StepBy(int direction, bool wheel) {
 }
 
 void CDoubleEdit::OnChar(uint32_t ch, uint32_t, uint32_t) {
+    // A typed character makes a new number, even one that reads as the
+    // limit's text.
+    m_Shown.reset();
     const bool has_minus = GetWindowText().find(u'-') != std::u16string::npos;
     switch (ch) {
         case u'+':

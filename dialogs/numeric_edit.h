@@ -114,6 +114,9 @@ class CDoubleEdit : public CNumericEdit {
     const std::string& GetFormat() const { return m_Format; }
     // The text a value shows as.
     std::u16string Format(double value) const;
+    // Whether the value last validated was the maximum shown in place of a
+    // refused value above it (the owner may say the entry was held).
+    bool TookRefusedMaximum() const { return m_bTookRefusedMaximum; }
 
   protected:
     void ShowLimit(bool maximum) override;
@@ -121,9 +124,23 @@ class CDoubleEdit : public CNumericEdit {
     void OnChar(uint32_t ch, uint32_t repeat, uint32_t flags) override;
 
   private:
+    // A limit on show: its text and its exact value, so that Enter on the
+    // shown text takes the limit itself, not its rounded text (27.4 for a
+    // maximum of 27.389 would be refused again).
+    struct ShownLimit {
+        std::u16string text;
+        double value = 0;
+        bool refused_above = false;  // shown for a value above the maximum
+    };
     // Shows a limit selected, with the beep; answers false.
-    bool Refuse(double shown);
+    bool Refuse(double shown, bool above = false);
+    // Shows a limit and remembers it (with the whole text selected).
+    void ShowExactLimit(double limit, bool refused_above);
+    // The limit on show while the edit holds its text unchanged.
+    const ShownLimit* LimitOnShow() const;
 
+    std::optional<ShownLimit> m_Shown;   // UI thread
+    bool m_bTookRefusedMaximum = false;  // UI thread
     double m_Default = 0;
     double m_Min = 0;
     double m_Max = 0;

@@ -499,6 +499,10 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
     // The file manager window of page 137 while it is open.
     CSetupSelectDlg* GetFileManager() const { return m_FileManager; }
     virtual bool CloseTraceFileManager(int flag);
+    // A key that leaves the page of an open file list (a menu key) closes
+    // the list first: the measurement runs again and the screen is drawn
+    // whole. Answers whether a list was open.
+    bool CloseFileListForKey();
     // Stops and restarts the measurement when it says the setup's last
     // change needs it; true when it restarted.
     virtual bool CheckRestart();
@@ -800,6 +804,9 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
     ExtremaLists TakeExtrema(bool minima);
     void MoveMarkerTo(int32_t point);
     bool SearchFirst(bool minima);
+    // A first peak (or minimum) searched before the whole sweep of new
+    // settings ranked any is searched once it has (UI thread).
+    void SearchFirstWhenRanked();
     bool SearchNext(bool minima);
     bool SearchBeside(bool minima, bool right);
     bool PlaceAllMarkersAt(bool peaks);
@@ -933,6 +940,9 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
     int guardedFlag = 0;                                // under the lock
     std::unique_ptr<CScreenAttachment> attachedObject;  // under the lock
     int nextPeakCursor = 0, nextMinCursor = 0;
+    // The first peak (1) or minimum (2) searched before any was ranked;
+    // 0 for none (UI thread).
+    int searchWhenRanked_ = 0;
     int selectedMarker = 0;
     bool markerCountFlag = false, markerEditFlag = false;
     int markerPoint = 0;

@@ -101,6 +101,7 @@ void CMeasurementBase::OnMenuKey(uint32_t key, int flag) {
         CModeBase::OnMenuKey(key, flag);
         return;
     }
+    CloseFileListForKey();
     menuKeyUsed = true;
     const MenuKeyEntry& e = kMenuKeys[index];
     const int function = index == kMenuKeyMarker ? markerFunction : e.function;

@@ -127,8 +127,12 @@ void CMeasurementBase::TakeSweepSettings() {
     // Peaks found on another axis are no peaks of this one: the searches wait
     // for the first whole sweep of the new settings.
     if (s.points != pendingSettings_.points || s.start != pendingSettings_.start ||
-        s.stop != pendingSettings_.stop)
+        s.stop != pendingSettings_.stop) {
         peakListCount = minListCount = 0;
+        // Nor are the graph's points those of the new axis.
+        if (graphPanel && graphPanel->GetGraph() && !(m_Hold && !m_Live))
+            graphPanel->GetGraph()->LockData()->axisAwaited = true;
+    }
     pendingSettings_ = s;
 }
 
@@ -995,6 +999,7 @@ void CMeasurementBase::PublishToGraph() {
     const int waterfall = setup_ ? setup_->GetWaterfallMode() : 0;
     if (waterfallLine) panel->AddWaterfallLine();
     if (waterfall != 1 && waterfall != 3) panel->DrawTrace();
+    SearchFirstWhenRanked();
     // The drawing measured the markers: the active marker's field follows,
     // blank once the marker is off.
     if (panel->GetLayout() != CGraphWidget::kScreenLayout) RefreshActiveMarker();
@@ -1092,6 +1097,10 @@ void CMeasurementBase::FillGraphData(CGraphWidget& graph, int from, int to) {
     // live sweep under it had come when it was held.
     d->received = hold && !m_Live ? n : m_PointsReceived;
     d->pastFrontOnAxis = pastFrontOnAxis_;
+    // A trace held alone is whole on its own axis.
+    d->axisAwaited = !(hold && !m_Live) && (sweep_.points != pendingSettings_.points ||
+                                            sweep_.start != pendingSettings_.start ||
+                                            sweep_.stop != pendingSettings_.stop);
     d->total = n;
     d->first = std::clamp(from, 0, n);
     d->last = std::clamp(to, 0, n);

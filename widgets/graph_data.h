@@ -45,6 +45,10 @@ struct GraphData {
     // (the trace there shows a whole sweep on it that came before): then
     // every point does, else only those received.
     bool pastFrontOnAxis = false;
+    // Whether the points are of another axis than the settings now taken
+    // (a span changed, its sweep not begun): a marker sent to a point waits
+    // for the points of the new axis, not landing on an old one.
+    bool axisAwaited = false;
     int32_t total = 0;  // points of the sweep
     int32_t first = 0;  // first point to draw
     int32_t last = 0;   // last point to draw

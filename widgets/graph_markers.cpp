@@ -78,7 +78,7 @@ CGraphWidget::RequestedPoint CGraphWidget::PendingRequest(int i) const {
     if (q.flags[kRequestValue]) {
         // Only the points received so far hold this sweep's positions.
         p.pending = true;
-        p.arrived = PositionArrived(q.value);
+        p.arrived = PositionArrived(q.value) && !data_.axisAwaited;
         if (!p.arrived) return p;
         index = ClampIndex(r->GetPixelIndex());
         FindFrequencyIndex(q.value, index);
@@ -93,7 +93,7 @@ CGraphWidget::RequestedPoint CGraphWidget::PendingRequest(int i) const {
     }
     p.pending = true;
     p.index = std::clamp(index, 0, LastPoint());
-    p.arrived = p.index < ValidPoints();
+    p.arrived = p.index < ValidPoints() && !data_.axisAwaited;
     return p;
 }
 

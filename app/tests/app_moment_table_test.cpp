@@ -196,6 +196,25 @@ std::vector<MomentRow> Changes() {
 
 INSTANTIATE_TEST_SUITE_P(Changes, MomentTable, ::testing::ValuesIn(Changes()), MomentTestName);
 
+// The marker keys just after a span change on the spectrum analyzer: a
+// marker switched on, and the peak search, stand where they stand once the
+// new span's sweeps came in.
+std::vector<MomentRow> MarkerKeys() {
+    const auto after_span = [](const char* name, const char* keys) {
+        return MomentRow{.name = name,
+                         .scene = QuietScene(),
+                         .start = 2,
+                         .transition = "shift+F1 F3 9 3 2 F3 F4 2 0 F3",
+                         .keys = keys,
+                         .moments = {0, 100, 500}};
+    };
+    return {after_span("marker on after a span change", "shift+F5 F2"),
+            after_span("marker to the peak after a span change", "shift+F5 F2 F3")};
+}
+
+INSTANTIATE_TEST_SUITE_P(MarkerKeys, MomentTable, ::testing::ValuesIn(MarkerKeys()),
+                         MomentTestName);
+
 // Demodulation in single sweep: a span typed while the audio after the
 // triggered sweep plays is swept, as one typed after it ends. Both runs
 // end once the audio after the change has ended.

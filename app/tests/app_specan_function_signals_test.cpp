@@ -370,6 +370,47 @@ class FieldStrength : public MeasureRun {
     }
 };
 
+// The antenna that stands for none has no range: with "None" chosen after
+// "Yagi" the row names "None", no range and 0 dB.
+TEST_F(FieldStrength, TheAntennaNoneShowsNoRange) {
+    Begin(SceneOf({{kCarrierHz, -30, 0, ""}}),
+          {{"FlashFX Disk/My Lists/AntennaTypeSettings.csv", kAntennaList}});
+    Keys({"shift+F4", "F5", "F1"});
+    ASSERT_TRUE(Until([](CSpecAnMode& s) {
+        return s.GetCurrentMeasurement() && s.GetCurrentMeasurement()->GetId() == 29;
+    }));
+    ChooseAntenna(u"Yagi");
+    ChooseAntenna(u"None");
+    std::string shown;
+    EXPECT_TRUE(Until([&](CSpecAnMode& s) {
+        auto text = [&](int c) {
+            return core::LowBytes(s.readout_panel()->GetCell(4, c)->GetValue());
+        };
+        shown = text(1) + "|" + text(2) + "|" + text(3);
+        return shown == "None||0 dB";
+    })) << shown;
+}
+
+// A span typed after a band's channel leaves the channel: the channel key
+// and the status row's channel cell say so at once.
+TEST_F(FieldStrength, ASpanChangeLeavesTheChannelInTheRowAtOnce) {
+    Begin(SceneOf({{kCarrierHz, -30, 0, ""}}), {});
+    Keys({"shift+F1", "F7", "DOWN", "F6"});  // the band list: a band and its channel
+    int32_t channel = -1;
+    ASSERT_TRUE(Until([&](CSpecAnMode& s) {
+        channel = s.GetSASetup()->GetChannelNumber();
+        return channel > 0 && !core::LowBytes(s.readout_panel()->GetCell(3, 1)->GetValue()).empty();
+    })) << channel;
+    Keys({"F4", "1", "0", "F3"});  // span 10 MHz
+    std::string cell;
+    EXPECT_TRUE(Until([&](CSpecAnMode& s) {
+        cell = core::LowBytes(s.readout_panel()->GetCell(3, 1)->GetValue());
+        return s.GetSASetup()->GetFrequencyRange()->GetSpan() == 10000000 &&
+               s.GetSASetup()->GetChannelNumber() == -1;
+    }));
+    EXPECT_EQ(cell, "") << "the channel row still names channel " << channel;
+}
+
 TEST_F(FieldStrength, TheAntennaFactorCorrectsTheCarrierAndTheToneFollowsIt) {
     Begin(SceneOf({{kCarrierHz, -30, 0, ""}}),
           {{"FlashFX Disk/My Lists/AntennaTypeSettings.csv", kAntennaList}});

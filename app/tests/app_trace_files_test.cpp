@@ -198,6 +198,51 @@ TEST_F(TraceFilesProgram, ShowingPage137OpensTheFileManager) {
     EXPECT_EQ(closed, nullptr);
 }
 
+// A menu key pressed while a trace file list is open (the manage list, the
+// recall list) opens what it opens from a plain page: the list closes, the
+// key's page is the one it shows from the plain page, and the graph is drawn
+// whole again with the trace of the sweep that follows.
+TEST_F(TraceFilesProgram, AMenuKeyLeavesAnOpenFileListForItsOwnPage) {
+    ASSERT_FALSE(QuickSaved().empty());
+    const auto page = [&] {
+        int function = -1;
+        run.OnUi([&] { function = run.Spectrum()->GetActiveFunction(); });
+        return function;
+    };
+    const auto list_open = [&] {
+        bool open = false;
+        run.OnUi([&] { open = run.Spectrum()->GetFileManager() != nullptr; });
+        return open;
+    };
+    const struct {
+        const char* name;
+        const char* open;  // from the plain page
+        const char* key;
+    } cases[] = {
+        {"manage, then the file menu", "key shift+F6\nkey F5\n", "key shift+F6\n"},
+        {"manage, then the frequency menu", "key shift+F6\nkey F5\n", "key shift+F1\n"},
+        {"recall, then the frequency menu", "key shift+F6\nkey F4\n", "key shift+F1\n"},
+        {"recall, then the marker menu", "key shift+F6\nkey F4\n", "key shift+F5\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        run.Type(std::string(c.key));
+        Sync();
+        const int want = page();
+        run.Type(std::string(c.open));
+        Sync();
+        ASSERT_TRUE(list_open());
+        run.Type(std::string(c.key));
+        Sync();
+        EXPECT_FALSE(list_open()) << "the list stays where the graph was";
+        EXPECT_EQ(page(), want);
+        ASSERT_TRUE(SingleSweepStopped());
+        const std::vector<int> rows = TraceRows(Sync());
+        const auto drawn = std::count_if(rows.begin(), rows.end(), [](int r) { return r >= 0; });
+        EXPECT_GT(drawn, static_cast<long>(rows.size() * 9 / 10)) << "trace columns drawn";
+    }
+}
+
 // The manage page copies the highlighted trace to the USB drive byte for
 // byte; copying from the USB drive lists the folder's traces and folders by
 // name, and a name the flash volume holds already asks before it is

@@ -43,6 +43,7 @@ enum class Kind {
     Vbw,
     Real,
     RealSigned,
+    Fine,
     Whole,
     Amplitude,
     Sweep,
@@ -102,6 +103,21 @@ const EntryCase kCases[] = {
      kCancel, kAny, u"100.0", 1},
     {"a refused value, then Enter takes the limit", Kind::Real, "2 0 0 RETURN RETURN", kOK, 100,
      nullptr, 1},
+    // Limits finer than the one decimal shown: the limit shown in place of
+    // a refused value, or by Left and Right, is taken exactly, never its
+    // rounded text (27.4 above a maximum of 27.389 was refused for ever).
+    {"above a fine maximum, then Enter", Kind::Fine, "3 5 RETURN RETURN", kOK, 27.389, nullptr, 1},
+    {"a fine maximum at the shown resolution", Kind::Fine, "2 7 POINT 4 RETURN RETURN", kOK, 27.389,
+     nullptr, 1},
+    {"exactly a fine maximum", Kind::Fine, "2 7 POINT 3 8 9 RETURN", kOK, 27.389, nullptr, 0},
+    {"below a fine minimum, then Enter", Kind::Fine, "POINT 1 RETURN RETURN", kOK, 0.15, nullptr,
+     1},
+    {"a value within the range is taken as re-shown", Kind::Fine, "POINT 1 5 RETURN", kOK, 0.2,
+     nullptr, 0},
+    {"Right on a fine maximum", Kind::Fine, "5 RIGHT RETURN", kOK, 27.389, nullptr, 0},
+    {"Left on a fine minimum", Kind::Fine, "5 LEFT RETURN", kOK, 0.15, nullptr, 0},
+    {"a refused limit typed over is read anew", Kind::Fine, "3 5 RETURN 2 7 POINT 4 RETURN ESCAPE",
+     kCancel, kAny, u"27.4", 2},
     {"Left and Right", Kind::Real, "5 LEFT RIGHT RETURN", kOK, 100, nullptr, 0},
     {"the wheel", Kind::Real, "5 wheel+ wheel+ wheel- RETURN", kOK, 6, nullptr, 0},
     {"eleven nines", Kind::Whole, "9 9 9 9 9 9 9 9 9 9 9 RETURN ESCAPE", kCancel, kAny, u"1000", 1},
@@ -154,6 +170,12 @@ std::function<void(int)> EntryFor(const EntryCase& c, Outcome& out) {
                     out.value = static_cast<double>(d.GetValue());
                     out.selection = d.GetSelection();
                 });
+                break;
+            }
+            case Kind::Fine: {
+                Recorded<RealDlg> dlg(&out, CKeypadEntryDlg::KeyToChar(code), 0.15, 27.389, 20.0,
+                                      5.0);
+                RunModal(dlg, out, [&](auto& d) { out.value = d.GetValue(); });
                 break;
             }
             case Kind::Real:

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <regex>
 #include <string>
 #include <thread>
@@ -17,6 +18,7 @@
 #include "files/vna_meas_setup.h"
 #include "platform/framework/system_services.h"
 #include "platform/text/utf.h"
+#include "platform/window/window.h"
 #include "screens/vna/vna_mode.h"
 #include "widgets/graph_panel.h"
 #include "widgets/readout_panel.h"
@@ -93,19 +95,24 @@ Screen Look(ProductRun& run) {
     return s;
 }
 
+// The program on the factory network analyzer setup, measuring distance to
+// fault by keys; false when it did not get there.
+bool StartOnDistanceToFault(ProductRun& run) {
+    if (!run.ImageOk() || !run.Start()) return false;
+    run.RecallSetup(1);  // the factory network analyzer setup
+    if (!product_test::Eventually([&] { return Look(run).type == vna::kMatch; })) return false;
+    run.Type("key shift+F4\nkey F1\nkey F2\n");  // Measure: distance to fault
+    return product_test::Eventually([&] { return Look(run).type == vna::kDistanceToFault; });
+}
+
 // Distance to fault in feet: marker 1 at the highest peak reads the scene's
 // fault distance in feet; marker 2 moved by the wheel with delta on reads
 // its distance from marker 1 in feet, and keeps doing so after the wheel's
 // pause; after a switch to cable loss the markers read frequencies.
 TEST(VnaMarkersProgram, DistanceToFaultMarkersReadInFeet) {
     ProductRun run{"celvane-vna-feet", kFaultScene};
-    ASSERT_TRUE(run.ImageOk());
-    ASSERT_TRUE(run.Start());
-    run.RecallSetup(1);  // the factory network analyzer setup
-    ASSERT_TRUE(product_test::Eventually([&] { return Look(run).type == vna::kMatch; }));
-    // Measure: distance to fault; Units: feet.
-    run.Type("key shift+F4\nkey F1\nkey F2\n");
-    ASSERT_TRUE(product_test::Eventually([&] { return Look(run).type == vna::kDistanceToFault; }));
+    ASSERT_TRUE(StartOnDistanceToFault(run));
+    // Units: feet.
     run.Type("key F4\n");
     // Marker 1 on, to the highest peak.
     run.Type("key shift+F5\nkey F2\n");
@@ -320,6 +327,65 @@ TEST(VnaKeyLockProgram, AKeyDuringTheUploadBeepsAndSaysWhy) {
         });
         return free;
     }));
+    EXPECT_EQ(run.Finish(), 0);
+}
+
+// The texts of the windows shown over the program's frame, with their
+// children's (user-interface thread).
+std::string TextsOverTheFrame(ProductRun& run) {
+    std::string out;
+    const std::function<void(plat::Window*)> gather = [&](plat::Window* w) {
+        out += plat::to_utf8(w->text()) + "|";
+        for (plat::Window* c : w->children()) gather(c);
+    };
+    run.OnUi([&] {
+        CModeBase* screen = run.app().GetCurrentMode();
+        plat::Window* frame = screen ? screen->main_frame() : nullptr;
+        for (plat::Window* w : plat::top_level_windows())
+            if (w != frame && w->is_visible()) gather(w);
+    });
+    return out;
+}
+
+// A stop distance typed above the greatest distance the sweep reaches, on a
+// cable of Vp 85 % (27.389 m, shown as "27.4"): the entry shows the maximum
+// in its place, a second Enter takes it, the program says the distance was
+// above the maximum, and the stop holds the maximum, (N - 1) Vp c / (2 span).
+TEST(VnaDistanceEntryProgram, AStopAboveTheMaximumIsHeldAtItWithItsMessage) {
+    ProductRun run{"celvane-vna-stop-above", kFaultScene};
+    ASSERT_TRUE(StartOnDistanceToFault(run));
+    // The cable page: Vp 85 %, and back.
+    run.Type("key F5\nkey F2\nkey 8\nkey 5\nkey RETURN\nkey F8\n");
+    float vp = 0;
+    ASSERT_TRUE(product_test::Eventually([&] {
+        vna_in_process::OnVna(run, [&](CVnaMode& vna) { vp = vna.GetVnaSetup()->GetDtfVp(); });
+        return std::abs(vp - 0.85f) < 1e-6f;
+    })) << vp;
+    const std::string above = plat::to_utf8(LoadResString(64188));
+    run.Type("key F3\nkey 3\nkey 5\nkey RETURN\nkey RETURN\n");
+    std::string shown;
+    ASSERT_TRUE(product_test::Eventually([&] {
+        shown = TextsOverTheFrame(run);
+        return shown.find(above) != std::string::npos;
+    })) << "no message over the frame: "
+        << shown;
+    run.Type("key RETURN\n");
+    double stop = 0, max = 0, closed = 0;
+    ASSERT_TRUE(product_test::Eventually([&] {
+        vna_in_process::OnVna(run, [&](CVnaMode& vna) {
+            CVNAMeasSetup* setup = vna.GetVnaSetup();
+            stop = setup->GetDtfStopRaw();
+            max = setup->GetMaxDistance();
+            const double span = static_cast<double>(setup->GetFrequencyRange()->GetStop() -
+                                                    setup->GetFrequencyRange()->GetStart());
+            closed = (setup->GetDataPoints() - 1) * static_cast<double>(setup->GetDtfVp()) *
+                     299792458.0 / (2 * span);
+        });
+        return stop > 20.0 && TextsOverTheFrame(run).find(above) == std::string::npos;
+    })) << stop;
+    EXPECT_NEAR(stop, max, 1e-4);
+    EXPECT_NEAR(stop, closed, 1e-3);
+    EXPECT_LT(std::abs(closed - 27.389), 5e-4) << "the case of a maximum that rounds up";
     EXPECT_EQ(run.Finish(), 0);
 }
 

@@ -27,6 +27,9 @@ class CAntenna {
     // The antenna that stands for none: one band over the whole range.
     static std::unique_ptr<CAntenna> None();
     virtual ~CAntenna() = default;
+    // Whether this is the antenna that stands for none (by its name, as a
+    // list file may hold it too).
+    bool IsNone() const { return GetName() == u"None"; }
 
     // Band i's gain in hundredths of a dB (an index of 2 or more: band 0).
     virtual int32_t GetGainRaw(int i) const;

@@ -89,6 +89,10 @@ std::optional<uint32_t> key_for_sdl(int32_t k) {
     }
 }
 
+KeyModifiers modifiers_for_sdl(uint16_t mod) {
+    return {(mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0};
+}
+
 Rect fit_screen(int w, int h) {
     if (w <= 0 || h <= 0) return {};
     // The largest 4:3 area that fits, centred.
@@ -223,7 +227,8 @@ void SdlDisplay::run(std::atomic<int>* started) {
                 case SDL_KEYDOWN:
                 case SDL_KEYUP:
                     if (const auto vk = key_for_sdl(e.key.keysym.sym)) {
-                        post_key_input(*vk, e.type == SDL_KEYDOWN, 1);
+                        post_key_input(*vk, e.type == SDL_KEYDOWN, 1,
+                                       modifiers_for_sdl(e.key.keysym.mod));
                     }
                     break;
                 case SDL_MOUSEBUTTONDOWN:

@@ -13,6 +13,7 @@
 #include "platform/display/backend.h"
 #include "platform/gfx/geometry.h"
 #include "platform/kernel/sync.h"
+#include "platform/window/message_loop.h"
 
 namespace plat {
 
@@ -20,6 +21,9 @@ namespace plat {
 // instrument does not have. Shift travels as VK_SHIFT, so Shift+F1..F12
 // reach the view as shifted function keys.
 std::optional<uint32_t> key_for_sdl(int32_t sdl_keycode);
+// The modifiers an SDL key event carries (its keysym's mod bits): each key
+// posts with them, so a chord sent in one instant keeps its Shift.
+KeyModifiers modifiers_for_sdl(uint16_t sdl_mod);
 // Where the screen lies in a window of the given size (centred, aspect kept).
 Rect fit_screen(int window_w, int window_h);
 // Whether an SDL video driver shows nothing on a screen (offscreen, dummy).

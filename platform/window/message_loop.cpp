@@ -229,6 +229,12 @@ bool route_input(Message& m, bool replayed = false) {
     if (kind == WM_KEYDOWN || kind == WM_KEYUP) {
         const uint32_t vk = static_cast<uint32_t>(m.wparam);
         const bool down = kind == WM_KEYDOWN;
+        const uint32_t held = static_cast<uint32_t>(m.lparam);
+        if (held & kKeyStateRecorded) {
+            // The event's own modifiers stand over the modifier keys' events.
+            set_key(VK_SHIFT, (held & kKeyStateShift) != 0);
+            set_key(VK_CONTROL, (held & kKeyStateControl) != 0);
+        }
         const bool was_down = get_key_state(vk) < 0;
         set_key(vk, down);
         if (vk == VK_SHIFT || vk == VK_CONTROL) return false;
@@ -705,6 +711,13 @@ void replay_key_input(const std::vector<KeyStroke>& keys) {
         t_replay.push_back(m);
         t_replaying = true;
     }
+}
+
+void post_key_input(uint32_t vk, bool down, uint16_t repeat, KeyModifiers held) {
+    uint32_t bits = repeat | kKeyStateRecorded;
+    if (held.shift) bits |= kKeyStateShift;
+    if (held.control) bits |= kKeyStateControl;
+    post_input(down ? WM_KEYDOWN : WM_KEYUP, vk, static_cast<intptr_t>(bits));
 }
 
 void post_mouse_input(uint32_t button_msg, Point screen) {

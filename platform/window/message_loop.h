@@ -92,6 +92,16 @@ struct KeyStroke {
     bool down = false;
 };
 void replay_key_input(const std::vector<KeyStroke>& keys);
+// The modifiers held as a key event says, whatever the events of the
+// modifier keys themselves said (a chord sent in one instant may come
+// without them).
+struct KeyModifiers {
+    bool shift = false;
+    bool control = false;
+};
+// A key with the modifiers its event carries: the key state takes them
+// before the key is routed, and the key's message reads them.
+void post_key_input(uint32_t vk, bool down, uint16_t repeat, KeyModifiers held);
 // `button_msg` is WM_LBUTTONDOWN/UP or WM_RBUTTONDOWN/UP; the point is in
 // screen coordinates.
 void post_mouse_input(uint32_t button_msg, Point screen);

@@ -133,7 +133,18 @@ void CMeasurementBase::MoveMarkerTo(int32_t point) {
 
 bool CMeasurementBase::SearchFirst(bool minima) {
     const ExtremaLists lists = TakeExtrema(minima);
-    if (lists.byLevel.empty() || !graphPanel) return false;
+    if (!graphPanel) return false;
+    if (lists.byLevel.empty()) {
+        // A sweep of new settings under way ranks its peaks as it ends: the
+        // search waits for them, not for the old sweep's.
+        const bool sweeping = currentMeasurement && currentMeasurement->IsActive();
+        if (!sweeping) return false;
+        if (EstablishMarker() && !minima) ShowMarkerMenu(-1, -1);
+        searchWhenRanked_ = minima ? 2 : 1;
+        RequestMarkerRedraw();
+        return true;
+    }
+    searchWhenRanked_ = 0;
     const bool established = EstablishMarker();
     if (established && !minima) ShowMarkerMenu(-1, -1);
     MoveMarkerTo(lists.byLevel.front());
@@ -143,7 +154,22 @@ bool CMeasurementBase::SearchFirst(bool minima) {
     return true;
 }
 
+void CMeasurementBase::SearchFirstWhenRanked() {
+    if (searchWhenRanked_ == 0) return;
+    const bool minima = searchWhenRanked_ == 2;
+    {
+        ScopedLock guard(*this);
+        if ((minima ? minListCount : peakListCount) <= 0) return;
+    }
+    if (!IsMarkerOn()) {
+        searchWhenRanked_ = 0;
+        return;
+    }
+    SearchFirst(minima);
+}
+
 bool CMeasurementBase::SearchNext(bool minima) {
+    searchWhenRanked_ = 0;
     const ExtremaLists lists = TakeExtrema(minima);
     if (lists.byLevel.empty() || !graphPanel) return false;
     const bool established = EstablishMarker();
@@ -157,6 +183,7 @@ bool CMeasurementBase::SearchNext(bool minima) {
 }
 
 bool CMeasurementBase::SearchBeside(bool minima, bool right) {
+    searchWhenRanked_ = 0;
     const ExtremaLists lists = TakeExtrema(minima);
     if (lists.byPosition.empty() || !graphPanel) return false;
     EstablishMarker();
@@ -205,6 +232,7 @@ bool CMeasurementBase::SelectNextMarker() {
 }
 
 bool CMeasurementBase::ToggleMarker() {
+    searchWhenRanked_ = 0;
     BindMarkerRecords();
     if (!graphPanel || !graphPanel->GetGraph()) return false;
     int marker = 0;

@@ -280,7 +280,7 @@ void CMeasurementBase::BuildAntennaFactors() {
     if (!setup_) return;
     const CAntenna* antenna = setup_->GetAntenna();
     const CFrequencyRange* range = setup_->GetFrequencyRange();
-    if (!antenna || antenna->GetName() == u"None" || !range) return;
+    if (!antenna || antenna->IsNone() || !range) return;
     const double gain = antenna->GetGain(0);
     const int points = std::max(pointCount, 2);
     const double start = static_cast<double>(range->GetStart()) / 1e6;

@@ -253,7 +253,9 @@ void CMeasurementBase::ShowMeasurementResult(bool detail) {
             return;
         case kFieldStrength: {
             LabelMarkers({});
-            const CAntenna* antenna = setup_->GetAntenna();
+            // The antenna that stands for none has no range of its own.
+            const CAntenna* chosen = setup_->GetAntenna();
+            const CAntenna* antenna = chosen && !chosen->IsNone() ? chosen : nullptr;
             SetField(kIdMeasurement, MeasurementName(kIdFieldStrength), kResultRow, 0, 0);
             SetField(kIdAntenna, antenna ? antenna->GetName() : core::Text(u"None"), kResultRow, 1,
                      0);

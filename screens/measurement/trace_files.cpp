@@ -302,6 +302,12 @@ bool CMeasurementBase::CloseTraceFileManager(int restart) {
     return true;
 }
 
+bool CMeasurementBase::CloseFileListForKey() {
+    if (open_page_ != kFileManagerPage || !m_FileManager) return false;
+    CloseTraceFileManager(1);
+    return true;
+}
+
 ISetupEntry* CMeasurementBase::SelectedTraceEntry() const {
     return open_page_ == kFileManagerPage && m_FileManager ? m_FileManager->GetSelectedSetup()
                                                            : nullptr;

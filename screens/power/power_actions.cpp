@@ -224,8 +224,8 @@ CPowerMeterMode::ActionEnd CPowerMeterMode::RunAction(int code, int key) {
             EditCcdfLimit(true);
             caption(page_, key).text =
                 LoadResString(kCcdfLabel) +
-                core::FormatText("%3.1f W",
-                                 double(readout_ ? readout_->GetValues().ccdf_limit : 0));
+                core::FormatText("%3.1f W", double(readout_ ? readout_->GetValues().ccdf_limit
+                                                            : CPowerMeterReadout::kCcdfLimitMin));
             break;
         case 36:
             range_select_ = (range_select_ + 1) % kRangeSteps;

@@ -795,7 +795,8 @@ void CPowerMeterReadout::ComposeColumns(Texts& t, Work& w) {
         default:
             if (!power_families::IsPeak(w.type)) break;
             t.columns[0] = w.fw + w.fd + pk + pkd + of + c;
-            t.columns[1] = w.rw + w.rd + ba + bad + (w.kind == 5 ? nl : du) + fi;
+            // The duty cycle's heading stands in every kind: its value too.
+            t.columns[1] = w.rw + w.rd + ba + bad + du + fi;
             t.columns[2] = w.vs + nl + w.rl + nl + w.mo + cf + (w.kind == 5 ? cc + cl : u"");
             break;
     }

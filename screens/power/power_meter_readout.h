@@ -118,8 +118,11 @@ class CPowerMeterReadout : public CScreenWidget {
     float GetFullScale() const;
     float GetReflectedFullScale() const;
 
+    // The CCDF limit starts at the least of its range (1 to 450 W).
+    static constexpr float kCcdfLimitMin = 1.0f, kCcdfLimitMax = 450.0f;
     struct Values {
-        float input_offset = 0, coupling_offset = 0, manual_duty_cycle = 0, ccdf_limit = 0;
+        float input_offset = 0, coupling_offset = 0, manual_duty_cycle = 0;
+        float ccdf_limit = kCcdfLimitMin;
         float burst_average = 0, temperature = 0, peak_power = 0, filter_bandwidth = 10000;
         float ccdf_percent = 0, crest_factor = 0, duty_cycle = 0;
         bool manual_duty = false, auto_range = false;

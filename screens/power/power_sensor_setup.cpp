@@ -28,7 +28,8 @@ constexpr uint32_t kOffsetTitle = 63094, kDutyTitle = 63122, kCcdfTitle = 63102;
 constexpr float kOffsetLimit = 100.0f;
 constexpr uint32_t kMatchOffsetRefused = 2654;
 constexpr uint32_t kRefusedBeep = 0x20;
-constexpr float kCcdfMin = 1.0f, kCcdfMax = 450.0f;
+constexpr float kCcdfMin = CPowerMeterReadout::kCcdfLimitMin,
+                kCcdfMax = CPowerMeterReadout::kCcdfLimitMax;
 constexpr const char* kEntryFormat = "%7.1f";
 constexpr float kEntryStep = 0.1f;
 

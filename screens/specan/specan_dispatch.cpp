@@ -100,7 +100,9 @@ void CSpecAnMode::OnMenuKey(uint32_t key, int flag) {
     }
     const int index = HardMenuKeyIndex(key);
     if (index < 0 || index >= kMenuKeyCount) return;
-    if (active_function_ == kMenuRecall || active_function_ == kMenuManageTraces) {
+    if (CloseFileListForKey()) {
+        // The list closed with the measurement running again.
+    } else if (active_function_ == kMenuRecall || active_function_ == kMenuManageTraces) {
         OnSoftKey(VK_ESCAPE, 0);
         ApplyAndRestart(true);
         if (graphPanel) graphPanel->RedrawBackground(true, 0);

@@ -519,13 +519,19 @@ bool CSpecAnMode::WidthDigit(int menu, int digit) {
     return true;
 }
 
+// The setup and the status row's channel cell leave the band's channel.
+void CSpecAnMode::LeaveBandChannel() {
+    if (sa_setup_->GetChannelNumber() == kNoBandChannel) return;
+    sa_setup_->SetChannelNumber(kNoBandChannel);
+    ShowChannelNumber();
+}
+
 // `force`: the restart alone (the channel power menu's entry restarts
 // whatever function is current); otherwise the channel edges are marked.
 void CSpecAnMode::AfterWidthChange(int, bool force) {
     ApplyAndRestart(true);
     if (force) return;
-    if (sa_setup_->GetChannelNumber() != kNoBandChannel)
-        sa_setup_->SetChannelNumber(kNoBandChannel);
+    if (sa_setup_->GetChannelNumber() != kNoBandChannel) LeaveBandChannel();
     UpdateSweepReadout(true);
     if (readout_panel_) readout_panel_->RedrawRows(0, true, kReadoutColour);
     ResetHoldState();
@@ -539,7 +545,7 @@ void CSpecAnMode::AfterWidthChange(int, bool force) {
 void CSpecAnMode::ApplyValue(int key, bool keepSelection, uint64_t oldSpan) {
     const uint64_t span = sa_setup_->GetFrequencyRange()->GetSpan();
     // A frequency set by hand leaves the band's channel.
-    if (key != kKeyStep) sa_setup_->SetChannelNumber(kNoBandChannel);
+    if (key != kKeyStep) LeaveBandChannel();
     Bandwidth().UpdateForSpan(span);
     CMeasurementBase::ApplyValue(key, keepSelection, oldSpan);
     // The automatic bandwidths follow the span: their readouts with them.

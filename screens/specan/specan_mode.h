@@ -454,6 +454,8 @@ class CSpecAnMode : public CMeasurementBase, public ITraceValueReceiver {
     bool WidthDigit(int menu, int digit);
     // A width of menu 19 or 20 changed: restart with the channel edges marked.
     void AfterWidthChange(int menu, bool force);
+    // Leaves the band's channel, in the setup and in the status row.
+    void LeaveBandChannel();
     bool SweepTimeValue(uint32_t arrow, int steps);
     bool SweepTimeDigit(int digit);
     void AfterSweepTimeChange();

@@ -34,7 +34,6 @@ constexpr uint32_t kIdMeasurement = 1354, kIdOccupiedBw = 1003, kIdChannelPower 
                    kIdAntennaGain = 1350;
 constexpr uint64_t kHertzPerMegahertz = 1000000;
 // The antenna that stands for none.
-constexpr std::u16string_view kNoAntennaName = u"None";
 
 double Ratio(double v) {
     return std::isfinite(v) ? v : kNotMeasuredRatio;
@@ -263,7 +262,7 @@ SaTraceValues CSpecAnMode::GetSaValues() const {
     v.c2i_interference = m_InterferencePower;
     v.c2i_difference = m_PowerDifference;
     const CAntenna* antenna = sa_setup_ ? sa_setup_->GetAntenna() : nullptr;
-    if (antenna && antenna->GetName() != kNoAntennaName) {
+    if (antenna && !antenna->IsNone()) {
         v.fs_antenna = antenna->GetName();
         v.fs_start = static_cast<uint32_t>(antenna->GetStart(0));
         v.fs_stop = static_cast<uint32_t>(antenna->GetStop(0));

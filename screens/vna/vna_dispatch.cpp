@@ -139,6 +139,8 @@ void CVnaMode::ShowMeasurePage() {
 
 void CVnaMode::OnMenuKey(uint32_t key, int flag) {
     const int index = HardMenuKeyIndex(key);
+    if (!flag && index >= 0 && index < kMenuKeyCount && active_function_ != kOverlayPage)
+        CloseFileListForKey();
     if (cal_page_) {
         EndCalibration();
         ApplyAndRestart(true);

@@ -76,13 +76,15 @@ class DialogEntries : public IVnaEntries {
         CBandwidthEntryDlg dlg(frame_, u"IFBW", kNoKey, index);
         return Run(dlg, [](CBandwidthEntryDlg& d) { return d.GetSelection(); });
     }
-    std::optional<double> Distance(uint32_t title_id, int first, bool metric, double value,
-                                   double low, double high, double wheel_step,
-                                   double arrow_step) override {
+    std::optional<Distance> EnterDistance(uint32_t title_id, int first, bool metric, double value,
+                                          double low, double high, double wheel_step,
+                                          double arrow_step) override {
         CLimitsEntryDlg dlg(frame_, LoadResString(title_id), CKeypadEntryDlg::KeyToChar(first),
                             LengthUnitText(metric ? 1 : 0), low, high, wheel_step, arrow_step,
                             value);
-        return Run(dlg, [](CLimitsEntryDlg& d) { return d.GetValue(); });
+        return Run(dlg, [](CLimitsEntryDlg& d) {
+            return Distance{d.GetValue(), d.GetEdit().TookRefusedMaximum()};
+        });
     }
     std::optional<double> Vp(int first, double percent) override {
         CVpEntryDlg dlg(frame_, CVpEntryDlg::KeyToChar(first), static_cast<float>(percent));

@@ -65,10 +65,17 @@ class IVnaEntries {
     virtual std::optional<int32_t> DataPoints(int32_t /*points*/) { return std::nullopt; }
     // The IFBW choice, 0 (100 Hz) .. 8 (1 MHz).
     virtual std::optional<int> Ifbw(int /*index*/) { return std::nullopt; }
-    // A distance in metres or feet within [low, high].
-    virtual std::optional<double> Distance(uint32_t /*title_id*/, int /*first*/, bool /*metric*/,
-                                           double /*value*/, double /*low*/, double /*high*/,
-                                           double /*wheel_step*/, double /*arrow_step*/) {
+    // A distance in metres or feet, and whether a value typed above `high`
+    // was refused and the maximum taken in its place.
+    struct Distance {
+        double value = 0;
+        bool held_at_maximum = false;
+    };
+    // A distance within [low, high].
+    virtual std::optional<Distance> EnterDistance(uint32_t /*title_id*/, int /*first*/,
+                                                  bool /*metric*/, double /*value*/, double /*low*/,
+                                                  double /*high*/, double /*wheel_step*/,
+                                                  double /*arrow_step*/) {
         return std::nullopt;
     }
     // Vp in percent.

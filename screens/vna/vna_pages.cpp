@@ -558,11 +558,13 @@ void CVnaMode::EditDtfDistance(int item, int digit) {
     const double low = shown(s.GetMinDistanceSpan() + (item == kStopKey ? 0.1 : 0.0));
     const double high = shown(s.GetMaxDistance());
     const double old = item == kStartKey ? s.GetDtfStart() : s.GetDtfStop();
-    const auto v = Entries().Distance(item == kStartKey ? kStartTitle : kStopTitle, digit, metric,
-                                      old, low, high, kDistanceWheelStep, kDistanceArrowStep);
-    if (v && *v != old) {
-        if (*v > high) Messages().Ask(kAboveMaximum, 0, false);
-        const float value = static_cast<float>(std::min(*v, high));
+    const auto v =
+        Entries().EnterDistance(item == kStartKey ? kStartTitle : kStopTitle, digit, metric, old,
+                                low, high, kDistanceWheelStep, kDistanceArrowStep);
+    // A distance typed above the maximum is said so, and held at it.
+    if (v && (v->value != old || v->held_at_maximum)) {
+        if (v->value > high || v->held_at_maximum) Messages().Ask(kAboveMaximum, 0, false);
+        const float value = static_cast<float>(std::min(v->value, high));
         item == kStartKey ? s.SetDtfStart(value) : s.SetDtfStop(value);
         AfterDtfChange();
     }
@@ -582,11 +584,11 @@ bool CVnaMode::EditMarkerDistance(int key) {
     const double metres = static_cast<double>(millimetres) / 1000.0;
     const double shown = metric ? metres : MetresToFeet(metres);
     const double low = s.GetDtfStart(), high = s.GetDtfStop();
-    const auto v = Entries().Distance(kMarkerDistanceTitle, key, metric, shown, low, high,
-                                      kDistanceWheelStep, kDistanceArrowStep);
-    const bool moved = v && *v != shown;
+    const auto v = Entries().EnterDistance(kMarkerDistanceTitle, key, metric, shown, low, high,
+                                           kDistanceWheelStep, kDistanceArrowStep);
+    const bool moved = v && v->value != shown;
     if (moved) {
-        const double held = std::clamp(*v, low, high);
+        const double held = std::clamp(v->value, low, high);
         const double to = metric ? held : FeetToMetres(held);
         graphPanel->MoveCurrentMarkerToValue(SaturatingCast<uint64_t>(to * 1000.0 + 0.5));
     }

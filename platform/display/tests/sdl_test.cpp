@@ -140,6 +140,20 @@ TEST(SdlDisplay, KeysMapToTheInstrument) {
     EXPECT_EQ(key_for_sdl(SDLK_7), uint32_t{'7'});
     EXPECT_EQ(key_for_sdl(SDLK_RETURN), VK_RETURN);
     EXPECT_EQ(key_for_sdl(SDLK_a), std::nullopt);
+    // Each key event's own modifiers, left or right.
+    const struct {
+        uint16_t mod;
+        bool shift, control;
+    } mods[] = {{KMOD_NONE, false, false},
+                {KMOD_LSHIFT, true, false},
+                {KMOD_RSHIFT | KMOD_NUM, true, false},
+                {KMOD_RCTRL, false, true},
+                {KMOD_LSHIFT | KMOD_LCTRL, true, true},
+                {KMOD_CAPS, false, false}};
+    for (const auto& m : mods) {
+        EXPECT_EQ(modifiers_for_sdl(m.mod).shift, m.shift) << m.mod;
+        EXPECT_EQ(modifiers_for_sdl(m.mod).control, m.control) << m.mod;
+    }
     // 4:3 kept: a wide window gets bars left and right.
     EXPECT_EQ(fit_screen(1600, 600), (Rect{400, 0, 1200, 600}));
     EXPECT_EQ(fit_screen(400, 600), (Rect{0, 150, 400, 450}));

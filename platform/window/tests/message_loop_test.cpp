@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "platform/kernel/clock.h"
@@ -396,6 +397,49 @@ TEST(MessageLoop, AKeyPassedOnKeepsTheModifiersOfItsPress) {
         {VK_F5, true}, {VK_F5, true}, {VK_F2, false}, {VK_F2, false}, {VK_F3, true}, {VK_F4, true}};
     EXPECT_EQ(screen.keys, want);
     EXPECT_GE(get_key_state(VK_SHIFT), 0) << "outside a key's handling the keys as they stand";
+    set_focus(nullptr);
+}
+
+// A chord sent in one instant comes as one key event that carries Shift,
+// with no event of the Shift key itself (or with it after the key): the key
+// reads shifted, and a key whose event carries no Shift reads plain even
+// when the Shift key's release never came.
+TEST(MessageLoop, AKeyReadsTheModifiersItsEventCarries) {
+    constexpr uint32_t VK_F2 = VK_F1 + 1, VK_F3 = VK_F1 + 2;
+    struct Receiver : Window {
+        std::vector<std::tuple<uintptr_t, bool, bool>> keys;  // key, shift, control
+        intptr_t window_proc(uint32_t msg, uintptr_t wp, intptr_t lp) override {
+            if (msg == WM_KEYDOWN)
+                keys.push_back({wp, get_key_state(VK_SHIFT) < 0, get_key_state(VK_CONTROL) < 0});
+            return default_proc(msg, wp, lp);
+        }
+    };
+    Receiver screen;
+    ASSERT_TRUE(screen.create(top()));
+    set_input_thread(current_thread_id());
+    set_focus(&screen);
+    drain();
+    const struct {
+        uint32_t vk;
+        KeyModifiers held;
+    } events[] = {
+        {VK_F2, {true, false}},   // shift+F2 with no Shift event
+        {VK_F3, {false, false}},  // then a plain key
+        {VK_F2, {false, true}},   // control alone
+    };
+    for (const auto& e : events) {
+        post_key_input(e.vk, true, 1, e.held);
+        post_key_input(e.vk, false, 1, e.held);
+    }
+    post_key_input(VK_SHIFT, true);  // a Shift press whose release is lost
+    post_key_input(VK_F3, true, 1, KeyModifiers{});
+    drain();
+    const std::vector<std::tuple<uintptr_t, bool, bool>> want = {
+        {VK_F2, true, false}, {VK_F3, false, false}, {VK_F2, false, true}, {VK_F3, false, false}};
+    EXPECT_EQ(screen.keys, want);
+    EXPECT_GE(get_key_state(VK_SHIFT), 0) << "the record of Shift follows the events' own";
+    post_key_input(VK_F3, false, 1, KeyModifiers{});
+    drain();
     set_focus(nullptr);
 }
 

@@ -101,6 +101,30 @@ TEST_F(Readout, KindFiveScalesTheBarToOneHundredPercent) {
     EXPECT_NEAR(BarEnd(b, kGreen), 17 + 334, 1);
 }
 
+// A peak sensor (type 18, the K640) in the CCDF kind keeps the duty cycle
+// under its heading ("Duty:" in the middle column), as in every other kind,
+// and its CCDF limit reads within its range of 1 to 450 W before one was
+// typed.
+TEST_F(Readout, ThePeakSensorsCcdfKindKeepsTheDutyCycleAndALimitInRange) {
+    owner_.type = 18;
+    readout_.EditValues([](CPowerMeterReadout::Values& v) { v.duty_cycle = 25; });
+    std::string middle[2], third;
+    for (uint32_t kind : {1u, 5u}) {
+        Show(0x200 | kind, 1, 1, 0.01f);
+        const CPowerMeterReadout::Texts t = readout_.Compose();
+        middle[kind == 5] = plat::to_utf8(t.columns[1]);
+        if (kind == 5) third = plat::to_utf8(t.columns[2]);
+    }
+    EXPECT_NE(middle[0].find("25.0 % (A)"), std::string::npos) << middle[0];
+    EXPECT_EQ(middle[1], middle[0]) << "the duty cycle in the CCDF kind";
+    const size_t limit = third.rfind(" W\n\r");
+    ASSERT_NE(limit, std::string::npos) << third;
+    const size_t from = third.rfind('\r', limit) + 1;
+    const double watts = std::stod(third.substr(from, limit - from));
+    EXPECT_GE(watts, 1.0) << third;
+    EXPECT_LE(watts, 450.0) << third;
+}
+
 TEST_F(Readout, TheThirdColumnShowsTheMatchOfTenWattsAndATenthOfAWatt) {
     Show(0x201, 10, 10, 0.1f);
     const std::string third = plat::to_utf8(readout_.Compose().columns[2]);

@@ -57,10 +57,11 @@ class PickingEntries : public NoEntries {
         bool metric = false;
         double shown = 0, low = 0, high = 0;
     } distance_entry;
-    std::optional<double> Distance(uint32_t title_id, int, bool metric, double shown, double low,
-                                   double high, double, double) override {
+    std::optional<Distance> EnterDistance(uint32_t title_id, int, bool metric, double shown,
+                                          double low, double high, double, double) override {
         distance_entry = {title_id, metric, shown, low, high};
-        return distance;
+        if (!distance) return std::nullopt;
+        return Distance{*distance, false};
     }
     std::optional<int> Ifbw(int) override { return ifbw; }
 };
