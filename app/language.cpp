@@ -34,8 +34,12 @@ std::u16string FaceOf(const char16_t (&src)[256]) {
 }
 
 // A library that answers for language `id`: both text exports and the id.
-plat::Library LoadChecked(std::u16string_view name, int32_t id) {
+// `loaded` (when given) tells whether a library of that name loaded at all,
+// answering for the id or not: a file there that is no library (cut short,
+// foreign) is as absent, and said once by the loader.
+plat::Library LoadChecked(std::u16string_view name, int32_t id, bool* loaded = nullptr) {
     plat::Library lib = plat::Library::load(name);
+    if (loaded) *loaded = static_cast<bool>(lib);
     if (!lib) return lib;
     auto res = reinterpret_cast<lang::GetLanguageResFn>(lib.symbol(lang::kGetLanguageRes));
     auto getId = reinterpret_cast<lang::GetLangDllIdFn>(lib.symbol(lang::kGetLangDllId));
@@ -73,8 +77,9 @@ bool LanguageBinding::Load(int32_t id, bool forceEnglish, UiFonts& fonts) {
     const std::u16string name =
         id == kLanguageMandarin ? u"QXMandarinDll.dll" : u"QXEnglishDll.dll";
 
-    plat::Library fresh = LoadChecked(name, id);
-    if (!fresh && !(IsBuiltInLanguage(id) && !plat::Library::load(name))) {
+    bool loaded = false;
+    plat::Library fresh = LoadChecked(name, id, &loaded);
+    if (!fresh && !(IsBuiltInLanguage(id) && !loaded)) {
         // Absent or refused: the bound language stays. (An English library
         // that exists but answers wrongly is refused too.)
         return false;

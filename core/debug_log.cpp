@@ -4,10 +4,10 @@
 #include <cstdarg>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
 #include "core/scoped_lock.h"
 #include "platform/fs/device_path.h"
+#include "platform/fs/file.h"
 #include "platform/kernel/debug_out.h"
 
 namespace {
@@ -50,9 +50,12 @@ void CDebugLog::Write(std::string_view line) {
     if (!host) return;
     std::error_code ec;
     auto size = std::filesystem::file_size(*host, ec);
-    auto mode = std::ios::binary | (!ec && size > kRestartSize ? std::ios::trunc : std::ios::app);
-    std::ofstream out(*host, mode);
-    if (out) out.write(line.data(), static_cast<std::streamsize>(line.size()));
+    // Through the one open of the instrument's files: never through a link
+    // at its name, and only a regular file.
+    plat::File out = plat::File::open(
+        file_name_, plat::FileAccess::Write,
+        !ec && size > kRestartSize ? plat::FileOpen::CreateAlways : plat::FileOpen::Append);
+    if (out) (void)out.write(line);
 }
 
 void CDebugLog::WriteText(uint32_t bit, std::string_view text) {

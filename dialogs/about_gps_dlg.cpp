@@ -147,7 +147,7 @@ void CAboutGpsDlg::UpdateGps() {
     const bool has_rmc = receiver && receiver->GetRmc(rmc);
     // A fix that no good sentence has confirmed for a while (a receiver
     // unplugged, a line bringing noise) is no longer a fix.
-    const bool fix = has_gga && gga.GetFixQuality() >= 1 && receiver->IsFresh();
+    const bool fix = has_gga && gga.HasFix() && receiver->IsFresh();
     SetField(kLatitude,
              has_gga ? FormatCoordinate(gga.GetLatitude(), m_nLatLonDms != 0) : core::Text());
     SetField(kLongitude,

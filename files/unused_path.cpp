@@ -6,7 +6,7 @@ namespace files {
 
 core::Text UnusedFilePath(const core::Text& path) {
     core::Text candidate = path;
-    for (int n = 1; plat::file_exists(candidate); ++n) candidate = core::NumberedFilePath(path, n);
+    for (int n = 1; plat::entry_exists(candidate); ++n) candidate = core::NumberedFilePath(path, n);
     return candidate;
 }
 

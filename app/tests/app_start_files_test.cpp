@@ -36,7 +36,17 @@ std::string Slurp(const fs::path& file) {
 }
 
 // What the test puts in a file's place.
-enum class Occupant { Pipe, DeviceLink, Huge, Folder, LinkLoop, Unreadable, LinkOut, DanglingOut };
+enum class Occupant {
+    Pipe,
+    DeviceLink,
+    Huge,
+    Folder,
+    LinkLoop,
+    Unreadable,
+    LinkOut,
+    DanglingOut,
+    FolderOut,  // a link to an empty folder outside the root
+};
 
 constexpr uintmax_t kTwoGigabytes = uintmax_t{2} << 30;
 
@@ -67,7 +77,7 @@ class StartFiles : public ::testing::Test {
         const fs::path at = root / file;
         std::error_code ec;
         fs::create_directories(at.parent_path(), ec);
-        if (occupant != Occupant::Unreadable) fs::remove(at, ec);
+        if (occupant != Occupant::Unreadable) fs::remove_all(at, ec);
         switch (occupant) {
             case Occupant::Pipe:
                 ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0);
@@ -98,6 +108,11 @@ class StartFiles : public ::testing::Test {
                 fs::create_symlink(outside, at);
                 break;
             case Occupant::DanglingOut:
+                fs::create_symlink(outside, at);
+                break;
+            case Occupant::FolderOut:
+                fs::remove_all(at, ec);
+                fs::create_directories(outside);
                 fs::create_symlink(outside, at);
                 break;
         }
@@ -199,6 +214,16 @@ TEST_F(StartFiles, EachFileReadAtTheStartGivesAFirstFrameOrAOneLineRefusal) {
          RegistryKept},
         {"scene link out of the root", "scene.json", Occupant::LinkOut, 2, Said::Terminal,
          "celvane: {root}/scene.json leads out of the device root"},
+        {"scene dangling link out of the root", "scene.json", Occupant::DanglingOut, 2,
+         Said::Terminal, "celvane: {root}/scene.json leads out of the device root"},
+        // The folders the programs make their own files in: nothing is made
+        // outside, the start is refused.
+        {"run folder link out of the root", "run", Occupant::FolderOut, 1, Said::Terminal,
+         "celvane: the folder {root}/run leads out of the device root"},
+        {"spool folder link out of the root", "spool", Occupant::FolderOut, 1, Said::Terminal,
+         "celvane: the folder {root}/spool leads out of the device root"},
+        {"run folder dangling link out of the root", "run", Occupant::DanglingOut, 1,
+         Said::Terminal, "celvane: the folder {root}/run leads out of the device root"},
         // The clock's offset is read in the root the run was given.
         {"clock offset pipe", "run/clock-offset", Occupant::Pipe, 0, Said::Log,
          "Clock: {root}/run/clock-offset is a named pipe, not a file; the host's time is used"},
@@ -274,6 +299,11 @@ TEST_F(StartFiles, EachFileReadAtTheStartGivesAFirstFrameOrAOneLineRefusal) {
                 continue;
             }
             child.Signal(SIGTERM);
+        } else if (framed) {
+            ADD_FAILURE() << c.what << ": a first frame where the start is refused:\n"
+                          << Slurp(out);
+            child.Signal(SIGTERM);
+            continue;
         }
         EXPECT_EQ(child.Wait(), c.status) << c.what << ":\n" << Slurp(out);
         if (!c.said.empty()) {
@@ -291,6 +321,9 @@ TEST_F(StartFiles, EachFileReadAtTheStartGivesAFirstFrameOrAOneLineRefusal) {
         }
         if (c.occupant == Occupant::DanglingOut) {
             EXPECT_FALSE(fs::exists(fs::symlink_status(outside))) << c.what;
+        }
+        if (c.occupant == Occupant::FolderOut) {
+            EXPECT_TRUE(fs::is_empty(outside)) << c.what;
         }
     }
 }
@@ -471,6 +504,176 @@ TEST_F(StartFiles, EveryFileARunOpensGivesAFirstFrameOrAOneLineRefusalWhateverSt
                 std::error_code ec;
                 fs::remove_all(root, ec);
             }
+        }
+}
+
+// What a folder holds, file by file: each entry's path below it, what it
+// is, and a file's bytes.
+std::map<fs::path, std::string> Holding(const fs::path& folder) {
+    std::map<fs::path, std::string> out;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const auto status = it->symlink_status();
+        std::string what = std::to_string(int(status.type()));
+        if (fs::is_regular_file(status)) what += ":" + Slurp(it->path());
+        out[it->path().lexically_relative(folder)] = what;
+    }
+    return out;
+}
+
+TEST_F(StartFiles, EveryFolderAboveAFileARunOpensMayLeadOutAndNothingIsMadeThere) {
+    const DeviceRoot beside("celvane-openedfolders-beside");
+    const fs::path image = beside.path() / "image";
+    ASSERT_EQ(MakeDeviceImage(image), 0);
+    std::ofstream(image / "scene.json") << kLoggedScene;
+    // Every folder below the root above a file the run opens, and the
+    // folders the programs make their own files in.
+    std::set<fs::path> folders = {"run", "spool"};
+    for (const fs::path& file : FilesARunOpens(image, beside.path()).all)
+        for (fs::path up = file.parent_path(); !up.empty(); up = up.parent_path())
+            folders.insert(up);
+    EXPECT_TRUE(folders.contains("FlashFX Disk/System")) << "the list holds the system folder";
+    int run = 0;
+    for (const fs::path& folder : folders) {
+        const std::string what = "folder " + folder.string();
+        const DeviceRoot outside("celvane-openedfolders-out-" + std::to_string(run));
+        const fs::path root = beside.path() / ("root-" + std::to_string(run++));
+        fs::copy(image, root, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        // The folder as it stands, moved out of the root and linked back.
+        const fs::path away = outside.path() / "away";
+        std::error_code ec;
+        fs::create_directories(root / folder, ec);
+        fs::rename(root / folder, away);
+        fs::create_symlink(away, root / folder);
+        const auto held = Holding(away);
+        const fs::path shot = outside.path() / "first.png";
+        const fs::path script = outside.path() / "script.txt";
+        std::ofstream(script) << "shot " << shot.string() << "\nquit\n";
+        const fs::path out = outside.path() / "out.txt";
+        Child::Options options{out, false, true};
+        options.environment = {{"CELVANE_DEBUG_LOG", (outside.path() / "debug.log").string()}};
+        Child child({(BinDir() / "celvane").string(), "--root", root.string(), "--display",
+                     "headless", "--clock", "virtual", "--script", script.string()},
+                    options);
+        ASSERT_TRUE(child.Started()) << what;
+        // The limit only ends a run that hangs.
+        for (int i = 0; i < 12000 && !child.Ended(); ++i) ::usleep(10000);
+        if (!child.Ended()) {
+            ADD_FAILURE() << what << ": neither a first frame nor an end:\n" << Slurp(out);
+            child.Signal(SIGTERM);
+            continue;
+        }
+        const int status = child.Wait();
+        const std::string said = Slurp(out);
+        if (status == 0) {
+            EXPECT_TRUE(fs::exists(shot)) << what << ": no first frame:\n" << said;
+        } else {
+            // One line, naming the folder (or a file in it).
+            std::vector<std::string> lines;
+            std::istringstream text(said);
+            for (std::string line; std::getline(text, line);)
+                if (!line.empty()) lines.push_back(line);
+            EXPECT_EQ(lines.size(), 1u) << what << ":\n" << said;
+            EXPECT_NE(said.find((root / folder).string()), std::string::npos) << what << ":\n"
+                                                                              << said;
+        }
+        // Nothing made, changed or taken away through the link.
+        EXPECT_EQ(Holding(away), held) << what;
+        fs::remove_all(root, ec);
+    }
+}
+
+// The libraries a run or its parts load, each replaced by a file that only
+// looks like one (cut short, empty, of random bytes, built for another
+// machine): the run shows its first frame (the language's fallback, the
+// hardware without that driver) or refuses in one line, never ends by a
+// signal, and a library loaded at the start is named in one line.
+TEST_F(StartFiles, EveryLibraryCutShortEmptyRandomOrForeignGivesAFirstFrameOrAOneLineRefusal) {
+    const DeviceRoot beside("celvane-libraries-beside");
+    const fs::path image = beside.path() / "image";
+    ASSERT_EQ(MakeDeviceImage(image), 0);
+    const struct {
+        const char* file;
+        bool loaded_at_start;
+    } libraries[] = {
+        {"FlashFX Disk/System/QXEnglishDll.dll", true},
+        {"FlashFX Disk/System/QXMandarinDll.dll", false},
+        {"Windows/VornDSP.dll", true},
+        {"Windows/VornIO.dll", true},
+        {"Windows/VornSPI.dll", true},
+        {"Windows/VornI2C.dll", true},
+        {"Windows/Blankbus.dll", true},
+        {"Windows/SMARTIO.dll", true},
+        {"Windows/Simulator.dll", true},
+        {"Windows/pagejethd.dll", false},
+    };
+    enum Kind { kCutShort, kEmpty, kRandom, kForeign };
+    int run = 0;
+    for (const auto& library : libraries)
+        for (const Kind kind : {kCutShort, kEmpty, kRandom, kForeign}) {
+            const std::string what = std::string(library.file) + " kind " + std::to_string(kind);
+            const DeviceRoot outside("celvane-libraries-out-" + std::to_string(run));
+            const fs::path root = beside.path() / ("root-" + std::to_string(run++));
+            fs::copy(image, root, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+            const fs::path at = root / library.file;
+            ASSERT_TRUE(fs::is_regular_file(at)) << what;
+            std::string bytes = Slurp(at);
+            switch (kind) {
+                case kCutShort:
+                    bytes.resize(bytes.size() / 2);
+                    break;
+                case kEmpty:
+                    bytes.clear();
+                    break;
+                case kRandom: {
+                    uint32_t seed = 7u + static_cast<uint32_t>(run);
+                    for (char& c : bytes)
+                        c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
+                    break;
+                }
+                case kForeign:
+                    bytes[18] = 0x28;  // the header's machine: ARM
+                    bytes[19] = 0;
+                    break;
+            }
+            fs::remove(at);
+            std::ofstream(at, std::ios::binary) << bytes;
+            const fs::path shot = outside.path() / "first.png";
+            const fs::path script = outside.path() / "script.txt";
+            std::ofstream(script) << "shot " << shot.string() << "\nquit\n";
+            const fs::path out = outside.path() / "out.txt";
+            Child child({(BinDir() / "celvane").string(), "--root", root.string(), "--display",
+                         "headless", "--clock", "virtual", "--script", script.string()},
+                        {out, false, true});
+            ASSERT_TRUE(child.Started()) << what;
+            for (int i = 0; i < 12000 && !child.Ended(); ++i) ::usleep(10000);
+            if (!child.Ended()) {
+                ADD_FAILURE() << what << ": neither a first frame nor an end:\n" << Slurp(out);
+                child.Signal(SIGTERM);
+                continue;
+            }
+            const int status = child.Wait();
+            const std::string said = Slurp(out);
+            EXPECT_NE(status, -1) << what << ": ended by a signal:\n" << said;
+            if (status == 0) {
+                EXPECT_TRUE(fs::exists(shot)) << what << ": no first frame:\n" << said;
+            } else {
+                EXPECT_NE(said.find(at.string()), std::string::npos) << what << ":\n" << said;
+            }
+            if (library.loaded_at_start) {
+                // Named in one line, in the log or on the terminal: one
+                // refusal, said again only by each part that tries the
+                // library again (the board I/O library, the simulator).
+                std::set<std::string> refusals;
+                std::istringstream text(said + "\n" + Slurp(root / "celvane.log"));
+                for (std::string line; std::getline(text, line);)
+                    if (const size_t named = line.find(at.string()); named != std::string::npos)
+                        refusals.insert(line.substr(named));
+                EXPECT_EQ(refusals.size(), 1u) << what << ":\n"
+                                               << said << Slurp(root / "celvane.log");
+            }
+            std::error_code ec;
+            fs::remove_all(root, ec);
         }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <regex>
 #include <string>
@@ -89,6 +90,39 @@ TEST_F(SetupSaveTest, QuickSaveNamesTheFileByTheClockAndLoadsBackEqual) {
 // a save that read the clock again to date the file would now and then date
 // it a second after its name; a hundred saves of each kind give it the
 // chance.
+// A quick save never replaces anything at its name: a link there, whether it
+// leads to a file, nowhere or round in a loop, keeps its place, and the save
+// takes the next free name.
+TEST_F(SetupSaveTest, AQuickSaveTakesTheNextNameWhereALinkStands) {
+    const fs::path outside = root.path().string() + "-quick-outside";
+    fs::create_directories(outside);
+    std::ofstream(outside / "kept.tws") << "kept";
+    const fs::path folder = root.path() / kSetups;
+    fs::create_directories(folder);
+    const std::string stem = "General SA(12-08 07-55-30)";
+    const struct {
+        const char* what;
+        fs::path target;  // what the link at the name leads to
+    } cases[] = {
+        {"a link to nowhere", outside / "none.tws"},
+        {"a link loop", folder / (stem + ".tws")},
+        {"a link to a file", outside / "kept.tws"},
+    };
+    for (const auto& c : cases) {
+        for (const auto& e : fs::directory_iterator(folder)) fs::remove_all(e.path());
+        fs::create_symlink(c.target, folder / (stem + ".tws"));
+        QuickSaveAtFixedTime(sa);
+        // "-1" (a retry of a save whose second turned takes the next).
+        const std::string label = Utf8(sa.GetSetupLabel());
+        EXPECT_TRUE(label.starts_with(stem + "-")) << c.what << ": " << label;
+        EXPECT_TRUE(fs::is_symlink(folder / (stem + ".tws"))) << c.what;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder / (label + ".tws")))) << c.what;
+    }
+    EXPECT_FALSE(fs::exists(fs::symlink_status(outside / "none.tws")));
+    EXPECT_EQ(celvane_test::slurp(outside / "kept.tws"), "kept");
+    fs::remove_all(outside);
+}
+
 TEST_F(SetupSaveTest, AQuickOrBackupSaveIsDatedByTheMomentItWasNamed) {
     // The seconds of the file's "file save date" and "change date" lines.
     const auto dated = [](const fs::path& file) {

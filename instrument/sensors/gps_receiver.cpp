@@ -122,8 +122,8 @@ void CGpsReceiver::Store(std::unique_ptr<CNmeaSentence> sentence) {
     switch (sentence->GetKind()) {
         case CNmeaSentence::kGga: {
             gga_ = static_cast<CGgaSentence&>(*sentence);
-            fix_valid_.store(gga_.GetFixQuality() > 0);
-            if (gga_.GetFixQuality() > 0) fix_text_.assign(sentence_, length_);
+            fix_valid_.store(gga_.HasFix());
+            if (gga_.HasFix()) fix_text_.assign(sentence_, length_);
             break;
         }
         case CNmeaSentence::kGsv:
@@ -143,7 +143,7 @@ void CGpsReceiver::Store(std::unique_ptr<CNmeaSentence> sentence) {
 bool CGpsReceiver::GetGga(CGgaSentence& out) {
     std::lock_guard lock(mutex_);
     out = gga_;
-    return out.GetFixQuality() > 0;
+    return out.HasFix();
 }
 
 bool CGpsReceiver::GetGsv(CGsvSentence& out) {

@@ -31,6 +31,22 @@ double Number(std::string_view field) {
     return n ? n->value : 0;
 }
 
+// A field of whole digits within [low, high]; an empty field is `empty`.
+// Anything else (a sign, a fraction, letters, a value out of its range) is
+// no reading of the field.
+std::optional<uint32_t> Ranged(std::string_view field, uint32_t low, uint32_t high,
+                               std::optional<uint32_t> empty) {
+    if (field.empty()) return empty;
+    if (field.size() > 9 || !std::all_of(field.begin(), field.end(), [](char c) {
+            return std::isdigit(static_cast<unsigned char>(c)) != 0;
+        }))
+        return std::nullopt;
+    uint32_t value = 0;
+    for (char c : field) value = value * 10 + static_cast<uint32_t>(c - '0');
+    if (value < low || value > high) return std::nullopt;
+    return value;
+}
+
 // A count or angle field; out-of-range text gives 0 or the largest count.
 uint32_t Unsigned(std::string_view field) {
     const double v = Number(field);
@@ -116,7 +132,12 @@ CGeoCoordinate ParseNmeaCoordinate(std::string_view value, std::string_view hemi
     const double minutes = Number(value.substr(split));
     c.degrees = whole + minutes / kMinutesPerDegree;
     c.hemisphere = hemisphere.empty() ? 0 : hemisphere[0];
-    if (!(whole >= 0) || !(minutes >= 0) || !(minutes < kMinutesPerDegree) ||
+    // The hemisphere is one of the two letters of the coordinate's axis.
+    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(c.hemisphere)));
+    const bool latitude = max_degrees <= kMaxLatitude;
+    const bool named = hemisphere.size() == 1 &&
+                       (latitude ? letter == 'N' || letter == 'S' : letter == 'E' || letter == 'W');
+    if (!named || !(whole >= 0) || !(minutes >= 0) || !(minutes < kMinutesPerDegree) ||
         !(c.degrees <= max_degrees))
         c.degrees = kNone;
     return c;
@@ -126,13 +147,19 @@ CGgaSentence::CGgaSentence(const std::vector<std::string_view>& f) : CNmeaSenten
     time_ = ParseNmeaTime(Field(f, 1));
     latitude_ = ParseNmeaCoordinate(Field(f, 2), Field(f, 3), kMaxLatitude);
     longitude_ = ParseNmeaCoordinate(Field(f, 4), Field(f, 5), kMaxLongitude);
-    fix_quality_ = static_cast<int>(std::min<uint32_t>(Unsigned(Field(f, 6)), INT_MAX));
+    // A quality no receiver gives is no fix.
+    fix_quality_ = static_cast<int>(Ranged(Field(f, 6), 0, kMaxFixQuality, 0).value_or(0));
     satellites_ = static_cast<int>(std::min<uint32_t>(Unsigned(Field(f, 7)), INT_MAX));
     hdop_ = Number(Field(f, 8));
     altitude_ = Height(Field(f, 9));
     geoid_ = Height(Field(f, 11));
     // A fix whose position is out of range is no fix.
-    if (std::isnan(latitude_.degrees) || std::isnan(longitude_.degrees)) fix_quality_ = 0;
+    if (std::isnan(latitude_.degrees) || std::isnan(longitude_.degrees) || std::isnan(time_))
+        fix_quality_ = 0;
+}
+
+bool CGgaSentence::HasFix() const {
+    return fix_quality_ >= kFirstFixQuality && fix_quality_ <= kLastFixQuality;
 }
 
 CGsvSentence::CGsvSentence(const std::vector<std::string_view>& f) : CNmeaSentence(kGsv) {
@@ -144,8 +171,15 @@ CGsvSentence::CGsvSentence(const std::vector<std::string_view>& f) : CNmeaSenten
     for (size_t i = kFirstSatelliteField;
          i + 1 <= data_fields && satellites_.size() < kMaxSatellites; i += kFieldsPerSatellite) {
         if (Field(f, i).empty()) continue;
-        satellites_.push_back({Unsigned(Field(f, i)), Unsigned(Field(f, i + 1)),
-                               Unsigned(Field(f, i + 2)), Unsigned(Field(f, i + 3))});
+        // A record with a field out of its range is no satellite. A
+        // receiver leaves the angles and the signal empty for a satellite
+        // it does not track.
+        const auto prn = Ranged(Field(f, i), 1, kMaxPrn, std::nullopt);
+        const auto elevation = Ranged(Field(f, i + 1), 0, kMaxElevation, 0);
+        const auto azimuth = Ranged(Field(f, i + 2), 0, kMaxAzimuth, 0);
+        const auto snr = Ranged(Field(f, i + 3), 0, kMaxSnr, 0);
+        if (!prn || !elevation || !azimuth || !snr) continue;
+        satellites_.push_back({*prn, *elevation, *azimuth, *snr});
     }
 }
 

@@ -21,6 +21,14 @@ struct CGeoCoordinate {
 inline constexpr double kMaxLatitude = 90.0;
 inline constexpr double kMaxLongitude = 180.0;
 
+// The ranges of a GGA fix quality (0 none, 1 GPS, 2 differential, 3 PPS,
+// 4 RTK, 5 float RTK, 6 estimated, 7 entered by hand, 8 simulated) and the
+// qualities that are a position the receiver found.
+inline constexpr uint32_t kMaxFixQuality = 8;
+inline constexpr int kFirstFixQuality = 1, kLastFixQuality = 6;
+// The ranges of a satellite record's fields.
+inline constexpr uint32_t kMaxPrn = 255, kMaxElevation = 90, kMaxAzimuth = 359, kMaxSnr = 99;
+
 struct CDoubleValue {
     double value = 0;
     bool valid = false;
@@ -51,6 +59,9 @@ class CGgaSentence : public CNmeaSentence {
     const CGeoCoordinate& Latitude() const { return latitude_; }
     const CGeoCoordinate& Longitude() const { return longitude_; }
     int GetFixQuality() const { return fix_quality_; }
+    // Whether the quality is a position the receiver found (not one entered
+    // by hand or simulated).
+    bool HasFix() const;
     int GetSatellitesUsed() const { return satellites_; }
     double GetHdop() const { return hdop_; }
     double GetAltitude() const { return altitude_.value; }
@@ -139,8 +150,10 @@ std::unique_ptr<CNmeaSentence> ParseNmeaSentence(std::string_view text);
 
 // Field readers (an empty or too short field gives 0). A field that is no
 // reading of a clock (hours above 23, minutes above 59, seconds of 61 or
-// more) or a coordinate beyond `max_degrees` (or with 60 minutes or more)
-// gives NaN: the sentence has no such value.
+// more) or a coordinate beyond `max_degrees` (or with 60 minutes or more, or
+// without its axis's hemisphere letter: N or S for a latitude, whose
+// `max_degrees` is kMaxLatitude, E or W for a longitude) gives NaN: the
+// sentence has no such value.
 double ParseNmeaTime(std::string_view field);
 CGeoCoordinate ParseNmeaCoordinate(std::string_view value, std::string_view hemisphere,
                                    double max_degrees = kMaxLongitude);

@@ -15,6 +15,7 @@
 #include "platform/display/signal_watcher.h"
 #include "platform/framework/system_services.h"
 #include "platform/framework/win_thread.h"
+#include "platform/fs/device_path.h"
 #include "platform/hardware/simulated_hardware.h"
 #include "platform/kernel/debug_out.h"
 #include "platform/kernel/device_root.h"
@@ -254,6 +255,11 @@ int app_main(CWinApp& app, int argc, const char* const* argv) {
     if (!root_writable()) {
         std::fprintf(stderr, "%s: the device root \"%s\" cannot be written\n", program.c_str(),
                      device_root().c_str());
+        return 1;
+    }
+    if (const auto out = own_folder_leading_out()) {
+        std::fprintf(stderr, "%s: the folder %s leads out of the device root\n", program.c_str(),
+                     out->c_str());
         return 1;
     }
     // A start the application refuses (a second instance on this root) is

@@ -62,6 +62,11 @@ bool SyncFolder(const fs::path& folder) {
 }  // namespace
 
 AtomicFile::AtomicFile(const fs::path& host_target) : target_(host_target) {
+    // Nothing is made in a folder that leads out of the device root.
+    if (folder_leading_out(target_)) {
+        detail::fail(ERROR_PATH_NOT_FOUND);
+        return;
+    }
     remove_stale_temporaries(target_);
     std::string pattern = (target_.parent_path() /
                            (TemporaryPrefix(target_) + std::to_string(::getpid()) + "-XXXXXX"))

@@ -1,5 +1,7 @@
 #include "platform/fs/device_path.h"
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -44,20 +46,48 @@ bool split_segments(std::u16string_view path, std::vector<std::u16string>& out) 
     return flush();
 }
 
-// Whether `path`, with every symbolic link of its existing part followed,
-// stays below the device root: a link that leads out of the root is as if
-// the path did not exist.
+constexpr int kMaxLinks = 40;  // as the host allows in one path
+
+// `path` with every symbolic link of its existing part followed, a link
+// that leads nowhere included (what it names takes its place, so that a
+// file made through it is judged where it would be made); nothing for a
+// link loop or a path that cannot be looked at.
+std::optional<fs::path> real_path(const fs::path& path, int links = 0) {
+    if (links > kMaxLinks) return std::nullopt;
+    std::error_code ec;
+    const fs::path real = fs::weakly_canonical(path, ec);
+    if (ec) return std::nullopt;
+    // The canonical part holds no link; the first part past it that is
+    // missing may be a link to nowhere.
+    fs::path prefix;
+    for (auto it = real.begin(); it != real.end(); ++it) {
+        prefix /= *it;
+        struct stat st {};
+        if (::stat(prefix.c_str(), &st) == 0) continue;
+        if (::lstat(prefix.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return real;
+        fs::path target = fs::read_symlink(prefix, ec);
+        if (ec) return std::nullopt;
+        if (target.is_relative()) target = prefix.parent_path() / target;
+        for (++it; it != real.end(); ++it) target /= *it;
+        return real_path(target, links + 1);
+    }
+    return real;
+}
+
+// Whether `path`, with every symbolic link of its existing part followed
+// (one that leads nowhere too), stays below the device root: a link that
+// leads out of the root is as if the path did not exist.
 bool inside_root(const fs::path& path, const fs::path& root) {
     std::error_code ec;
     const fs::path real_root = fs::weakly_canonical(root, ec);
     if (ec) return true;  // no root to compare with: nothing can lead out of it
-    const fs::path real = fs::weakly_canonical(path, ec);
-    if (ec) return false;
+    const auto real = real_path(path);
+    if (!real) return false;
     auto r = real_root.begin();
-    auto p = real.begin();
+    auto p = real->begin();
     for (; r != real_root.end(); ++r, ++p) {
         if (r->empty()) continue;  // a trailing separator of the root
-        if (p == real.end() || *p != *r) return false;
+        if (p == real->end() || *p != *r) return false;
     }
     return true;
 }
@@ -123,6 +153,33 @@ bool inside_device_root(const fs::path& host) {
 
 bool inside_folder(const fs::path& host, const fs::path& folder) {
     return inside_root(host, folder);
+}
+
+std::optional<fs::path> folder_leading_out(const fs::path& host) {
+    const fs::path root = device_root();
+    const fs::path below = host.lexically_relative(root);
+    if (below.empty() || *below.begin() == ".." || below.is_absolute()) return std::nullopt;
+    // Only a link among the folders can lead out: a path without one costs
+    // a look at each folder and no more.
+    fs::path folder = root;
+    std::vector<fs::path> linked;
+    for (auto it = below.begin(); it != below.end() && std::next(it) != below.end(); ++it) {
+        folder /= *it;
+        struct stat st {};
+        if (::lstat(folder.c_str(), &st) != 0) break;
+        if (S_ISLNK(st.st_mode)) linked.push_back(folder);
+    }
+    for (const fs::path& link : linked)
+        if (!inside_root(link, root)) return link;
+    return std::nullopt;
+}
+
+std::optional<fs::path> own_folder_leading_out() {
+    for (const char* folder : {kRunFolder, kSpoolFolder}) {
+        // A name in the folder: every folder above it is looked at.
+        if (auto out = folder_leading_out(device_root() / folder / "-")) return out;
+    }
+    return std::nullopt;
 }
 
 }  // namespace plat

@@ -26,5 +26,14 @@ bool inside_device_root(const std::filesystem::path& host);
 // The same below any host folder (the device root a part of the simulated
 // world was made for).
 bool inside_folder(const std::filesystem::path& host, const std::filesystem::path& folder);
+// The first folder of a host path below the device root (the root's own
+// folders, never the root itself nor the path's last name) that is a link
+// leading out of the root, a link that leads nowhere or loops included;
+// nothing when every folder stays inside or the path is not below the root.
+std::optional<std::filesystem::path> folder_leading_out(const std::filesystem::path& host);
+
+// The first of the programs' own folders of the device root (run/, spool/)
+// that leads out of it: what the programs make there would be made outside.
+std::optional<std::filesystem::path> own_folder_leading_out();
 
 }  // namespace plat

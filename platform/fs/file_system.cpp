@@ -101,6 +101,12 @@ bool file_exists(std::u16string_view path) {
     return file_attributes(path) != INVALID_FILE_ATTRIBUTES;
 }
 
+bool entry_exists(std::u16string_view path) {
+    const auto host = host_entry_path(path);
+    struct stat st {};
+    return host && ::lstat(host->c_str(), &st) == 0;
+}
+
 std::optional<FileTime> last_write_time(std::u16string_view path) {
     struct stat st {};
     if (!existing(path, &st)) return std::nullopt;

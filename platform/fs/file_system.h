@@ -29,6 +29,10 @@ uint32_t file_attributes(std::u16string_view path);
 // Only the read-only bit can be changed on the host.
 bool set_file_attributes(std::u16string_view path, uint32_t attributes);
 bool file_exists(std::u16string_view path);
+// Whether anything stands at the path's name, as the name itself: a link
+// counts whether it leads anywhere or not (a free name for a new file is one
+// where nothing stands).
+bool entry_exists(std::u16string_view path);
 std::optional<FileTime> last_write_time(std::u16string_view path);
 bool set_last_write_time(std::u16string_view path, FileTime time);
 

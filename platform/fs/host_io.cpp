@@ -8,6 +8,7 @@
 
 #include <cerrno>
 
+#include "platform/fs/device_path.h"
 #include "platform/kernel/errors.h"
 #include "platform/kernel/last_error.h"
 
@@ -49,6 +50,10 @@ uint32_t error_from_errno(int err) {
             return ERROR_BUSY;
         case ENOEXEC:
             return ERROR_BAD_EXE_FORMAT;
+        case EXDEV:  // a folder of the path leads out of the device root
+            return ERROR_PATH_NOT_FOUND;
+        case ELOOP:  // a link where a file was to be made, or a link loop
+            return ERROR_ACCESS_DENIED;
         default:
             return ERROR_GEN_FAILURE;
     }
@@ -70,6 +75,13 @@ uint32_t missing_entry_error(const std::filesystem::path& host) {
 }
 
 int open_regular_file(int folder_fd, const char* path, int flags, mode_t mode) {
+    // An open that may make, empty or lengthen a file never does so through
+    // a link at its name, wherever (or nowhere) the link leads.
+    if (flags & (O_CREAT | O_TRUNC | O_APPEND)) flags |= O_NOFOLLOW;
+    if (folder_fd == AT_FDCWD && path[0] == '/' && folder_leading_out(path)) {
+        errno = EXDEV;
+        return -1;
+    }
     const int fd = ::openat(folder_fd, path, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
     if (fd < 0) {
         // A pipe opened for writing with no reader.

@@ -25,8 +25,10 @@ uint32_t missing_entry_error(const std::filesystem::path& host);
 // A folder fails with EISDIR, any other entry that is not a regular file
 // with EACCES. The file handed back keeps O_NONBLOCK, which a regular file's
 // reads and writes do not heed: they complete as in blocking mode, and no
-// further call per file is spent on clearing it. -1 with errno set on
-// failure.
+// further call per file is spent on clearing it. An open that may make,
+// empty or lengthen the file (O_CREAT, O_TRUNC, O_APPEND) refuses a link at
+// the name (ELOOP), and a host path below the device root whose folders
+// lead out of it is refused (EXDEV). -1 with errno set on failure.
 int open_regular_file(int folder_fd, const char* path, int flags, mode_t mode = 0644);
 
 // Writes all of `data`, retrying short writes; false with the last error and

@@ -58,6 +58,8 @@ std::string WholeFile::problem() const {
         case Status::Unreadable:
             return std::string("cannot be read (") + std::strerror(error) + ")";
         case Status::OutsideRoot:
+            if (!folder.empty())
+                return "is in " + folder + ", a folder that leads out of the device root";
             return "leads out of the device root";
     }
     return {};
@@ -109,6 +111,11 @@ namespace detail {
 
 WholeFile whole_file_refused(const std::filesystem::path& host, int err, uint64_t max_bytes) {
     if (err == ENOENT) return refused(WholeFile::Status::Missing, max_bytes);
+    if (err == EXDEV) {
+        WholeFile out = refused(WholeFile::Status::OutsideRoot, max_bytes);
+        if (const auto folder = folder_leading_out(host)) out.folder = folder->string();
+        return out;
+    }
     WholeFile out = refused(WholeFile::Status::Unreadable, max_bytes);
     out.error = err;
     if (err == EACCES || err == EISDIR) {
@@ -170,7 +177,13 @@ WholeFile outside_root(uint64_t max_bytes) {
 WholeFile read_whole_host_file_in(const std::filesystem::path& root,
                                   const std::filesystem::path& host, uint64_t max_bytes) {
     const int fd = detail::open_regular_file(AT_FDCWD, host.c_str(), O_RDONLY);
-    if (fd < 0) return detail::whole_file_refused(host, errno, max_bytes);
+    if (fd < 0) {
+        const int err = errno;
+        // A link that leads nowhere is refused as one that leads out would
+        // be, when that nowhere lies outside.
+        if (err == ENOENT && !inside_folder(host, root)) return detail::outside_root(max_bytes);
+        return detail::whole_file_refused(host, err, max_bytes);
+    }
     WholeFile out = detail::opened_inside(fd, root) ? detail::read_open_file(fd, max_bytes)
                                                     : detail::outside_root(max_bytes);
     ::close(fd);
@@ -192,7 +205,8 @@ OwnFile open_own_file(const std::filesystem::path& host, bool append) {
     if (out.fd >= 0) return out;
     const int err = errno;
     struct stat st {};
-    if (err == ELOOP || (::lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode))) {
+    if (err != EXDEV &&
+        (err == ELOOP || (::lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode)))) {
         out.problem = "is a link, not a file";
         return out;
     }

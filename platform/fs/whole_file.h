@@ -26,6 +26,9 @@ struct WholeFile {
     uint64_t size = 0;   // the size found, when too large
     uint64_t limit = 0;  // the limit it was read with
     std::string kind;    // what stands there instead of a file
+    // The folder of the path that leads out of the device root, when that
+    // is why a file is OutsideRoot (else the file's own name leads out).
+    std::string folder;
 
     explicit operator bool() const { return status == Status::Read; }
     bool missing() const { return status == Status::Missing; }

@@ -180,7 +180,7 @@ int64_t clock_offset() {
             int64_t value = 0;
             if (std::from_chars(begin, end, value).ec == std::errc{}) kept.ms = value;
         } else if (!file.missing() && chosen) {
-            refused = (root / "run" / "clock-offset").string() + " " + file.problem();
+            refused = (root / kRunFolder / "clock-offset").string() + " " + file.problem();
         }
         ms = kept.ms;
     }
@@ -264,11 +264,11 @@ bool store_clock(time_t wanted, uint16_t milliseconds) {
         kept.ms = offset;
     }
     std::error_code ec;
-    std::filesystem::create_directories(device_root() / "run", ec);
+    std::filesystem::create_directories(device_root() / kRunFolder, ec);
     // Kept for this process at least when the file cannot be saved.
     if (!atomic_save(kOffsetFile, std::to_string(offset) + "\n"))
         debug_printf("Clock: %s cannot be saved\n",
-                     (device_root() / "run" / "clock-offset").string().c_str());
+                     (device_root() / kRunFolder / "clock-offset").string().c_str());
     return true;
 }
 

@@ -9,6 +9,10 @@ namespace plat {
 // CELVANE_ROOT environment variable, else "build/device".
 std::filesystem::path device_root();
 inline constexpr const char* kDeviceRootVariable = "CELVANE_ROOT";
+// The folders of the device root the programs keep their own files in: the
+// run-time locks and the clock's offset, and the print jobs.
+inline constexpr const char* kRunFolder = "run";
+inline constexpr const char* kSpoolFolder = "spool";
 void set_device_root(const std::filesystem::path& root);
 // Whether the program chose its root (set_device_root, or CELVANE_ROOT),
 // rather than device_root() answering the default before the choice.

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/fs/device_path.h"
 #include "platform/fs/whole_file.h"
 #include "platform/kernel/device_root.h"
 
@@ -28,10 +29,17 @@ std::string file_name_for(std::string_view name) {
 }  // namespace
 
 ProcessLock::ProcessLock(std::string_view name) {
-    const auto dir = device_root() / "run";
+    const auto dir = device_root() / kRunFolder;
+    const auto path = dir / file_name_for(name);
+    // A folder that leads out of the root would lock elsewhere (two roots
+    // sharing one lock), and nothing is made there.
+    if (const auto out = folder_leading_out(path)) {
+        refused_ = path.string() + " is in " + out->string() +
+                   ", a folder that leads out of the device root";
+        return;
+    }
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
-    const auto path = dir / file_name_for(name);
     OwnFile file = open_own_file(path, false);
     if (!file) {
         // Something that is no lock file stands at its name: the lock

@@ -1,14 +1,19 @@
 #include "platform/module/library.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <utility>
 #include <vector>
 
 #include "platform/fs/device_path.h"
+#include "platform/fs/host_io.h"
+#include "platform/kernel/debug_out.h"
 #include "platform/kernel/errors.h"
 #include "platform/kernel/last_error.h"
+#include "platform/module/library_file.h"
 #include "platform/process/process.h"
 #include "platform/text/utf.h"
 
@@ -30,6 +35,20 @@ std::u16string program_folder() {
     std::u16string path = program_path();
     size_t cut = path.find_last_of(u'\\');
     return cut == std::u16string::npos ? std::u16string(u"\\") : path.substr(0, cut + 1);
+}
+
+// Whether the file at `host` holds what its headers promise, looked at
+// before the loader maps it: a file cut short, empty, foreign or of random
+// bytes is said in one line and not mapped (a page the loader touches past
+// a file's end would end the program with a signal).
+bool holds_a_library(const fs::path& host) {
+    const int fd = detail::open_regular_file(AT_FDCWD, host.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    const std::string problem = detail::library_file_problem(fd);
+    ::close(fd);
+    if (problem.empty()) return true;
+    debug_printf("Library: %s %s; not loaded\n", host.c_str(), problem.c_str());
+    return false;
 }
 
 }  // namespace
@@ -74,12 +93,17 @@ Library Library::load(std::u16string_view name) {
             auto host = host_path(folder + spelling);
             std::error_code ec;
             if (!host || !fs::is_regular_file(*host, ec)) continue;
+            // There, but not a library we can load.
+            error = ERROR_BAD_EXE_FORMAT;
+            if (!holds_a_library(*host)) continue;
             if (void* handle = ::dlopen(host->c_str(), RTLD_NOW | RTLD_LOCAL)) {
                 Library library;
                 library.handle_ = handle;
                 return library;
             }
-            error = ERROR_BAD_EXE_FORMAT;  // there, but not a library we can load
+            const char* why = ::dlerror();
+            debug_printf("Library: %s cannot be loaded (%s)\n", host->c_str(),
+                         why ? why : "no reason given");
         }
     }
     set_last_error(error);

@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 
+#include "platform/fs/device_path.h"
 #include "platform/fs/host_io.h"
 #include "platform/kernel/debug_out.h"
 #include "platform/kernel/device_root.h"
@@ -84,8 +85,12 @@ int open_spool_file(const std::string& stem, Port& port) {
         std::snprintf(name, sizeof name, "%s-%04d.prn", stem.c_str(), n);
         const fs::path final_path = folder / name;
         const fs::path part_path = folder / (std::string(".") + name + ".part");
-        if (fs::exists(final_path, ec)) continue;
-        const int fd = ::open(part_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        // Whatever stands at the name, a link to nowhere too, keeps it.
+        if (fs::exists(fs::symlink_status(final_path, ec))) continue;
+        // Through the one open of the device root's files: a spool folder
+        // that leads out of the root is refused (EXDEV).
+        const int fd = plat::detail::open_regular_file(AT_FDCWD, part_path.c_str(),
+                                                       O_WRONLY | O_CREAT | O_EXCL);
         if (fd < 0) {
             if (errno == EEXIST) continue;
             return -1;
@@ -103,14 +108,23 @@ int open_spool_file(const std::string& stem, Port& port) {
 // with no reader fails at once (ENXIO) rather than waiting for one.
 int open_target(const std::string& target, Port& port) {
     fs::path path(target);
-    if (!path.is_absolute()) {
+    const bool in_root = !path.is_absolute();
+    if (in_root) {
         if (!inside_root(path)) {
             errno = EINVAL;
             return -1;
         }
         path = plat::device_root() / path;
+        // A target in the root is made there only: never through a link at
+        // its name nor in a folder that leads out of the root.
+        if (plat::folder_leading_out(path)) {
+            errno = EXDEV;
+            return -1;
+        }
     }
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
+    const int fd =
+        ::open(path.c_str(),
+               O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | (in_root ? O_NOFOLLOW : 0), 0644);
     if (fd < 0) return -1;
     struct stat st {};
     port.regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
@@ -150,7 +164,9 @@ int32_t PrinterOpen(const char16_t* port_name) {
                                    : open_target(plat::to_utf8(host_device), *port);
     if (port->fd < 0) {
         const int err = errno;
-        plat::debug_printf("PrinterOpen: %s: %s\n", stem.c_str(), std::strerror(err));
+        plat::debug_printf("PrinterOpen: %s: %s\n", stem.c_str(),
+                           err == EXDEV ? "a folder of its path leads out of the device root"
+                                        : std::strerror(err));
         plat::set_last_error(err == ENXIO ? plat::ERROR_DEVICE_NOT_CONNECTED
                                           : plat::detail::error_from_errno(err));
         return kInvalidPrinterHandle;

@@ -18,6 +18,8 @@
 // program with a signal.
 #include <cstdint>
 
+#include "platform/kernel/device_root.h"  // kSpoolFolder, the folder of spooled jobs
+
 extern "C" {
 
 inline constexpr int32_t kInvalidPrinterHandle = -1;
@@ -34,8 +36,3 @@ void PrinterClose(int32_t handle);
 uint32_t GetPrinterInfo(int32_t handle, uint32_t info_class, void* value, uint32_t length);
 
 }  // extern "C"
-
-namespace plat {
-// The device-root folder of spooled jobs.
-inline constexpr const char* kSpoolFolder = "spool";
-}  // namespace plat

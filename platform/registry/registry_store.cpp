@@ -54,14 +54,14 @@ class WriterLock {
   public:
     explicit WriterLock(const fs::path& root) {
         std::error_code ec;
-        fs::create_directories(root / "run", ec);
-        const fs::path path = root / "run" / "registry.lock";
+        fs::create_directories(root / kRunFolder, ec);
+        const fs::path path = root / kRunFolder / "registry.lock";
         OwnFile file = open_own_file(path, false);
         fd_ = file.fd;
         if (fd_ >= 0) {
             while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
             }
-        } else if (::access((root / "run").c_str(), W_OK) == 0) {
+        } else if (::access((root / kRunFolder).c_str(), W_OK) == 0) {
             // In a root that cannot be written the save fails too and says
             // so itself: only a lock that stands in the way is said here.
             debug_printf("Registry: the lock %s %s; saved without it\n", path.c_str(),

@@ -47,7 +47,7 @@ std::unique_ptr<CGgaSentence> UsableFix(std::string_view text) {
     std::unique_ptr<CNmeaSentence> sentence = ParseNmeaSentence(text);
     if (!sentence || sentence->GetKind() != CNmeaSentence::kGga) return nullptr;
     auto* gga = static_cast<CGgaSentence*>(sentence.get());
-    if (gga->GetFixQuality() < 1) return nullptr;
+    if (!gga->HasFix()) return nullptr;
     sentence.release();
     return std::unique_ptr<CGgaSentence>(gga);
 }

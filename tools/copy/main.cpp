@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/display/options.h"
+#include "platform/fs/device_path.h"
 #include "platform/hardware/simulated_hardware.h"
 #include "tools/copy/qxcopy.h"
 
@@ -31,6 +32,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     plat::apply_display_options(*options);
+    if (const auto out = plat::own_folder_leading_out()) {
+        std::fprintf(stderr, "QXCopy: the folder %s leads out of the device root\n", out->c_str());
+        return 2;
+    }
     // A file size limit makes a write fail rather than end the program.
     std::signal(SIGXFSZ, SIG_IGN);
     plat::hardware::SimulatedHardware hardware = plat::hardware::SimulatedHardware::power_on();

@@ -153,6 +153,10 @@ bool CountReset() {
         std::array<std::byte, sizeof(count)> word{};
         std::memcpy(word.data(), &count, sizeof(count));
         created.write(word);
+    } else {
+        // A link or anything but a file at its name is never written through.
+        plat::debug_printf("QXCopy: the start counter %s cannot be made (error %u)\r\n",
+                           plat::to_utf8(kCounterFile).c_str(), plat::get_last_error());
     }
     plat::debug_output("Cold reset\r\n");
     return true;

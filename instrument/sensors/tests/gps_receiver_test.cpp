@@ -369,7 +369,7 @@ TEST(GpsFramer, FixTextIsTheSentenceWithoutItsLineEndAndAgesOut) {
 // ------------------------------------------------------------------ fields
 
 TEST(NmeaFields, CoordinatesTimesAndShortFields) {
-    const CGeoCoordinate south = ParseNmeaCoordinate("4807.038", "S");
+    const CGeoCoordinate south = ParseNmeaCoordinate("4807.038", "S", kMaxLatitude);
     EXPECT_NEAR(south.Signed(), -48.1173, 1e-4);
     EXPECT_NEAR(ParseNmeaCoordinate("01131.000", "w").Signed(), -(11 + 31.0 / 60), 1e-12);
     for (const char* shortField : {"", "7"}) {
@@ -425,6 +425,82 @@ TEST(NmeaFields, ValuesOutOfTheirRangeAreNone) {
         {"$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,011399,003.1,W*00", "12:35:19.00"},
     };
     for (const Case& c : cases) EXPECT_EQ(rmc(c.sentence).FormatDateTime(), c.shown) << c.sentence;
+}
+
+// Every field is held to its range: a hemisphere letter not of its axis, a
+// fix quality no receiver gives (or one not found by the receiver), and a
+// satellite number, angle or signal out of range give no position, no fix
+// or no satellite; the sentences' other records still count.
+TEST(NmeaFields, HemispheresFixQualitiesAndSatelliteFieldsOutOfRangeAreNone) {
+    struct GgaCase {
+        const char* what;
+        std::string body;  // without its checksum
+        bool fix;
+    };
+    const GgaCase ggas[] = {
+        {"N and E", "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", true},
+        {"s and w", "$GPGGA,123519,4807.038,s,01131.000,w,2,08,0.9,545.4,M,46.9,M,,", true},
+        {"X and Q", "$GPGGA,123519,4807.038,X,01131.000,Q,1,08,0.9,545.4,M,46.9,M,,", false},
+        {"E as a latitude's", "$GPGGA,123519,4807.038,E,01131.000,E,1,08,0.9,545.4,M,,M,,", false},
+        {"N as a longitude's", "$GPGGA,123519,4807.038,N,01131.000,N,1,08,0.9,545.4,M,,M,,", false},
+        {"no hemisphere", "$GPGGA,123519,4807.038,,01131.000,E,1,08,0.9,545.4,M,,M,,", false},
+        {"two letters", "$GPGGA,123519,4807.038,NN,01131.000,E,1,08,0.9,545.4,M,,M,,", false},
+        {"estimated", "$GPGGA,123519,4807.038,N,01131.000,E,6,08,0.9,545.4,M,46.9,M,,", true},
+        {"entered by hand", "$GPGGA,123519,4807.038,N,01131.000,E,7,08,0.9,545.4,M,,M,,", false},
+        {"simulated", "$GPGGA,123519,4807.038,N,01131.000,E,8,08,0.9,545.4,M,,M,,", false},
+        {"quality 9", "$GPGGA,123519,4807.038,N,01131.000,E,9,08,0.9,545.4,M,,M,,", false},
+        {"quality 4294967297", "$GPGGA,123519,4807.038,N,01131.000,E,4294967297,08,0.9,1,M,,M,,",
+         false},
+        {"quality 1.5", "$GPGGA,123519,4807.038,N,01131.000,E,1.5,08,0.9,545.4,M,,M,,", false},
+    };
+    for (const GgaCase& c : ggas) {
+        SCOPED_TRACE(c.what);
+        CGpsReceiver gps(nullptr);
+        for (char ch : Sum(c.body) + "\r\n") gps.OnChar(uint8_t(ch));
+        ASSERT_EQ(gps.GetCounters().good, 1u);
+        CGgaSentence fix;
+        EXPECT_EQ(gps.GetGga(fix), c.fix);
+        EXPECT_EQ(gps.HasValidFix(), c.fix);
+        EXPECT_LE(fix.GetFixQuality(), 8);
+        if (c.fix) {
+            EXPECT_NEAR(std::fabs(fix.GetLatitude()), 48 + 7.038 / 60, 1e-9);
+        }
+    }
+    // A position with a foreign hemisphere is none, in an RMC record too.
+    const CRmcSentence rmc(
+        SplitNmeaFields("$GPRMC,123519,A,4807.038,X,01131.000,Q,022.4,084.4,230394,003.1,W*00"));
+    EXPECT_TRUE(std::isnan(rmc.GetLatitude()));
+    EXPECT_TRUE(std::isnan(rmc.GetLongitude()));
+
+    // One message of four records: only the records within range stay.
+    struct SatelliteCase {
+        const char* record;  // PRN, elevation, azimuth, SNR
+        bool kept;
+    };
+    const SatelliteCase satellites[] = {
+        {"01,40,083,46", true},  {"32,90,359,99", true},    {"07,,,", true},
+        {"00,40,083,46", false}, {"05,999,999,46", false},  {"05,91,083,46", false},
+        {"05,40,360,46", false}, {"05,40,083,100", false},  {"05,40,083,4294967295", false},
+        {"05,-5,083,46", false}, {"05,40.5,083,46", false}, {"256,40,083,46", false},
+        {"X1,40,083,46", false},
+    };
+    for (const SatelliteCase& c : satellites) {
+        SCOPED_TRACE(c.record);
+        const std::string body = std::string("$GPGSV,1,1,02,") + c.record + ",12,10,200,30";
+        CGpsReceiver gps(nullptr);
+        for (char ch : Sum(body) + "\r\n") gps.OnChar(uint8_t(ch));
+        CGsvSentence set;
+        ASSERT_TRUE(gps.GetGsv(set));
+        ASSERT_EQ(set.GetSatelliteCount(), c.kept ? 2 : 1);
+        const SatelliteRecord& last = set.Satellites().back();
+        EXPECT_EQ(last, (SatelliteRecord{12, 10, 200, 30}));
+        for (const SatelliteRecord& s : set.Satellites()) {
+            EXPECT_GE(s.prn, 1u);
+            EXPECT_LE(s.elevation, 90u);
+            EXPECT_LE(s.azimuth, 359u);
+            EXPECT_LE(s.snr, 99u);
+        }
+    }
 }
 
 TEST(GsvSets, ASetCompletesOnlyInOrderFromMessageOne) {

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 #include "platform/fs/tests/test_support.h"
 #include "platform/kernel/errors.h"
@@ -68,6 +70,45 @@ TEST_F(Libraries, AFileThatFailsToLoadDoesNotHideALaterOne) {
     install(root_.path() / "FlashFX Disk" / "System" / "Lib.dll");
     std::ofstream(root_.path() / "Windows" / "Lib.dll") << "not a library";
     EXPECT_TRUE(Library::load(u"Lib.dll"));
+}
+
+// A file at a library's name whose headers promise more than it holds, or
+// that is no library of this host, is refused before it is mapped: the
+// load fails with ERROR_BAD_EXE_FORMAT and the process goes on.
+TEST_F(Libraries, AFileThatHoldsLessThanItsHeadersPromiseIsRefusedBeforeItIsMapped) {
+    std::ifstream in(fixture(), std::ios::binary);
+    const std::string whole{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_GT(whole.size(), 4096u);
+    // The same library for another machine.
+    std::string foreign = whole;
+    foreign[18] = 0x28;  // e_machine: ARM
+    foreign[19] = 0;
+    std::string random(whole.size(), '\0');
+    uint32_t seed = 12345;
+    for (char& c : random) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
+    std::string random_elf = random;
+    random_elf.replace(0, 64, whole.substr(0, 64));  // a true header over random bytes
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"Half.dll", whole.substr(0, whole.size() / 2)},
+        {"Headers.dll", whole.substr(0, 64)},
+        {"AllButOne.dll", whole.substr(0, whole.size() - 1)},
+        {"Empty.dll", ""},
+        {"Foreign.dll", foreign},
+        {"Random.dll", random},
+        {"RandomElf.dll", random_elf},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(root_.path() / "Windows" / c.name, std::ios::binary) << c.bytes;
+        set_last_error(0);
+        EXPECT_FALSE(Library::load(std::string_view(c.name))) << c.name;
+        EXPECT_EQ(get_last_error(), ERROR_BAD_EXE_FORMAT) << c.name;
+    }
+    // The whole file still loads.
+    std::ofstream(root_.path() / "Windows" / "Whole.dll", std::ios::binary) << whole;
+    EXPECT_TRUE(Library::load(u"Whole.dll"));
 }
 
 }  // namespace

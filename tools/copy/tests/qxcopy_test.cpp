@@ -174,6 +174,39 @@ TEST_F(QxCopyRun, LinksOutOfTheRootAreRefused) {
     fs::remove_all(outside);
 }
 
+// The files QXCopy makes in the root are made there or not at all: a link
+// at the counter's name (to nowhere outside, or to an outside file) and a
+// run/ folder that leads out leave the outside as it was.
+TEST_F(QxCopyRun, NothingIsMadeOutsideThroughALinkAtAFileOrAFolder) {
+    const fs::path outside = root_.path().string() + "-made-outside";
+    fs::create_directories(outside / "run");
+    write(outside / "kept.log", "kept");
+    fs::create_symlink(outside / "counter.log", root_.path() / "Temp" / "qxinit.log");
+    script("<a.bmp> <\\Temp\\copied\\>\n");
+    write(copy_ / "a.bmp", "A");
+    const std::string said = run();
+    EXPECT_FALSE(fs::exists(fs::symlink_status(outside / "counter.log"))) << said;
+    EXPECT_NE(said.find("the start counter \\Temp\\qxinit.log cannot be made"), std::string::npos)
+        << said;
+    // An existing outside file at the counter's name is not written either.
+    fs::remove(root_.path() / "Temp" / "qxinit.log");
+    fs::create_symlink(outside / "kept.log", root_.path() / "Temp" / "qxinit.log");
+    run();
+    EXPECT_EQ(slurp(outside / "kept.log"), "kept");
+    // A run/ folder that leads out: refused in one line, no lock made there.
+    fs::remove_all(root_.path() / "run");
+    fs::create_symlink(outside / "run", root_.path() / "run");
+    const fs::path err = root_.path() / "stderr.txt";
+    const std::string cmd = "'" + (startup_ / "QXCopy.exe").string() + "' --root '" +
+                            root_.path().string() + "' 2>'" + err.string() + "' >/dev/null";
+    const int status = std::system(cmd.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << slurp(err);
+    EXPECT_EQ(slurp(err), "QXCopy: the folder " + (root_.path() / "run").string() +
+                              " leads out of the device root\n");
+    EXPECT_TRUE(fs::is_empty(outside / "run"));
+    fs::remove_all(outside);
+}
+
 TEST_F(QxCopyRun, StartWithoutWaiting) {
     write(root_.path() / "Temp" / "hold", "");
     script("<\\Windows\\helper.exe started> -x -e\n");
