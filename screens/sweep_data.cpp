@@ -542,8 +542,9 @@ int32_t CMeasurementBase::ColumnOn(const CGraphWidget::PixelScale* scale, double
     if (scale) {
         x = scale->X(frequency, start, span);
     } else if (span > 0) {
-        const double v = (frequency - start) / span * kDisplayColumns + 0.5;
-        x = v > 0 ? static_cast<int>(std::min(v, double{kDisplayColumns})) : 0;
+        // The axis's ends on the first and last columns, as the graph puts them.
+        const double v = (frequency - start) / span * (kDisplayColumns - 1) + 0.5;
+        x = v > 0 ? static_cast<int>(std::min(v, double{kDisplayColumns - 1})) : 0;
     }
     // The graph answers up to its layout's right edge, the frame beyond the
     // plot's last column: 705 columns in the panel, 800 on the full screen.

@@ -100,17 +100,19 @@ TEST_F(GraphPanelTest, CreatesTheGraphInThePaneAndAHiddenTooltip) {
     EXPECT_EQ(graph().GetLevelLabel(9), u"+10.0");
 }
 
+// The axis's start stands on the frame's left line, column 0, and its stop on
+// the right line, the plot's last column (704 in the panel).
 TEST_F(GraphPanelTest, ValueToXKeepsInsideThePlot) {
     const struct {
         double v, start, span;
         int x;
     } cases[] = {
         {5, 0, 0, 0},       {5, 0, -3, 0},       {0, 0, 705, 0},   {352.4, 0, 705, 352},
-        {705, 0, 705, 705}, {5000, 0, 705, 705}, {-10, 0, 705, 0}, {std::nan(""), 0, 705, 0},
-        {200, 0, 401, 352}};
+        {705, 0, 705, 704}, {5000, 0, 705, 704}, {-10, 0, 705, 0}, {std::nan(""), 0, 705, 0},
+        {200, 0, 400, 352}};
     for (const auto& c : cases)
         EXPECT_EQ(panel->ValueToX(c.v, c.start, c.span), c.x) << c.v << " " << c.span;
-    // With 401 points x advances by 705/401.
+    // With 401 points (0..400) x advances by 704/400.
     EXPECT_EQ(panel->ValueToX(1, 0, 400) - panel->ValueToX(0, 0, 400), 2);
 }
 
