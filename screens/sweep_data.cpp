@@ -75,8 +75,13 @@ CMeasurementBase::SweepAxis CMeasurementBase::SetupAxis() const {
     const int axisKind = graphPanel && graphPanel->GetGraph() ? graphPanel->GetXAxisKind() : 0;
     const auto* vna = dynamic_cast<const CVNAMeasSetup*>(setup_);
     if (vna && axisKind == kAxisDistance) {
-        axis.start = SaturatingCast<uint64_t>(static_cast<double>(vna->GetDtfStartRaw()) * 1000.0);
-        axis.stop = SaturatingCast<uint64_t>(static_cast<double>(vna->GetDtfStopRaw()) * 1000.0);
+        // The nearest millimetre: a stop of 28.678 m is kept as 28678 mm,
+        // which its float holds a little under.
+        const auto mm = [](float metres) {
+            return SaturatingCast<uint64_t>(std::round(static_cast<double>(metres) * 1000.0));
+        };
+        axis.start = mm(vna->GetDtfStartRaw());
+        axis.stop = mm(vna->GetDtfStopRaw());
     } else if (axisKind == kAxisTime) {
         axis.start = 0;
         axis.stop = static_cast<uint64_t>(std::max(setup_->GetZeroSpanTime(), 0));

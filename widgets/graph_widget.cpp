@@ -403,12 +403,24 @@ plat::Rect CGraphWidget::GetMarkerLineRect(int i) const {
 void CGraphWidget::SetBottomLabel(int i) {
     Guard g(mutex_);
     if (layout_ != kScreenLayout || i < 0 || i > 2) return;
-    // The three read with one resolution, the finest that shows each whole,
-    // so that close values are told apart as the readout row tells them.
-    const uint64_t f[3] = {data_.startFrequency, data_.centerFrequency, data_.stopFrequency};
-    const std::vector<std::vector<core::Text>> forms = FrequencyRowForms(f, true);
     bottomLabels_[static_cast<size_t>(i)].SetText(LoadResString(kBottomIds[i]) + u" " +
-                                                  forms.front()[static_cast<size_t>(i)]);
+                                                  AxisText(i));
+}
+
+// The start, centre or stop of the x axis in force, in its own unit: the
+// distance axis keeps its ends in millimetres and reads as the readout row
+// reads it, the time axis in milliseconds. Frequencies read with one
+// resolution, the finest that shows each whole, so that close values are
+// told apart as the readout row tells them.
+core::Text CGraphWidget::AxisText(int i) const {
+    const uint64_t v[3] = {data_.startFrequency, data_.centerFrequency, data_.stopFrequency};
+    const size_t k = static_cast<size_t>(i);
+    if (xAxisKind_ == kDistanceAxis) {
+        const double mm = i == 1 ? (double(v[0]) + double(v[2])) * 0.5 : double(v[k]);
+        return FormatDistance(mm, distanceInMetres_, false, true);
+    }
+    if (xAxisKind_ == kTimeAxis) return FormatMsAsSeconds(v[k], false, true);
+    return FrequencyRowForms(v, true).front()[k];
 }
 
 core::Text CGraphWidget::GetBottomLabel(int i) const {

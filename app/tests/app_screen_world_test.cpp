@@ -22,11 +22,13 @@
 
 #include "app/celvane_app.h"
 #include "app/tests/road_pair.h"
+#include "core/res_string.h"
 #include "platform/text/utf.h"
 #include "screens/measurement_base.h"
 #include "widgets/color_scheme.h"
 #include "widgets/graph_panel.h"
 #include "widgets/graph_widget.h"
+#include "widgets/readout_panel.h"
 
 namespace fs = std::filesystem;
 using road_pair::kEnglish;
@@ -112,7 +114,7 @@ struct DtfSweep {
     int points;
 };
 constexpr DtfSweep kDtfSweep{325e6, 1600e6, 705};
-constexpr double kDtfStart = 0.1, kDtfStop = 35.3;
+constexpr double kDtfStart = 0.1, kDtfStop = 35.3, kFoot = 0.3048;
 
 std::vector<World> Worlds() {
     const std::string centre = "shift+F1 F3 9 4 0 F3 F4 2 0 F3";
@@ -180,7 +182,12 @@ std::vector<World> Worlds() {
            "shift+F5 F2 shift+F1 F2 1 6 0 0 F3 shift+F4 F1 F2 F3 3 5 POINT 3 RETURN", kPanel,
            kDtfStart, kDtfStop, false, 28, false, false, true},
           {"distance to fault on the full screen", full, kFullScreen, kDtfStart, kDtfStop, false,
-           28, false, false, true}},
+           28, false, false, true},
+          // The same distances in feet: the axis and its labels in feet.
+          {"distance to fault in feet", "ESCAPE shift+F4 F4", kPanel, kDtfStart / kFoot,
+           kDtfStop / kFoot, false, 28, false},
+          {"distance to fault in feet on the full screen", full, kFullScreen, kDtfStart / kFoot,
+           kDtfStop / kFoot, false, 28, false}},
          {},
          "s11"},
     };
@@ -211,6 +218,35 @@ std::optional<double> FrequencyIn(const std::string& text) {
     return std::stod(m[1]) * scale;
 }
 
+// The full screen's bottom labels name the axis's start, centre and stop as
+// the readout row names them: each label is the row's cell of the same
+// name, its name and value, in the value's own unit and digits.
+void ExpectBottomLabelsReadTheRow(const DrawnTexts& graph, const CReadoutPanel* panel,
+                                  const std::string& look) {
+    static constexpr uint32_t kNames[3] = {229, 214, 230};  // start, centre, stop
+    std::vector<core::Text> bottom;
+    for (const DrawnText& t : graph)
+        if (t.where == "bottom label") bottom.push_back(t.text);
+    ASSERT_EQ(bottom.size(), 3u) << look << ": the full screen draws no bottom labels";
+    ASSERT_NE(panel, nullptr);
+    DrawnTexts rows;
+    panel->CollectTexts(rows);
+    for (size_t i = 0; i < 3; ++i) {
+        const core::Text name = LoadResString(kNames[i]);
+        std::optional<core::Text> value;
+        for (size_t k = 0; k + 1 < rows.size() && !value; ++k) {
+            const std::string& where = rows[k].where;
+            if (where.size() > 6 && where.compare(where.size() - 6, 6, " label") == 0 &&
+                rows[k].text == name &&
+                rows[k + 1].where == where.substr(0, where.size() - 5) + "value")
+                value = rows[k + 1].text;
+        }
+        ASSERT_TRUE(value) << look << ": the readout row has no " << plat::to_utf8(name) << " cell";
+        EXPECT_EQ(plat::to_utf8(bottom[i]), plat::to_utf8(name + u" " + *value))
+            << look << ": bottom label " << i + 1;
+    }
+}
+
 // One look at the screen in JSON for the reader: the shot, the graph's
 // place, the colours of the first scheme, the level texts as the graph drew
 // them, the marker readouts' frequencies and what the scene puts there.
@@ -222,6 +258,9 @@ std::string LookJson(road_pair::Session& run, const World& world, const Layout& 
         if (!m || !m->GetGraphPanel()) return;
         DrawnTexts texts;
         m->GetGraphPanel()->CollectTexts(texts);
+        if (layout.area.bottom == kFullScreen.bottom) {
+            ExpectBottomLabelsReadTheRow(texts, m->readout_panel(), name);
+        }
         for (const DrawnText& t : texts) {
             const std::string text = plat::to_utf8(t.text);
             if (t.where.rfind("level label", 0) == 0)

@@ -365,6 +365,43 @@ TEST_F(GraphPanelTest, FullScreenBottomLabelsReadOneResolution) {
     }
 }
 
+// On the distance axis the full screen names its distances, in metres or in
+// feet as the readout row does, never in hertz; the time axis its times.
+TEST_F(GraphPanelTest, FullScreenBottomLabelsNameTheAxisInItsUnit) {
+    struct Case {
+        int axis;
+        bool metres;
+        uint64_t start, stop;  // millimetres or milliseconds
+        const char16_t* texts[3];
+    };
+    // 0.1 m = 0.328 ft, 14.389 m = 47.208 ft, 28.678 m = 94.088 ft.
+    const Case cases[] = {
+        {2, true, 100, 28'678, {u"0.100 m", u"14.389 m", u"28.678 m"}},
+        {2, false, 100, 28'678, {u"0.328 ft", u"47.208 ft", u"94.088 ft"}},
+        {1, true, 0, 2'000, {u"0.000 s", u"1.000 s", u"2.000 s"}},
+    };
+    EXPECT_EQ(panel->SetLayout(2), 1);
+    FillSweep(graph());
+    for (const Case& c : cases) {
+        panel->SetXAxisKind(c.axis);
+        panel->SetDistanceInMetres(c.metres);
+        {
+            auto d = graph().LockData();
+            d->startFrequency = c.start;
+            d->centerFrequency = (c.start + c.stop) / 2;
+            d->stopFrequency = c.stop;
+        }
+        panel->DrawGraph(nullptr, false);
+        for (int i = 0; i < 3; ++i) {
+            const std::u16string label = graph().GetBottomLabel(i);
+            const std::u16string text = c.texts[i];
+            EXPECT_TRUE(label.size() > text.size() &&
+                        label.compare(label.size() - text.size(), text.size(), text) == 0)
+                << plat::to_utf8(label) << " should end in " << plat::to_utf8(text);
+        }
+    }
+}
+
 // A trace along the full screen's bottom labels runs behind them: it is seen
 // between their letters, and the letters read over it.
 TEST_F(GraphPanelTest, TraceAlongTheBottomLabelsLeavesTheirTextsClear) {
