@@ -23,6 +23,7 @@
 #include "app/celvane_app.h"
 #include "app/tests/road_pair.h"
 #include "core/res_string.h"
+#include "platform/gfx/image_file.h"
 #include "platform/text/utf.h"
 #include "screens/measurement_base.h"
 #include "widgets/color_scheme.h"
@@ -154,6 +155,13 @@ std::vector<World> Worlds() {
           {"spectrum and waterfall back from the full screen", "ESCAPE", kPanel, kStart, kStop,
            false, 28, true, false, false, 2},
           {"waterfall off", waterfall, kPanel, kStart, kStop},
+          // Channel power over a 5 MHz channel: its result row and the help
+          // row stay under the full screen's graph.
+          {"channel power", "shift+F4 F2 F2 5 F3 F1", kPanel, kStart, kStop, true},
+          {"channel power on the full screen", full, kFullScreen, kStart, kStop, true},
+          {"channel power back from the full screen", "ESCAPE", kPanel, kStart, kStop, true},
+          {"markers off, no function", "shift+F5 F4 F7 shift+F4 F8 shift+F3 F2 0 F1", kPanel,
+           kStart, kStop},
           // A few sweeps' waterfall saved and recalled (the one file of the
           // pictures' folder), on the full screen and back, then left.
           {"recalled waterfall", waterfall + " F2 sweeps:3 F5 F6 DOWN RETURN", kPanel, kStart,
@@ -252,7 +260,7 @@ void ExpectBottomLabelsReadTheRow(const DrawnTexts& graph, const CReadoutPanel* 
 // them, the marker readouts' frequencies and what the scene puts there.
 std::string LookJson(road_pair::Session& run, const World& world, const Layout& layout,
                      const std::string& name, const fs::path& png, const fs::path& scene) {
-    std::vector<std::string> labels, markers, tables;
+    std::vector<std::string> labels, markers, tables, covered;
     EXPECT_TRUE(run.OnUi([&] {
         auto* m = dynamic_cast<CMeasurementBase*>(run.app().GetCurrentMode());
         if (!m || !m->GetGraphPanel()) return;
@@ -260,6 +268,19 @@ std::string LookJson(road_pair::Session& run, const World& world, const Layout& 
         m->GetGraphPanel()->CollectTexts(texts);
         if (layout.area.bottom == kFullScreen.bottom) {
             ExpectBottomLabelsReadTheRow(texts, m->readout_panel(), name);
+            // The readout panel, under the graph, shows no pixel of its own:
+            // the reader is given the pane as it would draw itself now.
+            if (CReadoutPanel* p = m->readout_panel()) {
+                plat::Bitmap pane = plat::Bitmap::create(800, 600);
+                plat::Dc dc(pane);
+                p->Draw(dc);
+                const fs::path file = png.parent_path() / (png.stem().string() + "-pane.png");
+                EXPECT_TRUE(plat::write_png_file(file, pane));
+                const plat::Rect& r = p->GetRect();
+                covered.push_back("[" + std::to_string(r.left) + ", " + std::to_string(r.top) +
+                                  ", " + std::to_string(r.right) + ", " + std::to_string(r.bottom) +
+                                  ", " + Quoted(file.string()) + "]");
+            }
         }
         for (const DrawnText& t : texts) {
             const std::string text = plat::to_utf8(t.text);
@@ -306,6 +327,11 @@ std::string LookJson(road_pair::Session& run, const World& world, const Layout& 
         j << ", \"fault\": {\"scene\": " << Quoted(scene.string()) << ", \"sweep\": ["
           << kDtfSweep.start << ", " << kDtfSweep.stop << ", " << kDtfSweep.points << "]}";
     if (layout.waterfall) j << ", \"waterfall\": " << layout.waterfall;
+    if (!covered.empty()) {
+        j << ", \"covered\": [";
+        for (size_t i = 0; i < covered.size(); ++i) j << (i ? ", " : "") << covered[i];
+        j << "]";
+    }
     if (layout.markers) {
         j << ", \"markers\": [";
         for (size_t i = 0; i < markers.size(); ++i) j << (i ? ", " : "") << markers[i];

@@ -26,6 +26,9 @@ LOOKS.json is a list of looks, each an object with:
              cable's end, at the level of the closed form there
   separators [[left, top, right, bottom, "#RRGGBB"], ...]: areas drawn whole
              in one colour (the lines between the panes)
+  covered    [[left, top, right, bottom, pane.png], ...]: panes the graph
+             covers, each with a picture of the pane drawn alone: no pixel of
+             its place shows a colour the pane draws and the graph does not
   waterfall  2: the graph in the area's upper half with the waterfall below,
              1: the waterfall alone over the area, 3: a waterfall file
              recalled, alone (its colours as a file keeps them); its columns are read on
@@ -131,6 +134,25 @@ def check(look, seen=None):
         if wrong:
             faults.append("the separator (%d,%d)-(%d,%d) misses %d of its %d pixels"
                           % (l, t, r, b, wrong, (r - l) * (b - t)))
+    for l, t, r, b, pane_png in look.get("covered", []):
+        # The colours the pane draws that the graph shows nowhere else: none
+        # of them inside the pane's place.
+        pane = read_png(pane_png)
+        if pane is None:
+            faults.append("the pane's picture %s cannot be read" % pane_png)
+            continue
+        away = np.ones(image.shape[:2], dtype=bool)
+        away[t:b, l:r] = False
+        graph_colours = set(map(tuple, image[away].tolist()))
+        own = [c for c in set(map(tuple, pane[t:b, l:r].reshape(-1, 3).tolist()))
+               if c not in graph_colours]
+        inside = image[t:b, l:r]
+        shown = sum(int(np.count_nonzero(np.all(inside == np.array(c, dtype=np.uint8), axis=2)))
+                    for c in own)
+        if shown:
+            faults.append("%d pixels of the pane (%d,%d)-(%d,%d) show over the graph in its own "
+                          "colours %s" % (shown, l, t, r, b,
+                                          ["#%02X%02X%02X" % c for c in own][:4]))
     if len(rows) < 2 or len(cols) < 2:
         return faults
     scale = level_scale(look, rows, faults)
