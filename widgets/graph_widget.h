@@ -386,6 +386,9 @@ class CGraphWidget : public CScreenWidget {
     // Places line marker i's number box clear of the title's text and of
     // the boxes of the line markers before it.
     void PlaceNumberBox(int i);
+    // Where the marker table's lines shown have their texts; none while the
+    // table is hidden.
+    std::vector<plat::Rect> TableLineBoxes() const;
     void DrawMarkerTableText(plat::Dc& dc, int x_from, int x_to);
     void RestoreMarkerTable(plat::Dc& dc);
     // Puts the background back under the table texts no line shows any more

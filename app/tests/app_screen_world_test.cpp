@@ -155,6 +155,13 @@ std::vector<World> Worlds() {
           {"spectrum and waterfall back from the full screen", "ESCAPE", kPanel, kStart, kStop,
            false, 28, true, false, false, 2},
           {"waterfall off", waterfall, kPanel, kStart, kStop},
+          // M2-M4 on besides M1: the table's lines over the carriers.
+          {"four markers", "shift+F3 F2 MINUS 1 7 F1 shift+F5 F1 F2 F1 F2 F1 F2 F1", kPanel, kStart,
+           kStop, true, 28, true, true},
+          {"four markers on the full screen", full, kFullScreen, kStart, kStop, true, 28, true,
+           true},
+          {"four markers back from the full screen", "ESCAPE", kPanel, kStart, kStop, true, 28,
+           true, true},
           // Channel power over a 5 MHz channel: its result row and the help
           // row stay under the full screen's graph.
           {"channel power", "shift+F4 F2 F2 5 F3 F1", kPanel, kStart, kStop, true},
