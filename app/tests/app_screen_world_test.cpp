@@ -79,9 +79,12 @@ struct World {
 constexpr double kStart = 930e6, kStop = 950e6, kStep = (kStop - kStart) / 704;
 // Near the right edge (above 88 % of the span, beyond the panel's 705
 // columns on the full screen), in the middle, and on the left under the
-// level texts at the height of the top one.
-const std::vector<std::pair<double, double>> kCarriers = {
-    {kStart + 634 * kStep, -25.0}, {kStart + 352 * kStep, -30.0}, {kStart + 40 * kStep, -28.0}};
+// level texts at the height of the top one; a low one on the point before
+// the last, which the full screen puts 1.9 columns left of its right line.
+const std::vector<std::pair<double, double>> kCarriers = {{kStart + 634 * kStep, -25.0},
+                                                          {kStart + 352 * kStep, -30.0},
+                                                          {kStart + 40 * kStep, -28.0},
+                                                          {kStart + 703 * kStep, -45.0}};
 
 std::string SpectrumScene() {
     std::ostringstream s;

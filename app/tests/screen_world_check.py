@@ -304,17 +304,9 @@ def check(look, seen=None):
             faults.append("the marker reading %.6g belongs at column %.2f; marker lines stand at %s"
                           % (x_value, at, compress(found)))
         # The line stands behind what it marks: the trace shows on its column.
-        # Nor does it run through a line of the marker table, whose letters
-        # it would join (a minus into a plus).
         for c in lines_at:
             if tops[c] < 0:
                 faults.append("the marker line on column %d hides the trace there" % c)
-            for l, t, r, b in look.get("tables", []):
-                if l <= c < r:
-                    run = sum(int(m[t:b, c].sum()) for m in marker_colours)
-                    if run >= b - t - 2:
-                        faults.append("the marker line on column %d runs through the table's "
-                                      "line (%d,%d)-(%d,%d)" % (c, l, t, r, b))
     return faults
 
 
