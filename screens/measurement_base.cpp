@@ -3,6 +3,7 @@
 #include "screens/measurement_base.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <utility>
 
 #include "core/byte_order.h"
@@ -232,6 +233,14 @@ void CMeasurementBase::SetScreenLayout(int layout) {
     if (menu_key_panel_) menu_key_panel_->GetCurrentBox();
     redrawState = kRedrawRequested;
     screenLayout = layout;
+    // The full screen's graph covers every pane: they keep what they show,
+    // and what changes meanwhile, for the return, but paint nothing over it.
+    const bool covered = layout == CGraphWidget::kScreenLayout;
+    for (CScreenWidget* pane : std::initializer_list<CScreenWidget*>{
+             file_label_panel_.get(), soft_key_menu_.get(), menu_key_panel_.get(),
+             status_indicator_.get(), readout_panel_.get(), draw_panel_.get(), extra_widget_.get(),
+             home_widget_.get()})
+        if (pane) pane->SetHidden(covered);
     if (graphPanel) {
         graphPanel->SetLayout(layout);
         plat::sleep_ms(kLayoutPauseMs);

@@ -75,8 +75,13 @@ CMeasurementBase::SweepAxis CMeasurementBase::SetupAxis() const {
     const int axisKind = graphPanel && graphPanel->GetGraph() ? graphPanel->GetXAxisKind() : 0;
     const auto* vna = dynamic_cast<const CVNAMeasSetup*>(setup_);
     if (vna && axisKind == kAxisDistance) {
-        axis.start = SaturatingCast<uint64_t>(static_cast<double>(vna->GetDtfStartRaw()) * 1000.0);
-        axis.stop = SaturatingCast<uint64_t>(static_cast<double>(vna->GetDtfStopRaw()) * 1000.0);
+        // The nearest millimetre: a stop of 28.678 m is kept as 28678 mm,
+        // which its float holds a little under.
+        const auto mm = [](float metres) {
+            return SaturatingCast<uint64_t>(std::round(static_cast<double>(metres) * 1000.0));
+        };
+        axis.start = mm(vna->GetDtfStartRaw());
+        axis.stop = mm(vna->GetDtfStopRaw());
     } else if (axisKind == kAxisTime) {
         axis.start = 0;
         axis.stop = static_cast<uint64_t>(std::max(setup_->GetZeroSpanTime(), 0));
@@ -546,8 +551,9 @@ int32_t CMeasurementBase::ColumnOn(const CGraphWidget::PixelScale* scale, double
     if (scale) {
         x = scale->X(frequency, start, span);
     } else if (span > 0) {
-        const double v = (frequency - start) / span * kDisplayColumns + 0.5;
-        x = v > 0 ? static_cast<int>(std::min(v, double{kDisplayColumns})) : 0;
+        // The axis's ends on the first and last columns, as the graph puts them.
+        const double v = (frequency - start) / span * (kDisplayColumns - 1) + 0.5;
+        x = v > 0 ? static_cast<int>(std::min(v, double{kDisplayColumns - 1})) : 0;
     }
     // The graph answers up to its layout's right edge, the frame beyond the
     // plot's last column: 705 columns in the panel, 800 on the full screen.

@@ -787,8 +787,13 @@ void CGraphWidget::DrawMarkerLines(plat::Dc& dc, int i, int x_from, int x_to) {
     // The line (its pixels from the bottom up to, not into, the top row)
     // stops short of each scale text in its column and goes on past it, so
     // that no number of the scale is crossed at any moment.
+    // Nor does it cross a line of the marker table: a line through the
+    // letters of its own colour would change what they read ("-" into "+"),
+    // and over the traces behind the table it would hide what it marks.
     std::vector<bool> open(static_cast<size_t>(std::max(bottom - top, 0)), true);
-    for (const plat::Rect& box : ScaleTextBoxes())
+    std::vector<plat::Rect> closed = ScaleTextBoxes();
+    for (const plat::Rect& box : TableLineBoxes()) closed.push_back(box.inflate(1, 1));
+    for (const plat::Rect& box : closed)
         if (box.left <= x && x < box.right)
             for (int y = std::max(box.top, top + 1); y < std::min(box.bottom, bottom + 1); ++y)
                 open[static_cast<size_t>(y - top - 1)] = false;
@@ -838,17 +843,8 @@ void CGraphWidget::PlaceNumberBox(int i) {
         if (!limit->Text().empty())
             taken.push_back({limit->rect.right - font_.text_extent(limit->Text()).cx,
                              limit->rect.top, limit->rect.right, limit->rect.bottom});
-    if (tableShown_) {
-        const bool left_aligned = tablePosition_ == 2 || tablePosition_ == 3;
-        for (int j = 0; j < kMarkers; ++j) {
-            const CTextLabel& line = markerLines_[li][static_cast<size_t>(j)];
-            const CValueRecord* r = Record(j);
-            if (!r || r->GetState() == 0 || line.Text().empty()) continue;
-            const int width = std::min(line.rect.width(), font_.text_extent(line.Text()).cx);
-            const int left = left_aligned ? line.rect.left : line.rect.right - width;
-            taken.push_back({left, line.rect.top, left + width, line.rect.bottom});
-        }
-    }
+    const std::vector<plat::Rect> table = TableLineBoxes();
+    taken.insert(taken.end(), table.begin(), table.end());
     for (int j = 0; j < i; ++j) {
         const CValueRecord* r = Record(j);
         const CMarkerWidget* other = markers_[static_cast<size_t>(j)].get();
@@ -862,6 +858,22 @@ void CGraphWidget::PlaceNumberBox(int i) {
                          [&](const plat::Rect& t) { return !t.intersect(box).empty(); }))
             return;
     }
+}
+
+std::vector<plat::Rect> CGraphWidget::TableLineBoxes() const {
+    std::vector<plat::Rect> boxes;
+    if (!tableShown_) return boxes;
+    const size_t li = static_cast<size_t>(Clamp(layout_));
+    const bool left_aligned = tablePosition_ == 2 || tablePosition_ == 3;
+    for (int j = 0; j < kMarkers; ++j) {
+        const CTextLabel& line = markerLines_[li][static_cast<size_t>(j)];
+        const CValueRecord* r = Record(j);
+        if (!r || r->GetState() == 0 || line.Text().empty()) continue;
+        const int width = std::min(line.rect.width(), font_.text_extent(line.Text()).cx);
+        const int left = left_aligned ? line.rect.left : line.rect.right - width;
+        boxes.push_back({left, line.rect.top, left + width, line.rect.bottom});
+    }
+    return boxes;
 }
 
 void CGraphWidget::EraseTableTexts(plat::Dc* screen, bool every) {

@@ -403,12 +403,24 @@ plat::Rect CGraphWidget::GetMarkerLineRect(int i) const {
 void CGraphWidget::SetBottomLabel(int i) {
     Guard g(mutex_);
     if (layout_ != kScreenLayout || i < 0 || i > 2) return;
-    // The three read with one resolution, the finest that shows each whole,
-    // so that close values are told apart as the readout row tells them.
-    const uint64_t f[3] = {data_.startFrequency, data_.centerFrequency, data_.stopFrequency};
-    const std::vector<std::vector<core::Text>> forms = FrequencyRowForms(f, true);
     bottomLabels_[static_cast<size_t>(i)].SetText(LoadResString(kBottomIds[i]) + u" " +
-                                                  forms.front()[static_cast<size_t>(i)]);
+                                                  AxisText(i));
+}
+
+// The start, centre or stop of the x axis in force, in its own unit: the
+// distance axis keeps its ends in millimetres and reads as the readout row
+// reads it, the time axis in milliseconds. Frequencies read with one
+// resolution, the finest that shows each whole, so that close values are
+// told apart as the readout row tells them.
+core::Text CGraphWidget::AxisText(int i) const {
+    const uint64_t v[3] = {data_.startFrequency, data_.centerFrequency, data_.stopFrequency};
+    const size_t k = static_cast<size_t>(i);
+    if (xAxisKind_ == kDistanceAxis) {
+        const double mm = i == 1 ? (double(v[0]) + double(v[2])) * 0.5 : double(v[k]);
+        return FormatDistance(mm, distanceInMetres_, false, true);
+    }
+    if (xAxisKind_ == kTimeAxis) return FormatMsAsSeconds(v[k], false, true);
+    return FrequencyRowForms(v, true).front()[k];
 }
 
 core::Text CGraphWidget::GetBottomLabel(int i) const {
@@ -461,7 +473,9 @@ int CGraphWidget::ValueToY(double value, double top_value, double bottom_value) 
 }
 
 int CGraphWidget::PixelScale::X(double value, double start, double span) const {
-    const int w = right_;
+    // The axis runs from the frame's left line, column 0, to its right line,
+    // the plot's last column, where the graticule puts the axis's ends.
+    const int w = right_ - 1;
     if (!(span > 0)) return 0;
     const double x = (value - start) / span * w + 0.5;
     if (!(x >= 0)) return 0;  // NaN too
@@ -670,7 +684,10 @@ void CGraphWidget::DrawSegments(plat::Dc& dc, std::span<const Segment> segments)
     const int from = segments.front().from, to = segments.back().to;
     const int x1 = std::clamp(d.livePoints[static_cast<size_t>(from)].x, L.left, L.right);
     int x2 = std::clamp(d.livePoints[static_cast<size_t>(to)].x, L.left, L.right);
-    if (x2 >= L.right - 4) x2 = L.right + 1;
+    // The sweep's last point takes the stripe to the right edge. A stripe
+    // short of it leaves the last column to the sweep before, until the new
+    // last point comes (a sweep's last block may be lost to the next one).
+    if (x2 >= L.right - 4 && to >= d.total - 1) x2 = L.right + 1;
     // Above a waterfall the stripe reaches down to it: the rows under the
     // halved plot come back as the graticule drew them, so no line drawn
     // there (a sweep's points placed for the layout before) stays.
@@ -849,7 +866,9 @@ int CGraphWidget::DrawTrace() {
     // segment from the first point to draw on is drawn, all segments of the
     // call back to back: the pieces join into one stripe.
     segments_.clear();
-    int drawn = d.first;
+    // The drawing joins the new points to the one before them: a block of a
+    // single point (a sweep's last, on the plot's last column) is drawn too.
+    int drawn = std::max(d.first - 1, 0);
     const int count = d.segmentCount > 0 ? d.segmentCount : 1;
     for (int s = 0; s < count && drawn < d.last - 1; ++s) {
         const int a = d.segmentCount > 0

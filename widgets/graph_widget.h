@@ -116,6 +116,9 @@ class CGraphWidget : public CScreenWidget {
     core::Text GetRightText(bool upper) const;
     void SetMarkerLineText(int i, const core::Text& text);
     void SetBottomLabel(int i);
+    // The x axis kinds: frequency (hertz), time (milliseconds), distance
+    // (millimetres).
+    static constexpr int kFrequencyAxis = 0, kTimeAxis = 1, kDistanceAxis = 2;
     core::Text GetBottomLabel(int i) const;
     void SetFullRedraw(bool flag);
     bool IsDisplayReady() const;
@@ -301,6 +304,8 @@ class CGraphWidget : public CScreenWidget {
     // The first of a value's forms that fits `width` pixels in the font.
     const core::Text& Fitting(const core::ValueForms& forms, int width) const;
     std::vector<std::pair<size_t, plat::Rect>> LevelLabelPlaces() const;
+    // Bottom label i's value (start, centre, stop) in the x axis's unit; under mutex_.
+    core::Text AxisText(int i) const;
     void DrawLegend(plat::Dc& dc);
     // Trace drawing.
     struct Segment {
@@ -381,6 +386,9 @@ class CGraphWidget : public CScreenWidget {
     // Places line marker i's number box clear of the title's text and of
     // the boxes of the line markers before it.
     void PlaceNumberBox(int i);
+    // Where the marker table's lines shown have their texts; none while the
+    // table is hidden.
+    std::vector<plat::Rect> TableLineBoxes() const;
     void DrawMarkerTableText(plat::Dc& dc, int x_from, int x_to);
     void RestoreMarkerTable(plat::Dc& dc);
     // Puts the background back under the table texts no line shows any more

@@ -104,6 +104,14 @@ IGroupChild* CWidgetGroup::GetChild(int i) const {
 void CWidgetGroup::SetChild(int i, std::unique_ptr<IGroupChild> child) {
     if (i < 0 || i >= kMaxChildren) return;
     children_[static_cast<size_t>(i)] = std::move(child);
+    if (auto* w = dynamic_cast<CScreenWidget*>(children_[static_cast<size_t>(i)].get()))
+        w->SetHidden(IsHidden());
+}
+
+void CWidgetGroup::SetHidden(bool hidden) {
+    CScreenWidget::SetHidden(hidden);
+    for (const auto& child : children_)
+        if (auto* w = dynamic_cast<CScreenWidget*>(child.get())) w->SetHidden(hidden);
 }
 
 bool CWidgetGroup::HitTest(plat::Point p) const {

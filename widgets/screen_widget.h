@@ -50,6 +50,11 @@ class CScreenWidget {
     // Appends every text the widget draws now, with its font and box; the
     // base draws none.
     virtual void CollectTexts(DrawnTexts& /*out*/) const {}
+    // A hidden widget keeps what it shows and takes every change to it, but
+    // paints nothing through its owner window: another layout covers its
+    // place. Drawing on a given context (Draw) still paints.
+    virtual void SetHidden(bool hidden) { hidden_ = hidden; }
+    bool IsHidden() const { return hidden_; }
 
     const plat::Rect& GetRect() const { return rect_; }
     plat::Window* GetOwner() const { return owner_; }
@@ -79,7 +84,7 @@ class CScreenWidget {
     // `only_rect`: the context then covers just that.
     template <typename F>
     void WithOwnerDc(F&& paint, bool only_rect = false) const {
-        if (!owner_) return;
+        if (!owner_ || hidden_) return;
         plat::WindowDc dc = only_rect ? plat::WindowDc(owner_, rect_) : plat::WindowDc(owner_);
         paint(dc.dc());
     }
@@ -91,6 +96,7 @@ class CScreenWidget {
     plat::Font font_;
     CColorScheme* scheme_ = nullptr;  // not owned
     uint32_t schemeGeneration_ = 0;   // of the colours the widget keeps
+    bool hidden_ = false;             // by the owner's thread
 };
 
 // What a widget group asks of its children (the readout box offers it).
@@ -125,6 +131,8 @@ class CWidgetGroup : public CScreenWidget {
     // The group's background, then every child in full.
     void Draw(plat::Dc& dc) override;
     void CollectTexts(DrawnTexts& out) const override;
+    // The group and every child it holds, or is given later.
+    void SetHidden(bool hidden) override;
 
     virtual void SelectAndUpdate(int i);
     virtual void DeselectAllAndUpdate();

@@ -22,11 +22,14 @@
 
 #include "app/celvane_app.h"
 #include "app/tests/road_pair.h"
+#include "core/res_string.h"
+#include "platform/gfx/image_file.h"
 #include "platform/text/utf.h"
 #include "screens/measurement_base.h"
 #include "widgets/color_scheme.h"
 #include "widgets/graph_panel.h"
 #include "widgets/graph_widget.h"
+#include "widgets/readout_panel.h"
 
 namespace fs = std::filesystem;
 using road_pair::kEnglish;
@@ -76,9 +79,12 @@ struct World {
 constexpr double kStart = 930e6, kStop = 950e6, kStep = (kStop - kStart) / 704;
 // Near the right edge (above 88 % of the span, beyond the panel's 705
 // columns on the full screen), in the middle, and on the left under the
-// level texts at the height of the top one.
-const std::vector<std::pair<double, double>> kCarriers = {
-    {kStart + 634 * kStep, -25.0}, {kStart + 352 * kStep, -30.0}, {kStart + 40 * kStep, -28.0}};
+// level texts at the height of the top one; a low one on the point before
+// the last, which the full screen puts 1.9 columns left of its right line.
+const std::vector<std::pair<double, double>> kCarriers = {{kStart + 634 * kStep, -25.0},
+                                                          {kStart + 352 * kStep, -30.0},
+                                                          {kStart + 40 * kStep, -28.0},
+                                                          {kStart + 703 * kStep, -45.0}};
 
 std::string SpectrumScene() {
     std::ostringstream s;
@@ -112,7 +118,7 @@ struct DtfSweep {
     int points;
 };
 constexpr DtfSweep kDtfSweep{325e6, 1600e6, 705};
-constexpr double kDtfStart = 0.1, kDtfStop = 35.3;
+constexpr double kDtfStart = 0.1, kDtfStop = 35.3, kFoot = 0.3048;
 
 std::vector<World> Worlds() {
     const std::string centre = "shift+F1 F3 9 4 0 F3 F4 2 0 F3";
@@ -152,6 +158,20 @@ std::vector<World> Worlds() {
           {"spectrum and waterfall back from the full screen", "ESCAPE", kPanel, kStart, kStop,
            false, 28, true, false, false, 2},
           {"waterfall off", waterfall, kPanel, kStart, kStop},
+          // M2-M4 on besides M1: the table's lines over the carriers.
+          {"four markers", "shift+F3 F2 MINUS 1 7 F1 shift+F5 F1 F2 F1 F2 F1 F2 F1", kPanel, kStart,
+           kStop, true, 28, true, true},
+          {"four markers on the full screen", full, kFullScreen, kStart, kStop, true, 28, true,
+           true},
+          {"four markers back from the full screen", "ESCAPE", kPanel, kStart, kStop, true, 28,
+           true, true},
+          // Channel power over a 5 MHz channel: its result row and the help
+          // row stay under the full screen's graph.
+          {"channel power", "shift+F4 F2 F2 5 F3 F1", kPanel, kStart, kStop, true},
+          {"channel power on the full screen", full, kFullScreen, kStart, kStop, true},
+          {"channel power back from the full screen", "ESCAPE", kPanel, kStart, kStop, true},
+          {"markers off, no function", "shift+F5 F4 F7 shift+F4 F8 shift+F3 F2 0 F1", kPanel,
+           kStart, kStop},
           // A few sweeps' waterfall saved and recalled (the one file of the
           // pictures' folder), on the full screen and back, then left.
           {"recalled waterfall", waterfall + " F2 sweeps:3 F5 F6 DOWN RETURN", kPanel, kStart,
@@ -180,7 +200,12 @@ std::vector<World> Worlds() {
            "shift+F5 F2 shift+F1 F2 1 6 0 0 F3 shift+F4 F1 F2 F3 3 5 POINT 3 RETURN", kPanel,
            kDtfStart, kDtfStop, false, 28, false, false, true},
           {"distance to fault on the full screen", full, kFullScreen, kDtfStart, kDtfStop, false,
-           28, false, false, true}},
+           28, false, false, true},
+          // The same distances in feet: the axis and its labels in feet.
+          {"distance to fault in feet", "ESCAPE shift+F4 F4", kPanel, kDtfStart / kFoot,
+           kDtfStop / kFoot, false, 28, false},
+          {"distance to fault in feet on the full screen", full, kFullScreen, kDtfStart / kFoot,
+           kDtfStop / kFoot, false, 28, false}},
          {},
          "s11"},
     };
@@ -211,17 +236,62 @@ std::optional<double> FrequencyIn(const std::string& text) {
     return std::stod(m[1]) * scale;
 }
 
+// The full screen's bottom labels name the axis's start, centre and stop as
+// the readout row names them: each label is the row's cell of the same
+// name, its name and value, in the value's own unit and digits.
+void ExpectBottomLabelsReadTheRow(const DrawnTexts& graph, const CReadoutPanel* panel,
+                                  const std::string& look) {
+    static constexpr uint32_t kNames[3] = {229, 214, 230};  // start, centre, stop
+    std::vector<core::Text> bottom;
+    for (const DrawnText& t : graph)
+        if (t.where == "bottom label") bottom.push_back(t.text);
+    ASSERT_EQ(bottom.size(), 3u) << look << ": the full screen draws no bottom labels";
+    ASSERT_NE(panel, nullptr);
+    DrawnTexts rows;
+    panel->CollectTexts(rows);
+    for (size_t i = 0; i < 3; ++i) {
+        const core::Text name = LoadResString(kNames[i]);
+        std::optional<core::Text> value;
+        for (size_t k = 0; k + 1 < rows.size() && !value; ++k) {
+            const std::string& where = rows[k].where;
+            if (where.size() > 6 && where.compare(where.size() - 6, 6, " label") == 0 &&
+                rows[k].text == name &&
+                rows[k + 1].where == where.substr(0, where.size() - 5) + "value")
+                value = rows[k + 1].text;
+        }
+        ASSERT_TRUE(value) << look << ": the readout row has no " << plat::to_utf8(name) << " cell";
+        EXPECT_EQ(plat::to_utf8(bottom[i]), plat::to_utf8(name + u" " + *value))
+            << look << ": bottom label " << i + 1;
+    }
+}
+
 // One look at the screen in JSON for the reader: the shot, the graph's
 // place, the colours of the first scheme, the level texts as the graph drew
 // them, the marker readouts' frequencies and what the scene puts there.
 std::string LookJson(road_pair::Session& run, const World& world, const Layout& layout,
                      const std::string& name, const fs::path& png, const fs::path& scene) {
-    std::vector<std::string> labels, markers, tables;
+    std::vector<std::string> labels, markers, tables, covered;
     EXPECT_TRUE(run.OnUi([&] {
         auto* m = dynamic_cast<CMeasurementBase*>(run.app().GetCurrentMode());
         if (!m || !m->GetGraphPanel()) return;
         DrawnTexts texts;
         m->GetGraphPanel()->CollectTexts(texts);
+        if (layout.area.bottom == kFullScreen.bottom) {
+            ExpectBottomLabelsReadTheRow(texts, m->readout_panel(), name);
+            // The readout panel, under the graph, shows no pixel of its own:
+            // the reader is given the pane as it would draw itself now.
+            if (CReadoutPanel* p = m->readout_panel()) {
+                plat::Bitmap pane = plat::Bitmap::create(800, 600);
+                plat::Dc dc(pane);
+                p->Draw(dc);
+                const fs::path file = png.parent_path() / (png.stem().string() + "-pane.png");
+                EXPECT_TRUE(plat::write_png_file(file, pane));
+                const plat::Rect& r = p->GetRect();
+                covered.push_back("[" + std::to_string(r.left) + ", " + std::to_string(r.top) +
+                                  ", " + std::to_string(r.right) + ", " + std::to_string(r.bottom) +
+                                  ", " + Quoted(file.string()) + "]");
+            }
+        }
         for (const DrawnText& t : texts) {
             const std::string text = plat::to_utf8(t.text);
             if (t.where.rfind("level label", 0) == 0)
@@ -267,6 +337,11 @@ std::string LookJson(road_pair::Session& run, const World& world, const Layout& 
         j << ", \"fault\": {\"scene\": " << Quoted(scene.string()) << ", \"sweep\": ["
           << kDtfSweep.start << ", " << kDtfSweep.stop << ", " << kDtfSweep.points << "]}";
     if (layout.waterfall) j << ", \"waterfall\": " << layout.waterfall;
+    if (!covered.empty()) {
+        j << ", \"covered\": [";
+        for (size_t i = 0; i < covered.size(); ++i) j << (i ? ", " : "") << covered[i];
+        j << "]";
+    }
     if (layout.markers) {
         j << ", \"markers\": [";
         for (size_t i = 0; i < markers.size(); ++i) j << (i ? ", " : "") << markers[i];

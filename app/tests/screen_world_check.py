@@ -26,6 +26,9 @@ LOOKS.json is a list of looks, each an object with:
              cable's end, at the level of the closed form there
   separators [[left, top, right, bottom, "#RRGGBB"], ...]: areas drawn whole
              in one colour (the lines between the panes)
+  covered    [[left, top, right, bottom, pane.png], ...]: panes the graph
+             covers, each with a picture of the pane drawn alone: no pixel of
+             its place shows a colour the pane draws and the graph does not
   waterfall  2: the graph in the area's upper half with the waterfall below,
              1: the waterfall alone over the area, 3: a waterfall file
              recalled, alone (its colours as a file keeps them); its columns are read on
@@ -113,6 +116,15 @@ def check(look, seen=None):
     grid = mask(area, look["colours"]["grid"])
     rows = [top + r for r in lines(grid, 1, 0.25)]
     cols = [left + c for c in lines(grid, 0, 0.25)]
+    # A marker's line (and the trace over it) standing on an inner grid line
+    # hides it: a gap of two divisions between the frame's lines stands for
+    # the one line there.
+    if len(cols) == 10:
+        steps = np.diff(cols)
+        wide = [k for k, d in enumerate(steps) if d > 1.5 * np.median(steps)]
+        if len(wide) == 1:
+            k = wide[0]
+            cols.insert(k + 1, (cols[k] + cols[k + 1]) // 2)
     for name, found, want in zip(("rows", "columns"), (rows, cols), look.get("lines", (11, 11))):
         if len(found) != want:
             faults.append("the graticule has %d lines across its %s, expected %d: %s"
@@ -122,6 +134,25 @@ def check(look, seen=None):
         if wrong:
             faults.append("the separator (%d,%d)-(%d,%d) misses %d of its %d pixels"
                           % (l, t, r, b, wrong, (r - l) * (b - t)))
+    for l, t, r, b, pane_png in look.get("covered", []):
+        # The colours the pane draws that the graph shows nowhere else: none
+        # of them inside the pane's place.
+        pane = read_png(pane_png)
+        if pane is None:
+            faults.append("the pane's picture %s cannot be read" % pane_png)
+            continue
+        away = np.ones(image.shape[:2], dtype=bool)
+        away[t:b, l:r] = False
+        graph_colours = set(map(tuple, image[away].tolist()))
+        own = [c for c in set(map(tuple, pane[t:b, l:r].reshape(-1, 3).tolist()))
+               if c not in graph_colours]
+        inside = image[t:b, l:r]
+        shown = sum(int(np.count_nonzero(np.all(inside == np.array(c, dtype=np.uint8), axis=2)))
+                    for c in own)
+        if shown:
+            faults.append("%d pixels of the pane (%d,%d)-(%d,%d) show over the graph in its own "
+                          "colours %s" % (shown, l, t, r, b,
+                                          ["#%02X%02X%02X" % c for c in own][:4]))
     if len(rows) < 2 or len(cols) < 2:
         return faults
     scale = level_scale(look, rows, faults)
@@ -158,12 +189,19 @@ def check(look, seen=None):
     if beyond:
         faults.append("trace pixels right of the frame, in columns %s" % compress(beyond))
     for x_value, want in look.get("peaks", []):
-        x = int(round(column(x_value)))
+        at = column(x_value)
+        x = int(round(at))
         near = [tops[c] for c in range(x - 1, x + 2) if first <= c <= last and tops[c] >= 0]
         if not near:
             faults.append("no trace at %.6g (column %d) for its %.2f peak" % (x_value, x, want))
             continue
         row = min(near)
+        # The sweep has a point on the peak: its top stands on the column
+        # nearest the peak's place between the frame's lines.
+        tops_near = [c for c in range(x - 3, x + 4) if first <= c <= last and tops[c] == row]
+        if not any(abs(c - at) <= 0.5 + 1e-6 for c in tops_near):
+            faults.append("the peak at %.6g belongs at column %.2f; its top stands at columns %s"
+                          % (x_value, at, compress(tops_near)))
         got = level(row)
         if abs(got - want) > abs(slope) * 1.0 + 1e-9:
             faults.append("the peak at %.6g (column %d) is drawn at row %d, %.2f on the scale, "
@@ -251,16 +289,24 @@ def check(look, seen=None):
                           % look["tables"])
     marker_colours = [mask(image, c) for c in look["colours"].get("markers", [])]
     for x_value in look.get("markers", []):
-        x = int(round(column(x_value)))
+        at = column(x_value)
+        x = int(round(at))
         height = rows[-1] - rows[0]
         found = []
         for c in range(first, last + 1):
             column_pixels = sum(int(m[rows[0]:rows[-1], c].sum()) for m in marker_colours)
             if column_pixels > height // 3:
                 found.append(c)
-        if not any(abs(c - x) <= 1 for c in found):
-            faults.append("the marker reading %.6g belongs at column %d; marker lines stand at %s"
-                          % (x_value, x, compress(found)))
+        # Within the rounding of the readout's digits (a quarter of a column
+        # at most here) of the column its reading names.
+        lines_at = [c for c in found if abs(c - at) <= 0.75]
+        if not lines_at:
+            faults.append("the marker reading %.6g belongs at column %.2f; marker lines stand at %s"
+                          % (x_value, at, compress(found)))
+        # The line stands behind what it marks: the trace shows on its column.
+        for c in lines_at:
+            if tops[c] < 0:
+                faults.append("the marker line on column %d hides the trace there" % c)
     return faults
 
 

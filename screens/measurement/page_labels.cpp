@@ -310,17 +310,18 @@ namespace {
 constexpr std::array<uint32_t, 4> kRangeNames = {kIdStart, kIdStop, kIdCentre, kIdSpan};
 constexpr std::array<uint32_t, 4> kRangeValueIds = {kIdStartValue, kIdStopValue, kIdCentreValue,
                                                     kIdSpanValue};
-constexpr size_t kPlaceKeys = 3;  // start, stop and centre: places on one axis
+constexpr size_t kPlaceKeys = 4;  // start, stop, centre and span
 
-// The captions of the start, stop and centre keys (`chosen` the one being
-// entered, its name then a colon): their values with one resolution, the
-// finest at which every caption fits its key, each value rounded once. The
-// value and its unit share a line where some resolution fits so; else the
-// unit stands under the digits that tell the three places apart.
+// The captions of the start, stop, centre and span keys (`chosen` the one
+// being entered, its name then a colon): their values with one resolution,
+// the finest at which every caption fits its key, each value rounded once,
+// as the readout row shows the four. The value and its unit share a line
+// where some resolution fits so; else the unit stands under the digits that
+// tell the values apart.
 std::array<core::Text, kPlaceKeys> PlaceKeyCaptions(const CSoftKeyMenu& m,
                                                     const CFrequencyRange& range, int chosen) {
     const std::array<uint64_t, kPlaceKeys> hertz = {range.GetStart(), range.GetStop(),
-                                                    range.GetCentre()};
+                                                    range.GetCentre(), range.GetSpan()};
     const std::vector<std::vector<core::Text>> levels = FrequencyRowForms(hertz, true);
     const auto caption = [&](size_t k, core::Text value, bool unit_below) {
         if (const size_t blank = value.rfind(u' '); unit_below && blank != core::Text::npos)
@@ -349,15 +350,9 @@ std::array<core::Text, kPlaceKeys> PlaceKeyCaptions(const CSoftKeyMenu& m,
 void FrequencyPage(CSoftKeyMenu& m, const CMeasSetup& setup, int key, const core::Text& list_name,
                    bool channel_key) {
     const auto& kNames = kRangeNames;
-    const auto& kValueIds = kRangeValueIds;
     const CFrequencyRange* range = setup.GetFrequencyRange();
     if (range && key >= 0 && key < static_cast<int>(kNames.size())) {
-        const auto k = static_cast<size_t>(key);
-        if (k < kPlaceKeys)
-            Text(m, key, PlaceKeyCaptions(m, *range, key)[k]);
-        else
-            Text(m, key,
-                 LoadResString(kNames[k]) + u":\n" + KeyFrequency(m, key, range->GetSpan()));
+        Text(m, key, PlaceKeyCaptions(m, *range, key)[static_cast<size_t>(key)]);
         return;
     }
     if (!range) {
@@ -368,7 +363,6 @@ void FrequencyPage(CSoftKeyMenu& m, const CMeasSetup& setup, int key, const core
     } else {
         const std::array<core::Text, kPlaceKeys> places = PlaceKeyCaptions(m, *range, -1);
         for (size_t k = 0; k < kPlaceKeys; ++k) Text(m, static_cast<int>(k), places[k]);
-        Text(m, 3, FillPlace(LoadResString(kValueIds[3]), KeyFrequency(m, 3, range->GetSpan())));
         Text(m, 4, LoadResString(kIdWheelStep) + u"\n" + KeyFrequency(m, 4, range->GetStep()));
         Text(m, 5, kIdFullSpan);
         if (list_name.empty())

@@ -335,4 +335,23 @@ TEST_F(PageLabels, PagesFollowTheSetup) {
     EXPECT_EQ(keys.Key(1)->GetChoiceIndex(), 0);
 }
 
+// The frequency page's start, stop, centre and span keys read with one
+// resolution, as the readout row does: a span of 3.275 GHz beside a stop of
+// 3.6000 GHz reads 3.2750 GHz, to the 100 kHz that tell the centre apart.
+TEST_F(PageLabels, FrequencyKeysReadOneResolution) {
+    CSAMeasSetup setup;
+    CFrequencyRange& range = *setup.GetFrequencyRange();
+    range.Set(325'000'000, 1'962'500'000, 3'600'000'000, 3'275'000'000, 0);
+    ASSERT_EQ(range.GetSpan(), 3'275'000'000u);
+    page_labels::FrequencyPage(keys, setup, -1, u"", false);
+    const char16_t* values[] = {u"325.0", u"3.6000", u"1.9625", u"3.2750"};
+    for (int k = 0; k < 4; ++k)
+        EXPECT_NE(Title(k).find(values[k]), std::u16string::npos)
+            << k << ": " << std::string(Title(k).begin(), Title(k).end());
+    // The key being entered reads the same.
+    page_labels::FrequencyPage(keys, setup, 3, u"", false);
+    EXPECT_NE(Title(3).find(u"3.2750"), std::u16string::npos)
+        << std::string(Title(3).begin(), Title(3).end());
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 #include "widgets/gallery/graph_scene.h"
 
+#include <algorithm>
+
 namespace gallery {
 
 void FillSweep(CGraphWidget& g, int points, int32_t state, bool limits) {
@@ -9,7 +11,8 @@ void FillSweep(CGraphWidget& g, int points, int32_t state, bool limits) {
         d->positions[k] = kStartHz + kStepHz * k;
         d->liveLevels[k] = SweepLevel(i);
         d->referenceLevels[k] = kReferenceLevel;
-        const int x = g.ValueToX(i, 0, points);
+        // The first point on the frame's left line, the last on its right one.
+        const int x = g.ValueToX(i, 0, std::max(points - 1, 1));
         d->livePoints[k] = {x, g.ValueToY(SweepLevel(i), kScaleTop, kScaleBottom)};
         d->referencePoints[k] = {x, g.ValueToY(kReferenceLevel, kScaleTop, kScaleBottom)};
         d->stored1Points[k] = {x, g.ValueToY(kUpperLimit, kScaleTop, kScaleBottom)};

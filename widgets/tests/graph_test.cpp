@@ -100,17 +100,19 @@ TEST_F(GraphPanelTest, CreatesTheGraphInThePaneAndAHiddenTooltip) {
     EXPECT_EQ(graph().GetLevelLabel(9), u"+10.0");
 }
 
+// The axis's start stands on the frame's left line, column 0, and its stop on
+// the right line, the plot's last column (704 in the panel).
 TEST_F(GraphPanelTest, ValueToXKeepsInsideThePlot) {
     const struct {
         double v, start, span;
         int x;
     } cases[] = {
         {5, 0, 0, 0},       {5, 0, -3, 0},       {0, 0, 705, 0},   {352.4, 0, 705, 352},
-        {705, 0, 705, 705}, {5000, 0, 705, 705}, {-10, 0, 705, 0}, {std::nan(""), 0, 705, 0},
-        {200, 0, 401, 352}};
+        {705, 0, 705, 704}, {5000, 0, 705, 704}, {-10, 0, 705, 0}, {std::nan(""), 0, 705, 0},
+        {200, 0, 400, 352}};
     for (const auto& c : cases)
         EXPECT_EQ(panel->ValueToX(c.v, c.start, c.span), c.x) << c.v << " " << c.span;
-    // With 401 points x advances by 705/401.
+    // With 401 points (0..400) x advances by 704/400.
     EXPECT_EQ(panel->ValueToX(1, 0, 400) - panel->ValueToX(0, 0, 400), 2);
 }
 
@@ -350,6 +352,43 @@ TEST_F(GraphPanelTest, FullScreenBottomLabelsReadOneResolution) {
             auto d = graph().LockData();
             d->startFrequency = c.start;
             d->centerFrequency = c.centre;
+            d->stopFrequency = c.stop;
+        }
+        panel->DrawGraph(nullptr, false);
+        for (int i = 0; i < 3; ++i) {
+            const std::u16string label = graph().GetBottomLabel(i);
+            const std::u16string text = c.texts[i];
+            EXPECT_TRUE(label.size() > text.size() &&
+                        label.compare(label.size() - text.size(), text.size(), text) == 0)
+                << plat::to_utf8(label) << " should end in " << plat::to_utf8(text);
+        }
+    }
+}
+
+// On the distance axis the full screen names its distances, in metres or in
+// feet as the readout row does, never in hertz; the time axis its times.
+TEST_F(GraphPanelTest, FullScreenBottomLabelsNameTheAxisInItsUnit) {
+    struct Case {
+        int axis;
+        bool metres;
+        uint64_t start, stop;  // millimetres or milliseconds
+        const char16_t* texts[3];
+    };
+    // 0.1 m = 0.328 ft, 14.389 m = 47.208 ft, 28.678 m = 94.088 ft.
+    const Case cases[] = {
+        {2, true, 100, 28'678, {u"0.100 m", u"14.389 m", u"28.678 m"}},
+        {2, false, 100, 28'678, {u"0.328 ft", u"47.208 ft", u"94.088 ft"}},
+        {1, true, 0, 2'000, {u"0.000 s", u"1.000 s", u"2.000 s"}},
+    };
+    EXPECT_EQ(panel->SetLayout(2), 1);
+    FillSweep(graph());
+    for (const Case& c : cases) {
+        panel->SetXAxisKind(c.axis);
+        panel->SetDistanceInMetres(c.metres);
+        {
+            auto d = graph().LockData();
+            d->startFrequency = c.start;
+            d->centerFrequency = (c.start + c.stop) / 2;
             d->stopFrequency = c.stop;
         }
         panel->DrawGraph(nullptr, false);
