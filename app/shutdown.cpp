@@ -21,8 +21,10 @@
 
 namespace {
 
-// How long an exit a signal asked for may take once the settings are saved.
-constexpr auto kSignalledExitLimit = std::chrono::seconds(1);
+// How long an exit a signal asked for may take once the settings are saved:
+// half the second the exit is given, as a thread of a loaded machine may
+// wake late from its sleep and the host takes a while to end a process.
+constexpr auto kSignalledExitLimit = std::chrono::milliseconds(500);
 
 // Ends the process with `code` once the limit has passed on the host's
 // clock, whatever the rest of the exit still waits for: a user who asked
