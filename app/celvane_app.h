@@ -100,6 +100,12 @@ class CCelvaneApp : public plat::CWinApp,
     // Hides the soft input panel, then reports as the framework does.
     intptr_t ProcessWndProcException(const std::exception& e, const plat::Message& msg) override;
     void OnEndRequested() override { end_requested_.set(); }
+    // The program is a process of its own: an end a signal (or a closed
+    // window) asked for ends the process within a second of the exit's
+    // saves, whatever the rest of the exit still waits for. The main
+    // program sets it; a test that runs the application inside its own
+    // process does not.
+    void EndProcessSoonAfterSaves() { end_process_soon_ = true; }
     // True once ExitInstance has begun: the frame is gone and nobody is left
     // to answer a message box.
     bool IsClosing() const { return closing_; }
@@ -412,6 +418,7 @@ class CCelvaneApp : public plat::CWinApp,
     // Set when a signal asked the program to end: the exit's pauses are cut
     // short. Set by the signal's thread, waited on by the UI thread.
     plat::Event end_requested_{true, false};
+    bool end_process_soon_ = false;  // user-interface thread, set before the start
     CModeBase* setup_mode_ = nullptr;
     std::u16string identity_text_;
     uint32_t hardware_word_ = 0;

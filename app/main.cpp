@@ -20,6 +20,8 @@ int main(int argc, char** argv) {
     CCelvaneApp theApp;
     // Its debug output goes to the device root's log, as with make run.
     plat::log_debug_output_in_device_root();
+    // A signal's exit ends the process soon after the settings are saved.
+    theApp.EndProcessSoonAfterSaves();
     // app_main powers the hardware on before the program starts; an
     // interrupt or termination signal closes the program as its user would.
     return plat::app_main(theApp, argc, argv);

@@ -1,6 +1,10 @@
 // CCelvaneApp shutdown: ExitInstance in its fixed order.
 #include "app/celvane_app.h"
 
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
 #include "app/app_file_services.h"
 #include "app/app_print_services.h"
 #include "app/main_frame.h"
@@ -14,6 +18,28 @@
 #include "platform/kernel/thread.h"
 #include "platform/registry/registry.h"
 #include "screens/mode_base.h"
+
+namespace {
+
+// How long an exit a signal asked for may take once the settings are saved:
+// half the second the exit is given, as a thread of a loaded machine may
+// wake late from its sleep and the host takes a while to end a process.
+constexpr auto kSignalledExitLimit = std::chrono::milliseconds(500);
+
+// Ends the process with `code` once the limit has passed on the host's
+// clock, whatever the rest of the exit still waits for: a user who asked
+// the program to end has their settings on disk, and a loaded machine must
+// not hold the end up for tens of seconds. The thread owns nothing; an exit
+// that ends in time never sees it run.
+void EndProcessAfterLimit(int code) {
+    const auto deadline = std::chrono::steady_clock::now() + kSignalledExitLimit;
+    std::thread([deadline, code] {
+        std::this_thread::sleep_until(deadline);
+        std::_Exit(code);
+    }).detach();
+}
+
+}  // namespace
 
 int CCelvaneApp::ExitInstance() {
     if (!started_) {
@@ -47,6 +73,10 @@ int CCelvaneApp::ExitInstance() {
     end_requested_.wait(kExitPauseMs);
     // 5.
     if (!history_dumped_) DumpHistory();
+    // The settings and the history are on disk: an exit a signal asked for
+    // ends within its limit from here.
+    if (end_process_soon_ && end_requested_.wait(0))
+        EndProcessAfterLimit(start_ok_ ? 0 : kStartFailed);
     // 6.
     if (layout_saved_) plat::activate_keyboard_layout(saved_layout_);
 

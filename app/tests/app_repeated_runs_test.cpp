@@ -2,9 +2,10 @@
 // on the virtual clock, two runs at a time so that they load each other: the
 // spectrum analyzer sweeps continuously while keys switch a limit line on and
 // move it. Every run ends, by its script's `quit` or by SIGTERM in the middle
-// of the sweeping, with the status of a clean exit. A run that does not end
-// is killed by a generous watchdog and fails the check by name: the watchdog
-// only catches a hang, it never measures speed.
+// of the sweeping, with the status of a clean exit and the line it switched
+// on saved in its backup setup. A run that does not end is killed by a
+// generous watchdog and fails the check by name: the watchdog only catches a
+// hang, it never measures speed.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,6 +61,10 @@ class ProgramRun {
         : root_(root), ending_(ending), number_(number) {
         shot_ = root_ / "sweeping.png";
         fs::remove(shot_);
+        // Each run starts from the factory setup; its exit saves the line it
+        // switched on.
+        backup_ = root_ / "FlashFX Disk" / "My Setups" / "Backup" / "Backup SA.tws";
+        fs::remove(backup_);
         const fs::path script = root_ / "script.txt";
         // A terminated run would go on sweeping for a hundred virtual minutes.
         std::ofstream(script) << SweepAndKeys(shot_)
@@ -107,10 +113,18 @@ class ProgramRun {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         if (!fs::exists(shot_)) return Name() + ": ended without taking its keys" + Status();
-        return WIFEXITED(*status_) && WEXITSTATUS(*status_) == 0 ? "" : Name() + Status();
+        if (!WIFEXITED(*status_) || WEXITSTATUS(*status_) != 0) return Name() + Status();
+        return LineSaved() ? "" : Name() + ": the backup setup does not hold the line switched on";
     }
 
   private:
+    // The backup setup the exit wrote holds the upper limit line on.
+    bool LineSaved() const {
+        std::ifstream in(backup_);
+        const std::string text((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        return text.find("<upper limit state = 001>") != std::string::npos;
+    }
     bool Ended() {
         int status = 0;
         if (!status_ && ::waitpid(pid_, &status, WNOHANG) == pid_) status_ = status;
@@ -137,6 +151,7 @@ class ProgramRun {
 
     fs::path root_;
     fs::path shot_;
+    fs::path backup_;
     Ending ending_;
     int number_;
     pid_t pid_ = -1;

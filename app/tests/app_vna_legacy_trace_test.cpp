@@ -4,8 +4,10 @@
 // recall by keys takes its setup and its results.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -52,6 +54,9 @@ class VnaLegacyTrace : public ::testing::Test {
             std::lock_guard lock(mutex);
             boxes.push_back(text);
         });
+        // Every wait of the check ends by then, well inside the test's
+        // time-out, and says what it waited for.
+        run.GiveUpAt(std::chrono::steady_clock::now() + app_test::kHangLimit);
     }
     void TearDown() override {
         run.Finish();
@@ -61,6 +66,34 @@ class VnaLegacyTrace : public ::testing::Test {
     std::vector<std::u16string> Boxes() {
         std::lock_guard lock(mutex);
         return boxes;
+    }
+    // Waits until `ok` holds; a run that gives up names `what` it waited
+    // for, the boxes the program showed and where its screen stood.
+    ::testing::AssertionResult WaitFor(const std::string& what, const std::function<bool()>& ok) {
+        if (run.Await(ok)) return ::testing::AssertionSuccess();
+        std::string seen;
+        for (const std::u16string& b : Boxes()) seen += " \"" + plat::to_utf8(b) + "\"";
+        std::string state = "no user-interface thread";
+        run.OnUi([&] {
+            CVnaMode* s = screen();
+            state = std::string("screen ") + (s ? "vna" : "other");
+            if (!s) return;
+            state += std::string(", upload ") + (s->IsUploadBusy() ? "busy" : "idle") +
+                     ", manager " + (s->GetFileManager() ? "open" : "closed") + ", function " +
+                     std::to_string(s->GetActiveFunction()) + ", recalled trace " +
+                     (s->IsRecalledTraceShown() ? "shown" : "not shown");
+        });
+        return ::testing::AssertionFailure() << "gave up waiting for " << what << "; " << state
+                                             << "; boxes:" << (seen.empty() ? " none" : seen);
+    }
+    // Waits until the screen takes keys: the start's calibration upload and
+    // the one a recall sends hold them.
+    ::testing::AssertionResult WaitForKeys(const std::string& when) {
+        return WaitFor("the screen to take keys " + when, [&] {
+            bool idle = false;
+            run.OnUi([&] { idle = screen() && !screen()->IsUploadBusy(); });
+            return idle;
+        });
     }
     struct Listed {
         std::string name;
@@ -72,15 +105,11 @@ class VnaLegacyTrace : public ::testing::Test {
     // upload (which holds the keys) has ended; the files it lists.
     std::vector<Listed> OpenRecallList(const std::string& name, const std::string& file) {
         run.root().Write("FlashFX Disk/My Traces/" + name, file);
-        EXPECT_TRUE(run.Start(1));
-        EXPECT_TRUE(product_test::Eventually([&] {
-            bool idle = false;
-            run.OnUi([&] { idle = screen() && !screen()->IsUploadBusy(); });
-            return idle;
-        }));
+        EXPECT_TRUE(run.Start(1)) << "the network analyzer did not start sweeping";
+        EXPECT_TRUE(WaitForKeys("after the start"));
         run.Type("key shift+F6\nkey F4\n");
         std::vector<Listed> listed;
-        EXPECT_TRUE(product_test::Eventually([&] {
+        EXPECT_TRUE(WaitFor("the recall list to list the file", [&] {
             listed.clear();
             run.OnUi([&] {
                 CVnaMode* s = screen();
@@ -94,25 +123,25 @@ class VnaLegacyTrace : public ::testing::Test {
                 }
             });
             return !listed.empty();
-        })) <<
-            [&] {
-                std::string d;
-                run.OnUi([&] {
-                    CVnaMode* s = screen();
-                    d = std::string("screen ") + (s ? "vna" : "other") + ", manager " +
-                        (s && s->GetFileManager() ? "open" : "closed") + ", function " +
-                        std::to_string(s ? s->GetActiveFunction() : -1);
-                });
-                return d;
-            }();
+        }));
         return listed;
     }
     // Recall (key 0 of the recall page): the file's range differs from the
     // screen's, which a question confirms first.
     void RecallConfirmed() {
         run.Type("key F1\n");
-        EXPECT_TRUE(product_test::Eventually([&] { return !Boxes().empty(); }));
+        EXPECT_TRUE(WaitFor("the recall's question", [&] { return !Boxes().empty(); }));
         run.Type("key RETURN\n");
+    }
+    // Waits for a box that names `file`; its text.
+    std::string BoxNaming(const std::string& file) {
+        std::string text;
+        EXPECT_TRUE(WaitFor("a box naming " + file, [&] {
+            for (const std::u16string& b : Boxes())
+                if (plat::to_utf8(b).find(file) != std::string::npos) text = plat::to_utf8(b);
+            return !text.empty();
+        }));
+        return text;
     }
 
     // The file recalled alone by keys, the recall menu left and Quick Save
@@ -128,11 +157,7 @@ class VnaLegacyTrace : public ::testing::Test {
         const fs::path folder = run.root().path() / "FlashFX Disk" / "My Traces";
         const size_t boxes_before = Boxes().size();
         // The file's range goes to the board first, which holds the keys.
-        EXPECT_TRUE(product_test::Eventually([&] {
-            bool idle = false;
-            run.OnUi([&] { idle = screen() && !screen()->IsUploadBusy(); });
-            return idle;
-        }));
+        EXPECT_TRUE(WaitForKeys("after the recall"));
         run.Type("key F8\nkey shift+F6\nkey F1\n");
         // The save ends with its file under its name (the whole file at once)
         // or with a box that says why it wrote none.
@@ -207,9 +232,9 @@ TEST_F(VnaLegacyTrace, AnOldTraceOfAPointCountTheScreenDoesNotSweepIsRefusedByNa
     };
     before = kept();
     RecallConfirmed();
-    ASSERT_TRUE(product_test::Eventually([&] { return Boxes().size() == 2; }));
-    const std::string refusal = plat::to_utf8(Boxes()[1]);
-    EXPECT_NE(refusal.find("old 201.twf"), std::string::npos) << refusal;
+    const std::string refusal = BoxNaming("old 201.twf");
+    ASSERT_FALSE(refusal.empty());
+    EXPECT_EQ(Boxes().size(), 2u) << "the question and the refusal, nothing else";
     EXPECT_NE(refusal.find("201 "), std::string::npos) << refusal;
     EXPECT_EQ(refusal.find('\n'), std::string::npos) << refusal;
     run.Type("key RETURN\n");
