@@ -2,10 +2,10 @@
 // the trace is drawn, the flags and the marker table.
 #include <algorithm>
 #include <cmath>
-#include <optional>
 #include <vector>
 
 #include "widgets/graph_widget.h"
+#include "widgets/letters_over.h"
 #include "widgets/text_shorten.h"
 
 namespace {
@@ -944,9 +944,9 @@ void CGraphWidget::DrawMarkerTableText(plat::Dc& dc, int x_from, int x_to) {
     plat::Dc mem(plotImage_);
     mem.set_origin({-L.left, -L.top});
     plat::Rect area{};
-    // The off-screen image as the screen's traces were drawn over it, taken
-    // before the first line renews it.
-    std::optional<plat::Bitmap> ground;
+    // The parts of the off-screen image the lines renew, as the screen's
+    // traces were drawn over them, each kept before it is renewed.
+    ImageBefore ground(plotImage_, {L.left, L.top});
     for (int i = 0; i < kMarkers; ++i) {
         CValueRecord* r = Record(i);
         // A marker whose point has not arrived yet is not drawn on this sweep.
@@ -982,9 +982,9 @@ void CGraphWidget::DrawMarkerTableText(plat::Dc& dc, int x_from, int x_to) {
         FitTableLine(mem, line, left_aligned);
         const plat::Rect text = TableTextRect(mem, line, left_aligned);
         plat::Rect& drawn = tableTexts_[li][static_cast<size_t>(i)];
-        if (!ground) ground = plotImage_.clone();
         for (const plat::Rect& r : {drawn, text}) {
             if (r.empty()) continue;
+            ground.Keep(r);
             mem.bit_blt(r.left, r.top, r.width(), r.height(), Background(), r.left - L.left,
                         r.top - L.top);
             area = area.empty() ? r : area.unite(r);
@@ -1001,5 +1001,7 @@ void CGraphWidget::DrawMarkerTableText(plat::Dc& dc, int x_from, int x_to) {
     }
     // The lines' letters go over the traces drawn there, which keep their
     // pixels between the letters: the table hides no part of a trace.
-    if (ground) PutLettersOver(dc, area.intersect({L.left, L.top, L.right, L.bottom}), *ground);
+    if (ground.Empty()) return;
+    const plat::Rect part = area.intersect({L.left, L.top, L.right, L.bottom});
+    PutLettersOver(dc, part, ground.Over(part), part.top_left());
 }

@@ -11,6 +11,7 @@
 #include "platform/gfx/artwork.h"
 #include "platform/kernel/clock.h"
 #include "platform/window/paint.h"
+#include "widgets/letters_over.h"
 #include "widgets/text_shorten.h"
 
 namespace {
@@ -800,54 +801,13 @@ void CGraphWidget::DrawTextOver(plat::Dc& dc, CTextLabel& label, uint32_t format
     const plat::Rect box = KeptClear(label, font_, format, Cur());
     const int from = std::max(box.left, x1), to = std::min(box.right - 1, x2);
     if (from > to || box.empty()) return;
-    PutLettersOver(dc, {from, box.top, to + 1, box.bottom}, plotImage_);
+    PutLettersOver(dc, {from, box.top, to + 1, box.bottom}, plotImage_, {Cur().left, Cur().top});
 }
 
-void CGraphWidget::PutLettersOver(plat::Dc& dc, const plat::Rect& part,
-                                  const plat::Bitmap& ground) {
+void CGraphWidget::PutLettersOver(plat::Dc& dc, const plat::Rect& part, const plat::Bitmap& ground,
+                                  plat::Point ground_at) {
     const Layout& L = Cur();
-    if (part.empty()) return;
-    plat::Bitmap before = plat::Bitmap::create(part.width(), part.height());
-    {
-        plat::Dc mem(before);
-        mem.bit_blt(0, 0, part.width(), part.height(), dc, part.left, part.top);
-    }
-    // What a trace (or a flag or line) drew there: where the screen differs
-    // from the picture it was drawn over.
-    auto traced = [&](int x, int y, COLORREF was) {
-        return was != ground.pixel(x - L.left, y - L.top);
-    };
-    // The letters as the off-screen image holds them, where it differs from
-    // the bare background, come back over the traces, on no ground of their
-    // own; the rest of the image comes back only where no trace is: a trace
-    // passing behind the text keeps its pixels between the letters, at its
-    // level, and the text reads whole over it.
-    const plat::Bitmap& bare = Background();
-    for (int y = part.top; y < part.bottom; ++y)
-        for (int x = part.left; x < part.right; ++x) {
-            const COLORREF now = plotImage_.pixel(x - L.left, y - L.top);
-            const COLORREF was = before.pixel(x - part.left, y - part.top);
-            if (was == now) continue;
-            if (now != bare.pixel(x - L.left, y - L.top) || !traced(x, y, was))
-                dc.set_pixel({x, y}, now);
-        }
-    // A column where the letters took every pixel the traces drew there (a
-    // trace running along a stroke) gets those pixels back: no column of a
-    // trace is hidden under a text.
-    for (int x = part.left; x < part.right; ++x) {
-        bool drawn = false, kept = false;
-        for (int y = part.top; y < part.bottom && !kept; ++y) {
-            const COLORREF was = before.pixel(x - part.left, y - part.top);
-            if (!traced(x, y, was)) continue;
-            drawn = true;
-            kept = dc.get_pixel({x, y}) == was;
-        }
-        if (!drawn || kept) continue;
-        for (int y = part.top; y < part.bottom; ++y) {
-            const COLORREF was = before.pixel(x - part.left, y - part.top);
-            if (traced(x, y, was)) dc.set_pixel({x, y}, was);
-        }
-    }
+    ::PutLettersOver(dc, part, {plotImage_, Background(), {L.left, L.top}, ground, ground_at});
 }
 
 int CGraphWidget::DrawTrace() {

@@ -340,13 +340,15 @@ class CGraphWidget : public CScreenWidget {
     // them.
     void DrawTextOver(plat::Dc& dc, CTextLabel& label, uint32_t format, int x1, int x2);
     // Over `part` of the screen, which shows `ground` (the off-screen image
-    // as it was when the traces there were drawn over it) with the traces,
-    // flags and lines drawn since: the off-screen image as it is now comes
-    // back, its letters (where it differs from the background picture) over
-    // what was drawn, the rest only where nothing was; a trace keeps every
-    // pixel between the letters, and a column whose trace pixels the letters
-    // would take all keeps them.
-    void PutLettersOver(plat::Dc& dc, const plat::Rect& part, const plat::Bitmap& ground);
+    // as it was when the traces there were drawn over it, its pixel (0, 0)
+    // at the screen point `ground_at`) with the traces, flags and lines
+    // drawn since: the off-screen image as it is now comes back, its letters
+    // (where it differs from the background picture) over what was drawn,
+    // the rest only where nothing was; a trace keeps every pixel between the
+    // letters, and a column whose trace pixels the letters would take all
+    // keeps them.
+    void PutLettersOver(plat::Dc& dc, const plat::Rect& part, const plat::Bitmap& ground,
+                        plat::Point ground_at);
     void DrawSpanBar(plat::Dc& dc, int x1, int x2);
     void DrawProgressBar(plat::Dc& dc, int x);
     void GetPlotExtent(int& height, int& top, int& bottom) const;

@@ -264,6 +264,26 @@ void Dc::bit_blt(int x, int y, int w, int h, const Bitmap& src, int sx, int sy) 
     }
 }
 
+void Dc::masked_blt(int x, int y, int w, int h, const Bitmap& src, int sx, int sy,
+                    std::span<const uint8_t> mask) {
+    if (!surface_ || !src || w <= 0 || h <= 0 || surface_.same_surface(src)) return;
+    if (mask.size() < static_cast<size_t>(w) * static_cast<size_t>(h)) return;
+    const Rect dst = Rect{x, y, x + w, y + h}.offset(origin_.x, origin_.y);
+    Rect clipped = dst.intersect(clip_);
+    const Rect src_ok = clipped.offset(sx - dst.left, sy - dst.top).intersect(src.bounds());
+    if (src_ok.empty()) return;
+    clipped = src_ok.offset(dst.left - sx, dst.top - sy);
+    SurfacePairLock lock(surface_, src);
+    note_changed(clipped);
+    const size_t width = static_cast<size_t>(w);
+    const int first = clipped.left - dst.left;
+    for (int r = clipped.top; r < clipped.bottom; ++r)
+        detail::masked_copy(surface_.row(r) + clipped.left,
+                            src.row(r - dst.top + sy) + (sx + first),
+                            mask.data() + static_cast<size_t>(r - dst.top) * width + first,
+                            static_cast<size_t>(clipped.width()));
+}
+
 void Dc::stretch_blt(const Rect& dst_rect, const Dc& src, const Rect& src_rect) {
     stretch_blt(dst_rect, src.surface_, src_rect.offset(src.origin_.x, src.origin_.y));
 }

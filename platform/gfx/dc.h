@@ -136,6 +136,12 @@ class Dc {
     // left out.
     void bit_blt(int x, int y, int w, int h, const Dc& src, int sx, int sy);
     void bit_blt(int x, int y, int w, int h, const Bitmap& src, int sx, int sy);
+    // As bit_blt, but only the pixels whose byte of `mask` (w x h bytes, row
+    // by row) is non-zero; each row's runs of them are copied whole, under
+    // one take of both surfaces' locks. A source on this context's own
+    // surface, or a mask too short, draws nothing.
+    void masked_blt(int x, int y, int w, int h, const Bitmap& src, int sx, int sy,
+                    std::span<const uint8_t> mask);
     // Scales `src_rect` of `src` into `dst_rect` (nearest neighbour).
     void stretch_blt(const Rect& dst_rect, const Dc& src, const Rect& src_rect);
     void stretch_blt(const Rect& dst_rect, const Bitmap& src, const Rect& src_rect);

@@ -12,6 +12,9 @@ namespace plat::detail {
 
 // Fills n pixels with one colour.
 void fill_pixels(uint32_t* p, size_t n, uint32_t c);
+// Copies the n pixels of `from` whose byte of `mask` is non-zero to `to`.
+void masked_copy(uint32_t* __restrict to, const uint32_t* __restrict from,
+                 const uint8_t* __restrict mask, size_t n);
 
 // A point with sub-pixel precision (for polygon edges).
 struct PointF {
