@@ -394,12 +394,12 @@ std::string RewrittenTrace(const std::string& saved, const std::string& measurem
     return text + checksum;
 }
 
-// The column of point i of n on the graph (the first on the left edge, the
-// last on the right one), and the level rows that each column shows in a
-// colour.
+// The column of point i of n on the graph (the first on the frame's left
+// line, the last on its right one), and the level rows that each column
+// shows in a colour.
 int PointColumn(int i, int n) {
-    return std::min(static_cast<int>(i * double{specan_screen::kGraphWidth} / (n - 1) + 0.5),
-                    specan_screen::kGraphWidth - 1);
+    constexpr int kLastColumn = specan_screen::kGraphWidth - 1;
+    return std::min(static_cast<int>(i * double{kLastColumn} / (n - 1) + 0.5), kLastColumn);
 }
 std::vector<std::vector<int>> ColumnRows(const specan_screen::Screen& s, specan_screen::Rgb c) {
     std::vector<std::vector<int>> rows(specan_screen::kGraphWidth);
