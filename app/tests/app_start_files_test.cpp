@@ -507,6 +507,44 @@ TEST_F(StartFiles, EveryFileARunOpensGivesAFirstFrameOrAOneLineRefusalWhateverSt
         }
 }
 
+// A start on `root` that takes its first frame into `shot` and ends, with
+// its output kept in `dir`; the debug log goes to `dir` too when
+// `log_beside`. A run that neither ends nor takes its frame within the
+// limit (a hang) is ended, and `said` names what it showed.
+struct FirstFrameRun {
+    bool started = false, ended = false;
+    int status = -1;
+    std::string said;
+};
+FirstFrameRun RunForTheFirstFrame(const fs::path& root, const fs::path& dir, const fs::path& shot,
+                                  bool log_beside) {
+    const fs::path script = dir / "script.txt";
+    std::ofstream(script) << "shot " << shot.string() << "\nquit\n";
+    const fs::path out = dir / "out.txt";
+    Child::Options options{out, false, true};
+    if (log_beside) options.environment = {{"CELVANE_DEBUG_LOG", (dir / "debug.log").string()}};
+    Child child({(BinDir() / "celvane").string(), "--root", root.string(), "--display", "headless",
+                 "--clock", "virtual", "--script", script.string()},
+                options);
+    FirstFrameRun r;
+    r.started = child.Started();
+    if (!r.started) {
+        r.said = "did not start";
+        return r;
+    }
+    // The limit only ends a run that hangs.
+    for (int i = 0; i < 12000 && !child.Ended(); ++i) ::usleep(10000);
+    if (!child.Ended()) {
+        r.said = "neither a first frame nor an end:\n" + Slurp(out);
+        child.Signal(SIGTERM);
+        return r;
+    }
+    r.ended = true;
+    r.status = child.Wait();
+    r.said = Slurp(out);
+    return r;
+}
+
 // What a folder holds, file by file: each entry's path below it, what it
 // is, and a file's bytes.
 std::map<fs::path, std::string> Holding(const fs::path& folder) {
@@ -547,24 +585,13 @@ TEST_F(StartFiles, EveryFolderAboveAFileARunOpensMayLeadOutAndNothingIsMadeThere
         fs::create_symlink(away, root / folder);
         const auto held = Holding(away);
         const fs::path shot = outside.path() / "first.png";
-        const fs::path script = outside.path() / "script.txt";
-        std::ofstream(script) << "shot " << shot.string() << "\nquit\n";
-        const fs::path out = outside.path() / "out.txt";
-        Child::Options options{out, false, true};
-        options.environment = {{"CELVANE_DEBUG_LOG", (outside.path() / "debug.log").string()}};
-        Child child({(BinDir() / "celvane").string(), "--root", root.string(), "--display",
-                     "headless", "--clock", "virtual", "--script", script.string()},
-                    options);
-        ASSERT_TRUE(child.Started()) << what;
-        // The limit only ends a run that hangs.
-        for (int i = 0; i < 12000 && !child.Ended(); ++i) ::usleep(10000);
-        if (!child.Ended()) {
-            ADD_FAILURE() << what << ": neither a first frame nor an end:\n" << Slurp(out);
-            child.Signal(SIGTERM);
+        const FirstFrameRun r = RunForTheFirstFrame(root, outside.path(), shot, true);
+        if (!r.started || !r.ended) {
+            ADD_FAILURE() << what << ": " << r.said;
             continue;
         }
-        const int status = child.Wait();
-        const std::string said = Slurp(out);
+        const int status = r.status;
+        const std::string& said = r.said;
         if (status == 0) {
             EXPECT_TRUE(fs::exists(shot)) << what << ": no first frame:\n" << said;
         } else {
@@ -639,21 +666,13 @@ TEST_F(StartFiles, EveryLibraryCutShortEmptyRandomOrForeignGivesAFirstFrameOrAOn
             fs::remove(at);
             std::ofstream(at, std::ios::binary) << bytes;
             const fs::path shot = outside.path() / "first.png";
-            const fs::path script = outside.path() / "script.txt";
-            std::ofstream(script) << "shot " << shot.string() << "\nquit\n";
-            const fs::path out = outside.path() / "out.txt";
-            Child child({(BinDir() / "celvane").string(), "--root", root.string(), "--display",
-                         "headless", "--clock", "virtual", "--script", script.string()},
-                        {out, false, true});
-            ASSERT_TRUE(child.Started()) << what;
-            for (int i = 0; i < 12000 && !child.Ended(); ++i) ::usleep(10000);
-            if (!child.Ended()) {
-                ADD_FAILURE() << what << ": neither a first frame nor an end:\n" << Slurp(out);
-                child.Signal(SIGTERM);
+            const FirstFrameRun r = RunForTheFirstFrame(root, outside.path(), shot, false);
+            if (!r.started || !r.ended) {
+                ADD_FAILURE() << what << ": " << r.said;
                 continue;
             }
-            const int status = child.Wait();
-            const std::string said = Slurp(out);
+            const int status = r.status;
+            const std::string& said = r.said;
             EXPECT_NE(status, -1) << what << ": ended by a signal:\n" << said;
             if (status == 0) {
                 EXPECT_TRUE(fs::exists(shot)) << what << ": no first frame:\n" << said;

@@ -85,7 +85,19 @@ TEST(GraphPanelWithoutGraph, ForwardersAnswerTheirFixedValues) {
     p.SetWaterfallTimeStamp(true);
 }
 
-class GraphPanelTest : public GraphFixture {};
+class GraphPanelTest : public GraphFixture {
+  protected:
+    // Each of the three bottom labels ends in its text.
+    void ExpectBottomLabelsEndIn(const char16_t* const (&texts)[3]) {
+        for (int i = 0; i < 3; ++i) {
+            const std::u16string label = graph().GetBottomLabel(i);
+            const std::u16string text = texts[i];
+            EXPECT_TRUE(label.size() > text.size() &&
+                        label.compare(label.size() - text.size(), text.size(), text) == 0)
+                << plat::to_utf8(label) << " should end in " << plat::to_utf8(text);
+        }
+    }
+};
 
 TEST_F(GraphPanelTest, CreatesTheGraphInThePaneAndAHiddenTooltip) {
     EXPECT_EQ(graph().GetRect(), (plat::Rect{0, 30, 705, 455}));
@@ -355,13 +367,7 @@ TEST_F(GraphPanelTest, FullScreenBottomLabelsReadOneResolution) {
             d->stopFrequency = c.stop;
         }
         panel->DrawGraph(nullptr, false);
-        for (int i = 0; i < 3; ++i) {
-            const std::u16string label = graph().GetBottomLabel(i);
-            const std::u16string text = c.texts[i];
-            EXPECT_TRUE(label.size() > text.size() &&
-                        label.compare(label.size() - text.size(), text.size(), text) == 0)
-                << plat::to_utf8(label) << " should end in " << plat::to_utf8(text);
-        }
+        ExpectBottomLabelsEndIn(c.texts);
     }
 }
 
@@ -392,13 +398,7 @@ TEST_F(GraphPanelTest, FullScreenBottomLabelsNameTheAxisInItsUnit) {
             d->stopFrequency = c.stop;
         }
         panel->DrawGraph(nullptr, false);
-        for (int i = 0; i < 3; ++i) {
-            const std::u16string label = graph().GetBottomLabel(i);
-            const std::u16string text = c.texts[i];
-            EXPECT_TRUE(label.size() > text.size() &&
-                        label.compare(label.size() - text.size(), text.size(), text) == 0)
-                << plat::to_utf8(label) << " should end in " << plat::to_utf8(text);
-        }
+        ExpectBottomLabelsEndIn(c.texts);
     }
 }
 
