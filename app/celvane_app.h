@@ -164,8 +164,6 @@ class CCelvaneApp : public plat::CWinApp,
     // The window the device ports post to: the main frame.
     plat::CWnd* GetPortWindow() override;
     virtual bool ActivateForMeasurement(CMeasurement* measurement);
-    // Recalls a listed setup now (its values are read at once).
-    void RecallSetupItem(CSortedItem* item);
     virtual void RecallSetup(const SetupRecall& recall);
     virtual void SwitchToMode(CModeBase* screen);
     virtual void SwitchToModeNoStart(CModeBase* screen);

@@ -18,7 +18,6 @@
 #include "core/sorted_item_list.h"
 #include "dialogs/quick_help_dlg.h"
 #include "dialogs/time_date_dlg.h"
-#include "files/listed_setup.h"
 #include "files/meas_setup.h"
 #include "instrument/measurement.h"
 #include "platform/fs/file_system.h"
@@ -116,10 +115,6 @@ bool CCelvaneApp::ActivateForMeasurement(CMeasurement* measurement) {
     status_word_ = screen->GetStatusWord();
     RefreshLinkObject();
     return true;
-}
-
-void CCelvaneApp::RecallSetupItem(CSortedItem* item) {
-    if (const std::unique_ptr<SetupRecall> recall = SetupRecallOf(item)) RecallSetup(*recall);
 }
 
 // The setup's screen becomes current with a measurement for the setup; its

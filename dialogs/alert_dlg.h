@@ -38,7 +38,6 @@ class CAlertMessageDlg : public CSoftKeyDlg {
 
     const std::u16string& GetCaption() const { return m_Caption; }
     const std::u16string& GetMessage() const { return m_Message; }
-    plat::WindowHandle GetPreviousFocus() const { return foreground_; }
 
   protected:
     bool OnInitDialog() override;

@@ -9,6 +9,7 @@
 
 #include "app/tests/app_test_support.h"
 #include "core/sorted_item_list.h"
+#include "files/listed_setup.h"
 #include "files/sa_meas_setup.h"
 #include "instrument/measurement.h"
 #include "platform/registry/registry.h"
@@ -77,7 +78,7 @@ TEST(MeasurementSwitch, AMeasurementActivatesItsScreenAndARecallLoadsAndRenamesT
         spectrum->sa_.SetAttenuationLevel(0);
         spectrum->sa_.SetSetupLabel(u"Before");
         SetupItem item;
-        app.RecallSetupItem(&item);
+        app.RecallSetup(*SetupRecallOf(&item));
         afterRecall = app.GetCurrentMode();
         recalledAttenuation = spectrum->sa_.GetAttenuationLevel();
         recalledLabel = spectrum->sa_.GetSetupLabel();

@@ -14,6 +14,7 @@
 #include "core/history.h"
 #include "core/res_string.h"
 #include "core/sorted_item_list.h"
+#include "files/listed_setup.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/errors.h"
 #include "platform/registry/registry.h"
@@ -131,8 +132,8 @@ TEST(Screens, SwitchesAndARecallWithoutScreenOrMeasurementChangeNothing) {
     CModeBase* afterSetup = nullptr;
     vna->probes[plat::VK_F1] = [&] {
         Item spectrum(2), network(1);
-        app.RecallSetupItem(&spectrum);  // no spectrum screen
-        app.RecallSetupItem(&network);   // the screen has no measurement for it
+        app.RecallSetup(*SetupRecallOf(&spectrum));  // no spectrum screen
+        app.RecallSetup(*SetupRecallOf(&network));   // the screen has no measurement for it
         afterRecall = app.GetCurrentMode();
         app.SetLastMeasurementModeId(1);  // as the network analyzer records itself
         app.ShowTools();
