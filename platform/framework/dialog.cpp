@@ -1,6 +1,7 @@
 #include "platform/framework/dialog.h"
 
 #include <mutex>
+#include <utility>
 
 #include "platform/framework/controls.h"
 
@@ -20,6 +21,13 @@ Registry& registry() {
 }
 
 constexpr char kDialogClass[] = "#32770";
+
+// The modal dialog running innermost on this thread, by its handle. A dialog
+// run modally while another one runs disables that one too, whichever window
+// it names as its parent: only the newest box takes the keys and the focus
+// (a box opened over a wizard with the main window as its parent left the
+// wizard enabled, and the two took the focus from each other at every paint).
+thread_local WindowHandle t_innermost_modal = kNoWindow;
 // Space around the icon in the caption strip.
 constexpr int kCaptionIconMargin = 5;
 
@@ -136,9 +144,16 @@ intptr_t CDialog::DoModal() {
     // (an alert box), which may go while this dialog runs.
     const WindowHandle old_focus = focus_handle();
     const bool owner_was_enabled = owner && owner->is_enabled();
+    Window* outer = window_from_handle(t_innermost_modal);
+    const WindowHandle outer_disabled =
+        outer && outer != owner && outer->is_enabled() ? t_innermost_modal : kNoWindow;
     if (!make_window(idd_, parent_wnd_, true)) return -1;
     if (owner_was_enabled) owner->enable(false);
+    if (Window* w = window_from_handle(outer_disabled)) w->enable(false);
+    const WindowHandle enclosing = std::exchange(t_innermost_modal, handle_of(this));
     const bool ended = run_modal_loop([this] { return ended_ || !exists(); });
+    t_innermost_modal = enclosing;
+    if (Window* w = window_from_handle(outer_disabled)) w->enable(true);
     if (owner_was_enabled && is_window(owner)) owner->enable(true);
     if (exists()) DestroyWindow();
     owned_controls_.clear();

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -343,6 +344,46 @@ TEST(Dialogs, EnterAndEscapeAreOnlyKeys) {
     EXPECT_EQ(dlg.DoModal(), 7);
     set_message_filter(nullptr);
     EXPECT_EQ(dlg.seen.size(), 4u);
+}
+
+TEST(Dialogs, ABoxRunOverAnotherBoxDisablesItWhateverParentItNames) {
+    register_test_dialog();
+    ensure_message_queue();
+    CWnd main;
+    ASSERT_TRUE(main.Create("Main", u"", WS_VISIBLE, Rect{0, 0, 800, 600}, nullptr, 0));
+    // Both boxes name the main window as their parent, as a screen's entries
+    // do when one opens from inside a wizard.
+    struct Box : CDialog {
+        explicit Box(CWnd* parent) : CDialog(kDialogId, parent) {}
+        std::function<void()> on_open;
+        bool OnInitDialog() override {
+            PostMessage(WM_USER + 5);
+            return true;
+        }
+        intptr_t WindowProc(uint32_t msg, uintptr_t wp, intptr_t lp) override {
+            if (msg == WM_USER + 5) {
+                if (on_open) on_open();
+                EndDialog(IDOK);
+            }
+            return CDialog::WindowProc(msg, wp, lp);
+        }
+    };
+    Box outer(&main), inner(&main);
+    bool outer_enabled_under_inner = true, main_enabled_under_inner = true;
+    bool outer_enabled_after_inner = false;
+    inner.on_open = [&] {
+        outer_enabled_under_inner = outer.IsWindowEnabled();
+        main_enabled_under_inner = main.IsWindowEnabled();
+    };
+    outer.on_open = [&] {
+        EXPECT_EQ(inner.DoModal(), IDOK);
+        outer_enabled_after_inner = outer.IsWindowEnabled();
+    };
+    EXPECT_EQ(outer.DoModal(), IDOK);
+    EXPECT_FALSE(outer_enabled_under_inner) << "the box underneath takes neither keys nor focus";
+    EXPECT_FALSE(main_enabled_under_inner);
+    EXPECT_TRUE(outer_enabled_after_inner) << "the box underneath takes the keys again";
+    EXPECT_TRUE(main.IsWindowEnabled());
 }
 
 TEST(Dialogs, FocusMovesAmongTabStopsAndModelessDialogsStay) {
