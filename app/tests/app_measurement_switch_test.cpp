@@ -161,8 +161,8 @@ TEST(MeasurementSwitch, TheViewClassHasNoBackground) {
     TestApp app(std::make_shared<Log>());
     app.initial = app.AddScreen(kScreenModeSelect);
     ASSERT_EQ(RunScript(app, root, "quit\n"), 0);
-    const plat::WindowClass* view = plat::find_window_class("CelvaneView");
-    ASSERT_NE(view, nullptr);
+    const auto view = plat::find_window_class("CelvaneView");
+    ASSERT_TRUE(view.has_value());
     EXPECT_FALSE(view->background.has_value());
     EXPECT_EQ(view->style, plat::CS_VREDRAW | plat::CS_HREDRAW | plat::CS_DBLCLKS);
 }

@@ -135,7 +135,7 @@ constexpr int kDoubleClickSlop = 4;
 // to it becomes WM_LBUTTONDBLCLK.
 uint32_t classify_press(const Window* target, Point screen) {
     const uint64_t now = now_ms();
-    const WindowClass* cls = find_window_class(target->class_name());
+    const auto cls = find_window_class(target->class_name());
     const LastPress last = g_last_press;
     const bool twice = cls && (cls->style & CS_DBLCLKS) && last.window == target &&
                        now - last.time <= kDoubleClickMs &&

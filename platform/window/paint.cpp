@@ -164,7 +164,7 @@ PaintDc::PaintDc(Window* w) : WindowDc(w, is_window(w) ? w->update_rect() : Rect
     w->validate();
     limit_to(paint_);
     if (erase) {
-        const WindowClass* cls = find_window_class(w->class_name());
+        const auto cls = find_window_class(w->class_name());
         if (cls && cls->background) {
             dc().fill_rect(paint_, *cls->background);
             erased_ = true;

@@ -48,7 +48,7 @@ long z_order(const Window* top) {
 
 bool keeps_bits(const Window* w) {
     if (w->parent()) return false;
-    const WindowClass* cls = find_window_class(w->class_name());
+    const auto cls = find_window_class(w->class_name());
     return cls && (cls->style & CS_SAVEBITS);
 }
 

@@ -86,7 +86,7 @@ class WindowTree {
         s.insert(it, w);
     }
     static bool is_topmost(const Window* w) {
-        const WindowClass* cls = find_window_class(w->class_name_);
+        const auto cls = find_window_class(w->class_name_);
         return cls && (cls->style & CS_TOPMOST);
     }
     static void unlink(Window* w) {
@@ -103,10 +103,11 @@ void register_window_class(const WindowClass& cls) {
     tree().classes[cls.name] = cls;
 }
 
-const WindowClass* find_window_class(std::string_view name) {
+std::optional<WindowClass> find_window_class(std::string_view name) {
     Lock lock(detail::tree_lock());
     auto it = tree().classes.find(name);
-    return it == tree().classes.end() ? nullptr : &it->second;
+    if (it == tree().classes.end()) return std::nullopt;
+    return it->second;
 }
 
 bool is_window(const Window* w) {

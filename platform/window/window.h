@@ -59,8 +59,10 @@ struct WindowClass {
 
 // Registers (or replaces) a class; windows name their class on creation.
 void register_window_class(const WindowClass& cls);
-// The registered class, or nullptr.
-const WindowClass* find_window_class(std::string_view name);
+// A copy of the registered class, or nothing. A copy: another thread may
+// register the class again (each dialog does when it is made) while the
+// caller reads it.
+std::optional<WindowClass> find_window_class(std::string_view name);
 
 struct CreateParams {
     std::string class_name;

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <optional>
+#include <thread>
 #include <vector>
 
 #include "platform/window/message_loop.h"
@@ -153,6 +156,29 @@ TEST(WindowTree, InvalidationAccumulatesAndValidates) {
     w.validate();
     w.invalidate(&outside, true);
     EXPECT_FALSE(w.needs_paint()) << "an update outside the client area is ignored";
+}
+
+// Every dialog registers its class again when it is made, on whatever thread
+// makes it (an alarm box on its own thread), while the screen's thread reads
+// the class to paint: a reader gets the class whole, never a half-written one.
+TEST(WindowTree, AClassRegisteredAgainOnAnotherThreadReadsWhole) {
+    const WindowClass cls{"ReRegistered", CS_SAVEBITS, RGB(10, 20, 30)};
+    register_window_class(cls);
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 2000; ++i) register_window_class(cls);
+        done = true;
+    });
+    int reads = 0;
+    while (!done || reads == 0) {
+        const auto seen = find_window_class("ReRegistered");
+        ASSERT_TRUE(seen.has_value());
+        EXPECT_EQ(seen->style, static_cast<uint32_t>(CS_SAVEBITS));
+        EXPECT_EQ(seen->background, std::optional<COLORREF>(RGB(10, 20, 30)));
+        ++reads;
+    }
+    writer.join();
+    EXPECT_FALSE(find_window_class("NeverRegistered").has_value());
 }
 
 }  // namespace
