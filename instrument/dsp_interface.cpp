@@ -201,26 +201,38 @@ int CDspInterface::FinishOpen() {
     return 1;
 }
 
+namespace {
+uint16_t VersionWord(const uint8_t* record, int index) {
+    if (index < 0 || index > 3) return 0;
+    return plat::get_le<uint16_t>(record + 2 * index);
+}
+}  // namespace
+
 int CDspInterface::ReadVersion() {
     uint32_t returned = 0;
-    const int ok = ControlOut(dsp::IOCTL_DSP_VERSION, version_, sizeof version_, &returned);
+    uint8_t read[dsp::kVersionInfoSize] = {};
+    const int ok = ControlOut(dsp::IOCTL_DSP_VERSION, read, sizeof read, &returned);
     if (ok) {
+        {
+            std::lock_guard lock(version_mutex_);
+            std::memcpy(version_, read, sizeof read);
+        }
         if (version_sink_)
-            version_sink_->OnBoardVersion(GetVersionWord(2), GetVersionWord(3),
-                                          version_ + dsp::kSerialOffset, kIdentityBytes);
+            version_sink_->OnBoardVersion(VersionWord(read, 2), VersionWord(read, 3),
+                                          read + dsp::kSerialOffset, kIdentityBytes);
         plat::debug_printf("   DSP Config Date %.6s\n",
-                           reinterpret_cast<const char*>(version_ + dsp::kDspDateOffset));
+                           reinterpret_cast<const char*>(read + dsp::kDspDateOffset));
         plat::debug_printf("   FPGA Config Date %.6s\n",
-                           reinterpret_cast<const char*>(version_ + dsp::kFpgaDateOffset));
+                           reinterpret_cast<const char*>(read + dsp::kFpgaDateOffset));
         plat::debug_printf("   Serial Number %.8s\n",
-                           reinterpret_cast<const char*>(version_ + dsp::kSerialOffset));
+                           reinterpret_cast<const char*>(read + dsp::kSerialOffset));
     }
     return ok;
 }
 
 uint16_t CDspInterface::GetVersionWord(int index) const {
-    if (index < 0 || index > 3) return 0;
-    return plat::get_le<uint16_t>(version_ + 2 * index);
+    std::lock_guard lock(version_mutex_);
+    return VersionWord(version_, index);
 }
 
 bool CDspInterface::HasOption() const {

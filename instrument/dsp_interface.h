@@ -101,7 +101,6 @@ class CDspInterface : public CDevicePort {
     // What the last version read returned: the board's firmware version words
     // and the identity bytes (the serial number text).
     uint16_t GetVersionWord(int index) const;
-    const uint8_t* GetIdentityBytes() const { return version_ + dsp::kSerialOffset; }
     // After the device failed, the link's thread opens it again once a second
     // and resends the listening measurement's last stream-starting message,
     // then the query that was pending behind it.
@@ -157,7 +156,11 @@ class CDspInterface : public CDevicePort {
     // Written by Open (the opening thread) or the link thread on reconnect,
     // before the state says opened.
     uint8_t open_record_[sizeof(dsp::DriverInfo)] = {};
+    // The board's version record: written by whichever thread reads the
+    // version (the opening thread, the link thread on a reconnect) while the
+    // screens' thread asks for the board's options; version_mutex_.
     uint8_t version_[dsp::kVersionInfoSize] = {};
+    mutable std::mutex version_mutex_;
     IBoardVersionSink* version_sink_ = nullptr;  // set before the link thread starts
     std::atomic<int> state_{kClosed};
     uint32_t failed_sends_ = 0;    // link thread

@@ -7,6 +7,7 @@
 
 #include <deque>
 #include <functional>
+#include <thread>
 
 #include "core/app_event.h"
 #include "core/history.h"
@@ -73,6 +74,8 @@ class ScriptedLink : public CDspInterface {
     // how often it was asked for it.
     std::array<uint8_t, dsp::kStatusRecordSize> status{};
     std::atomic<int> status_reads{0};
+    // Word 1 of the version record the board answers (its option flags).
+    std::atomic<uint16_t> version_word1{0};
     // Called on the link thread after each message the board took (not a
     // stop), with its id; set before the first send.
     std::function<void(uint16_t)> on_message;
@@ -115,6 +118,8 @@ class ScriptedLink : public CDspInterface {
             ++status_reads;
             std::memcpy(out, status.data(), std::min<size_t>(size, status.size()));
         }
+        if (code == dsp::IOCTL_DSP_VERSION && size >= 4)
+            plat::put_le<uint16_t>(static_cast<uint8_t*>(out) + 2, version_word1);
         *returned = size;
         return true;
     }
@@ -491,6 +496,30 @@ TEST(DspLinkStatus, AVoltageAlertIsPostedOnceWhileItStands) {
     }
     dispatcher.RemoveListener(&alarms);
     dispatcher.Stop();
+}
+
+// The link reads the board's version again at every open (the link thread
+// does on a reconnect) while the screens' thread asks for the board's
+// options: each answer is read whole.
+TEST(DspLinkVersion, TheOptionsAreAskedForWhileTheVersionIsReadAgain) {
+    plat::set_debug_to_stderr(false);
+    ScriptedLink link;
+    link.version_word1 = dsp::kVersionOptionFlag;
+    ASSERT_EQ(link.Open(), 1);
+    std::atomic<bool> done{false};
+    std::thread reopening([&] {
+        for (int i = 0; i < 300; ++i) {
+            link.Close();
+            link.Open();
+        }
+        done = true;
+    });
+    int asked = 0;
+    while (!done || asked == 0) {
+        EXPECT_TRUE(link.HasOption());
+        ++asked;
+    }
+    reopening.join();
 }
 
 TEST(DspLinkClosed, SendOnAClosedLinkKeepsNothing) {
