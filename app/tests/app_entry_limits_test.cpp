@@ -20,6 +20,7 @@
 #include "app/tests/product_run.h"
 #include "app/tests/vna_in_process.h"
 #include "core/frequency_range.h"
+#include "core/params.h"
 #include "files/sa_meas_setup.h"
 #include "files/vna_meas_setup.h"
 #include "screens/power/power_meter_mode.h"
@@ -55,11 +56,12 @@ entry_limits::Program ProgramOf(ProductRun& run) {
 constexpr double kTopHz = 3'600'000'000.0, kMinSpanHz = 1000.0;
 
 // The frequency page (start F1, stop F2, centre F3, span F4), the amplitude
-// page (reference level F2, scale F3, offset F6). A frequency entry opens in
+// page (reference level F2, scale F3, offset F6), the bandwidth page, the
+// averaging count, the volume and the peak threshold offset. A frequency entry opens in
 // the unit of the value it edits: a number typed above 3.6 GHz in any unit
 // is out of range; exact values are taken with a unit key. No frequency
 // entry goes below 0 Hz, the sign key does nothing there.
-TEST(EntryLimitsTable, SpectrumAnalyzerFrequenciesAndAmplitude) {
+TEST(EntryLimitsTable, SpectrumAnalyzerFrequencyBandwidthAmplitudeAndMarkerEntries) {
     ProductRun run{"celvane-entry-limits-sa", R"({"receiver": {"noise_variation": false}})"};
     ASSERT_TRUE(run.ImageOk());
     ASSERT_TRUE(run.Start());
@@ -74,7 +76,31 @@ TEST(EntryLimitsTable, SpectrumAnalyzerFrequenciesAndAmplitude) {
     const auto reference = [&run] { return run.Spectrum()->GetSASetup()->GetReferenceLevelDbm(); };
     const auto scale = [&run] { return run.Spectrum()->GetSASetup()->GetReferenceStepping(); };
     const auto offset = [&run] { return run.Spectrum()->GetSASetup()->GetAmplitudeOffset(); };
+    const auto bandwidth = [&run](uint32_t (CChoiceBlock::*get)() const) {
+        return [&run, get] {
+            return static_cast<double>(
+                (run.Spectrum()->GetSASetup()->GetBandwidthSettings()->*get)());
+        };
+    };
+    const auto span_rbw = bandwidth(&CChoiceBlock::GetSpanRatio);
+    const auto rbw = [&run] {
+        return static_cast<double>(
+            run.Spectrum()->GetSASetup()->GetBandwidthSettings()->GetRbwIndex());
+    };
+    const auto vbw = [&run] {
+        return static_cast<double>(
+            run.Spectrum()->GetSASetup()->GetBandwidthSettings()->GetVbwIndex());
+    };
+    const auto threshold = [&run] { return run.Spectrum()->GetSASetup()->GetLevel(); };
+    const auto volume = [&run] {
+        return static_cast<double>(run.Spectrum()->GetSASetup()->GetVolumeType());
+    };
+    const auto averages = [&run] {
+        return static_cast<double>(run.Spectrum()->GetSASetup()->GetAveragingCount());
+    };
     const std::string kAbove = "4 0 0 0 0 0 0 0 0 0 0", kHalfKilohertz = "0 POINT 0 0 0 0 0 0 5";
+    // 5 Hz in MHz, or less in a smaller unit.
+    const std::string kFiveHertz = "0 POINT 0 0 0 0 0 5";
     constexpr double kHz = 1, kDb = 1e-9;
     // The setup's range holds start and stop a minimum span apart and the
     // centre half of one inside the range.
@@ -109,6 +135,36 @@ TEST(EntryLimitsTable, SpectrumAnalyzerFrequenciesAndAmplitude) {
         {"offset below -100 dB", "shift+F3 F6 " + Digits("-150"), -100, 0.1, -100, kDb, 0, offset},
         {"offset exactly 100 dB", "shift+F3 F6 1 0 0", NAN, 0.1, 100, kDb, 0, offset},
         {"offset exactly -100 dB", "shift+F3 F6 " + Digits("-100"), NAN, 0.1, -100, kDb, 0, offset},
+        // The bandwidth page (RBW F2, VBW F4, Span/RBW F5): the bandwidths
+        // are list positions, RBW 100 Hz (0) to 1 MHz (8), VBW 10 Hz (0) to
+        // the menu's end, 300 kHz (9); Span/RBW runs 10 to 3600.
+        {"RBW above 1 MHz", "shift+F2 F2 " + kAbove, 1e6, kHz, 8, 0, 0, rbw},
+        {"RBW below 100 Hz", "shift+F2 F2 " + kFiveHertz, 100, kHz, 0, 0, 0, rbw},
+        {"RBW exactly 1 MHz", "shift+F2 F2 1", NAN, kHz, 8, 0, 0, rbw, "F3"},
+        {"RBW exactly 100 Hz", "shift+F2 F2 1 0 0", NAN, kHz, 0, 0, 0, rbw, "F1"},
+        {"VBW above 1 MHz", "shift+F2 F4 " + kAbove, 1e6, kHz, 9, 0, 0, vbw},
+        {"VBW below 10 Hz", "shift+F2 F4 " + kFiveHertz, 10, kHz, 0, 0, 0, vbw},
+        {"VBW exactly 300 kHz", "shift+F2 F4 3 0 0", NAN, kHz, 9, 0, 0, vbw, "F2"},
+        {"VBW exactly 10 Hz", "shift+F2 F4 1 0", NAN, kHz, 0, 0, 0, vbw, "F1"},
+        {"Span/RBW above 3600", "shift+F2 F5 5 0 0 0", 3600, 1, 3600, 0, 0, span_rbw},
+        {"Span/RBW below 10", "shift+F2 F5 5", 10, 1, 10, 0, 0, span_rbw},
+        {"Span/RBW exactly 3600", "shift+F2 F5 3 6 0 0", NAN, 1, 3600, 0, 0, span_rbw},
+        {"Span/RBW exactly 10", "shift+F2 F5 1 0", NAN, 1, 10, 0, 0, span_rbw},
+        // The trace page's averaging count (amplitude F8, then F5): 2 to 1024.
+        {"averages above 1024", "shift+F3 F8 F5 2 0 0 0", 1024, 1, 1024, 0, 0, averages},
+        {"averages below 2", "shift+F3 F8 F5 1", 2, 1, 2, 0, 0, averages},
+        {"averages exactly 1024", "shift+F3 F8 F5 1 0 2 4", NAN, 1, 1024, 0, 0, averages},
+        {"averages exactly 2", "shift+F3 F8 F5 2", NAN, 1, 2, 0, 0, averages},
+        // The signal tools' volume (marker F7, then F2): 0 to 100 %.
+        {"volume above 100 %", "shift+F5 F7 F2 1 5 0", 100, 0.1, 100, 0, 0, volume},
+        {"volume exactly 0 %", "F2 0", NAN, 0.1, 0, 0, 0, volume},
+        {"volume exactly 100 %", "F2 1 0 0", NAN, 0.1, 100, 0, 0, volume},
+        // The marker search page's peak threshold offset (back to the
+        // marker page, F4, then F2): -50 to 300 dB.
+        {"threshold offset above 300 dB", "ESCAPE F4 F2 4 0 0", 300, 0.1, 300, 0, 0, threshold},
+        {"threshold offset below -50 dB", "F2 " + Digits("-100"), -50, 0.1, -50, 0, 0, threshold},
+        {"threshold offset exactly 300 dB", "F2 3 0 0", NAN, 0.1, 300, 0, 0, threshold},
+        {"threshold offset exactly -50 dB", "F2 " + Digits("-50"), NAN, 0.1, -50, 0, 0, threshold},
     };
     entry_limits::RunAll(p, cells);
     EXPECT_EQ(run.Finish(), 0);
@@ -125,8 +181,9 @@ constexpr double kHalfC = 149'896'224.0;
 // tenth of a metre from 0 and from each other; in feet each limit is the
 // metre limit converted with half a thousandth of a foot added. A distance
 // above the reach shows the message that says so. Vp runs 10 to 100 %, the
-// cable loss 0 to 20 dB/m (6.096 dB/ft).
-TEST(EntryLimitsTable, NetworkAnalyzerDistancesCableLossAndVp) {
+// cable loss 0 to 20 dB/m (6.096 dB/ft). Then the amplitude page and the
+// frequency page.
+TEST(EntryLimitsTable, NetworkAnalyzerDistancesCableAmplitudeAndFrequencies) {
     ProductRun run{"celvane-entry-limits-vna", shorted_cable::kScene};
     ASSERT_TRUE(run.ImageOk());
     ASSERT_TRUE(run.Start());
@@ -147,6 +204,8 @@ TEST(EntryLimitsTable, NetworkAnalyzerDistancesCableLossAndVp) {
     const auto stop = [&] { return static_cast<double>(setup()->GetDtfStop()); };
     const auto vp = [&] { return static_cast<double>(setup()->GetDtfVp()); };
     const auto loss = [&] { return static_cast<double>(setup()->GetDtfLoss()); };
+    const auto power = [&] { return setup()->GetPowerOutput(); };
+    const auto offset = [&] { return setup()->GetAmplitudeOffset(); };
 
     // Vp 85 %: a reach whose shown tenth lies above it.
     entry_limits::Run(p, {"Vp 85 %", "shift+F4 F5 F2 8 5", NAN, 0.1, 0.85, 1e-6, 0, vp});
@@ -205,8 +264,58 @@ TEST(EntryLimitsTable, NetworkAnalyzerDistancesCableLossAndVp) {
         {"Vp below 10 %", "shift+F4 F5 F2 5", 10, 0.1, 0.1, 1e-6, 0, vp},
         {"Vp exactly 100 %", "shift+F4 F5 F2 1 0 0", NAN, 0.1, 1.0, 1e-6, 0, vp},
         {"Vp exactly 10 %", "shift+F4 F5 F2 1 0", NAN, 0.1, 0.1, 1e-6, 0, vp},
+        // The amplitude page: output power (F6) -20 to 10 dBm; the offset (F4,
+        // not on distance to fault: on match) -100 to 100 dB.
+        {"output power above 10 dBm", "shift+F3 F6 2 0", 10, 0.1, 10, 0, 0, power},
+        {"output power below -20 dBm", "shift+F3 F6 " + Digits("-50"), -20, 0.1, -20, 0, 0, power},
+        {"output power exactly 10 dBm", "shift+F3 F6 1 0", NAN, 0.1, 10, 0, 0, power},
+        {"output power exactly -20 dBm", "shift+F3 F6 " + Digits("-20"), NAN, 0.1, -20, 0, 0,
+         power},
+        {"match: offset above 100 dB", "shift+F4 F1 F1 shift+F3 F4 1 5 0", 100, 0.1, 100, 0, 0,
+         offset},
+        {"offset below -100 dB", "shift+F3 F4 " + Digits("-150"), -100, 0.1, -100, 0, 0, offset},
+        {"offset exactly 100 dB", "shift+F3 F4 1 0 0", NAN, 0.1, 100, 0, 0, offset},
+        {"offset exactly -100 dB", "shift+F3 F4 " + Digits("-100"), NAN, 0.1, -100, 0, 0, offset},
     };
     entry_limits::RunAll(p, cells);
+
+    // The frequency page (start F1, stop F2, span F4): from the board's
+    // lowest frequency (1.6 MHz with its low-frequency option, else 325 MHz)
+    // to 3.6 GHz, the span from 100 kHz to 3.275 GHz; the range keeps start
+    // and stop 100 kHz apart.
+    bool low_option = false;
+    ASSERT_TRUE(p.on_ui([&] {
+        ISetupEnvironment* environment = setup()->GetEnvironment();
+        low_option = environment && environment->HasOption();
+    }));
+    const double lowest = low_option ? 1'600'000.0 : 325'000'000.0;
+    const std::string lowest_mhz = low_option ? "1 POINT 6" : "3 2 5";
+    constexpr double kTop = 3'600'000'000.0, kWidest = 3'275'000'000.0, kNarrowest = 100'000.0;
+    const std::string above = "4 0 0 0 0 0 0 0 0 0 0";
+    const auto range = [&](uint64_t (CFrequencyRange::*get)() const) {
+        return [&, get] { return static_cast<double>((setup()->GetFrequencyRange()->*get)()); };
+    };
+    const auto start_hz = range(&CFrequencyRange::GetStart),
+               stop_hz = range(&CFrequencyRange::GetStop),
+               span_hz = range(&CFrequencyRange::GetSpan);
+    const std::vector<Cell> frequencies = {
+        {"span above 3.275 GHz", "shift+F1 F4 " + above, kWidest, 1, kWidest, 0, 0, span_hz},
+        {"span below 100 kHz", "shift+F1 F4 0 POINT 0 0 0 0 5", kNarrowest, 1, kNarrowest, 0, 0,
+         span_hz},
+        {"span exactly 3.275 GHz", "shift+F1 F4 3 POINT 2 7 5", NAN, 1, kWidest, 0, 0, span_hz,
+         "F4"},
+        {"span exactly 100 kHz", "shift+F1 F4 1 0 0", NAN, 1, kNarrowest, 0, 0, span_hz, "F2"},
+        {"start above 3.6 GHz", "shift+F1 F1 " + above, kTop, 1, kTop - kNarrowest, 0, 0, start_hz},
+        {"start below the lowest", "shift+F1 F1 1", lowest, 1, lowest, 0, 0, start_hz, "F1"},
+        {"stop below the lowest", "shift+F1 F2 1", lowest, 1, lowest + kNarrowest, 0, 0, stop_hz,
+         "F1"},
+        {"stop above 3.6 GHz", "shift+F1 F2 " + above, kTop, 1, kTop, 0, 0, stop_hz},
+        {"start exactly 3.6 GHz", "shift+F1 F1 3 POINT 6", NAN, 1, kTop - kNarrowest, 0, 0,
+         start_hz, "F4"},
+        {"start exactly the lowest", "shift+F1 F1 " + lowest_mhz, NAN, 1, lowest, 0, 0, start_hz,
+         "F3"},
+    };
+    entry_limits::RunAll(p, frequencies);
     EXPECT_EQ(run.Finish(), 0);
 }
 

@@ -54,7 +54,9 @@ struct Over {
 };
 
 inline Over Look(Program& p) {
-    constexpr int kValueEdit = 1139, kUnitsCaption = 1188;
+    // The value edit of the keypad entries, and of the threshold offset's.
+    constexpr int kValueEdits[] = {1139, 1508};
+    constexpr int kUnitsCaption = 1188;
     Over o;
     p.on_ui([&] {
         plat::Window* frame = p.frame();
@@ -66,12 +68,14 @@ inline Over Look(Program& p) {
             if (w == frame || !w->is_visible()) continue;
             o.any = true;
             gather(w);
-            if (plat::Window* e = w->child_by_id(kValueEdit)) {
-                o.entry = true;
-                o.edit = plat::to_utf8(e->text());
-                if (plat::Window* u = w->child_by_id(kUnitsCaption))
-                    o.units = plat::to_utf8(u->text());
-            }
+            for (int id : kValueEdits)
+                if (plat::Window* e = w->child_by_id(id)) {
+                    o.entry = true;
+                    o.edit = plat::to_utf8(e->text());
+                    if (plat::Window* u = w->child_by_id(kUnitsCaption))
+                        o.units = plat::to_utf8(u->text());
+                    break;
+                }
         }
     });
     return o;
