@@ -63,7 +63,12 @@ const std::vector<UnitKey> kTimeKeys = {{CSweepTimeDlg::kMsLabel, CSweepTimeDlg:
 // The cable-loss steps are single-precision values.
 constexpr float kLossWheelStep = 0.0001f;
 constexpr float kLossArrowStep = 0.1f;
-constexpr double kLossMax = 20;
+// The loss is kept within 20 dB/m; the entry's maximum is that loss in its
+// own unit (6.096 dB/ft).
+constexpr double kLossMaxPerMetre = 20;
+double LossMaxIn(uint32_t unit) {
+    return ConvertLossPerLength(kLossMaxPerMetre, SourceUnit{UNIT_DB_PER_METRE}, TargetUnit{unit});
+}
 constexpr const char* kLossFormat = "%3.4f";
 constexpr double kMsPerSecond = 1000;
 constexpr double kSweepWheelStep = 1;
@@ -117,15 +122,18 @@ void CLevelEntryDlg::OnUnitKey(uint32_t unit) {
 CCableLossDlg::CCableLossDlg(plat::CWnd* parent, std::u16string initial_text, uint32_t unit,
                              float value)
     : CUnitKeyEntryDlg(parent, std::move(initial_text), kLossKeys, true), m_Unit(unit) {
-    Configure({LoadResString(kTitle), LossUnitText(unit), 0, kLossMax, kLossWheelStep,
+    Configure({LoadResString(kTitle), LossUnitText(unit), 0, LossMaxIn(unit), kLossWheelStep,
                kLossArrowStep, value});
     // Enough decimals for the wheel step to show (and to count).
     m_Edit.SetFormat(kLossFormat);
 }
 
 void CCableLossDlg::OnUnitKey(uint32_t unit) {
-    m_Result =
-        LimitConverted(ConvertLossPerLength(EnteredNumber(), SourceUnit{m_Unit}, TargetUnit{unit}));
+    const double converted =
+        ConvertLossPerLength(EnteredNumber(), SourceUnit{m_Unit}, TargetUnit{unit});
+    // Limited in the key's unit.
+    m_Edit.SetRange(0, LossMaxIn(unit));
+    m_Result = LimitConverted(converted);
     m_Unit = unit;
     SetUnitsCaption(LossUnitText(unit));
     EndOK();

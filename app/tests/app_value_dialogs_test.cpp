@@ -78,8 +78,9 @@ std::vector<FixedDialog> Dialogs() {
              Recorded<CCableLossDlg> d(&o, nullptr, CCableLossDlg::KeyToChar(k), 30, 0.2f);
              RunReal(o, d);
          },
-         id(64189), id(1370), 0, 20, static_cast<double>(0.0001f), static_cast<double>(0.1f), u"-",
-         u".", "%3.4f"},
+         // In dB/ft: the 20 dB/m the setup keeps, 6.096 dB/ft.
+         id(64189), id(1370), 0, 20 * 0.3048, static_cast<double>(0.0001f),
+         static_cast<double>(0.1f), u"-", u".", "%3.4f"},
         {"given limits",
          [](int k, Outcome& o) {
              Recorded<CLimitsEntryDlg> d(&o, nullptr, u"Limit", CLimitsEntryDlg::KeyToChar(k),

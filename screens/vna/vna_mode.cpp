@@ -42,6 +42,9 @@ constexpr int kNormalColour = 39;
 constexpr int kSegmentLength = 60;
 constexpr uint64_t kMaxFrequency = 3600000000ull;
 constexpr uint64_t kMinSpan = 100000;
+// The widest span typed: 3.6 GHz less the 325 MHz of a board without the
+// low-frequency option.
+constexpr uint64_t kMaxSpan = 3275000000ull;
 constexpr uint32_t kHardwareAll = 0x207, kHardwareVnaOnly = 0x205;
 constexpr uint64_t kDefaultCentre = 450000000;
 // The board's start without a sweep: the link reads the board's replies
@@ -258,6 +261,10 @@ uint64_t CVnaMode::LowestFrequency() const {
 
 uint64_t CVnaMode::MinimumSpan() const {
     return kMinSpan;
+}
+
+uint64_t CVnaMode::MaximumSpan() const {
+    return kMaxSpan;
 }
 
 void CVnaMode::OnActivate() {

@@ -226,6 +226,7 @@ class CVnaMode : public CMeasurementBase, public ITraceValueReceiver, public ITr
     void ApplyValue(int key, bool keepSelection, uint64_t oldSpan) override;
     uint64_t MinimumFrequency() const override;
     uint64_t MinimumSpan() const override;
+    uint64_t MaximumSpan() const override;
     // The lowest frequency of the board.
     uint64_t LowestFrequency() const;
     // The measure page of the current type (26 + type - 1).
