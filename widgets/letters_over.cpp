@@ -107,15 +107,20 @@ void TextLetters::PutOver(plat::Dc& dc, const plat::Rect& part, const plat::Bitm
         // The surfaces belong to the drawing thread while it draws; their
         // locks are taken once, for every row.
         SurfacesLock lock(screen, now_, ground);
-        for (int y = p.top; y < p.bottom; ++y) {
+        // Each picture's row under the part's first row, and the step to the
+        // next one.
+        const uint32_t* was = screen.row(p.top + o.y) + (p.left + o.x);
+        const uint32_t* image = now_.row(p.top - at_.y) + (p.left - at_.x);
+        const uint32_t* under = ground.row(p.top - groundAt.y) + (p.left - groundAt.x);
+        const ptrdiff_t was_step = screen.stride(), image_step = now_.stride();
+        const ptrdiff_t under_step = ground.stride();
+        for (int y = p.top; y < p.bottom;
+             ++y, was += was_step, image += image_step, under += under_step) {
             const size_t r = static_cast<size_t>(y - p.top);
             uint64_t* const put_row = put + r * words;
             uint64_t* const t_row = traced + r * words;
-            const uint32_t* was = screen.row(y + o.y) + (p.left + o.x);
-            plat::diff_bits(was, now_.row(y - at_.y) + (p.left - at_.x), w,
-                            groundIsNow ? t_row : shown);
-            if (!groundIsNow)
-                plat::diff_bits(was, ground.row(y - groundAt.y) + (p.left - groundAt.x), w, t_row);
+            plat::diff_bits(was, image, w, groundIsNow ? t_row : shown);
+            if (!groundIsNow) plat::diff_bits(was, under, w, t_row);
             const uint64_t* differs = groundIsNow ? t_row : shown;
             const uint64_t* letters = bits_.data() + static_cast<size_t>(y - box_.top) * words_;
             const bool inside = y >= clip.top && y < clip.bottom;

@@ -2,7 +2,6 @@
 // apart so that they alone are built to run on vectors (see CMakeLists.txt).
 #include <algorithm>
 #include <bit>
-#include <cstring>
 
 #include "platform/gfx/pixel_bits.h"
 #include "platform/gfx/raster.h"
@@ -60,29 +59,33 @@ void DiffBitsNarrow(const uint32_t* a, const uint32_t* b, size_t n, uint64_t* ou
 }
 
 #ifdef PIXEL_BITS_WIDE
-// Bits k..k+15 of the words at `out` (k a multiple of 16; the words' bytes
-// lie lowest first).
-void Put16(uint64_t* out, size_t k, uint32_t bits) {
-    const auto half = static_cast<uint16_t>(bits);
-    std::memcpy(reinterpret_cast<unsigned char*>(out) + k / 8, &half, sizeof half);
-}
-
 // The same, sixteen pixels to a compare, on processors that have it; the
-// pixels past n are neither read nor compared.
+// pixels past n are neither read nor compared. Each word is made whole
+// before it is stored, so that its reader takes it straight from the store.
 __attribute__((target("avx512f"))) void DiffBitsWide(const uint32_t* a, const uint32_t* b, size_t n,
                                                      uint64_t* out) {
     size_t k = 0;
-    for (; k + 16 <= n; k += 16)
-        Put16(out, k,
-              _mm512_cmpneq_epi32_mask(_mm512_loadu_si512(a + k), _mm512_loadu_si512(b + k)));
-    if (k < n) {
-        const auto take = static_cast<__mmask16>((1u << (n - k)) - 1u);
-        Put16(out, k,
-              _mm512_mask_cmpneq_epi32_mask(take, _mm512_maskz_loadu_epi32(take, a + k),
-                                            _mm512_maskz_loadu_epi32(take, b + k)));
-        k += 16;
+    for (; k + kBits <= n; k += kBits) {
+        const uint64_t b0 =
+            _mm512_cmpneq_epi32_mask(_mm512_loadu_si512(a + k), _mm512_loadu_si512(b + k));
+        const uint64_t b1 = _mm512_cmpneq_epi32_mask(_mm512_loadu_si512(a + k + 16),
+                                                     _mm512_loadu_si512(b + k + 16));
+        const uint64_t b2 = _mm512_cmpneq_epi32_mask(_mm512_loadu_si512(a + k + 32),
+                                                     _mm512_loadu_si512(b + k + 32));
+        const uint64_t b3 = _mm512_cmpneq_epi32_mask(_mm512_loadu_si512(a + k + 48),
+                                                     _mm512_loadu_si512(b + k + 48));
+        out[k / kBits] = b0 | b1 << 16 | b2 << 32 | b3 << 48;
     }
-    for (; k % kBits != 0; k += 16) Put16(out, k, 0);
+    if (k == n) return;
+    uint64_t bits = 0;
+    for (size_t j = k; j < n; j += 16) {
+        const size_t left = n - j;
+        const auto take = static_cast<__mmask16>(left >= 16 ? 0xFFFFu : (1u << left) - 1u);
+        bits |= uint64_t{_mm512_mask_cmpneq_epi32_mask(take, _mm512_maskz_loadu_epi32(take, a + j),
+                                                       _mm512_maskz_loadu_epi32(take, b + j))}
+                << (j - k);
+    }
+    out[k / kBits] = bits;
 }
 #endif
 
