@@ -2,9 +2,12 @@
 // scale texts and marker table lines) beside the block copy of the text's
 // box they replaced, and beside the path before them that put each pixel
 // through the surfaces' checked, locked single-pixel calls (kept here as the
-// reference the new path must match pixel for pixel). Each iteration first
-// gives the screen's part back as the trace left it (a block copy, measured
-// alone as well), so that every pass draws over the same picture.
+// reference the new path must match pixel for pixel). The letters are found
+// once per text (a scale text's, as the graph keeps them) and put over the
+// trace at each pass; a text drawn over once (a marker table line renewed)
+// finds them and puts them in one go. Each iteration first gives the
+// screen's part back as the trace left it (a block copy, measured alone as
+// well), so that every pass draws over the same picture.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -95,20 +98,27 @@ struct Scene {
         dc.line_to({part.right, part.top + 4});
         traced = plat::Bitmap::create(part.width(), part.height());
         plat::Dc(traced).bit_blt(0, 0, part.width(), part.height(), dc, part.left, part.top);
+        letters = TextLetters(now, bare, kPlotAt, part);
     }
     LetterImages Images() const { return {now, bare, kPlotAt, now, kPlotAt}; }
     // The screen's part back as the trace left it.
     void Reset() { dc.bit_blt(part.left, part.top, part.width(), part.height(), traced, 0, 0); }
-    // Whether the path and the reference leave the same picture.
+    // Whether the paths, with the letters kept and found at once, and the
+    // reference leave the same picture.
     bool LettersMatchTheReference() {
         Reset();
+        letters.PutOver(dc, part, now, kPlotAt);
+        const plat::Bitmap kept = screen.clone();
+        Reset();
         PutLettersOver(dc, part, Images());
-        const plat::Bitmap fast = screen.clone();
+        const plat::Bitmap found = screen.clone();
         Reset();
         LettersPixelByPixel(dc, part, Images());
         for (int y = 0; y < screen.height(); ++y)
             for (int x = 0; x < screen.width(); ++x)
-                if (fast.pixel(x, y) != screen.pixel(x, y)) return false;
+                if (kept.pixel(x, y) != screen.pixel(x, y) ||
+                    found.pixel(x, y) != screen.pixel(x, y))
+                    return false;
         return true;
     }
 
@@ -116,6 +126,7 @@ struct Scene {
     plat::Bitmap bare, now, screen, traced;
     plat::Rect part{};
     plat::Dc dc;
+    TextLetters letters;
 };
 
 const std::u16string kTableLine = u"M1: 1.842600000 GHz  -30.57 dBm";
@@ -135,9 +146,19 @@ void BM_TextBlockCopy(benchmark::State& state) {
     }
 }
 
+// The letters, found once for the text, put over the trace.
 void BM_TextLettersOver(benchmark::State& state) {
     Scene s(kTableLine);
     if (!s.LettersMatchTheReference()) state.SkipWithError("the letters differ from the reference");
+    for (auto _ : state) {
+        s.Reset();
+        s.letters.PutOver(s.dc, s.part, s.now, kPlotAt);
+    }
+}
+
+// The letters found and put over the trace in one go.
+void BM_TextLettersFoundAndOver(benchmark::State& state) {
+    Scene s(kTableLine);
     for (auto _ : state) {
         s.Reset();
         PutLettersOver(s.dc, s.part, s.Images());
@@ -155,6 +176,7 @@ void BM_TextLettersPixelByPixel(benchmark::State& state) {
 BENCHMARK(BM_TextPartRestore)->Repetitions(5)->ReportAggregatesOnly();
 BENCHMARK(BM_TextBlockCopy)->Repetitions(5)->ReportAggregatesOnly();
 BENCHMARK(BM_TextLettersOver)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_TextLettersFoundAndOver)->Repetitions(5)->ReportAggregatesOnly();
 BENCHMARK(BM_TextLettersPixelByPixel)->Repetitions(5)->ReportAggregatesOnly();
 
 }  // namespace

@@ -888,6 +888,7 @@ void CGraphWidget::EraseTableTexts(plat::Dc* screen, bool every) {
         if (drawn.empty() || (shown && !every)) continue;
         mem.bit_blt(drawn.left, drawn.top, drawn.width(), drawn.height(), Background(),
                     drawn.left - L.left, drawn.top - L.top);
+        PlotImageRenewed(drawn.offset(-L.left, -L.top));
         if (screen)
             screen->bit_blt(drawn.left, drawn.top, drawn.width(), drawn.height(), plotImage_,
                             drawn.left - L.left, drawn.top - L.top);
@@ -907,6 +908,7 @@ void CGraphWidget::RestoreMarkerTable(plat::Dc& dc) {
     const plat::Point box = kTableBoxes[p];
     plat::Dc mem(plotImage_);
     mem.bit_blt(box.x, box.y, kTableBoxW, kTableBoxH, Background(), box.x, box.y);
+    PlotImageRenewed({box.x, box.y, box.x + kTableBoxW, box.y + kTableBoxH});
     dc.bit_blt(L.left + box.x, L.top + box.y, kTableBoxW, kTableBoxH, plotImage_, box.x, box.y);
     tableDrawnPosition_ = p;
 }
@@ -987,6 +989,7 @@ void CGraphWidget::DrawMarkerTableText(plat::Dc& dc, int x_from, int x_to) {
             ground.Keep(r);
             mem.bit_blt(r.left, r.top, r.width(), r.height(), Background(), r.left - L.left,
                         r.top - L.top);
+            PlotImageRenewed(r.offset(-L.left, -L.top));
             area = area.empty() ? r : area.unite(r);
         }
         // The line's fill stays inside the renewed part, so that the

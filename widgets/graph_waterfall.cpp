@@ -2,7 +2,6 @@
 // older rows move down, the colour legend, the elapsed-time marks, and the
 // waterfall and screen pictures.
 #include <algorithm>
-#include <cstring>
 #include <span>
 
 #include "core/res_string.h"
@@ -101,11 +100,12 @@ void CGraphWidget::CopyWaterfall(plat::Dc& dc) {
     // reaches the rows between the graph and the waterfall).
     const int columns = layouts_[kPanelLayout].Width();
     const int top = PlacementTop();
+    const RollingImage& image = Waterfall();
     if (layout_ == kScreenLayout) {
         dc.stretch_blt({0, top, layouts_[kScreenLayout].Width(), top + PlacementHeight()},
-                       Waterfall(), {0, 0, columns, RowCount()});
+                       image.surface(), {0, image.top(), columns, image.top() + RowCount()});
     } else {
-        dc.bit_blt(0, top, columns, PlacementHeight(), Waterfall(), 0, 0);
+        dc.bit_blt(0, top, columns, PlacementHeight(), image.surface(), 0, image.top());
         FillSeparator(dc, Cur().right, Cur().top, top + PlacementHeight());
     }
 }
@@ -114,11 +114,9 @@ void CGraphWidget::AddWaterfallRow(plat::Dc& dc) {
     const int r = RowCount();
     const int columns = layouts_[kPanelLayout].Width();
     if (data_.liveShown && r > 1) {
-        plat::Bitmap& image = Waterfall();
-        auto lock = image.lock();
-        const size_t bytes = static_cast<size_t>(columns) * sizeof(uint32_t);
-        for (int y = r - 1; y >= 1; --y) std::memcpy(image.row(y), image.row(y - 1), bytes);
-        uint32_t* row0 = image.row(0);
+        RollingImage& image = Waterfall();
+        auto lock = image.surface().lock();
+        uint32_t* row0 = image.Scroll(r, columns);
         for (int x = 0; x < columns; ++x)
             row0[x] = RampColor(data_.columnLevels[static_cast<size_t>(x)]);
     }
@@ -219,10 +217,10 @@ int CGraphWidget::RestoreWaterfall() {
     return 1;
 }
 
-plat::Bitmap& CGraphWidget::Waterfall() const {
+RollingImage& CGraphWidget::Waterfall() const {
     if (!waterfall_ && Created()) {
         const Layout& p = layouts_[kPanelLayout];
-        waterfall_ = plat::Bitmap::create(p.Width() + 1, p.Height() + 1);
+        waterfall_ = RollingImage::create(p.Width() + 1, p.Height() + 1);
         PaintWaterfallClear();
     }
     return waterfall_;
@@ -233,7 +231,8 @@ void CGraphWidget::PaintWaterfallClear() const {
     // loaded for it rather than kept.
     const plat::Bitmap clear = plat::load_bitmap(kWaterfallClear);
     if (clear && waterfall_)
-        plat::Dc(waterfall_).bit_blt(0, 0, waterfall_.width(), waterfall_.height(), clear, 0, 0);
+        plat::Dc(waterfall_.surface())
+            .bit_blt(0, waterfall_.top(), waterfall_.width(), waterfall_.height(), clear, 0, 0);
 }
 
 void CGraphWidget::ClearWaterfall() {
@@ -247,9 +246,9 @@ void CGraphWidget::ClearWaterfall() {
 
 plat::Bitmap CGraphWidget::GetWaterfallImage() const {
     Guard g(mutex_);
-    const plat::Bitmap& image = Waterfall();
-    auto lock = image.lock();
-    return image.clone();
+    const RollingImage& image = Waterfall();
+    auto lock = image.surface().lock();
+    return image.Copy();
 }
 
 uint32_t CGraphWidget::GetRowStamp(int row) const {
@@ -284,9 +283,9 @@ bool CGraphWidget::SaveWaterfall(std::span<const uint32_t, 9> values) {
         const size_t stored = std::min<size_t>(rowStamps_.size(), (kTrailerSize - kStampsAt) / 4);
         for (size_t i = 0; i < stored && static_cast<int>(i) < RowCount(); ++i)
             Put32(t, kStampsAt + 4 * i, rowStamps_[i]);
-        const plat::Bitmap& shown = Waterfall();
-        auto lock = shown.lock();
-        image = shown.clone();
+        const RollingImage& shown = Waterfall();
+        auto lock = shown.surface().lock();
+        image = shown.Copy();
         lastPicture_ = PictureName("WF");
     }
     return CBitmapFile().SaveFile(image, lastPicture_, t, true);
@@ -324,7 +323,8 @@ int CGraphWidget::RecallWaterfall(const core::Text& path) {
         fits = Created() && picture.size() == Waterfall().size();
         if (fits) {
             const Layout& P = layouts_[kPanelLayout];
-            plat::Dc(Waterfall()).bit_blt(0, 0, P.Width(), P.Height(), picture, 0, 0);
+            RollingImage& image = Waterfall();
+            plat::Dc(image.surface()).bit_blt(0, image.top(), P.Width(), P.Height(), picture, 0, 0);
             trailer_ = trailer;
         }
     }

@@ -22,10 +22,6 @@ constexpr ColorSchemeIndex kLabelText = 31;
 constexpr ColorSchemeIndex kPlotColor = 18;
 constexpr ColorSchemeIndex kGridColor = 16;
 constexpr ColorSchemeIndex kSpanBarColor = 1;
-constexpr ColorSchemeIndex kReferencePen = 36;
-constexpr ColorSchemeIndex kPassPen = 24;
-constexpr ColorSchemeIndex kFailPen = 25;
-constexpr ColorSchemeIndex kPlainPen = 28;
 constexpr COLORREF kProgressColor = plat::RGB(0, 200, 0);
 constexpr COLORREF kRed = plat::RGB(255, 0, 0);
 constexpr COLORREF kSeparatorColour = plat::RGB(0, 0, 0);
@@ -103,6 +99,8 @@ bool CGraphWidget::CreateGraph(plat::Window* owner, const std::array<int, kLayou
 
 const plat::Bitmap& CGraphWidget::Background() {
     if (!background_) {
+        // Letters found against the picture before are found again.
+        scaleLetters_.clear();
         const int id = layout_ == kScreenLayout ? kBackgroundScreen : kBackgroundPanel;
         background_ = plat::load_bitmap(id, SchemeColor(kPlotColor), SchemeColor(kGridColor));
     }
@@ -513,6 +511,7 @@ void CGraphWidget::DrawLegend(plat::Dc& dc) {
 void CGraphWidget::ComposeBackground(plat::Dc& dc, int d) {
     FollowScheme();
     const Layout& L = Cur();
+    scaleLetters_.clear();
     dc.bit_blt(0, 0, L.Width(), L.Height() / d + 1, Background(), 0, 0);
     // Right of the panel's plot, the thick line between the graph and the
     // soft keys: a stripe reaching the right edge takes it along.
@@ -643,38 +642,6 @@ void CGraphWidget::DrawTraceLabels(plat::Dc& dc) {
     }
 }
 
-void CGraphWidget::DrawSegmentLines(plat::Dc& dc, int from, int to, int32_t state) {
-    const GraphData& d = data_;
-    const int k = d.total / 705 + 1;
-    const int start = from - k >= 0 ? from - k : from;
-    const std::span<const plat::Point>::size_type n = static_cast<size_t>(to - start + 1);
-    // The state rule: the pass pen when `pass` holds or the segment passed,
-    // the fail pen for a failed segment, else the plain pen.
-    auto pen_for = [&](bool pass) {
-        if (pass || state == kSegmentPass) return SchemeColor(kPassPen);
-        if (state == kSegmentFail) return SchemeColor(kFailPen);
-        return SchemeColor(kPlainPen);
-    };
-    auto line = [&](const std::vector<plat::Point>& pts, COLORREF c) {
-        dc.select_pen(plat::Pen::solid(1, c));
-        dc.polyline(std::span<const plat::Point>(pts).subspan(static_cast<size_t>(start), n));
-        // A polyline leaves its last point out: the point at the sweep's
-        // front, or on the plot's last column, is drawn all the same.
-        dc.set_pixel(pts[static_cast<size_t>(to)], c);
-    };
-    // A held trace shown alone (recalled or frozen) is the one the limits
-    // test: its pieces beyond a limit take that limit's pen as the live
-    // trace's do.
-    const bool heldBeyond =
-        d.referenceShown && !d.liveShown && (state == kSegmentPass || state == kSegmentFail);
-    if (d.referenceShown)
-        line(d.referencePoints, heldBeyond ? pen_for(false) : SchemeColor(kReferencePen));
-    if (d.stored1Shown) line(d.stored1Points, pen_for(!d.segmentColoring));
-    if (d.stored2Shown)
-        line(d.stored2Points, d.segmentColoring ? pen_for(false) : SchemeColor(kFailPen));
-    if (d.liveShown) line(d.livePoints, pen_for(d.segmentColoring));
-}
-
 // The new points from..to: their stripe of the background comes back once,
 // then each segment's lines in its own pens over it.
 void CGraphWidget::DrawSegments(plat::Dc& dc, std::span<const Segment> segments) {
@@ -702,22 +669,6 @@ void CGraphWidget::DrawSegments(plat::Dc& dc, std::span<const Segment> segments)
     DrawTracesOverMarkerLines(dc, segments, x1, x2);
     DrawScaleTextsOver(dc, x1, x2);
     DrawFlagsOverScaleTexts(dc, x1, x2);
-}
-
-void CGraphWidget::DrawTracesOverMarkerLines(plat::Dc& dc, std::span<const Segment> segments,
-                                             int x1, int x2) {
-    const Layout& L = Cur();
-    const plat::Rect whole_clip = dc.clip();
-    for (int i = 0; i < kMarkers; ++i) {
-        const CValueRecord* r = Record(i);
-        const CMarkerWidget* w = markers_[static_cast<size_t>(i)].get();
-        if (!r || !w || r->GetState() == 0 || r->GetType() == 0) continue;
-        const int x = MarkerLineX(*w);
-        if (x < x1 || x > x2) continue;
-        dc.intersect_clip({x, L.top, x + 1, L.bottom});
-        for (const Segment& s : segments) DrawSegmentLines(dc, s.from, s.to, s.state);
-        dc.set_clip(whole_clip);
-    }
 }
 
 int CGraphWidget::MarkerLineX(const CMarkerWidget& w) const {
@@ -801,7 +752,26 @@ void CGraphWidget::DrawTextOver(plat::Dc& dc, CTextLabel& label, uint32_t format
     const plat::Rect box = KeptClear(label, font_, format, Cur());
     const int from = std::max(box.left, x1), to = std::min(box.right - 1, x2);
     if (from > to || box.empty()) return;
-    PutLettersOver(dc, {from, box.top, to + 1, box.bottom}, plotImage_, {Cur().left, Cur().top});
+    ScaleLetters(box).PutOver(dc, {from, box.top, to + 1, box.bottom}, plotImage_,
+                              {Cur().left, Cur().top});
+}
+
+const TextLetters& CGraphWidget::ScaleLetters(const plat::Rect& box) {
+    constexpr size_t kMostKept = 32;  // the scale texts of a layout, and room to spare
+    const plat::Point at{Cur().left, Cur().top};
+    for (const auto& [found_over, letters] : scaleLetters_)
+        if (found_over == box && letters.At() == at && letters.SameImage(plotImage_))
+            return letters;
+    if (scaleLetters_.size() >= kMostKept) scaleLetters_.clear();
+    return scaleLetters_.emplace_back(box, TextLetters(plotImage_, Background(), at, box)).second;
+}
+
+void CGraphWidget::PlotImageRenewed(const plat::Rect& image_rect) {
+    std::erase_if(scaleLetters_, [&](const auto& entry) {
+        const TextLetters& letters = entry.second;
+        const plat::Point at = letters.At();
+        return !letters.Box().offset(-at.x, -at.y).intersect(image_rect).empty();
+    });
 }
 
 void CGraphWidget::PutLettersOver(plat::Dc& dc, const plat::Rect& part, const plat::Bitmap& ground,

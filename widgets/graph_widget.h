@@ -21,7 +21,9 @@
 #include "core/value_forms.h"
 #include "files/value_record.h"
 #include "widgets/graph_data.h"
+#include "widgets/letters_over.h"
 #include "widgets/marker_widget.h"
+#include "widgets/rolling_image.h"
 #include "widgets/screen_widget.h"
 #include "widgets/text_label.h"
 
@@ -285,7 +287,7 @@ class CGraphWidget : public CScreenWidget {
     // The waterfall image, made with the picture of an empty waterfall at
     // its first use (under the graph mutex): a screen that never shows a
     // waterfall never pays for one.
-    plat::Bitmap& Waterfall() const;
+    RollingImage& Waterfall() const;
     // Whether CreateGraph has made the graph's surfaces.
     bool Created() const { return static_cast<bool>(plotImage_); }
     // Paints the waterfall with the picture of an empty one.
@@ -312,7 +314,21 @@ class CGraphWidget : public CScreenWidget {
         int from, to;   // points of the segment to draw
         int32_t state;  // its limit state code
     };
-    void DrawSegmentLines(plat::Dc& dc, int from, int to, int32_t state);
+    // The traces a segment draws, in the order they are drawn.
+    enum Trace { kReferenceTrace, kStored1Trace, kStored2Trace, kLiveTrace, kTraces };
+    const std::vector<plat::Point>& TracePoints(Trace trace) const;
+    // Where a segment's lines are drawn again in one column (a marker's
+    // line), with whether each trace's points run left to right there.
+    struct ColumnCut {
+        int x = 0;
+        std::array<bool, kTraces> ordered{};
+    };
+    // The first point of the lines that draw the points from `from` on.
+    int LineStart(int from) const;
+    // The lines of the points from..to in the pens of `state`; with `cut`,
+    // only their pixels in its column are drawn, again.
+    void DrawSegmentLines(plat::Dc& dc, int from, int to, int32_t state,
+                          const ColumnCut* cut = nullptr);
     void DrawSegments(plat::Dc& dc, std::span<const Segment> segments);
     void DrawTraceLabels(plat::Dc& dc);
     // Brings the scale's texts (level labels, title and, on the whole
@@ -339,6 +355,12 @@ class CGraphWidget : public CScreenWidget {
     // is, and a column whose trace pixels the letters would take all keeps
     // them.
     void DrawTextOver(plat::Dc& dc, CTextLabel& label, uint32_t format, int x1, int x2);
+    // The letters of the plot image over a scale text's box, found at the
+    // box's first drawing over a trace and kept while the image holds them.
+    const TextLetters& ScaleLetters(const plat::Rect& box);
+    // The plot image (or the background picture) renewed over `image_rect`
+    // (in the image's pixels): the scale texts' letters found there go.
+    void PlotImageRenewed(const plat::Rect& image_rect);
     // Over `part` of the screen, which shows `ground` (the off-screen image
     // as it was when the traces there were drawn over it, its pixel (0, 0)
     // at the screen point `ground_at`) with the traces, flags and lines
@@ -451,8 +473,10 @@ class CGraphWidget : public CScreenWidget {
     int waterfallMode_ = 0;  // under mutex_
 
     plat::Bitmap background_;  // made by Background()
+    // The scale texts' letters by the box each was found over (under mutex_).
+    std::vector<std::pair<plat::Rect, TextLetters>> scaleLetters_;
     plat::Bitmap plotImage_;
-    mutable plat::Bitmap waterfall_;  // made by Waterfall()
+    mutable RollingImage waterfall_;  // made by Waterfall()
 
     // Markers.
     std::array<std::unique_ptr<CMarkerWidget>, kMarkers> markers_;

@@ -1,125 +1,167 @@
 #include "widgets/letters_over.h"
 
 #include <algorithm>
-#include <cstring>
+#include <array>
 #include <mutex>
+#include <span>
+
+#include "platform/gfx/pixel_bits.h"
 
 namespace {
 
-// Bit of a mask byte: the image's pixel goes on the screen.
-constexpr uint8_t kPut = 1;
-// Bit of a mask byte: something was drawn over the ground there.
-constexpr uint8_t kDrawn = 2;
+constexpr size_t kBits = 64;
+
+size_t WordsFor(size_t pixels) {
+    return (pixels + kBits - 1) / kBits;
+}
+
+// The 64 bits of `row` (`words` words) from bit `at` on.
+uint64_t BitsFrom(const uint64_t* row, size_t words, size_t at) {
+    const size_t w = at / kBits, shift = at % kBits;
+    uint64_t v = w < words ? row[w] >> shift : 0;
+    if (shift != 0 && w + 1 < words) v |= row[w + 1] << (kBits - shift);
+    return v;
+}
+
+// Locks up to three surfaces' locks at once, each once, in an order no
+// other taking of them can meet the other way round.
+class SurfacesLock {
+  public:
+    SurfacesLock(const plat::Bitmap& a, const plat::Bitmap& b, const plat::Bitmap& c) {
+        for (const plat::Bitmap* s : {&a, &b, &c})
+            if (std::none_of(held_.begin(), held_.begin() + static_cast<long>(count_),
+                             [&](std::recursive_mutex* m) { return m == &s->mutex(); }))
+                held_[count_++] = &s->mutex();
+        if (count_ == 1)
+            held_[0]->lock();
+        else if (count_ == 2)
+            std::lock(*held_[0], *held_[1]);
+        else
+            std::lock(*held_[0], *held_[1], *held_[2]);
+    }
+    ~SurfacesLock() {
+        for (size_t i = 0; i < count_; ++i) held_[i]->unlock();
+    }
+    SurfacesLock(const SurfacesLock&) = delete;
+    SurfacesLock& operator=(const SurfacesLock&) = delete;
+
+  private:
+    std::array<std::recursive_mutex*, 3> held_{};
+    size_t count_ = 0;
+};
+
+}  // namespace
+
+TextLetters::TextLetters(const plat::Bitmap& now, const plat::Bitmap& bare, plat::Point at,
+                         const plat::Rect& box)
+    : now_(now), at_(at) {
+    if (!now || !bare) return;
+    box_ =
+        box.intersect(now.bounds().offset(at.x, at.y)).intersect(bare.bounds().offset(at.x, at.y));
+    if (box_.empty()) {
+        box_ = {};
+        return;
+    }
+    const size_t w = static_cast<size_t>(box_.width());
+    words_ = WordsFor(w);
+    bits_.assign(words_ * static_cast<size_t>(box_.height()), 0);
+    SurfacesLock lock(now, bare, bare);
+    for (int y = box_.top; y < box_.bottom; ++y)
+        plat::diff_bits(now.row(y - at.y) + (box_.left - at.x),
+                        bare.row(y - at.y) + (box_.left - at.x), w,
+                        bits_.data() + static_cast<size_t>(y - box_.top) * words_);
+}
+
+void TextLetters::PutOver(plat::Dc& dc, const plat::Rect& part, const plat::Bitmap& ground,
+                          plat::Point groundAt) const {
+    const plat::Bitmap& screen = dc.surface();
+    if (!screen || !ground || !now_ || screen.same_surface(now_)) return;
+    const plat::Point o = dc.origin();
+    const plat::Rect p = part.intersect(box_)
+                             .intersect(ground.bounds().offset(groundAt.x, groundAt.y))
+                             .intersect(screen.bounds().offset(-o.x, -o.y));
+    if (p.empty()) return;
+    const size_t w = static_cast<size_t>(p.width()), h = static_cast<size_t>(p.height());
+    const size_t words = WordsFor(w);
+    // The screen against the image as it is now and against the ground: the
+    // same compare when the ground is the image (the texts of the
+    // background, drawn over with the traces alone).
+    const bool groundIsNow = ground.same_surface(now_) && groundAt == at_;
+    // Per row: which pixels go on the screen and which were drawn over the
+    // ground; per column: whether anything was drawn there, and whether the
+    // screen keeps a pixel drawn there (only in a row inside its clip).
+    // A text's rows of bits fit on the stack; a larger part takes the heap.
+    constexpr size_t kOnStack = 512;
+    const size_t needed = words * (2 * h + 3);
+    std::array<uint64_t, kOnStack> on_stack;
+    std::vector<uint64_t> on_heap(needed > kOnStack ? needed : 0);
+    uint64_t* const put = needed > kOnStack ? on_heap.data() : on_stack.data();
+    uint64_t* const traced = put + words * h;
+    uint64_t* const drawn = traced + words * h;
+    uint64_t* const kept = drawn + words;
+    uint64_t* const shown = kept + words;
+    std::fill(drawn, shown, uint64_t{0});
+    const plat::Rect clip = dc.clip_box();
+    const size_t from = static_cast<size_t>(p.left - box_.left);
+    {
+        // The surfaces belong to the drawing thread while it draws; their
+        // locks are taken once, for every row.
+        SurfacesLock lock(screen, now_, ground);
+        // Each picture's row under the part's first row, and the step to the
+        // next one.
+        const uint32_t* was = screen.row(p.top + o.y) + (p.left + o.x);
+        const uint32_t* image = now_.row(p.top - at_.y) + (p.left - at_.x);
+        const uint32_t* under = ground.row(p.top - groundAt.y) + (p.left - groundAt.x);
+        const ptrdiff_t was_step = screen.stride(), image_step = now_.stride();
+        const ptrdiff_t under_step = ground.stride();
+        for (int y = p.top; y < p.bottom;
+             ++y, was += was_step, image += image_step, under += under_step) {
+            const size_t r = static_cast<size_t>(y - p.top);
+            uint64_t* const put_row = put + r * words;
+            uint64_t* const t_row = traced + r * words;
+            plat::diff_bits(was, image, w, groundIsNow ? t_row : shown);
+            if (!groundIsNow) plat::diff_bits(was, under, w, t_row);
+            const uint64_t* differs = groundIsNow ? t_row : shown;
+            const uint64_t* letters = bits_.data() + static_cast<size_t>(y - box_.top) * words_;
+            const bool inside = y >= clip.top && y < clip.bottom;
+            for (size_t k = 0; k < words; ++k) {
+                const uint64_t t = t_row[k];
+                const uint64_t q = differs[k] & (BitsFrom(letters, words_, from + k * kBits) | ~t);
+                put_row[k] = q;
+                drawn[k] |= t;
+                if (inside) kept[k] |= t & ~q;
+            }
+        }
+    }
+    // A column where the letters would take every pixel drawn there (a trace
+    // running along a stroke) keeps those pixels: no column of a trace is
+    // hidden under a text.
+    bool spared = false;
+    for (size_t k = 0; k < words; ++k) {
+        drawn[k] &= ~kept[k];
+        spared = spared || drawn[k] != 0;
+    }
+    if (spared)
+        for (size_t r = 0; r < h; ++r)
+            for (size_t k = 0; k < words; ++k)
+                put[r * words + k] &= ~(traced[r * words + k] & drawn[k]);
+    dc.masked_blt(p.left, p.top, p.width(), p.height(), now_, p.left - at_.x, p.top - at_.y,
+                  std::span<const uint64_t>(put, words * h), words);
+}
+
+void PutLettersOver(plat::Dc& dc, const plat::Rect& part, const LetterImages& images) {
+    TextLetters(images.now, images.bare, images.at, part)
+        .PutOver(dc, part, images.ground, images.groundAt);
+}
 
 // A w x h copy of `image` from its pixel (x, y) on.
+namespace {
 plat::Bitmap CopyOf(const plat::Bitmap& image, int x, int y, int w, int h) {
     plat::Bitmap copy = plat::Bitmap::create(w, h);
     plat::Dc(copy).bit_blt(0, 0, w, h, image, x, y);
     return copy;
 }
-
-// One row of each picture, from the part's left edge.
-struct Rows {
-    const uint32_t* shown;
-    const uint32_t* now;
-    const uint32_t* bare;
-    const uint32_t* ground;
-};
-
-// The mask's row: the image's pixel goes on the screen where it differs
-// from what the screen shows and is a letter, or nothing was drawn there;
-// and which pixels were drawn over the ground. Each column learns whether
-// anything was drawn in it and whether the screen keeps a pixel drawn there
-// (only in a row `inside` the screen's clip).
-void MaskRow(const Rows& rows, bool inside, uint8_t* __restrict mask, uint8_t* __restrict drawn,
-             uint8_t* __restrict kept, size_t n) {
-    const uint32_t* __restrict was = rows.shown;
-    const uint32_t* __restrict now = rows.now;
-    const uint32_t* __restrict bare = rows.bare;
-    const uint32_t* __restrict ground = rows.ground;
-    const uint8_t row_in = inside ? 1 : 0;
-    for (size_t x = 0; x < n; ++x) {
-        const uint8_t t = was[x] != ground[x];
-        const uint8_t put = (was[x] != now[x]) & ((now[x] != bare[x]) | (t ^ 1));
-        mask[x] = static_cast<uint8_t>(put | (t * kDrawn));
-        drawn[x] |= t;
-        kept[x] |= t & (put ^ 1) & row_in;
-    }
-}
-
-// The mask's row without the drawn pixels of the columns that keep them,
-// reduced to whether the image's pixel goes on the screen.
-void KeepDrawnColumns(uint8_t* __restrict mask, const uint8_t* __restrict keep, size_t n) {
-    for (size_t x = 0; x < n; ++x) {
-        const uint8_t t = (mask[x] & kDrawn) / kDrawn;
-        mask[x] = (mask[x] & kPut) & ((keep[x] & t) ^ 1);
-    }
-}
-
 }  // namespace
-
-void PutLettersOver(plat::Dc& dc, const plat::Rect& part, const LetterImages& images) {
-    const plat::Rect p =
-        part.intersect(images.now.bounds().offset(images.at.x, images.at.y))
-            .intersect(images.bare.bounds().offset(images.at.x, images.at.y))
-            .intersect(images.ground.bounds().offset(images.groundAt.x, images.groundAt.y));
-    if (p.empty()) return;
-    const int w = p.width(), h = p.height();
-    const size_t width = static_cast<size_t>(w);
-    // What the screen shows there, taken under the screen's lock once.
-    plat::Bitmap shown = plat::Bitmap::create(w, h);
-    plat::Dc(shown).bit_blt(0, 0, w, h, dc, p.left, p.top);
-    // The mask, made once for the text, then per column: whether anything
-    // was drawn there, and whether the screen keeps a pixel drawn there.
-    std::vector<uint8_t> bytes(width * static_cast<size_t>(h) + 2 * width);
-    uint8_t* const mask = bytes.data();
-    uint8_t* const drawn = mask + width * static_cast<size_t>(h);
-    uint8_t* const kept = drawn + width;
-    const plat::Rect clip = dc.clip_box();
-    // The rows where the screen differs from the image or the image from its
-    // ground: the others are left as they are.
-    int top = h, bottom = 0;
-    {
-        // The images belong to the drawing thread while it draws; their
-        // locks are taken once, for every row, in an order no other taking
-        // of them can meet the other way round.
-        std::unique_lock now_hold(images.now.mutex(), std::defer_lock);
-        std::unique_lock bare_hold(images.bare.mutex(), std::defer_lock);
-        std::unique_lock ground_hold(images.ground.mutex(), std::defer_lock);
-        if (images.ground.same_surface(images.now))
-            std::lock(now_hold, bare_hold);
-        else
-            std::lock(now_hold, bare_hold, ground_hold);
-        const int nx = p.left - images.at.x, gx = p.left - images.groundAt.x;
-        const size_t bytes_of_row = width * sizeof(uint32_t);
-        for (int y = 0; y < h; ++y) {
-            const int sy = p.top + y;
-            const Rows rows{shown.row(y), images.now.row(sy - images.at.y) + nx,
-                            images.bare.row(sy - images.at.y) + nx,
-                            images.ground.row(sy - images.groundAt.y) + gx};
-            if (std::memcmp(rows.shown, rows.now, bytes_of_row) == 0 &&
-                (rows.ground == rows.now || std::memcmp(rows.ground, rows.now, bytes_of_row) == 0))
-                continue;
-            // A pixel outside the screen's clip is never kept: it is not
-            // drawn either way.
-            MaskRow(rows, sy >= clip.top && sy < clip.bottom, mask + static_cast<size_t>(y) * width,
-                    drawn, kept, width);
-            top = std::min(top, y);
-            bottom = y + 1;
-        }
-    }
-    if (top >= bottom) return;
-    // A column where the letters would take every pixel drawn there (a trace
-    // running along a stroke) keeps those pixels: no column of a trace is
-    // hidden under a text.
-    for (size_t x = 0; x < width; ++x) drawn[x] &= kept[x] ^ 1;
-    for (int y = top; y < bottom; ++y)
-        KeepDrawnColumns(mask + static_cast<size_t>(y) * width, drawn, width);
-    dc.masked_blt(p.left, p.top + top, w, bottom - top, images.now, p.left - images.at.x,
-                  p.top + top - images.at.y,
-                  std::span<const uint8_t>(mask + static_cast<size_t>(top) * width,
-                                           width * static_cast<size_t>(bottom - top)));
-}
 
 void ImageBefore::Keep(const plat::Rect& r) {
     if (r.empty()) return;

@@ -1,8 +1,9 @@
 #pragma once
 // Letters of an off-screen image put back over what was drawn on the screen
 // since the image was shown there: the graph's scale texts and marker table
-// over its traces. The letters are read from the image once per text into a
-// mask and drawn from it a row's runs at a time, under one take of each
+// over its traces. The letters are found in the image once per text, as
+// bits; each drawing compares the screen with the image a row at a time and
+// copies the runs of letter pixels a trace covers, under one take of each
 // surface's lock.
 #include <cstdint>
 #include <utility>
@@ -24,11 +25,42 @@ struct LetterImages {
     plat::Point groundAt;
 };
 
-// Over `part` of the screen (in `dc`'s coordinates), which shows the ground
-// with what was drawn over it since: `now` comes back, its letters over what
-// was drawn, the rest only where nothing was; what was drawn keeps every
-// pixel between the letters, and a column whose drawn pixels the letters
-// would take all keeps them.
+// The letters of a text in an off-screen image: where the image differs from
+// the same picture without them, found once over the text's box. They hold
+// while the image and the picture keep those pixels.
+class TextLetters {
+  public:
+    TextLetters() = default;
+    // The letters over the screen rectangle `box` of `now` against `bare`,
+    // both with their pixel (0, 0) at the screen point `at`.
+    TextLetters(const plat::Bitmap& now, const plat::Bitmap& bare, plat::Point at,
+                const plat::Rect& box);
+
+    // The part of the box that lies on both images.
+    const plat::Rect& Box() const { return box_; }
+    plat::Point At() const { return at_; }
+    bool SameImage(const plat::Bitmap& now) const { return now_.same_surface(now); }
+
+    // Over `part` of the screen (in `dc`'s coordinates, inside the box),
+    // which shows `ground` (its pixel (0, 0) at `groundAt`) with what was
+    // drawn over it since: the image comes back, its letters over what was
+    // drawn, the rest only where nothing was; what was drawn keeps every
+    // pixel between the letters, and a column whose drawn pixels the letters
+    // would take all keeps them. Pixels off the screen's surface are left
+    // out.
+    void PutOver(plat::Dc& dc, const plat::Rect& part, const plat::Bitmap& ground,
+                 plat::Point groundAt) const;
+
+  private:
+    plat::Bitmap now_;
+    plat::Point at_{};
+    plat::Rect box_{};
+    size_t words_ = 0;            // the words of a row of bits
+    std::vector<uint64_t> bits_;  // a row's letters from the box's left edge, row by row
+};
+
+// The letters of `images` over `part` found and put over the screen at once
+// (TextLetters::PutOver): for a text drawn over once.
 void PutLettersOver(plat::Dc& dc, const plat::Rect& part, const LetterImages& images);
 
 // An image's parts kept as they were before each was renewed: with them the

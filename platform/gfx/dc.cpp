@@ -264,24 +264,49 @@ void Dc::bit_blt(int x, int y, int w, int h, const Bitmap& src, int sx, int sy) 
     }
 }
 
+Rect Dc::masked_area(int x, int y, int w, int h, const Bitmap& src, int sx, int sy) const {
+    if (!surface_ || !src || w <= 0 || h <= 0 || surface_.same_surface(src)) return {};
+    const Rect dst = Rect{x, y, x + w, y + h}.offset(origin_.x, origin_.y);
+    const Rect clipped = dst.intersect(clip_);
+    const Rect src_ok = clipped.offset(sx - dst.left, sy - dst.top).intersect(src.bounds());
+    return src_ok.empty() ? Rect{} : src_ok.offset(dst.left - sx, dst.top - sy);
+}
+
 void Dc::masked_blt(int x, int y, int w, int h, const Bitmap& src, int sx, int sy,
                     std::span<const uint8_t> mask) {
-    if (!surface_ || !src || w <= 0 || h <= 0 || surface_.same_surface(src)) return;
-    if (mask.size() < static_cast<size_t>(w) * static_cast<size_t>(h)) return;
-    const Rect dst = Rect{x, y, x + w, y + h}.offset(origin_.x, origin_.y);
-    Rect clipped = dst.intersect(clip_);
-    const Rect src_ok = clipped.offset(sx - dst.left, sy - dst.top).intersect(src.bounds());
-    if (src_ok.empty()) return;
-    clipped = src_ok.offset(dst.left - sx, dst.top - sy);
+    if (w <= 0 || h <= 0 || mask.size() < static_cast<size_t>(w) * static_cast<size_t>(h)) return;
+    const Rect clipped = masked_area(x, y, w, h, src, sx, sy);
+    if (clipped.empty()) return;
     SurfacePairLock lock(surface_, src);
     note_changed(clipped);
     const size_t width = static_cast<size_t>(w);
-    const int first = clipped.left - dst.left;
+    const int first = clipped.left - (x + origin_.x);
+    const int top = y + origin_.y;
     for (int r = clipped.top; r < clipped.bottom; ++r)
-        detail::masked_copy(surface_.row(r) + clipped.left,
-                            src.row(r - dst.top + sy) + (sx + first),
-                            mask.data() + static_cast<size_t>(r - dst.top) * width + first,
+        detail::masked_copy(surface_.row(r) + clipped.left, src.row(r - top + sy) + (sx + first),
+                            mask.data() + static_cast<size_t>(r - top) * width + first,
                             static_cast<size_t>(clipped.width()));
+}
+
+void Dc::masked_blt(int x, int y, int w, int h, const Bitmap& src, int sx, int sy,
+                    std::span<const uint64_t> bits, size_t words) {
+    if (w <= 0 || h <= 0 || words * 64 < static_cast<size_t>(w) ||
+        bits.size() < words * static_cast<size_t>(h))
+        return;
+    const Rect clipped = masked_area(x, y, w, h, src, sx, sy);
+    if (clipped.empty()) return;
+    SurfacePairLock lock(surface_, src);
+    note_changed(clipped);
+    // Bit i of a row stands for the transfer's column i.
+    const int left = x + origin_.x, top = y + origin_.y;
+    const size_t begin = static_cast<size_t>(clipped.left - left);
+    const size_t end = static_cast<size_t>(clipped.right - left);
+    uint32_t* to = surface_.row(clipped.top) + clipped.left;
+    const uint32_t* from = src.row(clipped.top - top + sy) + sx + static_cast<int>(begin);
+    const uint64_t* row_bits = bits.data() + static_cast<size_t>(clipped.top - top) * words;
+    for (int r = clipped.top; r < clipped.bottom;
+         ++r, to += surface_.stride(), from += src.stride(), row_bits += words)
+        detail::copy_bits(to, from, row_bits, begin, end);
 }
 
 void Dc::stretch_blt(const Rect& dst_rect, const Dc& src, const Rect& src_rect) {

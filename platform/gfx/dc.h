@@ -142,6 +142,10 @@ class Dc {
     // surface, or a mask too short, draws nothing.
     void masked_blt(int x, int y, int w, int h, const Bitmap& src, int sx, int sy,
                     std::span<const uint8_t> mask);
+    // The same with the mask as bits: pixel (x + i, y + r) is copied when bit
+    // i % 64 of word r * words + i / 64 of `bits` is set.
+    void masked_blt(int x, int y, int w, int h, const Bitmap& src, int sx, int sy,
+                    std::span<const uint64_t> bits, size_t words);
     // Scales `src_rect` of `src` into `dst_rect` (nearest neighbour).
     void stretch_blt(const Rect& dst_rect, const Dc& src, const Rect& src_rect);
     void stretch_blt(const Rect& dst_rect, const Bitmap& src, const Rect& src_rect);
@@ -167,6 +171,10 @@ class Dc {
     void forget_changed_area() { changed_ = {}; }
 
   private:
+    // Where a masked transfer of a w x h block from `src` at (sx, sy) to
+    // (x, y) lands, in surface pixels: inside the clip, from inside `src`;
+    // empty when nothing does or `src` is this context's own surface.
+    Rect masked_area(int x, int y, int w, int h, const Bitmap& src, int sx, int sy) const;
     // Adds a surface rectangle, cut to the clip, to the changed area.
     void note_changed(const Rect& surface_rect) {
         changed_ = changed_.unite(surface_rect.intersect(clip_));

@@ -15,6 +15,9 @@ void fill_pixels(uint32_t* p, size_t n, uint32_t c);
 // Copies the n pixels of `from` whose byte of `mask` is non-zero to `to`.
 void masked_copy(uint32_t* __restrict to, const uint32_t* __restrict from,
                  const uint8_t* __restrict mask, size_t n);
+// Copies pixel i (begin <= i < end) of `from` to `to` where bit i of `bits`
+// is set (bit i % 64 of word i / 64); `from` and `to` point at pixel `begin`.
+void copy_bits(uint32_t* to, const uint32_t* from, const uint64_t* bits, size_t begin, size_t end);
 
 // A point with sub-pixel precision (for polygon edges).
 struct PointF {

@@ -79,9 +79,16 @@ TEST_F(Waterfall, RowKShowsSweepNMinusK) {
     const int n = 300;
     for (int s = 1; s <= n; ++s) AddRow(s);
     const plat::Bitmap img = graph().GetWaterfallImage();
-    for (int k : {0, 1, 57, 200, 299})
+    ASSERT_EQ(img.size(), (plat::Size{706, 426}));
+    // Every row, over as many rows as the image moves back down in its
+    // surface; the column past the rows' and the row past them keep the
+    // empty waterfall's black.
+    for (int k = 0; k < n; ++k) {
         for (int x : {0, 351, 704})
             EXPECT_EQ(img.pixel(x, k), CGraphWidget::RampColor((n - k) % 256)) << k;
+        EXPECT_EQ(img.pixel(705, k), plat::RGB(0, 0, 0)) << k;
+    }
+    for (int x : {0, 351, 705}) EXPECT_EQ(img.pixel(x, 425), plat::RGB(0, 0, 0)) << x;
     // Split mode shows the newest rows in the lower half of the plot.
     EXPECT_EQ(Pixel(10, 30 + 425 / 2), CGraphWidget::RampColor(n % 256));
 }

@@ -262,32 +262,50 @@ TEST(Transfers, BlockCopyBetweenContextsHonoursOrigins) {
     EXPECT_EQ(picture(big), rows({"......", ".##...", ".##...", "......", "......", "......"}));
 }
 
-// The masked copy takes the source's pixels where the mask is set, through
-// the context's origin and clip, in runs of any length (a run longer than a
-// vector of pixels, one pixel, none), and draws nothing from a mask too short
-// or from its own surface.
+// The masked copy takes the source's pixels where the mask (bytes, or bits
+// 64 to a word) is set, through the context's origin and clip, in runs of
+// any length (a run longer than a vector of pixels, one pixel, none), and
+// draws nothing from a mask too short or from its own surface.
 TEST(Transfers, MaskedCopyTakesTheMaskedPixelsInsideTheClip) {
-    Bitmap src = Bitmap::create(20, 3, kRed);
-    src.set_pixel(2, 0, RGB(0, 0, 255));
-    Bitmap dst = Bitmap::create(22, 5, kBg);
-    Dc dc(dst, Rect{1, 1, 21, 5});  // origin (1, 1); the clip leaves column 0 and 21 out
+    // The mask's rows are 70 pixels wide, so that a row of bits takes two
+    // words; the source's pixels 20 on are cut off.
     const std::string rows_of_mask[3] = {"#.##.......#########", ".#..................",
                                          "####################"};
     std::vector<uint8_t> mask;
-    for (const std::string& r : rows_of_mask)
-        for (char c : r) mask.push_back(c == '#' ? 1 : 0);
-    dc.masked_blt(-1, 0, 20, 3, src, 0, 0, mask);
-    EXPECT_EQ(picture(dst),
-              rows({"......................", "..##.......#########..", ".#....................",
-                    ".###################..", "......................"}));
-    EXPECT_EQ(dst.pixel(2, 1), RGB(0, 0, 255)) << "each pixel from its own place";
-    EXPECT_EQ(dc.changed_area(), (Rect{1, 1, 20, 4}));
-    const std::string before = picture(dst, kRed);
-    Bitmap other = Bitmap::create(22, 5, kBg);
-    Dc(other).masked_blt(0, 0, 20, 3, src, 0, 0, std::span(mask).first(59));
-    dc.masked_blt(0, 3, 20, 1, dst, 0, 1, mask);
-    EXPECT_EQ(picture(other), picture(Bitmap::create(22, 5, kBg))) << "a mask too short";
-    EXPECT_EQ(picture(dst, kRed), before) << "its own surface";
+    std::vector<uint64_t> bits(6, 0);
+    for (size_t r = 0; r < 3; ++r) {
+        for (size_t i = 0; i < 70; ++i) {
+            const bool set = i >= 20 || rows_of_mask[r][i] == '#';
+            mask.push_back(set ? 1 : 0);
+            if (set) bits[r * 2 + i / 64] |= uint64_t{1} << (i % 64);
+        }
+    }
+    for (const bool as_bits : {false, true}) {
+        SCOPED_TRACE(as_bits ? "bits" : "bytes");
+        Bitmap src = Bitmap::create(20, 3, kRed);
+        src.set_pixel(2, 0, RGB(0, 0, 255));
+        Bitmap dst = Bitmap::create(22, 5, kBg);
+        Dc dc(dst, Rect{1, 1, 21, 5});  // origin (1, 1); the clip leaves column 0 and 21 out
+        auto copy = [&](Dc& to, int y, int h, const Bitmap& from, int sy, size_t rows_given) {
+            if (as_bits)
+                to.masked_blt(-1, y, 70, h, from, 0, sy, std::span(bits).first(rows_given * 2), 2);
+            else
+                to.masked_blt(-1, y, 70, h, from, 0, sy, std::span(mask).first(rows_given * 70));
+        };
+        copy(dc, 0, 3, src, 0, 3);
+        EXPECT_EQ(picture(dst), rows({"......................", "..##.......#########..",
+                                      ".#....................", ".###################..",
+                                      "......................"}));
+        EXPECT_EQ(dst.pixel(2, 1), RGB(0, 0, 255)) << "each pixel from its own place";
+        EXPECT_EQ(dc.changed_area(), (Rect{1, 1, 20, 4}));
+        const std::string before = picture(dst, kRed);
+        Bitmap other = Bitmap::create(22, 5, kBg);
+        Dc other_dc(other);
+        copy(other_dc, 0, 3, src, 0, 2);
+        copy(dc, 3, 1, dst, 1, 1);
+        EXPECT_EQ(picture(other), picture(Bitmap::create(22, 5, kBg))) << "a mask too short";
+        EXPECT_EQ(picture(dst, kRed), before) << "its own surface";
+    }
 }
 
 TEST(Transfers, StretchIsNearestNeighbour) {
