@@ -398,6 +398,7 @@ uint32_t CExtPowerMeasurement::SensorThread() {
     for (;;) {
         const int r = WaitPass(c);
         if (r == 0) break;
+        if (output_stop_requested_.exchange(false) && c.sensor) c.sensor->StopOutput();
         IPowerScreen* screen = IPowerScreen::Current();
         if (r == 1) {
             c.data.reset();

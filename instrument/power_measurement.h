@@ -61,6 +61,9 @@ class CPowerMeasurement : public CMeasurement, public ISensorListener {
     // The application's buffer pool, fetched by every power measurement's Init.
     static void SetBufferPool(CBufferHelper* pool);
     CPowerSensor* GetSensor() const { return sensor_.load(); }
+    // Asks the thread that drives the sensor to stop its output at its next
+    // pass (the sensor is that thread's alone: another thread only asks).
+    void RequestOutputStop() { output_stop_requested_ = true; }
     CPowerSensor* GetSensorChain() const { return chain_.get(); }
     int GetSensorFlag() const;
     float GetSensorScale() const;
@@ -78,6 +81,7 @@ class CPowerMeasurement : public CMeasurement, public ISensorListener {
     std::unique_ptr<CPowerSensor> chain_;
     CBufferHelper* pool_ = nullptr;
     std::atomic<CPowerSensor*> sensor_{nullptr};
+    std::atomic<bool> output_stop_requested_{false};
     mutable std::mutex reading_mutex_;
     PowerReading latest_{};  // guarded by reading_mutex_
     uint32_t readings_ = 0;  // guarded by reading_mutex_

@@ -546,7 +546,8 @@ void CPowerMeterMode::StopLogging(bool disk_full) {
 // ------------------------------------------------------------ table actions
 
 void CPowerMeterMode::StopForSwitch() {
-    if (CPowerSensor* sensor = FollowedSensor()) sensor->StopOutput();
+    // The sensor's thread stops its output: the sensor is that thread's.
+    if (CPowerMeasurement* m = followed_.load(); m && m->GetSensor()) m->RequestOutputStop();
     // The screen forgets its sensor: met again, it is attached as at the
     // first entry, its keys showing the page's own captions.
     sensor_type_ = 0;
@@ -568,7 +569,8 @@ void CPowerMeterMode::ActSetupKey() {
         PlaySoundFile(u"close.wav");
         return;
     }
-    if (CPowerSensor* sensor = FollowedSensor()) sensor->StopOutput();
+    // The sensor's thread stops its output: the sensor is that thread's.
+    if (CPowerMeasurement* m = followed_.load(); m && m->GetSensor()) m->RequestOutputStop();
     if (auto* s = services()) s->SetupKey(kSetupKeyCode);
     StopMeasurement();
     sensor_type_ = 0;
