@@ -20,13 +20,11 @@
 
 namespace picture_text {
 
-// The characters a line of the instrument's readings may hold: digits,
-// signs, ASCII letters (units and names), besides those a caller adds.
+// The characters a line of the instrument's readings may hold: digits and
+// signs, besides those a caller adds (the letters of the names and units
+// it expects, in any order).
 inline std::u16string Alphabet(const std::u16string& more) {
-    std::u16string a = u"0123456789.,-+:/% ()";
-    for (char16_t c = u'A'; c <= u'Z'; ++c) a += c;
-    for (char16_t c = u'a'; c <= u'z'; ++c) a += c;
-    a += u"\u00b5\u03a9";  // micro, ohm
+    std::u16string a = u"0123456789.,-+:/% ";
     for (const char16_t c : more)
         if (a.find(c) == std::u16string::npos) a += c;
     return a;
