@@ -98,9 +98,10 @@ void CMeasurementBase::TakeSweepSettings() {
     s.stop = axis.stop;
     const CFrequencyRange* r = setup_->GetFrequencyRange();
     const int axisKind = graphPanel && graphPanel->GetGraph() ? graphPanel->GetXAxisKind() : 0;
+    // A time axis stays on the centre frequency: its centre is that
+    // frequency, as the readout row names it.
     const bool onFrequencies =
-        axisKind != kAxisTime &&
-        (axisKind != kAxisDistance || !dynamic_cast<const CVNAMeasSetup*>(setup_));
+        axisKind != kAxisDistance || !dynamic_cast<const CVNAMeasSetup*>(setup_);
     s.centre =
         onFrequencies && r ? r->GetCentre() : s.start + (s.stop - std::min(s.start, s.stop)) / 2;
     s.averagingMode = setup_->GetAveragingMode();

@@ -418,7 +418,12 @@ core::Text CGraphWidget::AxisText(int i) const {
         const double mm = i == 1 ? (double(v[0]) + double(v[2])) * 0.5 : double(v[k]);
         return FormatDistance(mm, distanceInMetres_, false, true);
     }
-    if (xAxisKind_ == kTimeAxis) return FormatMsAsSeconds(v[k], false, true);
+    // The time axis reads as the readout row: from "0 s" at the trigger to
+    // the sweep time, on the centre frequency.
+    if (xAxisKind_ == kTimeAxis)
+        return i == 0   ? core::Text(u"0 s")
+               : i == 1 ? FrequencyForms(v[1], true).Longest()
+                        : FormatMsAsSeconds(v[k], false, true);
     return FrequencyRowForms(v, true).front()[k];
 }
 

@@ -14,16 +14,19 @@ LOOKS.json is a list of looks, each an object with:
   labels     the level scale's texts as drawn: [[text, top, bottom], ...]
   start, stop  the x axis's values at the frame's left and right lines
   peaks      [[x, level], ...] that the trace reaches at x, from the scene
-  curve      {"kind": "s11", "scene": scene.json}: every column's trace at the
-             scene's return loss (sim/tests/reference.py)
+  curve      {"kind": ..., "scene": scene.json}: every column's trace where the
+             scene puts it (sim/tests/reference.py): "s11" its return loss
+             in dB, "loss" the cable's loss one way (half of it), "vswr"
+             its standing wave ratio, "gain" the two-port's gain
   markers    [x, ...]: where the marker readouts put each marker
   tables     [[left, top, right, bottom], ...]: the marker table's lines;
              with a curve, the trace passes behind them and shows in each of
              their columns where the curve puts it
   fault      {"scene": scene.json, "sweep": [start, stop, points]}: a
              distance to fault over that frequency sweep, its axis (start,
-             stop) in metres at `points` distances: the trace peaks at the
-             cable's end, at the level of the closed form there
+             stop) at `points` distances in metres, or in the unit of
+             "metres" metres when given: the trace peaks at the cable's
+             end, at the level of the closed form there
   separators [[left, top, right, bottom, "#RRGGBB"], ...]: areas drawn whole
              in one colour (the lines between the panes)
   covered    [[left, top, right, bottom, pane.png], ...]: panes the graph
@@ -104,6 +107,19 @@ def level_scale(look, rows, faults):
     return slope, offset
 
 
+def curve_levels(kind, scene, f):
+    """What the network analyzer's trace shows of the scene at the
+    frequencies f."""
+    s11 = np.abs(reference.dut_s11(scene, f))
+    if kind == "loss":
+        return 10 * np.log10(s11)
+    if kind == "vswr":
+        return (1 + s11) / (1 - s11)
+    if kind == "gain":
+        return np.full(f.shape, float(scene["dut"]["gain_db"]))
+    return 20 * np.log10(s11)
+
+
 def check(look, seen=None):
     """`seen` (when given) keeps what the look's graticule read: its frame's
     columns by the area's left and right, and its level scale."""
@@ -117,14 +133,15 @@ def check(look, seen=None):
     rows = [top + r for r in lines(grid, 1, 0.25)]
     cols = [left + c for c in lines(grid, 0, 0.25)]
     # A marker's line (and the trace over it) standing on an inner grid line
-    # hides it: a gap of two divisions between the frame's lines stands for
-    # the one line there.
-    if len(cols) == 10:
-        steps = np.diff(cols)
-        wide = [k for k, d in enumerate(steps) if d > 1.5 * np.median(steps)]
-        if len(wide) == 1:
-            k = wide[0]
-            cols.insert(k + 1, (cols[k] + cols[k + 1]) // 2)
+    # hides it, as a flat trace does along a row's line: a gap of two
+    # divisions between the frame's lines stands for the one line there.
+    for found in (rows, cols):
+        if len(found) == 10:
+            steps = np.diff(found)
+            wide = [k for k, d in enumerate(steps) if d > 1.5 * np.median(steps)]
+            if len(wide) == 1:
+                k = wide[0]
+                found.insert(k + 1, (found[k] + found[k + 1]) // 2)
     for name, found, want in zip(("rows", "columns"), (rows, cols), look.get("lines", (11, 11))):
         if len(found) != want:
             faults.append("the graticule has %d lines across its %s, expected %d: %s"
@@ -223,15 +240,15 @@ def check(look, seen=None):
         for x in range(first, last + 1):
             lo, hi = edges[x - first], edges[x - first + 2]
             f = np.linspace(max(lo, start), min(hi, stop), 16)
-            want = 20 * np.log10(np.abs(reference.dut_s11(scene, f)))
+            want = curve_levels(look["curve"]["kind"], scene, f)
             if tops[x] >= 0:
                 got = level(tops[x])
                 if not (want.min() - abs(slope) <= got <= want.max() + abs(slope)):
                     off.append((x, got, want.max()))
         if off:
             x, got, want = off[0]
-            faults.append("%d columns stand off the scene's return loss, first column %d at %.2f "
-                          "dB, expected %.2f: %s" % (len(off), x, got, want,
+            faults.append("%d columns stand off the scene's %s, first column %d at %.2f, "
+                          "expected %.2f: %s" % (len(off), look["curve"]["kind"], x, got, want,
                                                       compress([o[0] for o in off])))
         # Behind the marker table: in each column of a line's box where the
         # scene puts the trace inside the box, the trace shows there.
@@ -240,7 +257,7 @@ def check(look, seen=None):
             for x in range(max(l, first), min(r, last + 1)):
                 lo, hi = edges[x - first], edges[x - first + 2]
                 f = np.linspace(max(lo, start), min(hi, stop), 16)
-                want = 20 * np.log10(np.abs(reference.dut_s11(scene, f)))
+                want = curve_levels(look["curve"]["kind"], scene, f)
                 # The rows the scene's levels there fall on, a row either way.
                 rows_at = sorted(int(round((w - offset) / slope)) for w in (want.min(), want.max()))
                 y0, y1 = rows_at[0] - 1, rows_at[1] + 1
@@ -264,11 +281,12 @@ def check(look, seen=None):
         with open(look["fault"]["scene"], encoding="utf-8") as f:
             scene = json.load(f)
         sweep_start, sweep_stop, points = look["fault"]["sweep"]
-        axis = np.linspace(start, stop, int(points))
+        metres = look["fault"].get("metres", 1.0)
+        axis = np.linspace(start, stop, int(points)) * metres
         want = float(np.max(reference.dtf_levels(
             scene, np.linspace(sweep_start, sweep_stop, int(points)), axis)))
         end = scene["dut"]["cable"]["length_m"]
-        x = int(round(column(end)))
+        x = int(round(column(end / metres)))
         drawn = [tops[c] for c in range(first, last + 1) if tops[c] >= 0]
         if drawn:
             highest = min(drawn)

@@ -372,19 +372,21 @@ TEST_F(GraphPanelTest, FullScreenBottomLabelsReadOneResolution) {
 }
 
 // On the distance axis the full screen names its distances, in metres or in
-// feet as the readout row does, never in hertz; the time axis its times.
+// feet as the readout row does, never in hertz; the time axis its times from
+// "0 s" on the centre frequency, as the readout row does.
 TEST_F(GraphPanelTest, FullScreenBottomLabelsNameTheAxisInItsUnit) {
     struct Case {
         int axis;
         bool metres;
         uint64_t start, stop;  // millimetres or milliseconds
         const char16_t* texts[3];
+        uint64_t centre = 0;  // the centre frequency under a time axis
     };
     // 0.1 m = 0.328 ft, 14.389 m = 47.208 ft, 28.678 m = 94.088 ft.
     const Case cases[] = {
         {2, true, 100, 28'678, {u"0.100 m", u"14.389 m", u"28.678 m"}},
         {2, false, 100, 28'678, {u"0.328 ft", u"47.208 ft", u"94.088 ft"}},
-        {1, true, 0, 2'000, {u"0.000 s", u"1.000 s", u"2.000 s"}},
+        {1, true, 0, 2'000, {u"0 s", u" 940.0 MHz", u"2.000 s"}, 940'000'000},
     };
     EXPECT_EQ(panel->SetLayout(2), 1);
     FillSweep(graph());
@@ -394,7 +396,7 @@ TEST_F(GraphPanelTest, FullScreenBottomLabelsNameTheAxisInItsUnit) {
         {
             auto d = graph().LockData();
             d->startFrequency = c.start;
-            d->centerFrequency = (c.start + c.stop) / 2;
+            d->centerFrequency = c.centre ? c.centre : (c.start + c.stop) / 2;
             d->stopFrequency = c.stop;
         }
         panel->DrawGraph(nullptr, false);
