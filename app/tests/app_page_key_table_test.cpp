@@ -268,25 +268,42 @@ class PageKeyRun {
     Session session_;
 };
 
+// A program run takes the pages under one menu key, at most kRunPages of
+// them: a run gives up its waits a few minutes after its start.
+constexpr int kRunPages = 6;
+
 struct TableRun {
     int analyzer;
     int menu;  // the menu key whose pages the run takes
+    int part;  // which kRunPages of them, from 0
+    int parts;
 };
 
+// The pages under a menu key.
+std::vector<Page> PagesUnder(int analyzer, int menu) {
+    const std::string key = "shift+F" + std::to_string(menu);
+    std::vector<Page> pages;
+    for (const Page& page : PagesOf(analyzer))
+        if (std::string(page.below).rfind(key, 0) == 0) pages.push_back(page);
+    return pages;
+}
+
 void PrintTo(const TableRun& r, std::ostream* out) {
-    *out << (r.analyzer == kSpectrum ? "spectrum" : "network") << " analyzer, menu key " << r.menu;
+    *out << (r.analyzer == kSpectrum ? "spectrum" : "network") << " analyzer, menu key " << r.menu
+         << ", part " << r.part + 1 << " of " << r.parts;
 }
 
 class PageKeyTable : public ::testing::TestWithParam<TableRun> {};
 
 TEST_P(PageKeyTable, EveryKeyOpensWhatItOpensFromThePageBelow) {
     const TableRun r = GetParam();
-    const std::string menu = "shift+F" + std::to_string(r.menu);
     PageKeyRun run(r.analyzer, "page-keys");
     ASSERT_TRUE(run.Begin());
     int cells = 0;
-    for (const Page& page : PagesOf(r.analyzer)) {
-        if (std::string(page.below).rfind(menu, 0) != 0) continue;
+    const std::vector<Page> pages = PagesUnder(r.analyzer, r.menu);
+    for (size_t i = 0; i < pages.size(); ++i) {
+        if (static_cast<int>(i) / kRunPages != r.part) continue;
+        const Page& page = pages[i];
         for (const Key& key : kKeys) {
             ++cells;
             for (const std::string& fault : run.Cell(page, key))
@@ -300,9 +317,11 @@ TEST_P(PageKeyTable, EveryKeyOpensWhatItOpensFromThePageBelow) {
 std::vector<TableRun> Runs() {
     std::vector<TableRun> runs;
     for (int analyzer : {kSpectrum, kNetwork})
-        for (int menu = 1; menu <= 6; ++menu)
-            if (!(analyzer == kNetwork && (menu == 2 || menu == 4)))
-                runs.push_back({analyzer, menu});
+        for (int menu = 1; menu <= 6; ++menu) {
+            const int count = static_cast<int>(PagesUnder(analyzer, menu).size());
+            const int parts = (count + kRunPages - 1) / kRunPages;
+            for (int part = 0; part < parts; ++part) runs.push_back({analyzer, menu, part, parts});
+        }
     return runs;
 }
 
@@ -310,7 +329,8 @@ std::string RunName(const ::testing::TestParamInfo<TableRun>& info) {
     static const char* const kMenus[] = {"",        "Frequency", "Bandwidth", "Amplitude",
                                          "Measure", "Marker",    "File"};
     return std::string(info.param.analyzer == kSpectrum ? "SpectrumAnalyzer" : "NetworkAnalyzer") +
-           kMenus[info.param.menu] + "Pages";
+           kMenus[info.param.menu] + "Pages" +
+           (info.param.parts > 1 ? std::to_string(info.param.part + 1) : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Analyzers, PageKeyTable, ::testing::ValuesIn(Runs()), RunName);
