@@ -7,8 +7,8 @@
 // screen, active page, soft keys and menu captions, no list, box or entry
 // left above the frame, the keys and readout rows drawn as they hold, and
 // on an analyzer the trace drawn across the graph by the sweep that follows.
-// Escape goes back to the page below. Each analyzer's pages under one menu
-// key are one program run.
+// Escape goes back to the page below. Up to six pages under one menu key
+// of an analyzer are one program run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -188,8 +188,9 @@ class PageKeyRun {
     std::vector<std::string> Cell(const Page& page, const Key& key) {
         // What the key opens from the page below; Escape goes back to it.
         const bool escape = std::string(key.key) == "ESCAPE";
-        if (!ToPlainPage() ||
-            !Press(std::string(page.below) + (escape ? "" : " ") + (escape ? "" : key.key)))
+        const std::string from_below =
+            std::string(page.below) + (escape ? "" : " " + std::string(key.key));
+        if (!ToPlainPage() || !Press(from_below))
             return {"the key from the page below was not taken"};
         const State want = Now();
         if (!Plain(want)) return {"from the page below the key shows " + Describe(want)};
