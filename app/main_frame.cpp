@@ -60,7 +60,7 @@ void CChildView::OnKey(uint32_t key, uint32_t repeat, uint32_t flags, bool down)
         if (screen) screen->OnNestedKeyEvent(key, repeat, flags, down ? 1 : 0);
         return;
     }
-    if (key >= VK_F1 && key < VK_F13 && plat::get_key_state(plat::VK_SHIFT) < 0) key += 12;
+    key = KeypadKey(key, plat::get_key_state(plat::VK_SHIFT) < 0);
     FlagGuard guard(in_key_down_, in_key_up_);
     if (!screen) {
         key_word_ = 0;

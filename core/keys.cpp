@@ -40,6 +40,15 @@ bool IsInstrumentKey(uint32_t key) {
            IsNumPadKey(k) || IsArrowKey(k) || k == 'X' || k == VK_ESCAPE || k == VK_RETURN;
 }
 
+bool IsScreenPageKey(uint32_t key) {
+    return IsHardMenuKey(key) || IsKeyF19(key) || IsKeyF20(key);
+}
+
+uint32_t KeypadKey(uint32_t key, bool shift) {
+    constexpr uint32_t kF12 = VK_F1 + 11;
+    return shift && key >= VK_F1 && key <= kF12 ? key + 12 : key;
+}
+
 int HardMenuKeyIndex(uint32_t key) {
     return key >= VK_F13 + 1 && key <= VK_F18 ? static_cast<int>(key - VK_F13) : 0;
 }

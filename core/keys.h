@@ -33,6 +33,11 @@ bool IsNumPadKey(uint32_t key);
 bool IsPeriodKey(uint32_t key);
 bool IsArrowKey(uint32_t key);
 bool IsInstrumentKey(uint32_t key);
+// The keys that leave the page they are pressed on for a screen page of
+// their own: the six menu keys, the mode key and the setup key.
+bool IsScreenPageKey(uint32_t key);
+// The keypad key a key stands for: with Shift held, F1..F12 are F13..F24.
+uint32_t KeypadKey(uint32_t key, bool shift);
 
 // Key maps work on the whole argument.
 int HardMenuKeyIndex(uint32_t key);

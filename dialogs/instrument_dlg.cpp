@@ -2,6 +2,8 @@
 
 #include "core/keys.h"
 #include "dialogs/dialog_services.h"
+#include "platform/window/message_loop.h"
+#include "platform/window/messages.h"
 #include "widgets/readout_box.h"
 #include "widgets/soft_key_menu.h"
 
@@ -81,7 +83,21 @@ void CSoftKeyDlg::OnCancel() {
     EndDialog(plat::IDCANCEL);
 }
 
+bool LeaveForScreenKey(const plat::CDialog& dlg, const plat::Message& msg,
+                       const std::function<void()>& cancel) {
+    if (!dlg.IsModal() || (msg.message != plat::WM_KEYDOWN && msg.message != plat::WM_KEYUP))
+        return false;
+    const uint32_t key = KeypadKey(static_cast<uint32_t>(msg.wparam), plat::key_message_shift(msg));
+    if (!IsScreenPageKey(key)) return false;
+    if (msg.message == plat::WM_KEYUP) {
+        cancel();
+        plat::replay_key_input({{key, true}, {key, false}});
+    }
+    return true;
+}
+
 bool CSoftKeyDlg::PreTranslateMessage(const plat::Message& msg) {
+    if (LeaveForScreenKey(*this, msg, [this] { OnCancel(); })) return true;
     const auto key = static_cast<uint32_t>(msg.wparam);
     const auto repeat = plat::key_repeat(msg.lparam);
     switch (msg.message) {

@@ -13,6 +13,7 @@
 // holds the pointer capture, re-judged every 250 ms on timer 9, so that taps
 // on the screen's bars arrive here as posted key messages.
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -92,6 +93,15 @@ class CSoftKeyDlg : public CInstrumentDlg {
 
     bool m_bCaptureReleased = true;  // UI thread
 };
+
+// A menu key, the mode key or the setup key pressed while a modal dialog
+// runs leaves the dialog for the screen under it: on the key's release the
+// dialog ends through `cancel` and the key is typed again, so that the
+// screen opens what the key opens from its page; the press does nothing.
+// Shift+F1..F8 count as the keypad's F13..F20, as the frame counts them.
+// True when the message was such a key's (and is taken).
+bool LeaveForScreenKey(const plat::CDialog& dlg, const plat::Message& msg,
+                       const std::function<void()>& cancel);
 
 // Labels a soft-key bar by string ids, key 1 first, and redraws it; a null
 // bar is left alone.

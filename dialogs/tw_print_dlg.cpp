@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "core/settings/system_settings.h"
+#include "dialogs/instrument_dlg.h"
 #include "platform/framework/message_box.h"
 #include "platform/window/messages.h"
 
@@ -133,6 +134,7 @@ bool CTWPrintDlg::OnKeyPress(uint32_t key) {
 }
 
 bool CTWPrintDlg::PreTranslateMessage(const plat::Message& msg) {
+    if (LeaveForScreenKey(*this, msg, [this] { OnCancel(); })) return true;
     switch (msg.message) {
         case plat::WM_KEYDOWN:
             return OnKeyPress(static_cast<uint32_t>(msg.wparam));

@@ -807,6 +807,8 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
     // A first peak (or minimum) searched before the whole sweep of new
     // settings ranked any is searched once it has (UI thread).
     void SearchFirstWhenRanked();
+    // Forgets the search waiting for the current marker (UI thread).
+    void ForgetSearchWhenRanked();
     bool SearchNext(bool minima);
     bool SearchBeside(bool minima, bool right);
     bool PlaceAllMarkersAt(bool peaks);
@@ -940,9 +942,11 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
     int guardedFlag = 0;                                // under the lock
     std::unique_ptr<CScreenAttachment> attachedObject;  // under the lock
     int nextPeakCursor = 0, nextMinCursor = 0;
-    // The first peak (1) or minimum (2) searched before any was ranked;
-    // 0 for none (UI thread).
-    int searchWhenRanked_ = 0;
+    // By marker: the first peak (1) or minimum (2) searched for it before
+    // any was ranked; 0 for none (UI thread). Each marker keeps its own, so
+    // that a search typed for one marker survives the keys that go on to
+    // the next before the sweep has ranked its peaks.
+    std::array<int, kMarkerCount> searchWhenRanked_{};
     int selectedMarker = 0;
     bool markerCountFlag = false, markerEditFlag = false;
     int markerPoint = 0;

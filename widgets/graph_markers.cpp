@@ -761,7 +761,8 @@ void CGraphWidget::DrawMarkerLines(plat::Dc& dc, int i, int x_from, int x_to) {
     CValueRecord* r = Record(i);
     CMarkerWidget* w = markers_[static_cast<size_t>(i)].get();
     if (!r || !w) return;
-    if (!markerMoved_ && (w->x < x_from || w->x > x_to)) return;
+    const int drawn_x = DrawnMarkerX(*r, *w);
+    if (!markerMoved_ && (drawn_x < x_from || drawn_x > x_to)) return;
     markerMoved_ = false;
     const GraphData& d = data_;
     const Layout& L = Cur();
@@ -964,7 +965,8 @@ void CGraphWidget::DrawMarkerTableText(plat::Dc& dc, int x_from, int x_to) {
             // stop one point short of the right edge), but the stripe just
             // drawn covers its place: it stands there with its last reading.
             const CMarkerWidget* w = markers_[static_cast<size_t>(i)].get();
-            if (w && read_[static_cast<size_t>(i)] && w->x >= x_from && w->x <= x_to)
+            const int x = w ? DrawnMarkerX(*r, *w) : 0;
+            if (w && read_[static_cast<size_t>(i)] && x >= x_from && x <= x_to)
                 DrawMarkerLines(dc, i, x_from, x_to);
             continue;
         } else {

@@ -682,6 +682,11 @@ int CGraphWidget::MarkerLineX(const CMarkerWidget& w) const {
     return std::clamp(w.x, 3, std::max(3, Cur().right - 3));
 }
 
+int CGraphWidget::DrawnMarkerX(const CValueRecord& r, const CMarkerWidget& w) const {
+    // A line is drawn off the frame; a flag stands on its point.
+    return r.GetType() == 0 ? w.x : MarkerLineX(w);
+}
+
 void CGraphWidget::ForEachScaleText(const std::function<void(CTextLabel&, uint32_t)>& fn) {
     for (const auto& [k, place] : LevelLabelPlaces()) {
         levelBox_.rect = place;

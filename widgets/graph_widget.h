@@ -340,6 +340,9 @@ class CGraphWidget : public CScreenWidget {
     void DrawTracesOverMarkerLines(plat::Dc& dc, std::span<const Segment> segments, int x1, int x2);
     // The column of a line marker's line.
     int MarkerLineX(const CMarkerWidget& w) const;
+    // The column a marker is drawn at: a line's off the frame, a flag's on
+    // its point.
+    int DrawnMarkerX(const CValueRecord& r, const CMarkerWidget& w) const;
     // The flags of the markers read in the stripe that reach into a scale
     // text's box, drawn again over it: a flag there is never hidden.
     void DrawFlagsOverScaleTexts(plat::Dc& dc, int x1, int x2);

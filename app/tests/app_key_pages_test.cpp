@@ -13,13 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "app/tests/drawn_widgets.h"
 #include "app/tests/product_run.h"
 #include "core/params.h"
 #include "files/sa_meas_setup.h"
-#include "platform/gfx/dc.h"
 #include "platform/text/utf.h"
-#include "platform/window/paint.h"
-#include "platform/window/window.h"
 #include "widgets/readout_box.h"
 #include "widgets/readout_panel.h"
 #include "widgets/soft_key_menu.h"
@@ -30,64 +28,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr plat::COLORREF kUntouched = plat::RGB(1, 254, 3);
+using drawn_widgets::StaleKeys;
 
 std::string Scene() {
     return R"({"signals": [{"frequency_hz": 150e6, "level_dbm": -30}],
                "receiver": {"noise_variation": false}})";
-}
-
-// The pixels of `box` on the screen that differ from the box drawn afresh
-// into `made` (a screen-sized scratch bitmap), leaving out what windows above
-// the program's frame cover.
-int StaleBoxPixels(CReadoutBox& box, plat::Point origin, const plat::Bitmap& shown,
-                   const std::vector<plat::Rect>& covered, plat::Bitmap& made) {
-    const plat::Rect area = box.GetOuterRect().offset(origin.x, origin.y);
-    for (int y = std::max(area.top, 0); y < std::min(area.bottom, plat::kScreenHeight); ++y)
-        for (int x = std::max(area.left, 0); x < std::min(area.right, plat::kScreenWidth); ++x)
-            made.set_pixel(x, y, kUntouched);
-    plat::Dc dc(made);
-    dc.set_origin(origin);
-    box.Draw(dc);
-    int stale = 0;
-    for (int y = std::max(area.top, 0); y < std::min(area.bottom, plat::kScreenHeight); ++y)
-        for (int x = std::max(area.left, 0); x < std::min(area.right, plat::kScreenWidth); ++x) {
-            const plat::COLORREF want = made.pixel(x, y);
-            if (want == kUntouched) continue;
-            bool hidden = false;
-            for (const plat::Rect& r : covered) hidden = hidden || r.contains({x, y});
-            if (!hidden && shown.pixel(x, y) != want) ++stale;
-        }
-    return stale;
-}
-
-// The keys of the current screen that do not show their labels, as
-// "soft 3 'Units' (412 px)"; empty when all do (user-interface thread).
-std::string StaleKeys(CCelvaneApp& app) {
-    CModeBase* screen = app.GetCurrentMode();
-    if (!screen || !screen->parent_view()) return "no screen";
-    // The graph shown full screen covers the keys until Escape or Enter.
-    if (screen->ArePanesFrozen()) return "";
-    const plat::Bitmap shown = plat::screen_snapshot();
-    std::vector<plat::Rect> covered;
-    plat::Window* frame = screen->main_frame();
-    for (plat::Window* w : plat::top_level_windows())
-        if (w != frame && w->is_visible()) covered.push_back(w->screen_rect());
-    const plat::Point origin = screen->parent_view()->client_origin();
-    plat::Bitmap made = plat::Bitmap::create(plat::kScreenWidth, plat::kScreenHeight, kUntouched);
-    std::string out;
-    auto check = [&](CReadoutBox* box, const char* kind, int i) {
-        if (!box) return;
-        const int n = StaleBoxPixels(*box, origin, shown, covered, made);
-        if (n == 0) return;
-        out += std::string(" ") + kind + " " + std::to_string(i + 1) + " '" +
-               plat::to_utf8(box->GetTitle()) + "' (" + std::to_string(n) + " px)";
-    };
-    if (CSoftKeyMenu* keys = screen->soft_key_menu())
-        for (int i = 0; i < CSoftKeyMenu::kKeyCount; ++i) check(keys->Key(i), "soft", i);
-    if (CPanelWidget* captions = screen->menu_key_panel())
-        for (int i = 0; i < 6; ++i) check(captions->Box(i), "menu", i);
-    return out;
 }
 
 // The program on the spectrum analyzer; every step ends with a screenshot,

@@ -155,18 +155,6 @@ void LookAtScreen(CCelvaneApp& app, Look& look) {
     AddWindowsOnTop(look, app.GetMainFrame());
 }
 
-// The trace's top row in each column of the graph.
-std::vector<int> TraceRows(const fs::path& png) {
-    const specan_screen::Screen shot = specan_screen::ReadPng(png);
-    std::vector<int> rows;
-    if (shot.bytes.empty()) return rows;
-    const specan_screen::Rgb colour = specan_screen::TraceColour();
-    for (int x = specan_screen::kGraphLeft;
-         x < specan_screen::kGraphLeft + specan_screen::kGraphWidth; ++x)
-        rows.push_back(shot.TopRow(x, colour));
-    return rows;
-}
-
 // Files under the device's flash disk outside its system folder.
 std::set<fs::path> UserFiles(const fs::path& root) {
     std::set<fs::path> out;
@@ -236,6 +224,17 @@ constexpr std::chrono::seconds kRoadLimit{120 * kBuildSlowness};
 constexpr std::chrono::seconds kSessionLimit{270 * kBuildSlowness};
 
 }  // namespace
+
+std::vector<int> TraceRows(const fs::path& png) {
+    const specan_screen::Screen shot = specan_screen::ReadPng(png);
+    std::vector<int> rows;
+    if (shot.bytes.empty()) return rows;
+    const specan_screen::Rgb colour = specan_screen::TraceColour();
+    for (int x = specan_screen::kGraphLeft;
+         x < specan_screen::kGraphLeft + specan_screen::kGraphWidth; ++x)
+        rows.push_back(shot.TopRow(x, colour));
+    return rows;
+}
 
 // A program run along a road, with a probe key that marks how far the
 // program has come through the keys typed.
@@ -469,6 +468,15 @@ Look Travel(const Row& row, const Road& road, const std::string& tag) {
         << tag << ": \"" << road.keys << "\" did not settle: no end to the wait for "
         << run.waiting_for();
     run.LookAt(look, row.parts & kTrace);
+    if (row.check_screen) {
+        const fs::path png = run.product().root().path() / "checked.png";
+        EXPECT_TRUE(run.Shot(png)) << tag << ": no screenshot to check";
+        std::vector<std::string> faults;
+        EXPECT_TRUE(
+            run.product().OnUi([&] { faults = row.check_screen(run.product().app(), png); }));
+        for (const std::string& fault : faults)
+            ADD_FAILURE() << row.name << ", " << tag << ": " << fault;
+    }
     if ((row.parts & kSaved) && !row.save.empty()) run.Save(row.save, look);
     if (row.check_root) {
         SCOPED_TRACE(tag);
@@ -556,6 +564,7 @@ void CheckMoments(const MomentRow& m) {
     row.clock = m.clock;
     row.lay_out = m.lay_out;
     row.check_root = m.check_root;
+    row.check_screen = m.check_screen;
     if (m.prepare) m.prepare();
     const std::string before = m.before.empty() ? "" : m.before + " ";
     const bool settled_start = !m.before.empty() || !m.transition.empty();

@@ -68,6 +68,11 @@ struct Road {
 
 // Something done on a run's device root, given its path.
 using RootFiles = std::function<void(const std::filesystem::path& root)>;
+// A look at a run's screen once its parts were looked at, on the
+// user-interface thread, given a screenshot of that moment: the faults it
+// finds, one line each (empty when none).
+using ScreenCheck =
+    std::function<std::vector<std::string>(CCelvaneApp& app, const std::filesystem::path& png)>;
 
 struct Row {
     std::string name{};
@@ -92,6 +97,8 @@ struct Row {
     // Looks at each run's device root once its screen and save were looked
     // at, before the program ends (what the board was sent); empty for none.
     RootFiles check_root{};
+    // Looks at each run's screen after its look; empty for none.
+    ScreenCheck check_screen{};
 };
 
 // What one road's screen showed: each part's texts by where they are drawn
@@ -101,6 +108,10 @@ struct Look {
     std::map<std::string, std::string> texts;
     std::vector<int> trace;
 };
+
+// The trace's top row in each graph column of a screenshot (-1 where the
+// column shows no trace); empty when the file cannot be read.
+std::vector<int> TraceRows(const std::filesystem::path& png);
 
 // Runs the program along the road and looks at the screen (and the save).
 // `tag` names the run's files.
@@ -183,6 +194,8 @@ struct MomentRow {
     // and a look at each run's root before its end.
     RootFiles lay_out{};
     RootFiles check_root{};
+    // As a road pair's: each run's screen checked after its look.
+    ScreenCheck check_screen{};
 };
 
 // Runs a moment row: the settled run, then one run per moment, failing

@@ -120,8 +120,6 @@ TEST_F(Bases, TapsOnTheScreensBarsArriveAsKeys) {
             captured_outside = plat::capture_window() == &dlg;
             Tap(SoftKeyCentre(2));
             Settle();
-            Tap(MenuKeyCentre(1));
-            Settle();
             // The pointer rests in the caption strip: the capture goes.
             const Rect w = dlg.GetWindowRect();
             Tap({w.left + 40, w.top + 10});
@@ -129,7 +127,13 @@ TEST_F(Bases, TapsOnTheScreensBarsArriveAsKeys) {
             clock.advance(CSoftKeyDlg::kCapturePeriodMs);
             Settle();
             released_in_caption = plat::capture_window() == nullptr;
-            Press(plat::VK_ESCAPE);
+            // Outside again the dialog takes the capture back, and a menu
+            // key leaves the modal dialog for the screen under it.
+            Tap({20, 20});
+            Settle();
+            clock.advance(CSoftKeyDlg::kCapturePeriodMs);
+            Settle();
+            Tap(MenuKeyCentre(1));
         });
     EXPECT_EQ(r, plat::IDCANCEL);
     EXPECT_TRUE(captured_outside);
@@ -138,8 +142,7 @@ TEST_F(Bases, TapsOnTheScreensBarsArriveAsKeys) {
     EXPECT_EQ(dlg.soft, soft);
     const uint32_t f14 = plat::VK_F13 + 1;
     const std::vector<std::pair<uint32_t, bool>> keys{
-        {plat::VK_F1 + 2, true}, {plat::VK_F1 + 2, false}, {f14, true}, {f14, false},
-        {plat::VK_ESCAPE, true}, {plat::VK_ESCAPE, false}};
+        {plat::VK_F1 + 2, true}, {plat::VK_F1 + 2, false}, {f14, true}, {f14, false}};
     EXPECT_EQ(dlg.keys, keys);
     EXPECT_EQ(plat::capture_window(), nullptr);
 }

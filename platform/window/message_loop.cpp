@@ -749,6 +749,12 @@ int16_t get_key_state(uint32_t vk) {
     return static_cast<int16_t>(((v & 0x80) ? 0x8000 : 0) | (v & 1));
 }
 
+bool key_message_shift(const Message& msg) {
+    const auto held = static_cast<uint32_t>(msg.lparam);
+    if (is_key_message(msg.message) && (held & kKeyStateRecorded)) return held & kKeyStateShift;
+    return get_key_state(VK_SHIFT) < 0;
+}
+
 Event request_idle_signal(uint32_t tid) {
     const Event ev(true, false);
     auto* probe = new Event(ev);  // a second handle, for the thread to set

@@ -112,6 +112,9 @@ void post_wheel_notches(int notches);
 Point get_cursor_pos();
 // Negative while the key is down (the state as of the message being handled).
 int16_t get_key_state(uint32_t vk);
+// Whether Shift was held with the key of a key message, as the message
+// records it (before any window has handled it), else as the key state reads.
+bool key_message_shift(const Message& msg);
 
 // An event that thread `tid` sets once it has taken everything queued before
 // this call and has nothing due now (no queued message, due timer or pending

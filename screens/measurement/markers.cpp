@@ -140,11 +140,12 @@ bool CMeasurementBase::SearchFirst(bool minima) {
         const bool sweeping = currentMeasurement && currentMeasurement->IsActive();
         if (!sweeping) return false;
         if (EstablishMarker() && !minima) ShowMarkerMenu(-1, -1);
-        searchWhenRanked_ = minima ? 2 : 1;
+        if (int marker = 0; graphPanel->GetCurrentMarker(marker))
+            searchWhenRanked_[static_cast<size_t>(marker)] = minima ? 2 : 1;
         RequestMarkerRedraw();
         return true;
     }
-    searchWhenRanked_ = 0;
+    ForgetSearchWhenRanked();
     const bool established = EstablishMarker();
     if (established && !minima) ShowMarkerMenu(-1, -1);
     MoveMarkerTo(lists.byLevel.front());
@@ -155,21 +156,36 @@ bool CMeasurementBase::SearchFirst(bool minima) {
 }
 
 void CMeasurementBase::SearchFirstWhenRanked() {
-    if (searchWhenRanked_ == 0) return;
-    const bool minima = searchWhenRanked_ == 2;
-    {
-        ScopedLock guard(*this);
-        if ((minima ? minListCount : peakListCount) <= 0) return;
+    if (!graphPanel) return;
+    for (int marker = 0; marker < kMarkerCount; ++marker) {
+        const int search = searchWhenRanked_[static_cast<size_t>(marker)];
+        if (search == 0) continue;
+        const bool minima = search == 2;
+        {
+            ScopedLock guard(*this);
+            if ((minima ? minListCount : peakListCount) <= 0) continue;
+        }
+        searchWhenRanked_[static_cast<size_t>(marker)] = 0;
+        int state = 0, type = 0, delta = 0, option = 0;
+        graphPanel->GetMarkerInfo(marker, state, type, delta, option);
+        if (state != 1) continue;
+        // The search moves the current marker: the marker it waited for
+        // is made current for it, and the current one again after it.
+        int current = -1;
+        const bool had_current = graphPanel->GetCurrentMarker(current);
+        if (current != marker) graphPanel->SetCurrentMarker(marker);
+        SearchFirst(minima);
+        if (had_current && current != marker) graphPanel->SetCurrentMarker(current);
     }
-    if (!IsMarkerOn()) {
-        searchWhenRanked_ = 0;
-        return;
-    }
-    SearchFirst(minima);
+}
+
+void CMeasurementBase::ForgetSearchWhenRanked() {
+    if (int marker = 0; graphPanel && graphPanel->GetCurrentMarker(marker))
+        searchWhenRanked_[static_cast<size_t>(marker)] = 0;
 }
 
 bool CMeasurementBase::SearchNext(bool minima) {
-    searchWhenRanked_ = 0;
+    ForgetSearchWhenRanked();
     const ExtremaLists lists = TakeExtrema(minima);
     if (lists.byLevel.empty() || !graphPanel) return false;
     const bool established = EstablishMarker();
@@ -183,7 +199,7 @@ bool CMeasurementBase::SearchNext(bool minima) {
 }
 
 bool CMeasurementBase::SearchBeside(bool minima, bool right) {
-    searchWhenRanked_ = 0;
+    ForgetSearchWhenRanked();
     const ExtremaLists lists = TakeExtrema(minima);
     if (lists.byPosition.empty() || !graphPanel) return false;
     EstablishMarker();
@@ -232,12 +248,12 @@ bool CMeasurementBase::SelectNextMarker() {
 }
 
 bool CMeasurementBase::ToggleMarker() {
-    searchWhenRanked_ = 0;
     BindMarkerRecords();
     if (!graphPanel || !graphPanel->GetGraph()) return false;
     int marker = 0;
     if (!graphPanel->GetCurrentMarker(marker))
         graphPanel->SetCurrentMarker(std::max(selectedMarker - 1, 0));
+    ForgetSearchWhenRanked();
     graphPanel->ToggleCurrentMarker();
     markerCountFlag = CountMarkersOn() >= kMarkerCountForFlag;
     if (IsMarkerOn()) markerEditFlag = false;
