@@ -292,7 +292,9 @@ TEST_P(VnaTextFit, WithoutACableListTheCableKeysSaySo) {
     ASSERT_EQ(status, 0);
     EXPECT_FALSE(list_opened) << "an empty cable list opened";
     EXPECT_EQ(messages, (std::vector<core::Text>{notice, notice}));
-    EXPECT_EQ(checked, 1) << "no message on the cable page";
+    // Both boxes hold the keys while they are open (the wizard under the
+    // second one takes none), so each is looked at.
+    EXPECT_EQ(checked, 2) << "a message that was not looked at";
     EXPECT_TRUE(failures.empty()) << failures.size() << " texts do not fit:\n" << Report();
 }
 
@@ -373,8 +375,8 @@ TEST_F(SystemScreens, TheNetworkAnalyzersFileManagerOpensAgainInTheNewLanguage) 
     EXPECT_NE(mandarin_title, english_title);
 }
 
-// The frequency entry shows its longest texts whole: the stop frequency's
-// upper limit in GHz ("3.600000000", reached by Up from a typed 5) and a
+// The frequency entry shows its longest texts whole: the span's upper
+// limit in GHz ("3.275000000", reached by Up from a typed 5) and a
 // typed "0.999999998"; cut, they would read as another number. Each is
 // measured against its field and found drawn whole, first digit included,
 // in a screenshot.
@@ -406,7 +408,7 @@ TEST_P(VnaTextFit, FrequencyEntryShowsWholeValues) {
                   shot(1) + "key ESCAPE\nquit\n"),
               0);
     ASSERT_EQ(fields.size(), 2u);
-    EXPECT_EQ(fields[0].text, u"3.600000000");
+    EXPECT_EQ(fields[0].text, u"3.275000000");
     EXPECT_EQ(fields[1].text, u"0.999999998");
     for (size_t i = 0; i < fields.size(); ++i) {
         const Field& f = fields[i];
