@@ -798,6 +798,9 @@ void CGraphWidget::DrawMarkerLines(plat::Dc& dc, int i, int x_from, int x_to) {
         if (box.left <= x && x < box.right)
             for (int y = std::max(box.top, top + 1); y < std::min(box.bottom, bottom + 1); ++y)
                 open[static_cast<size_t>(y - top - 1)] = false;
+    // A line drawn away from the stripe (a marker just moved) crosses the
+    // traces drawn before: its pieces are kept, for the traces to go over.
+    const bool away = x < x_from || x > x_to;
     for (int y = bottom; y > top;) {
         if (!open[static_cast<size_t>(y - top - 1)]) {
             --y;
@@ -807,6 +810,7 @@ void CGraphWidget::DrawMarkerLines(plat::Dc& dc, int i, int x_from, int x_to) {
         while (y > top && open[static_cast<size_t>(y - top - 1)]) --y;
         dc.move_to({x, low});
         dc.line_to({x, y});
+        if (away) linePiecesAway_.push_back({x, y + 1, x + 1, low + 1});
     }
     w->x = x;
     PlaceNumberBox(i);

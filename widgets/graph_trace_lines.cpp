@@ -107,37 +107,46 @@ const std::vector<plat::Point>& CGraphWidget::TracePoints(Trace trace) const {
     }
 }
 
+void CGraphWidget::DrawTracesInColumn(plat::Dc& dc, std::span<const Segment> segments, int x,
+                                      const plat::Rect& clip) {
+    ColumnCut cut;
+    cut.x = x;
+    // Whether each trace's points run left to right over all the points
+    // the segments draw.
+    int first = segments.front().from, last = segments.front().to;
+    for (const Segment& s : segments) {
+        first = std::min(first, LineStart(s.from));
+        last = std::max(last, s.to);
+    }
+    for (Trace t : {kReferenceTrace, kStored1Trace, kStored2Trace, kLiveTrace}) {
+        const std::vector<plat::Point>& pts = TracePoints(t);
+        cut.ordered[t] =
+            std::is_sorted(pts.begin() + first, pts.begin() + last + 1,
+                           [](const plat::Point& a, const plat::Point& b) { return a.x < b.x; });
+    }
+    const plat::Rect whole_clip = dc.clip();
+    dc.intersect_clip(clip);
+    for (const Segment& s : segments) DrawSegmentLines(dc, s.from, s.to, s.state, &cut);
+    dc.set_clip(whole_clip);
+}
+
 void CGraphWidget::DrawTracesOverMarkerLines(plat::Dc& dc, std::span<const Segment> segments,
                                              int x1, int x2) {
     const Layout& L = Cur();
-    const plat::Rect whole_clip = dc.clip();
-    ColumnCut cut;
-    bool orderKnown = false;
     for (int i = 0; i < kMarkers; ++i) {
         const CValueRecord* r = Record(i);
         const CMarkerWidget* w = markers_[static_cast<size_t>(i)].get();
         if (!r || !w || r->GetState() == 0 || r->GetType() == 0) continue;
         const int x = MarkerLineX(*w);
-        if (x < x1 || x > x2) continue;
-        if (!orderKnown) {
-            // Whether each trace's points run left to right over all the
-            // points the segments draw, found once for every marker.
-            int first = segments.front().from, last = segments.front().to;
-            for (const Segment& s : segments) {
-                first = std::min(first, LineStart(s.from));
-                last = std::max(last, s.to);
-            }
-            for (Trace t : {kReferenceTrace, kStored1Trace, kStored2Trace, kLiveTrace}) {
-                const std::vector<plat::Point>& pts = TracePoints(t);
-                cut.ordered[t] = std::is_sorted(
-                    pts.begin() + first, pts.begin() + last + 1,
-                    [](const plat::Point& a, const plat::Point& b) { return a.x < b.x; });
-            }
-            orderKnown = true;
-        }
-        cut.x = x;
-        dc.intersect_clip({x, L.top, x + 1, L.bottom});
-        for (const Segment& s : segments) DrawSegmentLines(dc, s.from, s.to, s.state, &cut);
-        dc.set_clip(whole_clip);
+        if (x >= x1 && x <= x2) DrawTracesInColumn(dc, segments, x, {x, L.top, x + 1, L.bottom});
     }
+    if (linePiecesAway_.empty()) return;
+    // Away from the stripe the plot shows the points drawn before it: this
+    // sweep's left of its front, the one before's beyond.
+    std::vector<Segment> whole;
+    CollectSegments(0, ValidPoints(), ValidPoints(), whole);
+    if (whole.empty()) return;
+    for (const plat::Rect& piece : linePiecesAway_)
+        DrawTracesInColumn(dc, whole, piece.left, piece);
+    linePiecesAway_.clear();
 }

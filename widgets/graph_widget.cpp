@@ -209,6 +209,9 @@ int CGraphWidget::SetLayout(int index) {
     layout_ = Clamp(index);
     displayReady_ = false;
     background_ = {};
+    // The marker table stands where this layout puts it: its lines, and the
+    // marker lines that keep clear of them, go by this layout's edges.
+    PlaceMarkerTable();
     return 1;
 }
 
@@ -654,6 +657,7 @@ void CGraphWidget::DrawSegments(plat::Dc& dc, std::span<const Segment> segments)
     const Layout& L = Cur();
     int height = 0, top = 0, bottom = 0;
     GetPlotExtent(height, top, bottom);
+    linePiecesAway_.clear();
     const int from = segments.front().from, to = segments.back().to;
     const int x1 = std::clamp(d.livePoints[static_cast<size_t>(from)].x, L.left, L.right);
     int x2 = std::clamp(d.livePoints[static_cast<size_t>(to)].x, L.left, L.right);
@@ -677,13 +681,14 @@ void CGraphWidget::DrawSegments(plat::Dc& dc, std::span<const Segment> segments)
 }
 
 int CGraphWidget::MarkerLineX(const CMarkerWidget& w) const {
-    // Kept off the plot's frame at both edges, so that a marker on the first
-    // or last point shows.
-    return std::clamp(w.x, 3, std::max(3, Cur().right - 3));
+    // On its point's column, as the axis puts it: a marker on the first or
+    // last point stands on the frame's line there, as one on a grid line
+    // stands on that line.
+    const Layout& L = Cur();
+    return std::clamp(w.x, L.left, std::max(L.left, L.right - 1));
 }
 
 int CGraphWidget::DrawnMarkerX(const CValueRecord& r, const CMarkerWidget& w) const {
-    // A line is drawn off the frame; a flag stands on its point.
     return r.GetType() == 0 ? w.x : MarkerLineX(w);
 }
 
@@ -806,29 +811,33 @@ int CGraphWidget::DrawTrace() {
     // segment from the first point to draw on is drawn, all segments of the
     // call back to back: the pieces join into one stripe.
     segments_.clear();
-    // The drawing joins the new points to the one before them: a block of a
-    // single point (a sweep's last, on the plot's last column) is drawn too.
-    int drawn = std::max(d.first - 1, 0);
-    const int count = d.segmentCount > 0 ? d.segmentCount : 1;
-    for (int s = 0; s < count && drawn < d.last - 1; ++s) {
-        const int a = d.segmentCount > 0
-                          ? std::clamp(d.segmentEnds[static_cast<size_t>(s)], 0, d.received)
-                          : 0;
-        const int e = d.segmentCount > 0
-                          ? std::clamp(d.segmentEnds[static_cast<size_t>(s) + 1], 0, d.received)
-                          : d.received;
-        if (e < a) break;
-        const int from = std::max(a, drawn);
-        const int to = std::min({e, d.last, d.received - 1});
-        if (to <= from) continue;
-        const int32_t state =
-            d.segmentCount > 0 ? d.stateCodes[static_cast<size_t>(s)] : kSegmentNone;
-        segments_.push_back({from, to, state});
-        drawn = to;
-    }
+    CollectSegments(d.first, d.last, d.received, segments_);
     if (!segments_.empty()) DrawSegments(dc, segments_);
     DrawProgressBar(dc, Cur().left);
     return 1;
+}
+
+void CGraphWidget::CollectSegments(int from, int to, int limit, std::vector<Segment>& out) const {
+    const GraphData& d = data_;
+    // The drawing joins the new points to the one before them: a block of a
+    // single point (a sweep's last, on the plot's last column) is drawn too.
+    int drawn = std::max(from - 1, 0);
+    const int count = d.segmentCount > 0 ? d.segmentCount : 1;
+    for (int s = 0; s < count && drawn < to - 1; ++s) {
+        const int a =
+            d.segmentCount > 0 ? std::clamp(d.segmentEnds[static_cast<size_t>(s)], 0, limit) : 0;
+        const int e = d.segmentCount > 0
+                          ? std::clamp(d.segmentEnds[static_cast<size_t>(s) + 1], 0, limit)
+                          : limit;
+        if (e < a) break;
+        const int first = std::max(a, drawn);
+        const int last = std::min({e, to, limit - 1});
+        if (last <= first) continue;
+        const int32_t state =
+            d.segmentCount > 0 ? d.stateCodes[static_cast<size_t>(s)] : kSegmentNone;
+        out.push_back({first, last, state});
+        drawn = last;
+    }
 }
 
 int CGraphWidget::RedrawWholeTrace() {

@@ -336,12 +336,18 @@ class CGraphWidget : public CScreenWidget {
     // shows, so that they read whole over the traces and flags.
     void DrawScaleTextsOver(plat::Dc& dc, int x1, int x2);
     // The segments' traces drawn again in the column of each line marker
-    // in x1..x2: a marker's line marks the trace, it hides none of it.
+    // in x1..x2, and the whole sweep's over each piece of a line drawn
+    // away from them: a marker's line marks the trace, it hides none of it.
     void DrawTracesOverMarkerLines(plat::Dc& dc, std::span<const Segment> segments, int x1, int x2);
+    // The segments' lines drawn again within `clip`, in its column x.
+    void DrawTracesInColumn(plat::Dc& dc, std::span<const Segment> segments, int x,
+                            const plat::Rect& clip);
+    // The pieces of segments that draw the points `from` up to `to` (each
+    // kept inside the first `limit` points), back to back, into `out`.
+    void CollectSegments(int from, int to, int limit, std::vector<Segment>& out) const;
     // The column of a line marker's line.
     int MarkerLineX(const CMarkerWidget& w) const;
-    // The column a marker is drawn at: a line's off the frame, a flag's on
-    // its point.
+    // The column a marker is drawn at: a line's or a flag's, on its point.
     int DrawnMarkerX(const CValueRecord& r, const CMarkerWidget& w) const;
     // The flags of the markers read in the stripe that reach into a scale
     // text's box, drawn again over it: a flag there is never hidden.
@@ -471,6 +477,9 @@ class CGraphWidget : public CScreenWidget {
     // The pieces of segments one DrawTrace draws (under the graph mutex),
     // kept to spare an allocation per block.
     std::vector<Segment> segments_;
+    // The pieces (one column wide) of the marker lines one DrawTrace draws
+    // away from its stripe (under the graph mutex).
+    std::vector<plat::Rect> linePiecesAway_;
     int xAxisKind_ = 0;  // under mutex_
     bool distanceInMetres_ = true;
     int waterfallMode_ = 0;  // under mutex_

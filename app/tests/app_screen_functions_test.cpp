@@ -66,8 +66,9 @@ World Spectrum() {
     const std::string centre = "shift+F1 F3 9 4 0 F3 F4 2 0 F3";
     return {"spectrum analyzer", 2, SpectrumScene(),
             Looks({{"no function", centre + " shift+F5 F2 F3", kStart, kStop},
-                   {"channel power", "shift+F4 F2 F2 5 F3 F1", kStart, kStop, true, true, "", 0,
-                    true, false},
+                   {"channel power", "shift+F4 F2 F2 5 F3 F1", kStart, kStop},
+                   {"adjacent channel power", "shift+F4 F3 F1", kStart, kStop},
+                   {"occupied bandwidth", "shift+F4 F1 F1", kStart, kStop},
                    {"carrier to interference", "shift+F4 F7 F1", kStart, kStop},
                    // These and the plain spectrum after them show no marker.
                    {"field strength", "shift+F4 F5 F1", kStart, kStop, false},

@@ -142,6 +142,22 @@ def check(look, seen=None):
             if len(wide) == 1:
                 k = wide[0]
                 found.insert(k + 1, (found[k] + found[k + 1]) // 2)
+    # A marker's line on the frame's left or right line hides that line in
+    # turn: a column a division beyond the lines found, shown in the grid's
+    # and a marker's colours over a quarter of the area's height, stands for
+    # it.
+    if 9 <= len(cols) < look.get("lines", (11, 11))[1]:
+        step = float(np.median(np.diff(cols)))
+        marked = np.zeros(area.shape[:2], dtype=bool)
+        for colour in look["colours"].get("markers", []):
+            marked |= mask(area, colour)
+        cover = (grid | marked).mean(axis=0)
+        ends = []
+        for at in (cols[0] - step, cols[-1] + step):
+            ends += [c for c in range(int(round(at)) - 1, int(round(at)) + 2)
+                     if left <= c < right and marked[:, c - left].any()
+                     and cover[c - left] >= 0.25][:1]
+        cols = sorted(cols + ends)
     for name, found, want in zip(("rows", "columns"), (rows, cols), look.get("lines", (11, 11))):
         if len(found) != want:
             faults.append("the graticule has %d lines across its %s, expected %d: %s"
