@@ -301,12 +301,15 @@ void Dc::masked_blt(int x, int y, int w, int h, const Bitmap& src, int sx, int s
     const int left = x + origin_.x, top = y + origin_.y;
     const size_t begin = static_cast<size_t>(clipped.left - left);
     const size_t end = static_cast<size_t>(clipped.right - left);
-    uint32_t* to = surface_.row(clipped.top) + clipped.left;
-    const uint32_t* from = src.row(clipped.top - top + sy) + sx + static_cast<int>(begin);
-    const uint64_t* row_bits = bits.data() + static_cast<size_t>(clipped.top - top) * words;
-    for (int r = clipped.top; r < clipped.bottom;
-         ++r, to += surface_.stride(), from += src.stride(), row_bits += words)
-        detail::copy_bits(to, from, row_bits, begin, end);
+    detail::copy_bits({.to = surface_.row(clipped.top) + clipped.left,
+                       .to_step = surface_.stride(),
+                       .from = src.row(clipped.top - top + sy) + sx + static_cast<int>(begin),
+                       .from_step = src.stride(),
+                       .bits = bits.data() + static_cast<size_t>(clipped.top - top) * words,
+                       .words = words,
+                       .rows = static_cast<size_t>(clipped.height()),
+                       .begin = begin,
+                       .end = end});
 }
 
 void Dc::stretch_blt(const Rect& dst_rect, const Dc& src, const Rect& src_rect) {
