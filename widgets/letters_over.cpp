@@ -88,16 +88,21 @@ plat::PixelRows Rows(plat::PixelRows block, size_t from) {
 }
 
 // Over the ground as the image itself: the columns drawn in (`drawn`) and
-// those where the screen keeps a pixel drawn there (`kept`), the pixels
-// between the letters, in the rows inside the clip.
+// those where the screen keeps a pixel drawn there (`kept`), one between
+// the letters, in the rows inside the clip; there, row by row, the letters'
+// pixels drawn over (`put`, `p.words` words a row): the only pixels of the
+// letters the screen does not already show.
 void ColumnsOverImage(const PartRows& p, const uint64_t* letters, size_t letters_step,
-                      uint64_t* drawn, uint64_t* kept) {
-    plat::diff_columns(p.screen, p.ground, p.w, p.in_top, nullptr, 0, drawn, nullptr);
+                      uint64_t* drawn, uint64_t* kept, uint64_t* put) {
+    plat::diff_columns(p.screen, p.ground, p.w, p.in_top, nullptr, 0, {.differ = drawn});
     plat::diff_columns(Rows(p.screen, p.in_top), Rows(p.ground, p.in_top), p.w,
                        p.in_bottom - p.in_top, letters + p.in_top * letters_step, letters_step,
-                       drawn, kept);
+                       {.differ = drawn,
+                        .differ_off = kept,
+                        .differ_on = put + p.in_top * p.words,
+                        .on_step = p.words});
     plat::diff_columns(Rows(p.screen, p.in_bottom), Rows(p.ground, p.in_bottom), p.w,
-                       p.h - p.in_bottom, nullptr, 0, drawn, nullptr);
+                       p.h - p.in_bottom, nullptr, 0, {.differ = drawn});
 }
 
 // The same over a ground apart from the image, keeping the pixels drawn
@@ -184,7 +189,7 @@ void TextLetters::PutOver(plat::Dc& dc, const plat::Rect& part, const plat::Bitm
                         std::max(row_of(clip.top), row_of(clip.bottom)),
                         words};
     if (groundIsNow)
-        ColumnsOverImage(rows, letters, letters_step, drawn, kept);
+        ColumnsOverImage(rows, letters, letters_step, drawn, kept, put);
     else
         ColumnsOverGround(rows, letters, letters_step, traced, drawn, kept, scratch);
     // A column where the letters would take every pixel drawn there (a trace
@@ -195,20 +200,23 @@ void TextLetters::PutOver(plat::Dc& dc, const plat::Rect& part, const plat::Bitm
         drawn[k] &= ~kept[k];
         spared = spared || drawn[k] != 0;
     }
-    const plat::Point src{p.left - at_.x, p.top - at_.y};
-    if (groundIsNow && !spared) {
-        dc.masked_blt(p.left, p.top, p.width(), p.height(), now_, src.x, src.y,
-                      std::span<const uint64_t>(letters, letters_step * h), letters_step);
-        return;
-    }
-    for (size_t r = 0; r < h; ++r)
+    // Only the rows inside the clip are drawn.
+    const size_t top = rows.in_top, bottom = rows.in_bottom;
+    if (top == bottom) return;
+    for (size_t r = top; r < bottom && (spared || !groundIsNow); ++r)
         for (size_t k = 0; k < words; ++k) {
-            const uint64_t l = letters[r * letters_step + k];
-            const uint64_t t = groundIsNow ? drawn[k] : traced[r * words + k];
-            put[r * words + k] = (l & ~(t & drawn[k])) | (groundIsNow ? 0 : ~t);
+            uint64_t& q = put[r * words + k];
+            if (groundIsNow) {
+                q &= ~drawn[k];
+                continue;
+            }
+            const uint64_t t = traced[r * words + k];
+            q = (letters[r * letters_step + k] & ~(t & drawn[k])) | ~t;
         }
-    dc.masked_blt(p.left, p.top, p.width(), p.height(), now_, src.x, src.y,
-                  std::span<const uint64_t>(put, words * h), words);
+    const int y = p.top + static_cast<int>(top);
+    dc.masked_blt(p.left, y, p.width(), static_cast<int>(bottom - top), now_, p.left - at_.x,
+                  y - at_.y, std::span<const uint64_t>(put + top * words, words * (bottom - top)),
+                  words);
 }
 
 void PutLettersOver(plat::Dc& dc, const plat::Rect& part, const LetterImages& images) {

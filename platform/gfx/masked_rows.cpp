@@ -98,67 +98,27 @@ __attribute__((target("avx512f"))) void DiffBitsWide(const uint32_t* a, const ui
 }
 
 // The columns of a block that differ, 64 columns at a time down all rows,
-// so that each word of the result is made in a register.
+// so that each word of the columns is made in a register.
 __attribute__((target("avx512f"))) void DiffColumnsWide(plat::PixelRows a, plat::PixelRows b,
                                                         size_t n, size_t rows, const uint64_t* mask,
-                                                        size_t mask_words, uint64_t* differ,
-                                                        uint64_t* differ_off) {
+                                                        size_t mask_words,
+                                                        const plat::ColumnDiffs& out) {
+    const bool masked = out.differ_off || out.differ_on;
     for (size_t k = 0; k < n; k += kBits) {
         const uint32_t* ra = a.first + k;
         const uint32_t* rb = b.first + k;
-        size_t at = k / kBits;  // the row's word of the mask
+        const size_t m = std::min(kBits, n - k);
         uint64_t any = 0, off = 0;
-        if (n - k >= kBits)
-            for (size_t r = 0; r < rows; ++r, ra += a.step, rb += b.step, at += mask_words) {
-                const uint64_t d = Diff64Wide(ra, rb);
-                any |= d;
-                if (differ_off) off |= d & ~mask[at];
-            }
-        else
-            for (size_t r = 0; r < rows; ++r, ra += a.step, rb += b.step, at += mask_words) {
-                const uint64_t d = DiffTailWide(ra, rb, n - k);
-                any |= d;
-                if (differ_off) off |= d & ~mask[at];
-            }
-        differ[k / kBits] |= any;
-        if (differ_off) differ_off[k / kBits] |= off;
-    }
-}
-#endif
-
-#ifdef PIXEL_BITS_WIDE
-// The 16 bits of a row of bits from bit `at` on, those from `end` on clear.
-inline uint32_t Bits16(const uint64_t* bits, size_t at, size_t end) {
-    const size_t w = at / kBits, shift = at % kBits;
-    uint64_t v = bits[w] >> shift;
-    if (shift > kBits - 16 && (w + 1) * kBits < end) v |= bits[w + 1] << (kBits - shift);
-    if (end - at < 16) v &= (uint64_t{1} << (end - at)) - 1;
-    return static_cast<uint32_t>(v & 0xFFFFu);
-}
-
-// Copies the block's pixels whose bits are set, sixteen at a time: the
-// sixteen are read on both sides, blended and written back whole (a masked
-// store is many times slower on some processors), the last ones of a row,
-// which may end before them, by a masked move.
-__attribute__((target("avx512f"))) void CopyBitsWide(const plat::detail::BitsBlock& b) {
-    uint32_t* to = b.to;
-    const uint32_t* from = b.from;
-    const uint64_t* bits = b.bits;
-    const size_t whole = b.begin + (b.end - b.begin) / 16 * 16;
-    for (size_t r = 0; r < b.rows; ++r, to += b.to_step, from += b.from_step, bits += b.words) {
-        size_t j = b.begin;
-        for (; j < whole; j += 16) {
-            const auto take = static_cast<__mmask16>(Bits16(bits, j, b.end));
-            if (take == 0) continue;
-            uint32_t* const t = to + (j - b.begin);
-            const uint32_t* const f = from + (j - b.begin);
-            _mm512_storeu_si512(
-                t, _mm512_mask_blend_epi32(take, _mm512_loadu_si512(t), _mm512_loadu_si512(f)));
+        for (size_t r = 0; r < rows; ++r, ra += a.step, rb += b.step) {
+            const uint64_t d = m == kBits ? Diff64Wide(ra, rb) : DiffTailWide(ra, rb, m);
+            any |= d;
+            if (!masked) continue;
+            const uint64_t on = mask[r * mask_words + k / kBits];
+            off |= d & ~on;
+            if (out.differ_on) out.differ_on[r * out.on_step + k / kBits] = d & on;
         }
-        const auto take = static_cast<__mmask16>(j < b.end ? Bits16(bits, j, b.end) : 0);
-        if (take != 0)
-            _mm512_mask_storeu_epi32(to + (j - b.begin), take,
-                                     _mm512_maskz_loadu_epi32(take, from + (j - b.begin)));
+        if (out.differ) out.differ[k / kBits] |= any;
+        if (out.differ_off) out.differ_off[k / kBits] |= off;
     }
 }
 #endif
@@ -170,6 +130,59 @@ void CopyBitsNarrow(uint32_t* to, const uint32_t* from, uint64_t bits) {
         to[i] = from[i];
     }
 }
+
+#ifdef PIXEL_BITS_WIDE
+// The 64 bits of a row of bits from bit `at` on, those from `end` on clear.
+inline uint64_t Bits64(const uint64_t* bits, size_t at, size_t end) {
+    const size_t w = at / kBits, shift = at % kBits;
+    uint64_t v = bits[w] >> shift;
+    if (shift != 0 && (w + 1) * kBits < end) v |= bits[w + 1] << (kBits - shift);
+    if (end - at < kBits) v &= (uint64_t{1} << (end - at)) - 1;
+    return v;
+}
+
+// Copies the block's pixels whose bits are set, 64 bits at a time: a few
+// set bits a pixel at a time, more sixteen at a time, read on both sides,
+// blended and written back whole (a masked store is many times slower on
+// some processors); the sixteen a row ends with, which may reach past it,
+// by a masked move.
+__attribute__((target("avx512f"))) void CopyBitsWide(const plat::detail::BitsBlock& b) {
+    const size_t begin = b.begin, end = b.end, words = b.words;
+    const ptrdiff_t to_step = b.to_step, from_step = b.from_step;
+    uint32_t* to = b.to;
+    const uint32_t* from = b.from;
+    const uint64_t* bits = b.bits;
+    // From a word's first bit (the block's left edge is the mask's), each
+    // word is read straight, the last one cut at `end`.
+    const bool straight = begin % kBits == 0;
+    const size_t last = (end - 1) / kBits * kBits;
+    const uint64_t last_bits =
+        end - last == kBits ? ~uint64_t{0} : (uint64_t{1} << (end - last)) - 1;
+    for (size_t r = 0; r < b.rows; ++r, to += to_step, from += from_step, bits += words)
+        for (size_t j = begin; j < end; j += kBits) {
+            const uint64_t v = !straight   ? Bits64(bits, j, end)
+                               : j == last ? bits[j / kBits] & last_bits
+                                           : bits[j / kBits];
+            if (v == 0) continue;
+            uint32_t* const t = to + (j - begin);
+            const uint32_t* const f = from + (j - begin);
+            if (std::popcount(v) <= 8) {
+                CopyBitsNarrow(t, f, v);
+                continue;
+            }
+            for (size_t k = 0; k < kBits; k += 16) {
+                const auto take = static_cast<__mmask16>(v >> k);
+                if (take == 0) continue;
+                if (end - j - k >= 16)
+                    _mm512_storeu_si512(t + k,
+                                        _mm512_mask_blend_epi32(take, _mm512_loadu_si512(t + k),
+                                                                _mm512_loadu_si512(f + k)));
+                else
+                    _mm512_mask_storeu_epi32(t + k, take, _mm512_maskz_loadu_epi32(take, f + k));
+            }
+        }
+}
+#endif
 
 }  // namespace
 
@@ -183,9 +196,9 @@ void diff_bits(const uint32_t* a, const uint32_t* b, size_t n, uint64_t* out) {
 }
 
 void diff_columns(PixelRows a, PixelRows b, size_t n, size_t rows, const uint64_t* mask,
-                  size_t mask_words, uint64_t* differ, uint64_t* differ_off) {
+                  size_t mask_words, const ColumnDiffs& out) {
 #ifdef PIXEL_BITS_WIDE
-    if (WideVectors()) return DiffColumnsWide(a, b, n, rows, mask, mask_words, differ, differ_off);
+    if (WideVectors()) return DiffColumnsWide(a, b, n, rows, mask, mask_words, out);
 #endif
     for (size_t r = 0; r < rows; ++r)
         for (size_t k = 0; k < n; k += kBits) {
@@ -193,8 +206,11 @@ void diff_columns(PixelRows a, PixelRows b, size_t n, size_t rows, const uint64_
             uint64_t d = 0;
             DiffBitsNarrow(a.first + row * a.step + k, b.first + row * b.step + k,
                            std::min(kBits, n - k), &d);
-            differ[k / kBits] |= d;
-            if (differ_off) differ_off[k / kBits] |= d & ~mask[r * mask_words + k / kBits];
+            if (out.differ) out.differ[k / kBits] |= d;
+            if (!out.differ_off && !out.differ_on) continue;
+            const uint64_t on = mask[r * mask_words + k / kBits];
+            if (out.differ_off) out.differ_off[k / kBits] |= d & ~on;
+            if (out.differ_on) out.differ_on[r * out.on_step + k / kBits] = d & on;
         }
 }
 

@@ -17,12 +17,23 @@ struct PixelRows {
     ptrdiff_t step;
 };
 
-// Over `rows` rows of n pixels of `a` and `b`: sets bit i of `differ` (n
-// bits) where column i differs in some row, and bit i of `differ_off` where
-// it differs at a pixel whose bit in `mask` is clear (bit i of row r is bit
-// i % 64 of word r * mask_words + i / 64). Bits are only set, never
-// cleared; with `differ_off` null, `mask` is not read.
+// What diff_columns finds over a block, each wanted where its pointer is
+// set. Bit i of a row of the mask is bit i % 64 of its word i / 64.
+struct ColumnDiffs {
+    // Bit i set (n bits; never cleared) where column i differs in some row.
+    uint64_t* differ = nullptr;
+    // Bit i set (never cleared) where column i differs at a pixel whose
+    // mask bit is clear.
+    uint64_t* differ_off = nullptr;
+    // Row by row, `on_step` words a row: bit i is set where pixel i of the
+    // row differs and its mask bit is set, and cleared elsewhere.
+    uint64_t* differ_on = nullptr;
+    size_t on_step = 0;
+};
+
+// Compares `rows` rows of n pixels of `a` and `b` (the mask, `mask_words`
+// words a row, read only for `differ_off` and `differ_on`).
 void diff_columns(PixelRows a, PixelRows b, size_t n, size_t rows, const uint64_t* mask,
-                  size_t mask_words, uint64_t* differ, uint64_t* differ_off);
+                  size_t mask_words, const ColumnDiffs& out);
 
 }  // namespace plat
