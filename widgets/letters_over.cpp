@@ -74,40 +74,26 @@ TextLetters::TextLetters(const plat::Bitmap& now, const plat::Bitmap& bare, plat
 
 namespace {
 
+// A block of rows of pixels: its first row's first pixel, and the pixels
+// from one row's start to the next's.
+struct PixelRows {
+    const uint32_t* first;
+    ptrdiff_t step;
+};
+
 // A part of the screen as the letters are put over it: its pictures' rows
 // under its first row, its size and its rows inside the screen's clip.
 struct PartRows {
-    plat::PixelRows screen, image, ground;
+    PixelRows screen, image, ground;
     size_t w, h;
     size_t in_top, in_bottom;  // the rows inside the clip, from the part's top
     size_t words;              // the words of a row of bits
 };
 
-plat::PixelRows Rows(plat::PixelRows block, size_t from) {
-    return {block.first + static_cast<ptrdiff_t>(from) * block.step, block.step};
-}
-
-// Over the ground as the image itself: the columns drawn in (`drawn`) and
-// those where the screen keeps a pixel drawn there (`kept`), one between
-// the letters, in the rows inside the clip; there, row by row, the letters'
-// pixels drawn over (`put`, `p.words` words a row): the only pixels of the
-// letters the screen does not already show.
-void ColumnsOverImage(const PartRows& p, const uint64_t* letters, size_t letters_step,
-                      uint64_t* drawn, uint64_t* kept, uint64_t* put) {
-    plat::diff_columns(p.screen, p.ground, p.w, p.in_top, nullptr, 0, {.differ = drawn});
-    plat::diff_columns(Rows(p.screen, p.in_top), Rows(p.ground, p.in_top), p.w,
-                       p.in_bottom - p.in_top, letters + p.in_top * letters_step, letters_step,
-                       {.differ = drawn,
-                        .differ_off = kept,
-                        .differ_on = put + p.in_top * p.words,
-                        .on_step = p.words});
-    plat::diff_columns(Rows(p.screen, p.in_bottom), Rows(p.ground, p.in_bottom), p.w,
-                       p.h - p.in_bottom, nullptr, 0, {.differ = drawn});
-}
-
-// The same over a ground apart from the image, keeping the pixels drawn
-// over in `traced` row by row. A letter's pixel drawn over that already
-// shows as the image has it is kept as well.
+// Over a ground apart from the image: the pixels drawn over, row by row
+// (`traced`), the columns drawn in (`drawn`) and those where the screen
+// keeps a pixel drawn there (`kept`) in a row inside the clip: one between
+// the letters, or a letter's that already shows as the image has it.
 void ColumnsOverGround(const PartRows& p, const uint64_t* letters, size_t letters_step,
                        uint64_t* traced, uint64_t* drawn, uint64_t* kept, uint64_t* scratch) {
     const size_t words = p.words;
@@ -173,6 +159,12 @@ void TextLetters::PutOver(plat::Dc& dc, const plat::Rect& part, const plat::Bitm
         letters = shifted;
         letters_step = words;
     }
+    if (groundIsNow) {
+        dc.masked_over_blt(p.left, p.top, p.width(), p.height(), now_, p.left - at_.x,
+                           p.top - at_.y, std::span<const uint64_t>(letters, letters_step * h),
+                           letters_step, std::span<uint64_t>(put, h));
+        return;
+    }
     const plat::Rect clip = dc.clip_box();
     auto row_of = [&](int y) {
         return static_cast<size_t>(std::clamp(y, p.top, p.bottom) - p.top);
@@ -188,10 +180,7 @@ void TextLetters::PutOver(plat::Dc& dc, const plat::Rect& part, const plat::Bitm
                         row_of(clip.top),
                         std::max(row_of(clip.top), row_of(clip.bottom)),
                         words};
-    if (groundIsNow)
-        ColumnsOverImage(rows, letters, letters_step, drawn, kept, put);
-    else
-        ColumnsOverGround(rows, letters, letters_step, traced, drawn, kept, scratch);
+    ColumnsOverGround(rows, letters, letters_step, traced, drawn, kept, scratch);
     // A column where the letters would take every pixel drawn there (a trace
     // running along a stroke) keeps those pixels: no column of a trace is
     // hidden under a text.

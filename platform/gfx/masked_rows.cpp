@@ -97,30 +97,6 @@ __attribute__((target("avx512f"))) void DiffBitsWide(const uint32_t* a, const ui
     if (k < n) out[k / kBits] = DiffTailWide(a + k, b + k, n - k);
 }
 
-// The columns of a block that differ, 64 columns at a time down all rows,
-// so that each word of the columns is made in a register.
-__attribute__((target("avx512f"))) void DiffColumnsWide(plat::PixelRows a, plat::PixelRows b,
-                                                        size_t n, size_t rows, const uint64_t* mask,
-                                                        size_t mask_words,
-                                                        const plat::ColumnDiffs& out) {
-    const bool masked = out.differ_off || out.differ_on;
-    for (size_t k = 0; k < n; k += kBits) {
-        const uint32_t* ra = a.first + k;
-        const uint32_t* rb = b.first + k;
-        const size_t m = std::min(kBits, n - k);
-        uint64_t any = 0, off = 0;
-        for (size_t r = 0; r < rows; ++r, ra += a.step, rb += b.step) {
-            const uint64_t d = m == kBits ? Diff64Wide(ra, rb) : DiffTailWide(ra, rb, m);
-            any |= d;
-            if (!masked) continue;
-            const uint64_t on = mask[r * mask_words + k / kBits];
-            off |= d & ~on;
-            if (out.differ_on) out.differ_on[r * out.on_step + k / kBits] = d & on;
-        }
-        if (out.differ) out.differ[k / kBits] |= any;
-        if (out.differ_off) out.differ_off[k / kBits] |= off;
-    }
-}
 #endif
 
 // Copies the pixels of 64 whose bits are set, a set bit at a time.
@@ -141,11 +117,26 @@ inline uint64_t Bits64(const uint64_t* bits, size_t at, size_t end) {
     return v;
 }
 
-// Copies the block's pixels whose bits are set, 64 bits at a time: a few
-// set bits a pixel at a time, more sixteen at a time, read on both sides,
-// blended and written back whole (a masked store is many times slower on
-// some processors); the sixteen a row ends with, which may reach past it,
-// by a masked move.
+// Copies the pixels of 64 whose bits are set (none at or past `room`, the
+// pixels `to` and `from` have from there): a few set bits a pixel at a
+// time, more sixteen at a time, read on both sides, blended and written
+// back whole (a masked store is many times slower on some processors),
+// sixteen that reach past `room` by a masked move.
+__attribute__((target("avx512f"))) inline void CopyWordWide(uint32_t* to, const uint32_t* from,
+                                                            uint64_t bits, size_t room) {
+    if (std::popcount(bits) <= 8) return CopyBitsNarrow(to, from, bits);
+    for (size_t k = 0; k < kBits; k += 16) {
+        const auto take = static_cast<__mmask16>(bits >> k);
+        if (take == 0) continue;
+        if (room - k >= 16)
+            _mm512_storeu_si512(to + k, _mm512_mask_blend_epi32(take, _mm512_loadu_si512(to + k),
+                                                                _mm512_loadu_si512(from + k)));
+        else
+            _mm512_mask_storeu_epi32(to + k, take, _mm512_maskz_loadu_epi32(take, from + k));
+    }
+}
+
+// Copies the block's pixels whose bits are set, 64 bits at a time.
 __attribute__((target("avx512f"))) void CopyBitsWide(const plat::detail::BitsBlock& b) {
     const size_t begin = b.begin, end = b.end, words = b.words;
     const ptrdiff_t to_step = b.to_step, from_step = b.from_step;
@@ -164,23 +155,92 @@ __attribute__((target("avx512f"))) void CopyBitsWide(const plat::detail::BitsBlo
                                : j == last ? bits[j / kBits] & last_bits
                                            : bits[j / kBits];
             if (v == 0) continue;
-            uint32_t* const t = to + (j - begin);
-            const uint32_t* const f = from + (j - begin);
-            if (std::popcount(v) <= 8) {
-                CopyBitsNarrow(t, f, v);
-                continue;
-            }
-            for (size_t k = 0; k < kBits; k += 16) {
-                const auto take = static_cast<__mmask16>(v >> k);
-                if (take == 0) continue;
-                if (end - j - k >= 16)
-                    _mm512_storeu_si512(t + k,
-                                        _mm512_mask_blend_epi32(take, _mm512_loadu_si512(t + k),
-                                                                _mm512_loadu_si512(f + k)));
-                else
-                    _mm512_mask_storeu_epi32(t + k, take, _mm512_maskz_loadu_epi32(take, f + k));
-            }
+            CopyWordWide(to + (j - begin), from + (j - begin), v, end - j);
         }
+}
+#endif
+
+}  // namespace
+
+namespace {
+
+// The 64 bits of a row of bits (`words` words) from bit `at` on; those past
+// the row clear.
+uint64_t MaskFrom(const uint64_t* row, size_t words, size_t at) {
+    const size_t w = at / kBits, shift = at % kBits;
+    uint64_t v = w < words ? row[w] >> shift : 0;
+    if (shift != 0 && w + 1 < words) v |= row[w + 1] << (kBits - shift);
+    return v;
+}
+
+// The bits of the columns begin..end-1 among the m from column k on.
+uint64_t ColumnsBetween(size_t k, size_t m, size_t begin, size_t end) {
+    const size_t lo = std::max(begin, k) - k, hi = std::min(end, k + m) - std::min(end, k);
+    if (hi <= lo) return 0;
+    const uint64_t upto = hi == kBits ? ~uint64_t{0} : (uint64_t{1} << hi) - 1;
+    return upto & (~uint64_t{0} << lo);
+}
+
+// The compare and the copy of up to 64 pixels, a pixel at a time.
+struct NarrowOps {
+    static uint64_t Diff(const uint32_t* a, const uint32_t* b, size_t m) {
+        uint64_t d = 0;
+        DiffBitsNarrow(a, b, m, &d);
+        return d;
+    }
+    static void Copy(uint32_t* to, const uint32_t* from, uint64_t bits, size_t) {
+        CopyBitsNarrow(to, from, bits);
+    }
+};
+
+#ifdef PIXEL_BITS_WIDE
+// The same on 512-bit vectors.
+struct WideOps {
+    __attribute__((target("avx512f"))) static uint64_t Diff(const uint32_t* a, const uint32_t* b,
+                                                            size_t m) {
+        return m == kBits ? Diff64Wide(a, b) : DiffTailWide(a, b, m);
+    }
+    __attribute__((target("avx512f"))) static void Copy(uint32_t* to, const uint32_t* from,
+                                                        uint64_t bits, size_t room) {
+        CopyWordWide(to, from, bits, room);
+    }
+};
+#endif
+
+// The block 64 columns at a time, each strip compared down all its rows
+// and put over while its pixels are at hand.
+template <class Ops>
+inline __attribute__((always_inline)) void MaskedOver(const plat::detail::OverBlock& b) {
+    for (size_t k = 0; k < b.n; k += kBits) {
+        const size_t m = std::min(kBits, b.n - k);
+        uint64_t any = 0, off = 0;
+        const uint32_t* to = b.to + k;
+        const uint32_t* from = b.from + k;
+        const uint64_t* bits = b.bits;
+        for (size_t r = 0; r < b.rows; ++r, to += b.to_step, from += b.from_step, bits += b.words) {
+            const uint64_t d = Ops::Diff(to, from, m);
+            any |= d;
+            if (r < b.top || r >= b.bottom) continue;
+            const uint64_t on = MaskFrom(bits, b.words, b.first + k);
+            off |= d & ~on;
+            b.on[r] = d & on;
+        }
+        // A column whose differing pixels are all under the mask keeps them.
+        const uint64_t put = ~(any & ~off) & ColumnsBetween(k, m, b.begin, b.end);
+        if (put == 0) continue;
+        const ptrdiff_t top = static_cast<ptrdiff_t>(b.top);
+        uint32_t* t = b.to + top * b.to_step + k;
+        const uint32_t* f = b.from + top * b.from_step + k;
+        // A run of sixteen written whole ends by the clip's right edge.
+        const size_t room = std::min(b.end, k + m) - k;
+        for (size_t r = b.top; r < b.bottom; ++r, t += b.to_step, f += b.from_step)
+            if (const uint64_t q = b.on[r] & put; q != 0) Ops::Copy(t, f, q, room);
+    }
+}
+
+#ifdef PIXEL_BITS_WIDE
+__attribute__((target("avx512f"), flatten)) void MaskedOverWide(const plat::detail::OverBlock& b) {
+    MaskedOver<WideOps>(b);
 }
 #endif
 
@@ -193,25 +253,6 @@ void diff_bits(const uint32_t* a, const uint32_t* b, size_t n, uint64_t* out) {
     if (WideVectors()) return DiffBitsWide(a, b, n, out);
 #endif
     DiffBitsNarrow(a, b, n, out);
-}
-
-void diff_columns(PixelRows a, PixelRows b, size_t n, size_t rows, const uint64_t* mask,
-                  size_t mask_words, const ColumnDiffs& out) {
-#ifdef PIXEL_BITS_WIDE
-    if (WideVectors()) return DiffColumnsWide(a, b, n, rows, mask, mask_words, out);
-#endif
-    for (size_t r = 0; r < rows; ++r)
-        for (size_t k = 0; k < n; k += kBits) {
-            const ptrdiff_t row = static_cast<ptrdiff_t>(r);
-            uint64_t d = 0;
-            DiffBitsNarrow(a.first + row * a.step + k, b.first + row * b.step + k,
-                           std::min(kBits, n - k), &d);
-            if (out.differ) out.differ[k / kBits] |= d;
-            if (!out.differ_off && !out.differ_on) continue;
-            const uint64_t on = mask[r * mask_words + k / kBits];
-            if (out.differ_off) out.differ_off[k / kBits] |= d & ~on;
-            if (out.differ_on) out.differ_on[r * out.on_step + k / kBits] = d & on;
-        }
 }
 
 }  // namespace plat
@@ -261,4 +302,12 @@ void copy_bits(const BitsBlock& b) {
     for (size_t r = 0; r < b.rows; ++r, to += b.to_step, from += b.from_step, bits += b.words)
         CopyRowBitsNarrow(to, from, bits, b.begin, b.end);
 }
+
+void masked_over(const OverBlock& b) {
+#ifdef PIXEL_BITS_WIDE
+    if (WideVectors()) return MaskedOverWide(b);
+#endif
+    MaskedOver<NarrowOps>(b);
+}
+
 }  // namespace plat::detail

@@ -31,6 +31,25 @@ struct BitsBlock {
 };
 void copy_bits(const BitsBlock& block);
 
+// A block put over where it differs from a source (Dc::masked_over_blt).
+// `to` and `from` point at the block's first row's first pixel; bit i of
+// row r of the mask is bit first + i of the row's `words` words from
+// bits + r * words. Rows top..bottom-1 and columns begin..end-1 are the
+// clip's; `on` holds a word for each row.
+struct OverBlock {
+    uint32_t* to;
+    ptrdiff_t to_step;
+    const uint32_t* from;
+    ptrdiff_t from_step;
+    const uint64_t* bits;
+    size_t words, first;
+    size_t n, rows;
+    size_t top, bottom;
+    size_t begin, end;
+    uint64_t* on;
+};
+void masked_over(const OverBlock& block);
+
 // A point with sub-pixel precision (for polygon edges).
 struct PointF {
     double x = 0;
