@@ -211,30 +211,33 @@ struct WideOps {
 // and put over while its pixels are at hand.
 template <class Ops>
 inline __attribute__((always_inline)) void MaskedOver(const plat::detail::OverBlock& b) {
+    // The block's fields held apart from what the loops write through `on`.
+    const ptrdiff_t to_step = b.to_step, from_step = b.from_step;
+    const size_t words = b.words, rows = b.rows, top = b.top, bottom = b.bottom;
+    uint64_t* const on_row = b.on;
     for (size_t k = 0; k < b.n; k += kBits) {
         const size_t m = std::min(kBits, b.n - k);
         uint64_t any = 0, off = 0;
         const uint32_t* to = b.to + k;
         const uint32_t* from = b.from + k;
         const uint64_t* bits = b.bits;
-        for (size_t r = 0; r < b.rows; ++r, to += b.to_step, from += b.from_step, bits += b.words) {
+        for (size_t r = 0; r < rows; ++r, to += to_step, from += from_step, bits += words) {
             const uint64_t d = Ops::Diff(to, from, m);
             any |= d;
-            if (r < b.top || r >= b.bottom) continue;
-            const uint64_t on = MaskFrom(bits, b.words, b.first + k);
+            if (r < top || r >= bottom) continue;
+            const uint64_t on = MaskFrom(bits, words, b.first + k);
             off |= d & ~on;
-            b.on[r] = d & on;
+            on_row[r] = d & on;
         }
         // A column whose differing pixels are all under the mask keeps them.
         const uint64_t put = ~(any & ~off) & ColumnsBetween(k, m, b.begin, b.end);
         if (put == 0) continue;
-        const ptrdiff_t top = static_cast<ptrdiff_t>(b.top);
-        uint32_t* t = b.to + top * b.to_step + k;
-        const uint32_t* f = b.from + top * b.from_step + k;
+        uint32_t* t = b.to + static_cast<ptrdiff_t>(top) * to_step + k;
+        const uint32_t* f = b.from + static_cast<ptrdiff_t>(top) * from_step + k;
         // A run of sixteen written whole ends by the clip's right edge.
         const size_t room = std::min(b.end, k + m) - k;
-        for (size_t r = b.top; r < b.bottom; ++r, t += b.to_step, f += b.from_step)
-            if (const uint64_t q = b.on[r] & put; q != 0) Ops::Copy(t, f, q, room);
+        for (size_t r = top; r < bottom; ++r, t += to_step, f += from_step)
+            if (const uint64_t q = on_row[r] & put; q != 0) Ops::Copy(t, f, q, room);
     }
 }
 
