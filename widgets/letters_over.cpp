@@ -184,23 +184,14 @@ void TextLetters::PutOver(plat::Dc& dc, const plat::Rect& part, const plat::Bitm
     // A column where the letters would take every pixel drawn there (a trace
     // running along a stroke) keeps those pixels: no column of a trace is
     // hidden under a text.
-    bool spared = false;
-    for (size_t k = 0; k < words; ++k) {
-        drawn[k] &= ~kept[k];
-        spared = spared || drawn[k] != 0;
-    }
+    for (size_t k = 0; k < words; ++k) drawn[k] &= ~kept[k];
     // Only the rows inside the clip are drawn.
     const size_t top = rows.in_top, bottom = rows.in_bottom;
     if (top == bottom) return;
-    for (size_t r = top; r < bottom && (spared || !groundIsNow); ++r)
+    for (size_t r = top; r < bottom; ++r)
         for (size_t k = 0; k < words; ++k) {
-            uint64_t& q = put[r * words + k];
-            if (groundIsNow) {
-                q &= ~drawn[k];
-                continue;
-            }
             const uint64_t t = traced[r * words + k];
-            q = (letters[r * letters_step + k] & ~(t & drawn[k])) | ~t;
+            put[r * words + k] = (letters[r * letters_step + k] & ~(t & drawn[k])) | ~t;
         }
     const int y = p.top + static_cast<int>(top);
     dc.masked_blt(p.left, y, p.width(), static_cast<int>(bottom - top), now_, p.left - at_.x,
