@@ -72,6 +72,48 @@ TextLetters::TextLetters(const plat::Bitmap& now, const plat::Bitmap& bare, plat
                         bits_.data() + static_cast<size_t>(y - box_.top) * words_);
 }
 
+namespace {
+
+// A block of rows of pixels: its first row's first pixel, and the pixels
+// from one row's start to the next's.
+struct PixelRows {
+    const uint32_t* first;
+    ptrdiff_t step;
+};
+
+// A part of the screen as the letters are put over it: its pictures' rows
+// under its first row, its size and its rows inside the screen's clip.
+struct PartRows {
+    PixelRows screen, image, ground;
+    size_t w, h;
+    size_t in_top, in_bottom;  // the rows inside the clip, from the part's top
+    size_t words;              // the words of a row of bits
+};
+
+// Over a ground apart from the image: the pixels drawn over, row by row
+// (`traced`), the columns drawn in (`drawn`) and those where the screen
+// keeps a pixel drawn there (`kept`) in a row inside the clip: one between
+// the letters, or a letter's that already shows as the image has it.
+void ColumnsOverGround(const PartRows& p, const uint64_t* letters, size_t letters_step,
+                       uint64_t* traced, uint64_t* drawn, uint64_t* kept, uint64_t* scratch) {
+    const size_t words = p.words;
+    for (size_t r = 0; r < p.h; ++r) {
+        const ptrdiff_t row = static_cast<ptrdiff_t>(r);
+        const uint32_t* const was = p.screen.first + row * p.screen.step;
+        uint64_t* const t = traced + r * words;
+        plat::diff_bits(was, p.ground.first + row * p.ground.step, p.w, t);
+        for (size_t k = 0; k < words; ++k) drawn[k] |= t[k];
+        if (r < p.in_top || r >= p.in_bottom) continue;
+        const uint64_t* const l = letters + r * letters_step;
+        bool over = false;
+        for (size_t k = 0; k < words; ++k) over = over || (t[k] & l[k]) != 0;
+        if (over) plat::diff_bits(was, p.image.first + row * p.image.step, p.w, scratch);
+        for (size_t k = 0; k < words; ++k) kept[k] |= t[k] & ~(over ? l[k] & scratch[k] : 0);
+    }
+}
+
+}  // namespace
+
 void TextLetters::PutOver(plat::Dc& dc, const plat::Rect& part, const plat::Bitmap& ground,
                           plat::Point groundAt) const {
     const plat::Bitmap& screen = dc.surface();
@@ -83,70 +125,78 @@ void TextLetters::PutOver(plat::Dc& dc, const plat::Rect& part, const plat::Bitm
     if (p.empty()) return;
     const size_t w = static_cast<size_t>(p.width()), h = static_cast<size_t>(p.height());
     const size_t words = WordsFor(w);
-    // The screen against the image as it is now and against the ground: the
-    // same compare when the ground is the image (the texts of the
-    // background, drawn over with the traces alone).
+    const size_t from = static_cast<size_t>(p.left - box_.left);
+    // The screen is compared with the ground: a pixel drawn over goes on the
+    // screen where it is a letter, one not drawn over where the image
+    // differs from the ground (a pixel that already shows as the image has
+    // it may be copied or not alike). When the ground is the image (the
+    // texts of the background, drawn over with the traces alone) that is
+    // the letters alone, the same at every pass.
     const bool groundIsNow = ground.same_surface(now_) && groundAt == at_;
-    // Per row: which pixels go on the screen and which were drawn over the
-    // ground; per column: whether anything was drawn there, and whether the
-    // screen keeps a pixel drawn there (only in a row inside its clip).
-    // A text's rows of bits fit on the stack; a larger part takes the heap.
+    // The letters from the part's left edge (the text's own rows when the
+    // part starts at its left edge), row by row; the pixels drawn over,
+    // unless the ground is the image; the pixels that go on the screen; per
+    // column, whether anything was drawn there and whether the screen keeps
+    // a pixel drawn there. A text's rows of bits fit on the stack; a larger
+    // part takes the heap.
     constexpr size_t kOnStack = 512;
-    const size_t needed = words * (2 * h + 3);
+    const size_t needed = words * ((from != 0 ? h : 0) + (groundIsNow ? 0 : h) + h + 3);
     std::array<uint64_t, kOnStack> on_stack;
     std::vector<uint64_t> on_heap(needed > kOnStack ? needed : 0);
-    uint64_t* const put = needed > kOnStack ? on_heap.data() : on_stack.data();
-    uint64_t* const traced = put + words * h;
-    uint64_t* const drawn = traced + words * h;
+    uint64_t* const shifted = needed > kOnStack ? on_heap.data() : on_stack.data();
+    uint64_t* const traced = shifted + (from != 0 ? words * h : 0);
+    uint64_t* const put = traced + (groundIsNow ? 0 : words * h);
+    uint64_t* const drawn = put + words * h;
     uint64_t* const kept = drawn + words;
-    uint64_t* const shown = kept + words;
-    std::fill(drawn, shown, uint64_t{0});
-    const plat::Rect clip = dc.clip_box();
-    const size_t from = static_cast<size_t>(p.left - box_.left);
-    {
-        // The surfaces belong to the drawing thread while it draws; their
-        // locks are taken once, for every row.
-        SurfacesLock lock(screen, now_, ground);
-        // Each picture's row under the part's first row, and the step to the
-        // next one.
-        const uint32_t* was = screen.row(p.top + o.y) + (p.left + o.x);
-        const uint32_t* image = now_.row(p.top - at_.y) + (p.left - at_.x);
-        const uint32_t* under = ground.row(p.top - groundAt.y) + (p.left - groundAt.x);
-        const ptrdiff_t was_step = screen.stride(), image_step = now_.stride();
-        const ptrdiff_t under_step = ground.stride();
-        for (int y = p.top; y < p.bottom;
-             ++y, was += was_step, image += image_step, under += under_step) {
-            const size_t r = static_cast<size_t>(y - p.top);
-            uint64_t* const put_row = put + r * words;
-            uint64_t* const t_row = traced + r * words;
-            plat::diff_bits(was, image, w, groundIsNow ? t_row : shown);
-            if (!groundIsNow) plat::diff_bits(was, under, w, t_row);
-            const uint64_t* differs = groundIsNow ? t_row : shown;
-            const uint64_t* letters = bits_.data() + static_cast<size_t>(y - box_.top) * words_;
-            const bool inside = y >= clip.top && y < clip.bottom;
-            for (size_t k = 0; k < words; ++k) {
-                const uint64_t t = t_row[k];
-                const uint64_t q = differs[k] & (BitsFrom(letters, words_, from + k * kBits) | ~t);
-                put_row[k] = q;
-                drawn[k] |= t;
-                if (inside) kept[k] |= t & ~q;
-            }
-        }
+    uint64_t* const scratch = kept + words;
+    std::fill(drawn, scratch, uint64_t{0});
+    const uint64_t* letters = bits_.data() + static_cast<size_t>(p.top - box_.top) * words_;
+    size_t letters_step = words_;
+    if (from != 0) {
+        for (size_t r = 0; r < h; ++r)
+            for (size_t k = 0; k < words; ++k)
+                shifted[r * words + k] = BitsFrom(letters + r * words_, words_, from + k * kBits);
+        letters = shifted;
+        letters_step = words;
     }
+    if (groundIsNow) {
+        dc.masked_over_blt(p.left, p.top, p.width(), p.height(), now_, p.left - at_.x,
+                           p.top - at_.y, std::span<const uint64_t>(letters, letters_step * h),
+                           letters_step, std::span<uint64_t>(put, h));
+        return;
+    }
+    const plat::Rect clip = dc.clip_box();
+    auto row_of = [&](int y) {
+        return static_cast<size_t>(std::clamp(y, p.top, p.bottom) - p.top);
+    };
+    // The surfaces belong to the drawing thread while it draws; their locks
+    // are taken once, for the compare and the copy.
+    SurfacesLock lock(screen, now_, ground);
+    const PartRows rows{{screen.row(p.top + o.y) + (p.left + o.x), screen.stride()},
+                        {now_.row(p.top - at_.y) + (p.left - at_.x), now_.stride()},
+                        {ground.row(p.top - groundAt.y) + (p.left - groundAt.x), ground.stride()},
+                        w,
+                        h,
+                        row_of(clip.top),
+                        std::max(row_of(clip.top), row_of(clip.bottom)),
+                        words};
+    ColumnsOverGround(rows, letters, letters_step, traced, drawn, kept, scratch);
     // A column where the letters would take every pixel drawn there (a trace
     // running along a stroke) keeps those pixels: no column of a trace is
     // hidden under a text.
-    bool spared = false;
-    for (size_t k = 0; k < words; ++k) {
-        drawn[k] &= ~kept[k];
-        spared = spared || drawn[k] != 0;
-    }
-    if (spared)
-        for (size_t r = 0; r < h; ++r)
-            for (size_t k = 0; k < words; ++k)
-                put[r * words + k] &= ~(traced[r * words + k] & drawn[k]);
-    dc.masked_blt(p.left, p.top, p.width(), p.height(), now_, p.left - at_.x, p.top - at_.y,
-                  std::span<const uint64_t>(put, words * h), words);
+    for (size_t k = 0; k < words; ++k) drawn[k] &= ~kept[k];
+    // Only the rows inside the clip are drawn.
+    const size_t top = rows.in_top, bottom = rows.in_bottom;
+    if (top == bottom) return;
+    for (size_t r = top; r < bottom; ++r)
+        for (size_t k = 0; k < words; ++k) {
+            const uint64_t t = traced[r * words + k];
+            put[r * words + k] = (letters[r * letters_step + k] & ~(t & drawn[k])) | ~t;
+        }
+    const int y = p.top + static_cast<int>(top);
+    dc.masked_blt(p.left, y, p.width(), static_cast<int>(bottom - top), now_, p.left - at_.x,
+                  y - at_.y, std::span<const uint64_t>(put + top * words, words * (bottom - top)),
+                  words);
 }
 
 void PutLettersOver(plat::Dc& dc, const plat::Rect& part, const LetterImages& images) {

@@ -2,9 +2,10 @@
 // Letters of an off-screen image put back over what was drawn on the screen
 // since the image was shown there: the graph's scale texts and marker table
 // over its traces. The letters are found in the image once per text, as
-// bits; each drawing compares the screen with the image a row at a time and
-// copies the runs of letter pixels a trace covers, under one take of each
-// surface's lock.
+// bits; each drawing compares the screen with what it showed before the
+// traces and copies the letter pixels a trace covers, under one take of each
+// surface's lock (over the image itself, 64 columns at a time down the rows,
+// in one pass of the context).
 #include <cstdint>
 #include <utility>
 #include <vector>

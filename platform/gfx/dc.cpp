@@ -301,12 +301,47 @@ void Dc::masked_blt(int x, int y, int w, int h, const Bitmap& src, int sx, int s
     const int left = x + origin_.x, top = y + origin_.y;
     const size_t begin = static_cast<size_t>(clipped.left - left);
     const size_t end = static_cast<size_t>(clipped.right - left);
-    uint32_t* to = surface_.row(clipped.top) + clipped.left;
-    const uint32_t* from = src.row(clipped.top - top + sy) + sx + static_cast<int>(begin);
-    const uint64_t* row_bits = bits.data() + static_cast<size_t>(clipped.top - top) * words;
-    for (int r = clipped.top; r < clipped.bottom;
-         ++r, to += surface_.stride(), from += src.stride(), row_bits += words)
-        detail::copy_bits(to, from, row_bits, begin, end);
+    detail::copy_bits({.to = surface_.row(clipped.top) + clipped.left,
+                       .to_step = surface_.stride(),
+                       .from = src.row(clipped.top - top + sy) + sx + static_cast<int>(begin),
+                       .from_step = src.stride(),
+                       .bits = bits.data() + static_cast<size_t>(clipped.top - top) * words,
+                       .words = words,
+                       .rows = static_cast<size_t>(clipped.height()),
+                       .begin = begin,
+                       .end = end});
+}
+
+void Dc::masked_over_blt(int x, int y, int w, int h, const Bitmap& src, int sx, int sy,
+                         std::span<const uint64_t> bits, size_t words, std::span<uint64_t> on) {
+    if (!surface_ || !src || w <= 0 || h <= 0 || surface_.same_surface(src) ||
+        words * 64 < static_cast<size_t>(w) || bits.size() < words * static_cast<size_t>(h) ||
+        on.size() < static_cast<size_t>(h))
+        return;
+    // The block in surface pixels where it lies on both surfaces, and the
+    // part of it inside the clip.
+    const Rect dst = Rect{x, y, x + w, y + h}.offset(origin_.x, origin_.y);
+    const Rect both = dst.intersect(surface_.bounds())
+                          .intersect(src.bounds().offset(dst.left - sx, dst.top - sy));
+    const Rect drawn = both.intersect(clip_);
+    if (drawn.empty()) return;
+    SurfacePairLock lock(surface_, src);
+    note_changed(drawn);
+    const auto from_top = [&](int v, int edge) { return static_cast<size_t>(v - edge); };
+    detail::masked_over({.to = surface_.row(both.top) + both.left,
+                         .to_step = surface_.stride(),
+                         .from = src.row(both.top - dst.top + sy) + (both.left - dst.left + sx),
+                         .from_step = src.stride(),
+                         .bits = bits.data() + from_top(both.top, dst.top) * words,
+                         .words = words,
+                         .first = from_top(both.left, dst.left),
+                         .n = static_cast<size_t>(both.width()),
+                         .rows = static_cast<size_t>(both.height()),
+                         .top = from_top(drawn.top, both.top),
+                         .bottom = from_top(drawn.bottom, both.top),
+                         .begin = from_top(drawn.left, both.left),
+                         .end = from_top(drawn.right, both.left),
+                         .on = on.data()});
 }
 
 void Dc::stretch_blt(const Rect& dst_rect, const Dc& src, const Rect& src_rect) {

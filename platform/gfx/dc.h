@@ -146,6 +146,16 @@ class Dc {
     // i % 64 of word r * words + i / 64 of `bits` is set.
     void masked_blt(int x, int y, int w, int h, const Bitmap& src, int sx, int sy,
                     std::span<const uint64_t> bits, size_t words);
+    // Puts `src` over a w x h block from (x, y) where the block differs from
+    // it and the bit of `bits` (as masked_blt) is set. A column that
+    // differs somewhere but, in the rows inside the clip, nowhere off the
+    // mask keeps all its pixels (a line drawn along a text's stroke is not
+    // hidden by the text's letters). The block is compared where it lies on
+    // both surfaces and written inside the clip, under one take of both
+    // surfaces' locks; `on` is scratch of a word a row (h words; too short,
+    // or a source on this context's own surface, draws nothing).
+    void masked_over_blt(int x, int y, int w, int h, const Bitmap& src, int sx, int sy,
+                         std::span<const uint64_t> bits, size_t words, std::span<uint64_t> on);
     // Scales `src_rect` of `src` into `dst_rect` (nearest neighbour).
     void stretch_blt(const Rect& dst_rect, const Dc& src, const Rect& src_rect);
     void stretch_blt(const Rect& dst_rect, const Bitmap& src, const Rect& src_rect);

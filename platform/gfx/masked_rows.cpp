@@ -62,52 +62,190 @@ void DiffBitsNarrow(const uint32_t* a, const uint32_t* b, size_t n, uint64_t* ou
 // The same, sixteen pixels to a compare, on processors that have it; the
 // pixels past n are neither read nor compared. Each word is made whole
 // before it is stored, so that its reader takes it straight from the store.
-__attribute__((target("avx512f"))) void DiffBitsWide(const uint32_t* a, const uint32_t* b, size_t n,
-                                                     uint64_t* out) {
-    size_t k = 0;
-    for (; k + kBits <= n; k += kBits) {
-        const uint64_t b0 =
-            _mm512_cmpneq_epi32_mask(_mm512_loadu_si512(a + k), _mm512_loadu_si512(b + k));
-        const uint64_t b1 = _mm512_cmpneq_epi32_mask(_mm512_loadu_si512(a + k + 16),
-                                                     _mm512_loadu_si512(b + k + 16));
-        const uint64_t b2 = _mm512_cmpneq_epi32_mask(_mm512_loadu_si512(a + k + 32),
-                                                     _mm512_loadu_si512(b + k + 32));
-        const uint64_t b3 = _mm512_cmpneq_epi32_mask(_mm512_loadu_si512(a + k + 48),
-                                                     _mm512_loadu_si512(b + k + 48));
-        out[k / kBits] = b0 | b1 << 16 | b2 << 32 | b3 << 48;
-    }
-    if (k == n) return;
+// The bits of 64 pixels that differ, sixteen to a compare.
+__attribute__((target("avx512f"))) inline uint64_t Diff64Wide(const uint32_t* a,
+                                                              const uint32_t* b) {
+    const uint64_t b0 = _mm512_cmpneq_epi32_mask(_mm512_loadu_si512(a), _mm512_loadu_si512(b));
+    const uint64_t b1 =
+        _mm512_cmpneq_epi32_mask(_mm512_loadu_si512(a + 16), _mm512_loadu_si512(b + 16));
+    const uint64_t b2 =
+        _mm512_cmpneq_epi32_mask(_mm512_loadu_si512(a + 32), _mm512_loadu_si512(b + 32));
+    const uint64_t b3 =
+        _mm512_cmpneq_epi32_mask(_mm512_loadu_si512(a + 48), _mm512_loadu_si512(b + 48));
+    return b0 | b1 << 16 | b2 << 32 | b3 << 48;
+}
+
+// The same for the m < 64 pixels a row ends with; those past them are
+// neither read nor compared.
+__attribute__((target("avx512f"))) inline uint64_t DiffTailWide(const uint32_t* a,
+                                                                const uint32_t* b, size_t m) {
     uint64_t bits = 0;
-    for (size_t j = k; j < n; j += 16) {
-        const size_t left = n - j;
+    for (size_t j = 0; j < m; j += 16) {
+        const size_t left = m - j;
         const auto take = static_cast<__mmask16>(left >= 16 ? 0xFFFFu : (1u << left) - 1u);
         bits |= uint64_t{_mm512_mask_cmpneq_epi32_mask(take, _mm512_maskz_loadu_epi32(take, a + j),
                                                        _mm512_maskz_loadu_epi32(take, b + j))}
-                << (j - k);
+                << j;
     }
-    out[k / kBits] = bits;
+    return bits;
 }
+
+__attribute__((target("avx512f"))) void DiffBitsWide(const uint32_t* a, const uint32_t* b, size_t n,
+                                                     uint64_t* out) {
+    size_t k = 0;
+    for (; k + kBits <= n; k += kBits) out[k / kBits] = Diff64Wide(a + k, b + k);
+    if (k < n) out[k / kBits] = DiffTailWide(a + k, b + k, n - k);
+}
+
 #endif
 
-#ifdef PIXEL_BITS_WIDE
-// Copies the pixels of 64 whose bits are set, sixteen to a masked move.
-__attribute__((target("avx512f"))) void CopyBitsWide(uint32_t* to, const uint32_t* from,
-                                                     uint64_t bits) {
-    for (int k = 0; k < 64; k += 16) {
-        const auto take = static_cast<__mmask16>(bits >> k);
-        if (take != 0)
-            _mm512_mask_storeu_epi32(to + k, take, _mm512_maskz_loadu_epi32(take, from + k));
-    }
-}
-#endif
-
-// The same a set bit at a time.
+// Copies the pixels of 64 whose bits are set, a set bit at a time.
 void CopyBitsNarrow(uint32_t* to, const uint32_t* from, uint64_t bits) {
     for (; bits != 0; bits &= bits - 1) {
         const int i = std::countr_zero(bits);
         to[i] = from[i];
     }
 }
+
+#ifdef PIXEL_BITS_WIDE
+// The 64 bits of a row of bits from bit `at` on, those from `end` on clear.
+inline uint64_t Bits64(const uint64_t* bits, size_t at, size_t end) {
+    const size_t w = at / kBits, shift = at % kBits;
+    uint64_t v = bits[w] >> shift;
+    if (shift != 0 && (w + 1) * kBits < end) v |= bits[w + 1] << (kBits - shift);
+    if (end - at < kBits) v &= (uint64_t{1} << (end - at)) - 1;
+    return v;
+}
+
+// Copies the pixels of 64 whose bits are set (none at or past `room`, the
+// pixels `to` and `from` have from there): a few set bits a pixel at a
+// time, more sixteen at a time, read on both sides, blended and written
+// back whole (a masked store is many times slower on some processors),
+// sixteen that reach past `room` by a masked move.
+__attribute__((target("avx512f"))) inline void CopyWordWide(uint32_t* to, const uint32_t* from,
+                                                            uint64_t bits, size_t room) {
+    if (std::popcount(bits) <= 8) return CopyBitsNarrow(to, from, bits);
+    for (size_t k = 0; k < kBits; k += 16) {
+        const auto take = static_cast<__mmask16>(bits >> k);
+        if (take == 0) continue;
+        if (room - k >= 16)
+            _mm512_storeu_si512(to + k, _mm512_mask_blend_epi32(take, _mm512_loadu_si512(to + k),
+                                                                _mm512_loadu_si512(from + k)));
+        else
+            _mm512_mask_storeu_epi32(to + k, take, _mm512_maskz_loadu_epi32(take, from + k));
+    }
+}
+
+// Copies the block's pixels whose bits are set, 64 bits at a time.
+__attribute__((target("avx512f"))) void CopyBitsWide(const plat::detail::BitsBlock& b) {
+    const size_t begin = b.begin, end = b.end, words = b.words;
+    const ptrdiff_t to_step = b.to_step, from_step = b.from_step;
+    uint32_t* to = b.to;
+    const uint32_t* from = b.from;
+    const uint64_t* bits = b.bits;
+    // From a word's first bit (the block's left edge is the mask's), each
+    // word is read straight, the last one cut at `end`.
+    const bool straight = begin % kBits == 0;
+    const size_t last = (end - 1) / kBits * kBits;
+    const uint64_t last_bits =
+        end - last == kBits ? ~uint64_t{0} : (uint64_t{1} << (end - last)) - 1;
+    for (size_t r = 0; r < b.rows; ++r, to += to_step, from += from_step, bits += words)
+        for (size_t j = begin; j < end; j += kBits) {
+            const uint64_t v = !straight   ? Bits64(bits, j, end)
+                               : j == last ? bits[j / kBits] & last_bits
+                                           : bits[j / kBits];
+            if (v == 0) continue;
+            CopyWordWide(to + (j - begin), from + (j - begin), v, end - j);
+        }
+}
+#endif
+
+}  // namespace
+
+namespace {
+
+// The 64 bits of a row of bits (`words` words) from bit `at` on; those past
+// the row clear.
+uint64_t MaskFrom(const uint64_t* row, size_t words, size_t at) {
+    const size_t w = at / kBits, shift = at % kBits;
+    uint64_t v = w < words ? row[w] >> shift : 0;
+    if (shift != 0 && w + 1 < words) v |= row[w + 1] << (kBits - shift);
+    return v;
+}
+
+// The bits of the columns begin..end-1 among the m from column k on.
+uint64_t ColumnsBetween(size_t k, size_t m, size_t begin, size_t end) {
+    const size_t lo = std::max(begin, k) - k, hi = std::min(end, k + m) - std::min(end, k);
+    if (hi <= lo) return 0;
+    const uint64_t upto = hi == kBits ? ~uint64_t{0} : (uint64_t{1} << hi) - 1;
+    return upto & (~uint64_t{0} << lo);
+}
+
+// The compare and the copy of up to 64 pixels, a pixel at a time.
+struct NarrowOps {
+    static uint64_t Diff(const uint32_t* a, const uint32_t* b, size_t m) {
+        uint64_t d = 0;
+        DiffBitsNarrow(a, b, m, &d);
+        return d;
+    }
+    static void Copy(uint32_t* to, const uint32_t* from, uint64_t bits, size_t) {
+        CopyBitsNarrow(to, from, bits);
+    }
+};
+
+#ifdef PIXEL_BITS_WIDE
+// The same on 512-bit vectors.
+struct WideOps {
+    __attribute__((target("avx512f"))) static uint64_t Diff(const uint32_t* a, const uint32_t* b,
+                                                            size_t m) {
+        return m == kBits ? Diff64Wide(a, b) : DiffTailWide(a, b, m);
+    }
+    __attribute__((target("avx512f"))) static void Copy(uint32_t* to, const uint32_t* from,
+                                                        uint64_t bits, size_t room) {
+        CopyWordWide(to, from, bits, room);
+    }
+};
+#endif
+
+// The block 64 columns at a time, each strip compared down all its rows
+// and put over while its pixels are at hand.
+template <class Ops>
+inline __attribute__((always_inline)) void MaskedOver(const plat::detail::OverBlock& b) {
+    // The block's fields held apart from what the loops write through `on`.
+    const ptrdiff_t to_step = b.to_step, from_step = b.from_step;
+    const size_t words = b.words, rows = b.rows, top = b.top, bottom = b.bottom;
+    uint64_t* const on_row = b.on;
+    for (size_t k = 0; k < b.n; k += kBits) {
+        const size_t m = std::min(kBits, b.n - k);
+        uint64_t any = 0, off = 0;
+        const uint32_t* to = b.to + k;
+        const uint32_t* from = b.from + k;
+        const uint64_t* bits = b.bits;
+        for (size_t r = 0; r < rows; ++r, to += to_step, from += from_step, bits += words) {
+            const uint64_t d = Ops::Diff(to, from, m);
+            any |= d;
+            if (r < top || r >= bottom) continue;
+            const uint64_t on = MaskFrom(bits, words, b.first + k);
+            off |= d & ~on;
+            on_row[r] = d & on;
+        }
+        // A column whose differing pixels are all under the mask keeps them.
+        const uint64_t put = ~(any & ~off) & ColumnsBetween(k, m, b.begin, b.end);
+        if (put == 0) continue;
+        uint32_t* t = b.to + static_cast<ptrdiff_t>(top) * to_step + k;
+        const uint32_t* f = b.from + static_cast<ptrdiff_t>(top) * from_step + k;
+        // A run of sixteen written whole ends by the clip's right edge.
+        const size_t room = std::min(b.end, k + m) - k;
+        for (size_t r = top; r < bottom; ++r, t += to_step, f += from_step)
+            if (const uint64_t q = on_row[r] & put; q != 0) Ops::Copy(t, f, q, room);
+    }
+}
+
+#ifdef PIXEL_BITS_WIDE
+__attribute__((target("avx512f"), flatten)) void MaskedOverWide(const plat::detail::OverBlock& b) {
+    MaskedOver<WideOps>(b);
+}
+#endif
 
 }  // namespace
 
@@ -134,8 +272,12 @@ void masked_copy(uint32_t* __restrict to, const uint32_t* __restrict from,
     }
 }
 
-void copy_bits(uint32_t* to, const uint32_t* from, const uint64_t* bits, size_t begin, size_t end) {
-    // Word by word; the bits outside begin..end-1 are left out.
+namespace {
+
+// One row of a block a set bit at a time, word by word; the bits outside
+// begin..end-1 are left out.
+void CopyRowBitsNarrow(uint32_t* to, const uint32_t* from, const uint64_t* bits, size_t begin,
+                       size_t end) {
     for (size_t w = begin / kBits; w * kBits < end; ++w) {
         uint64_t word = bits[w];
         const size_t first = w * kBits;
@@ -146,14 +288,29 @@ void copy_bits(uint32_t* to, const uint32_t* from, const uint64_t* bits, size_t 
         // the word's pixels are reached from its first set bit.
         const int skip = std::countr_zero(word);
         const size_t at = first + static_cast<size_t>(skip) - begin;
-        word >>= skip;
-#ifdef PIXEL_BITS_WIDE
-        if (WideVectors()) {
-            CopyBitsWide(to + at, from + at, word);
-            continue;
-        }
-#endif
-        CopyBitsNarrow(to + at, from + at, word);
+        CopyBitsNarrow(to + at, from + at, word >> skip);
     }
 }
+
+}  // namespace
+
+void copy_bits(const BitsBlock& b) {
+    if (b.begin >= b.end) return;
+#ifdef PIXEL_BITS_WIDE
+    if (WideVectors()) return CopyBitsWide(b);
+#endif
+    uint32_t* to = b.to;
+    const uint32_t* from = b.from;
+    const uint64_t* bits = b.bits;
+    for (size_t r = 0; r < b.rows; ++r, to += b.to_step, from += b.from_step, bits += b.words)
+        CopyRowBitsNarrow(to, from, bits, b.begin, b.end);
+}
+
+void masked_over(const OverBlock& b) {
+#ifdef PIXEL_BITS_WIDE
+    if (WideVectors()) return MaskedOverWide(b);
+#endif
+    MaskedOver<NarrowOps>(b);
+}
+
 }  // namespace plat::detail

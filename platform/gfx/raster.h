@@ -15,9 +15,40 @@ void fill_pixels(uint32_t* p, size_t n, uint32_t c);
 // Copies the n pixels of `from` whose byte of `mask` is non-zero to `to`.
 void masked_copy(uint32_t* __restrict to, const uint32_t* __restrict from,
                  const uint8_t* __restrict mask, size_t n);
-// Copies pixel i (begin <= i < end) of `from` to `to` where bit i of `bits`
-// is set (bit i % 64 of word i / 64); `from` and `to` point at pixel `begin`.
-void copy_bits(uint32_t* to, const uint32_t* from, const uint64_t* bits, size_t begin, size_t end);
+// A block of rows copied where a mask of bits says: in row r, pixel i
+// (begin <= i < end) of `from` goes to `to` where bit i of the row's bits is
+// set (bit i % 64 of word r * words + i / 64). `from` and `to` point at
+// pixel `begin` of the first row and step to the next row by their steps.
+struct BitsBlock {
+    uint32_t* to;
+    ptrdiff_t to_step;
+    const uint32_t* from;
+    ptrdiff_t from_step;
+    const uint64_t* bits;
+    size_t words;
+    size_t rows;
+    size_t begin, end;
+};
+void copy_bits(const BitsBlock& block);
+
+// A block put over where it differs from a source (Dc::masked_over_blt).
+// `to` and `from` point at the block's first row's first pixel; bit i of
+// row r of the mask is bit first + i of the row's `words` words from
+// bits + r * words. Rows top..bottom-1 and columns begin..end-1 are the
+// clip's; `on` holds a word for each row.
+struct OverBlock {
+    uint32_t* to;
+    ptrdiff_t to_step;
+    const uint32_t* from;
+    ptrdiff_t from_step;
+    const uint64_t* bits;
+    size_t words, first;
+    size_t n, rows;
+    size_t top, bottom;
+    size_t begin, end;
+    uint64_t* on;
+};
+void masked_over(const OverBlock& block);
 
 // A point with sub-pixel precision (for polygon edges).
 struct PointF {

@@ -308,6 +308,75 @@ TEST(Transfers, MaskedCopyTakesTheMaskedPixelsInsideTheClip) {
     }
 }
 
+// The masked put-over takes the source's pixel where the block differs from
+// it and the mask is set, except in a column whose differences inside the
+// clip's rows all lie under the mask (or that differs only outside them):
+// there the block keeps every pixel. Blocks of many widths (a row of bits of
+// one word, several, one with a short last word) against a plain reading of
+// that rule, through an origin and a clip that cut the block on every side.
+TEST(Transfers, MaskedOverKeepsAColumnWhoseDifferencesAllLieUnderTheMask) {
+    std::mt19937 rng(7);
+    auto chance = [&](int in) { return std::uniform_int_distribution<int>(0, in - 1)(rng) == 0; };
+    for (const int w : {1, 17, 64, 100, 150, 200}) {
+        SCOPED_TRACE(w);
+        const int h = 13, words = (w + 63) / 64 + 1;  // a spare word a row
+        Bitmap src = Bitmap::create(w + 9, h + 4, kBg);
+        Bitmap dst = Bitmap::create(w + 12, h + 6, kBg);
+        std::vector<uint64_t> bits(static_cast<size_t>(words * h), 0);
+        auto masked = [&](int i, int r) { return (bits[r * words + i / 64] >> (i % 64)) & 1; };
+        // The block stands at (2, 1) of dst and (5, 3) of src. Every third
+        // column differs only under the mask: those keep their pixels
+        // unless they differ outside the clip's rows only.
+        for (int r = 0; r < h; ++r)
+            for (int i = 0; i < w; ++i) {
+                const bool set = chance(3);
+                if (set) bits[r * words + i / 64] |= uint64_t{1} << (i % 64);
+                src.set_pixel(5 + i, 3 + r, set ? kRed : kBg);
+                if (chance(4) && (i % 3 != 0 || set))
+                    dst.set_pixel(2 + i, 1 + r, RGB(0, static_cast<uint8_t>(r), 255));
+            }
+        const Bitmap before = dst.clone();
+        Dc dc(dst, Rect{3, 3, w + 1, h});  // origin (3, 3)
+        std::vector<uint64_t> on(h);
+        dc.masked_over_blt(-1, -2, w, h, src, 5, 3, bits, static_cast<size_t>(words), on);
+        const Rect clip = dc.clip();
+        Bitmap want = before.clone();
+        for (int i = 0; i < w; ++i) {
+            const int x = 2 + i;
+            auto differs = [&](int r) { return before.pixel(x, 1 + r) != src.pixel(5 + i, 3 + r); };
+            bool any = false, off = false;
+            for (int r = 0; r < h; ++r) {
+                any = any || differs(r);
+                const bool inside = 1 + r >= clip.top && 1 + r < clip.bottom;
+                off = off || (inside && differs(r) && !masked(i, r));
+            }
+            for (int r = 0; r < h; ++r)
+                if (clip.contains({x, 1 + r}) && differs(r) && masked(i, r) && !(any && !off))
+                    want.set_pixel(x, 1 + r, src.pixel(5 + i, 3 + r));
+        }
+        EXPECT_EQ(picture(dst, kRed), picture(want, kRed));
+        for (int y = 0; y < dst.height(); ++y)
+            for (int x = 0; x < dst.width(); ++x)
+                ASSERT_EQ(dst.pixel(x, y), want.pixel(x, y)) << x << "," << y;
+        EXPECT_EQ(dc.changed_area().intersect(clip), dc.changed_area());
+    }
+    // Every pixel differs under the mask: each column keeps them all. With
+    // the first row off the mask, the others take the source.
+    Bitmap a = Bitmap::create(8, 4, kBg), b = Bitmap::create(8, 4, kRed);
+    std::vector<uint64_t> all(4, ~uint64_t{0}), on(4);
+    Dc(a).masked_over_blt(0, 0, 8, 4, b, 0, 0, all, 1, on);
+    EXPECT_EQ(picture(a), picture(Bitmap::create(8, 4, kBg)));
+    all[0] = 0;
+    Dc(a).masked_over_blt(0, 0, 8, 4, b, 0, 0, all, 1, on);
+    EXPECT_EQ(picture(a), rows({"........", "########", "########", "########"}));
+    // Scratch too short, or a source on the context's own surface, draws
+    // nothing.
+    Bitmap c = Bitmap::create(8, 4, kBg);
+    Dc(c).masked_over_blt(0, 0, 8, 4, b, 0, 0, all, 1, std::span(on).first(3));
+    Dc(c).masked_over_blt(0, 0, 8, 4, c, 0, 1, all, 1, on);
+    EXPECT_EQ(picture(c), picture(Bitmap::create(8, 4, kBg)));
+}
+
 TEST(Transfers, StretchIsNearestNeighbour) {
     Bitmap src = Bitmap::create(2, 2);
     src.set_pixel(0, 0, 1);
