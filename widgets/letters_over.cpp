@@ -73,7 +73,7 @@ TextLetters::TextLetters(const plat::Bitmap& now, const plat::Bitmap& bare, plat
 }
 
 void TextLetters::PutOver(plat::Dc& dc, const plat::Rect& part, const plat::Bitmap& ground,
-                          plat::Point groundAt) const {
+                          plat::Point groundAt, bool lettersWin) const {
     const plat::Bitmap& screen = dc.surface();
     if (!screen || !ground || !now_ || screen.same_surface(now_)) return;
     const plat::Point o = dc.origin();
@@ -137,7 +137,7 @@ void TextLetters::PutOver(plat::Dc& dc, const plat::Rect& part, const plat::Bitm
     // running along a stroke) keeps those pixels: no column of a trace is
     // hidden under a text.
     bool spared = false;
-    for (size_t k = 0; k < words; ++k) {
+    for (size_t k = 0; k < words && !lettersWin; ++k) {
         drawn[k] &= ~kept[k];
         spared = spared || drawn[k] != 0;
     }

@@ -12,6 +12,10 @@ LOOKS.json is a list of looks, each an object with:
   area       [left, top, right, bottom]: the graph's place on the screen
   colours    {"trace", "grid", "markers": [...]} as "#RRGGBB"
   labels     the level scale's texts as drawn: [[text, top, bottom], ...]
+  texts      [[left, top, right, bottom], ...]: the boxes of the graph's scale
+             texts (title, level labels, bottom labels), whose letters
+             stand over the traces: a column of the plot may show no trace
+             only where such a text's letters (in colours["text"]) stand
   start, stop  the x axis's values at the frame's left and right lines
   peaks      [[x, level], ...] that the trace reaches at x, from the scene
   curve      {"kind": ..., "scene": scene.json}: every column's trace where the
@@ -67,6 +71,30 @@ def rgb(text):
 
 def mask(image, colour):
     return np.all(image == rgb(colour), axis=2)
+
+
+def area_image(image, look):
+    """The screenshot with only the look's area kept, the rest black."""
+    left, top, right, bottom = look["area"]
+    kept = np.zeros_like(image)
+    kept[top:bottom, left:right] = image[top:bottom, left:right]
+    return kept
+
+
+def inked(image, ink):
+    """Pixels of a text in colour `ink` over the face (the commonest colour
+    of the image's non-black pixels): the ink itself or a blend of it with
+    the face, as a letter's edges are drawn."""
+    pixels = image.reshape(-1, 3)
+    shown = pixels[np.any(pixels != 0, axis=1)]
+    colours, counts = np.unique(shown, axis=0, return_counts=True)
+    face = colours[np.argmax(counts)].astype(float)
+    i = rgb(ink).astype(float)
+    k = int(np.argmax(np.abs(i - face)))
+    v = image.astype(float)
+    a = (v[..., k] - face[k]) / (i[k] - face[k])
+    blend = face + a[..., None] * (i - face)
+    return (a > 0) & (a <= 1 + 1e-9) & np.all(np.abs(blend - v) <= 2.0, axis=2)
 
 
 def lines(grid, axis, share):
@@ -198,7 +226,17 @@ def check(look, seen=None):
         hit = np.nonzero(plot[:, x])[0]
         if len(hit):
             tops[x] = rows[0] + int(hit[0])
-    missing = [x for x in range(first, last + 1) if tops[x] < 0]
+    # A trace running along a scale text's stroke is hidden there by the
+    # letters, which stand over it: the column shows the letters' colour.
+    letters = inked(area_image(image, look), look["colours"]["text"]) \
+        if "text" in look["colours"] else None
+
+    def under_letters(x):
+        return letters is not None and any(
+            l <= x < r and letters[max(t, rows[0]):min(b, rows[-1] + 1), x].any()
+            for l, t, r, b in look.get("texts", []))
+
+    missing = [x for x in range(first, last + 1) if tops[x] < 0 and not under_letters(x)]
     if missing:
         faults.append("%d of the plot's columns %d..%d show no trace: %s" %
                       (len(missing), first, last, compress(missing)))
@@ -323,7 +361,7 @@ def check(look, seen=None):
                           % (x_value, at, compress(found)))
         # The line stands behind what it marks: the trace shows on its column.
         for c in lines_at:
-            if tops[c] < 0:
+            if tops[c] < 0 and not under_letters(c):
                 faults.append("the marker line on column %d hides the trace there" % c)
     return faults
 
