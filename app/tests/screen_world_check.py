@@ -251,14 +251,19 @@ def check(look, seen=None):
             faults.append("no trace at %.6g (column %d) for its %.2f peak" % (x_value, x, want))
             continue
         row = min(near)
+        # A peak whose top stands behind a scale text is hidden there by the
+        # letters over it: they show where its top belongs, the trace below.
+        want_row = int(round((want - offset) / slope))
+        behind = (row > want_row and under_letters(x) and
+                  letters[max(want_row - 1, 0):want_row + 2, max(x - 1, first):x + 2].any())
         # The sweep has a point on the peak: its top stands on the column
         # nearest the peak's place between the frame's lines.
         tops_near = [c for c in range(x - 3, x + 4) if first <= c <= last and tops[c] == row]
-        if not any(abs(c - at) <= 0.5 + 1e-6 for c in tops_near):
+        if not behind and not any(abs(c - at) <= 0.5 + 1e-6 for c in tops_near):
             faults.append("the peak at %.6g belongs at column %.2f; its top stands at columns %s"
                           % (x_value, at, compress(tops_near)))
         got = level(row)
-        if abs(got - want) > abs(slope) * 1.0 + 1e-9:
+        if not behind and abs(got - want) > abs(slope) * 1.0 + 1e-9:
             faults.append("the peak at %.6g (column %d) is drawn at row %d, %.2f on the scale, "
                           "expected %.2f (%.2f a row)" % (x_value, x, row, got, want, abs(slope)))
         # Nor is a higher peak drawn anywhere near it.
