@@ -856,13 +856,40 @@ void CGraphWidget::PlaceNumberBox(int i) {
         if (r && other && r->GetState() != 0 && r->GetType() != 0)
             taken.push_back(other->GetLabelRect());
     }
-    for (w->y = L.top + kFirstY; w->y + kBoxStep < L.PlotBottom(); w->y += kBoxStep) {
-        w->PlaceLabel();
-        const plat::Rect box = w->GetLabelRect();
-        if (std::none_of(taken.begin(), taken.end(),
-                         [&](const plat::Rect& t) { return !t.intersect(box).empty(); }))
-            return;
+    // The box hides no trace where the marker's column leaves it room: it
+    // marks the trace and keeps what it marks in sight. Where the traces
+    // leave none, it keeps clear of the texts alone.
+    w->PlaceLabel();
+    const plat::Rect columns = w->GetLabelRect();
+    std::vector<plat::Rect> traces = TraceBoxes(columns.left, columns.right);
+    for (plat::Rect& t : traces) t = t.inflate(0, 1);
+    const auto clear_of = [](const std::vector<plat::Rect>& boxes, const plat::Rect& box) {
+        return std::none_of(boxes.begin(), boxes.end(),
+                            [&](const plat::Rect& t) { return !t.intersect(box).empty(); });
+    };
+    for (const bool of_traces : {true, false})
+        for (w->y = L.top + kFirstY; w->y + kBoxStep < L.PlotBottom(); w->y += kBoxStep) {
+            w->PlaceLabel();
+            const plat::Rect box = w->GetLabelRect();
+            if (clear_of(taken, box) && (!of_traces || clear_of(traces, box))) return;
+        }
+}
+
+std::vector<plat::Rect> CGraphWidget::TraceBoxes(int left, int right) const {
+    const GraphData& d = data_;
+    std::vector<plat::Rect> boxes;
+    const int points = std::min(d.total, kGraphPoints);
+    for (const std::vector<plat::Point>* shown : ShownTracePoints()) {
+        const std::vector<plat::Point>& pts = *shown;
+        for (int k = 0; k < points; ++k) {
+            const plat::Point& a = pts[static_cast<size_t>(k)];
+            const plat::Point& b = pts[static_cast<size_t>(k + 1 < points ? k + 1 : k)];
+            const plat::Rect join{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x) + 1,
+                                  std::max(a.y, b.y) + 1};
+            if (join.right > left && join.left < right) boxes.push_back(join);
+        }
     }
+    return boxes;
 }
 
 std::vector<plat::Rect> CGraphWidget::TableLineBoxes() const {

@@ -130,6 +130,16 @@ void CGraphWidget::DrawTracesInColumn(plat::Dc& dc, std::span<const Segment> seg
     dc.set_clip(whole_clip);
 }
 
+std::vector<const std::vector<plat::Point>*> CGraphWidget::ShownTracePoints() const {
+    const GraphData& d = data_;
+    std::vector<const std::vector<plat::Point>*> shown;
+    for (const auto& [on, trace] :
+         {std::pair{d.referenceShown, kReferenceTrace}, std::pair{d.stored1Shown, kStored1Trace},
+          std::pair{d.stored2Shown, kStored2Trace}, std::pair{d.liveShown, kLiveTrace}})
+        if (on) shown.push_back(&TracePoints(trace));
+    return shown;
+}
+
 void CGraphWidget::DrawTracesOverMarkerLines(plat::Dc& dc, std::span<const Segment> segments,
                                              int x1, int x2) {
     const Layout& L = Cur();

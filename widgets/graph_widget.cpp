@@ -676,8 +676,19 @@ void CGraphWidget::DrawSegments(plat::Dc& dc, std::span<const Segment> segments)
     if (x2 >= L.right - 8) DrawTraceLabels(dc);
     DrawMarkerTableText(dc, x1, x2);
     DrawTracesOverMarkerLines(dc, segments, x1, x2);
-    DrawScaleTextsOver(dc, x1, x2);
+    // The lines join the points before the stripe: left of it they cross
+    // columns whose texts were put back over the traces before, so the
+    // texts come back from the lines' first column on.
+    DrawScaleTextsOver(dc, std::min(x1, LinesLeftEdge(LineStart(from), from)), x2);
     DrawFlagsOverScaleTexts(dc, x1, x2);
+}
+
+int CGraphWidget::LinesLeftEdge(int from, int to) const {
+    const Layout& L = Cur();
+    int left = L.right;
+    for (const std::vector<plat::Point>* pts : ShownTracePoints())
+        for (int k = from; k <= to; ++k) left = std::min(left, (*pts)[static_cast<size_t>(k)].x);
+    return std::max(left, L.left);
 }
 
 int CGraphWidget::MarkerLineX(const CMarkerWidget& w) const {
@@ -767,8 +778,10 @@ void CGraphWidget::DrawTextOver(plat::Dc& dc, CTextLabel& label, uint32_t format
     const plat::Rect box = KeptClear(label, font_, format, Cur());
     const int from = std::max(box.left, x1), to = std::min(box.right - 1, x2);
     if (from > to || box.empty()) return;
+    // A scale text reads whole: its letters hide the trace even where a
+    // trace runs along a stroke, and the trace shows again beside them.
     ScaleLetters(box).PutOver(dc, {from, box.top, to + 1, box.bottom}, plotImage_,
-                              {Cur().left, Cur().top});
+                              {Cur().left, Cur().top}, true);
 }
 
 const TextLetters& CGraphWidget::ScaleLetters(const plat::Rect& box) {

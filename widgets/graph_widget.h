@@ -317,6 +317,8 @@ class CGraphWidget : public CScreenWidget {
     // The traces a segment draws, in the order they are drawn.
     enum Trace { kReferenceTrace, kStored1Trace, kStored2Trace, kLiveTrace, kTraces };
     const std::vector<plat::Point>& TracePoints(Trace trace) const;
+    // The points of each trace shown (under the graph mutex).
+    std::vector<const std::vector<plat::Point>*> ShownTracePoints() const;
     // Where a segment's lines are drawn again in one column (a marker's
     // line), with whether each trace's points run left to right there.
     struct ColumnCut {
@@ -325,6 +327,9 @@ class CGraphWidget : public CScreenWidget {
     };
     // The first point of the lines that draw the points from `from` on.
     int LineStart(int from) const;
+    // The leftmost column of the shown traces' points from..to, inside the
+    // layout.
+    int LinesLeftEdge(int from, int to) const;
     // The lines of the points from..to in the pens of `state`; with `cut`,
     // only their pixels in its column are drawn, again.
     void DrawSegmentLines(plat::Dc& dc, int from, int to, int32_t state,
@@ -361,8 +366,8 @@ class CGraphWidget : public CScreenWidget {
     // Over the columns x1..x2 of `label`: its letters as the graticule drew
     // them, put back over the traces there; a trace keeps every pixel
     // between the letters, so that a level under a text is seen where it
-    // is, and a column whose trace pixels the letters would take all keeps
-    // them.
+    // is; the letters themselves read whole, over a trace running along a
+    // stroke too.
     void DrawTextOver(plat::Dc& dc, CTextLabel& label, uint32_t format, int x1, int x2);
     // The letters of the plot image over a scale text's box, found at the
     // box's first drawing over a trace and kept while the image holds them.
@@ -417,8 +422,12 @@ class CGraphWidget : public CScreenWidget {
     void MeasureDeltaReference(int i);
     void DrawMarkerLines(plat::Dc& dc, int i, int x_from, int x_to);
     // Places line marker i's number box clear of the title's text and of
-    // the boxes of the line markers before it.
+    // the boxes of the line markers before it, and where it can, clear of
+    // the traces shown.
     void PlaceNumberBox(int i);
+    // The rows the shown traces' lines take in the columns left..right - 1:
+    // a box for each join of two points that reaches into them.
+    std::vector<plat::Rect> TraceBoxes(int left, int right) const;
     // Where the marker table's lines shown have their texts; none while the
     // table is hidden.
     std::vector<plat::Rect> TableLineBoxes() const;

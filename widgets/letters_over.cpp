@@ -115,7 +115,7 @@ void ColumnsOverGround(const PartRows& p, const uint64_t* letters, size_t letter
 }  // namespace
 
 void TextLetters::PutOver(plat::Dc& dc, const plat::Rect& part, const plat::Bitmap& ground,
-                          plat::Point groundAt) const {
+                          plat::Point groundAt, bool lettersWin) const {
     const plat::Bitmap& screen = dc.surface();
     if (!screen || !ground || !now_ || screen.same_surface(now_)) return;
     const plat::Point o = dc.origin();
@@ -159,6 +159,12 @@ void TextLetters::PutOver(plat::Dc& dc, const plat::Rect& part, const plat::Bitm
         letters = shifted;
         letters_step = words;
     }
+    if (groundIsNow && lettersWin) {
+        // Every letter pixel comes back from the image, whatever was drawn.
+        dc.masked_blt(p.left, p.top, p.width(), p.height(), now_, p.left - at_.x, p.top - at_.y,
+                      std::span<const uint64_t>(letters, letters_step * h), letters_step);
+        return;
+    }
     if (groundIsNow) {
         dc.masked_over_blt(p.left, p.top, p.width(), p.height(), now_, p.left - at_.x,
                            p.top - at_.y, std::span<const uint64_t>(letters, letters_step * h),
@@ -182,9 +188,9 @@ void TextLetters::PutOver(plat::Dc& dc, const plat::Rect& part, const plat::Bitm
                         words};
     ColumnsOverGround(rows, letters, letters_step, traced, drawn, kept, scratch);
     // A column where the letters would take every pixel drawn there (a trace
-    // running along a stroke) keeps those pixels: no column of a trace is
-    // hidden under a text.
-    for (size_t k = 0; k < words; ++k) drawn[k] &= ~kept[k];
+    // running along a stroke) keeps those pixels, unless the letters win:
+    // then no column is kept.
+    for (size_t k = 0; k < words; ++k) drawn[k] = lettersWin ? 0 : drawn[k] & ~kept[k];
     // Only the rows inside the clip are drawn.
     const size_t top = rows.in_top, bottom = rows.in_bottom;
     if (top == bottom) return;

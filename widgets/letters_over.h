@@ -48,9 +48,11 @@ class TextLetters {
     // drawn, the rest only where nothing was; what was drawn keeps every
     // pixel between the letters, and a column whose drawn pixels the letters
     // would take all keeps them. Pixels off the screen's surface are left
-    // out.
+    // out. With `lettersWin` the letters take every pixel of theirs, even
+    // a column's whole trace (a scale text, which must read whole: a trace
+    // running along a stroke is hidden there and seen again beside it).
     void PutOver(plat::Dc& dc, const plat::Rect& part, const plat::Bitmap& ground,
-                 plat::Point groundAt) const;
+                 plat::Point groundAt, bool lettersWin = false) const;
 
   private:
     plat::Bitmap now_;

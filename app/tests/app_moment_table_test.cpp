@@ -307,18 +307,14 @@ std::vector<std::string> MarkersReadTheSweep(CCelvaneApp& app, const fs::path& p
             continue;
         }
         // The point's column: the first point on the graph's left line, the
-        // last on its right one; a line there stands three columns inside
-        // the frame, which would hide it.
+        // last on its right one, where the marker's line replaces the frame's.
         const int point_column = static_cast<int>(
             (reading->hz - start) / (stop - start) * (specan_screen::kGraphWidth - 1) + 0.5);
-        constexpr int kOffFrame = 3;
-        const int line_column =
-            std::clamp(point_column, kOffFrame, specan_screen::kGraphWidth - kOffFrame);
         if (std::none_of(lines.begin(), lines.end(),
-                         [&](int x) { return std::abs(x - line_column) <= 2; })) {
+                         [&](int x) { return std::abs(x - point_column) <= 2; })) {
             std::string at;
             for (int x : lines) at += " " + std::to_string(x);
-            faults.push_back(said + ": no line at column " + std::to_string(line_column) +
+            faults.push_back(said + ": no line at column " + std::to_string(point_column) +
                              ", lines at" + (at.empty() ? " none" : at));
         }
         double level = 0;

@@ -86,14 +86,9 @@ World Network() {
         1,
         kNetworkScene,
         Looks({{"return loss", "shift+F5 F2", 325e6, 3600e6, true, true, "s11"},
-               // A black line across the full screen's bottom labels
-               // hides their lowest rows.
-               {"VSWR", "shift+F3 F5 F1", 325e6, 3600e6, true, true, "vswr", 0, false},
-               // M1 off: its number box at the plot's top hides the loss
-               // running there.
-               {"cable loss", "shift+F3 F5 F2 shift+F4 F1 F3 shift+F5 F2", 325e6, 3600e6, false,
-                true, "loss"},
-               {"gain", "shift+F4 F1 F4 shift+F5 F2", 325e6, 3600e6, true, true, "gain"},
+               {"VSWR", "shift+F3 F5 F1", 325e6, 3600e6, true, true, "vswr"},
+               {"cable loss", "shift+F3 F5 F2 shift+F4 F1 F3", 325e6, 3600e6, true, true, "loss"},
+               {"gain", "shift+F4 F1 F4", 325e6, 3600e6, true, true, "gain"},
                {"distance to fault in metres", kDtfKeys, kDtfStart, kDtfStop, true, true, "", 1},
                {"distance to fault in feet", "shift+F4 F4", kDtfStart / kFoot, kDtfStop / kFoot,
                 true, true, "", kFoot}}),

@@ -75,10 +75,13 @@ inline COLORREF InkOf(const plat::Bitmap& shot, const plat::Rect& b, COLORREF fa
 // no text. Characters from `alphabet` (Alphabet()). A character fits where
 // no pixel it inks shows the bare face in the picture (a line standing
 // behind may change its blend) and no pixel it leaves bare shows the
-// text's colour or a blend of it. Rows from `below` down (another line's,
+// text's colour or a blend of it; with `whole`, every pixel it inks whole
+// shows the text's colour too (a text whose letters stand over the traces:
+// no trace crosses them). Rows from `below` down (another line's,
 // overlapping the box) are not looked at.
 inline std::u16string Read(const plat::Bitmap& shot, const plat::Rect& box, const plat::Font& font,
-                           uint32_t format, const std::u16string& alphabet, int below = 1 << 30) {
+                           uint32_t format, const std::u16string& alphabet, int below = 1 << 30,
+                           bool whole = false) {
     const plat::Rect b{std::max(box.left, 0), std::max(box.top, 0),
                        std::min(box.right, shot.width()), std::min(box.bottom, shot.height())};
     if (b.empty()) return {};
@@ -128,7 +131,12 @@ inline std::u16string Read(const plat::Bitmap& shot, const plat::Rect& box, cons
             for (int y = 0; y < rows; ++y) {
                 const COLORREF set = alone.pixel(x, y);
                 const COLORREF seen = at < b.right ? shot.pixel(at, b.top + y) : face;
-                if (set == face ? inked(seen) : seen == face) return -1;
+                // A pixel the character inks whole shows the text's own
+                // colour, whatever stands behind: a trace drawn over it
+                // crosses the letter.
+                if (set == face ? inked(seen)
+                                : seen == face || (whole && set == ink && seen != ink))
+                    return -1;
             }
         }
         return end - lead;

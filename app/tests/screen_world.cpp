@@ -113,9 +113,18 @@ std::string Trimmed(const std::string& text) {
 
 // The text a drawn text's box shows in the picture, read off its pixels.
 // Rows from `below` down are another line's.
-std::string ReadOff(const plat::Bitmap& shot, const DrawnText& t, int below = 1 << 30) {
-    return plat::to_utf8(
-        picture_text::Read(shot, t.box, t.font, t.format, picture_text::Alphabet(t.text), below));
+// With `whole`, no pixel of the letters' own shows anything over them.
+std::string ReadOff(const plat::Bitmap& shot, const DrawnText& t, int below = 1 << 30,
+                    bool whole = false) {
+    return plat::to_utf8(picture_text::Read(shot, t.box, t.font, t.format,
+                                            picture_text::Alphabet(t.text), below, whole));
+}
+
+// The graph's scale texts: its title, level labels and, on the full screen,
+// the bottom and top-right labels; their letters stand over the traces.
+bool IsScaleText(const DrawnText& t) {
+    return t.where == "title" || t.where.rfind("level label", 0) == 0 ||
+           t.where == "bottom label" || t.where == "top right";
 }
 
 // The full screen's bottom labels, as the picture shows them, name the
@@ -147,7 +156,7 @@ void ExpectBottomLabelsReadTheRow(const plat::Bitmap& shot, const DrawnTexts& gr
         // them in the picture in their order.
         DrawnText label = *bottom[i];
         label.text = name + u" " + *value;
-        EXPECT_EQ(ReadOff(shot, label), plat::to_utf8(label.text))
+        EXPECT_EQ(ReadOff(shot, label, 1 << 30, true), plat::to_utf8(label.text))
             << look << ": bottom label " << i + 1 << " as the picture shows it in "
             << Box(label.box) << "]";
     }
@@ -180,7 +189,7 @@ std::vector<std::string> PanesBelow(CMeasurementBase& m, const fs::path& png) {
 // them, the marker readouts' frequencies and what the scene puts there.
 std::string LookJson(road_pair::Session& run, const World& world, const Layout& layout,
                      const std::string& name, const fs::path& png, const fs::path& scene) {
-    std::vector<std::string> labels, markers, tables, covered;
+    std::vector<std::string> labels, markers, tables, covered, scale_texts;
     const plat::Bitmap shot = ReadShot(png);
     EXPECT_TRUE(shot) << name << ": the screenshot cannot be read";
     EXPECT_TRUE(run.OnUi([&] {
@@ -200,6 +209,15 @@ std::string LookJson(road_pair::Session& run, const World& world, const Layout& 
             if (t.where.rfind("level label", 0) == 0)
                 labels.push_back("[" + Quoted(text) + ", " + std::to_string(t.box.top) + ", " +
                                  std::to_string(t.box.bottom) + "]");
+            if (IsScaleText(t) && !t.text.empty()) {
+                scale_texts.push_back(Box(t.box) + "]");
+                // The scale's texts read whole over the traces.
+                if (shot && graph && t.where != "bottom label") {
+                    EXPECT_EQ(ReadOff(shot, t, 1 << 30, true), Trimmed(text))
+                        << name << ": " << t.where << " as the picture shows it in " << Box(t.box)
+                        << "]";
+                }
+            }
             if (t.where.rfind("marker line", 0) == 0) {
                 if (const std::optional<double> f = AxisValueIn(text))
                     markers.push_back(std::to_string(*f));
@@ -225,9 +243,12 @@ std::string LookJson(road_pair::Session& run, const World& world, const Layout& 
       << layout.area.left << ", " << layout.area.top << ", " << layout.area.right << ", "
       << layout.area.bottom << "]"
       << ", \"colours\": {\"trace\": \"" << Hex(scheme->GetColor(layout.pen)) << "\", \"grid\": \""
-      << Hex(scheme->GetColor(16)) << "\", \"markers\": [\"" << Hex(scheme->GetColor(21))
-      << "\", \"" << Hex(plat::RGB(0, 0, 160)) << "\"]}, \"labels\": [";
+      << Hex(scheme->GetColor(16)) << "\", \"text\": \"" << Hex(scheme->GetColor(31))
+      << "\", \"markers\": [\"" << Hex(scheme->GetColor(21)) << "\", \""
+      << Hex(plat::RGB(0, 0, 160)) << "\"]}, \"labels\": [";
     for (size_t i = 0; i < labels.size(); ++i) j << (i ? ", " : "") << labels[i];
+    j << "], \"texts\": [";
+    for (size_t i = 0; i < scale_texts.size(); ++i) j << (i ? ", " : "") << scale_texts[i];
     j << "], \"start\": " << layout.start << ", \"stop\": " << layout.stop << ", \"peaks\": [";
     bool first = true;
     for (const auto& [hz, dbm] : world.carriers)

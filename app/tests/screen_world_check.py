@@ -12,6 +12,10 @@ LOOKS.json is a list of looks, each an object with:
   area       [left, top, right, bottom]: the graph's place on the screen
   colours    {"trace", "grid", "markers": [...]} as "#RRGGBB"
   labels     the level scale's texts as drawn: [[text, top, bottom], ...]
+  texts      [[left, top, right, bottom], ...]: the boxes of the graph's scale
+             texts (title, level labels, bottom labels), whose letters
+             stand over the traces: a column of the plot may show no trace
+             only where such a text's letters (in colours["text"]) stand
   start, stop  the x axis's values at the frame's left and right lines
   peaks      [[x, level], ...] that the trace reaches at x, from the scene
   curve      {"kind": ..., "scene": scene.json}: every column's trace where the
@@ -67,6 +71,30 @@ def rgb(text):
 
 def mask(image, colour):
     return np.all(image == rgb(colour), axis=2)
+
+
+def area_image(image, look):
+    """The screenshot with only the look's area kept, the rest black."""
+    left, top, right, bottom = look["area"]
+    kept = np.zeros_like(image)
+    kept[top:bottom, left:right] = image[top:bottom, left:right]
+    return kept
+
+
+def inked(image, ink):
+    """Pixels of a text in colour `ink` over the face (the commonest colour
+    of the image's non-black pixels): the ink itself or a blend of it with
+    the face, as a letter's edges are drawn."""
+    pixels = image.reshape(-1, 3)
+    shown = pixels[np.any(pixels != 0, axis=1)]
+    colours, counts = np.unique(shown, axis=0, return_counts=True)
+    face = colours[np.argmax(counts)].astype(float)
+    i = rgb(ink).astype(float)
+    k = int(np.argmax(np.abs(i - face)))
+    v = image.astype(float)
+    a = (v[..., k] - face[k]) / (i[k] - face[k])
+    blend = face + a[..., None] * (i - face)
+    return (a > 0) & (a <= 1 + 1e-9) & np.all(np.abs(blend - v) <= 2.0, axis=2)
 
 
 def lines(grid, axis, share):
@@ -214,7 +242,17 @@ def check(look, seen=None):
         hit = np.nonzero(plot[:, x])[0]
         if len(hit):
             tops[x] = rows[0] + int(hit[0])
-    missing = [x for x in range(first, last + 1) if tops[x] < 0]
+    # A trace running along a scale text's stroke is hidden there by the
+    # letters, which stand over it: the column shows the letters' colour.
+    letters = inked(area_image(image, look), look["colours"]["text"]) \
+        if "text" in look["colours"] else None
+
+    def under_letters(x):
+        return letters is not None and any(
+            l <= x < r and letters[max(t, rows[0]):min(b, rows[-1] + 1), x].any()
+            for l, t, r, b in look.get("texts", []))
+
+    missing = [x for x in range(first, last + 1) if tops[x] < 0 and not under_letters(x)]
     if missing:
         faults.append("%d of the plot's columns %d..%d show no trace: %s" %
                       (len(missing), first, last, compress(missing)))
@@ -229,14 +267,19 @@ def check(look, seen=None):
             faults.append("no trace at %.6g (column %d) for its %.2f peak" % (x_value, x, want))
             continue
         row = min(near)
+        # A peak whose top stands behind a scale text is hidden there by the
+        # letters over it: they show where its top belongs, the trace below.
+        want_row = int(round((want - offset) / slope))
+        behind = (row > want_row and under_letters(x) and
+                  letters[max(want_row - 1, 0):want_row + 2, max(x - 1, first):x + 2].any())
         # The sweep has a point on the peak: its top stands on the column
         # nearest the peak's place between the frame's lines.
         tops_near = [c for c in range(x - 3, x + 4) if first <= c <= last and tops[c] == row]
-        if not any(abs(c - at) <= 0.5 + 1e-6 for c in tops_near):
+        if not behind and not any(abs(c - at) <= 0.5 + 1e-6 for c in tops_near):
             faults.append("the peak at %.6g belongs at column %.2f; its top stands at columns %s"
                           % (x_value, at, compress(tops_near)))
         got = level(row)
-        if abs(got - want) > abs(slope) * 1.0 + 1e-9:
+        if not behind and abs(got - want) > abs(slope) * 1.0 + 1e-9:
             faults.append("the peak at %.6g (column %d) is drawn at row %d, %.2f on the scale, "
                           "expected %.2f (%.2f a row)" % (x_value, x, row, got, want, abs(slope)))
         # Nor is a higher peak drawn anywhere near it.
@@ -339,7 +382,7 @@ def check(look, seen=None):
                           % (x_value, at, compress(found)))
         # The line stands behind what it marks: the trace shows on its column.
         for c in lines_at:
-            if tops[c] < 0:
+            if tops[c] < 0 and not under_letters(c):
                 faults.append("the marker line on column %d hides the trace there" % c)
     return faults
 

@@ -248,10 +248,12 @@ TEST_P(GraphSchemeProbe, LiveTraceHasAPixelInEveryColumnInThePenOfItsState) {
 INSTANTIATE_TEST_SUITE_P(Schemes, GraphSchemeProbe, ::testing::Range(0, 6));
 
 // A sweep across the level labels (its noise runs through "-70.0") leaves
-// their letters as the graticule drew them but where a column of the trace
-// would be hidden whole, and the trace seen between the letters and on
-// either side of the texts; so again once the labels read other, wider texts
-// in the same places, and on a percentage scale.
+// their letters as the graticule drew them, a column of the trace that runs
+// along a stroke hidden there too, and the trace seen between the letters
+// and on either side of the texts; so again once the labels read other,
+// wider texts in the same places, and on a percentage scale; and so when the
+// sweep arrives a few points at a time, each block's lines joining the
+// points before it across letters put back before.
 TEST_F(GraphPanelTest, ScaleTextsReadWholeOverATraceRunningThroughThem) {
     struct PercentScale : IGraphScale {
         uint32_t GetUnit() const override { return UNIT_MATCH_EFF; }
@@ -267,38 +269,46 @@ TEST_F(GraphPanelTest, ScaleTextsReadWholeOverATraceRunningThroughThem) {
             const PercentScale percent;
             panel->SetScale(&percent);
         }
-        panel->DrawGraph(nullptr, false);
-        const plat::Bitmap graticule = plat::screen_snapshot();
-        FillSweep(graph());
-        ASSERT_EQ(panel->DrawTrace(), 1);
-        const plat::Bitmap shot = plat::screen_snapshot();
-        const std::vector<ScaleText> scale = ScaleTexts(graph());
-        ASSERT_GT(scale.size(), 5u);
-        int crossed = 0, under = 0;
-        for (const ScaleText& t : scale) {
-            int letters = 0, changed = 0, trace_beside = 0;
-            for (int y = t.box.top; y < t.box.bottom; ++y)
-                for (int x = std::max(0, t.box.left - 4); x < t.box.right + 4; ++x) {
-                    if (t.IsLetter(x, y)) {
-                        ++letters;
-                        changed += shot.pixel(x, y) != graticule.pixel(x, y);
-                    } else if (!t.IsNear(x, y)) {
-                        trace_beside += shot.pixel(x, y) == Color(28);
-                    }
+        for (const int block : {kSweepPoints, 3}) {
+            panel->DrawGraph(nullptr, false);
+            const plat::Bitmap graticule = plat::screen_snapshot();
+            FillSweep(graph());
+            for (int from = 0; from < kSweepPoints; from += block) {
+                {
+                    auto d = graph().LockData();
+                    d->first = from;
+                    d->received = d->last = std::min(from + block, kSweepPoints);
                 }
-            // A trace column given back over a letter takes a pixel or a few
-            // of it: the text still reads.
-            EXPECT_LE(changed * 4, letters)
-                << "text at " << t.box.left << "," << t.box.top << " pass " << pass;
-            crossed += trace_beside > 0;
+                ASSERT_EQ(panel->DrawTrace(), 1);
+            }
+            const plat::Bitmap shot = plat::screen_snapshot();
+            const std::vector<ScaleText> scale = ScaleTexts(graph());
+            ASSERT_GT(scale.size(), 5u);
+            int crossed = 0, under = 0;
+            for (const ScaleText& t : scale) {
+                int letters = 0, changed = 0, trace_beside = 0;
+                for (int y = t.box.top; y < t.box.bottom; ++y)
+                    for (int x = std::max(0, t.box.left - 4); x < t.box.right + 4; ++x) {
+                        if (t.IsLetter(x, y)) {
+                            ++letters;
+                            changed += shot.pixel(x, y) != graticule.pixel(x, y);
+                        } else if (!t.IsNear(x, y)) {
+                            trace_beside += shot.pixel(x, y) == Color(28);
+                        }
+                    }
+                EXPECT_EQ(changed, 0)
+                    << "text at " << t.box.left << "," << t.box.top << " pass " << pass
+                    << " in blocks of " << block << " points, of " << letters << " letter pixels";
+                crossed += trace_beside > 0;
+            }
+            EXPECT_GT(crossed, 0) << "the sweep runs across no text";
+            // The trace passing behind a text is seen there, between its letters.
+            for (const ScaleText& t : scale)
+                for (int y = t.laidOut.top; y < t.laidOut.bottom; ++y)
+                    for (int x = t.laidOut.left; x < t.laidOut.right; ++x)
+                        under += shot.pixel(x, y) == Color(28);
+            EXPECT_GT(under, 0) << "pass " << pass << ": no trace seen behind the texts";
         }
-        EXPECT_GT(crossed, 0) << "the sweep runs across no text";
-        // The trace passing behind a text is seen there, between its letters.
-        for (const ScaleText& t : scale)
-            for (int y = t.laidOut.top; y < t.laidOut.bottom; ++y)
-                for (int x = t.laidOut.left; x < t.laidOut.right; ++x)
-                    under += shot.pixel(x, y) == Color(28);
-        EXPECT_GT(under, 0) << "pass " << pass << ": no trace seen behind the texts";
     }
 }
 
