@@ -271,7 +271,7 @@ class PageKeyRun {
 
 // A program run takes the pages under one menu key, at most kRunPages of
 // them: a run gives up its waits a few minutes after its start.
-constexpr int kRunPages = 6;
+constexpr int kRunPages = 3;
 
 struct TableRun {
     int analyzer;
