@@ -73,6 +73,8 @@ constexpr const char* kLossFormat = "%3.4f";
 constexpr double kMsPerSecond = 1000;
 constexpr double kSweepWheelStep = 1;
 constexpr double kSweepArrowStep = 100;
+constexpr const char* kMsFormat = "%3.1f";
+constexpr const char* kSecondsFormat = "%3.3f";
 
 }  // namespace
 
@@ -158,6 +160,9 @@ double CSweepTimeDlg::Multiplier() const {
 
 void CSweepTimeDlg::Rescale() {
     const double m = Multiplier();
+    // Seconds show to the millisecond: a limit shown rounded to a tenth of
+    // a second (1 ms as 0.0) would be refused again when taken.
+    m_Edit.SetFormat(m_Unit == kMilliseconds ? kMsFormat : kSecondsFormat);
     m_Edit.SetDefault(m_ValueMs / m);
     m_Edit.SetRange(m_MinMs / m, m_MaxMs / m);
     m_Edit.SetSteps(kSweepWheelStep, kSweepArrowStep);

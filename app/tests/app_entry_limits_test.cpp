@@ -170,6 +170,93 @@ TEST(EntryLimitsTable, SpectrumAnalyzerFrequencyBandwidthAmplitudeAndMarkerEntri
     EXPECT_EQ(run.Finish(), 0);
 }
 
+// The threshold page's lines (marker page F8: select F1, on/off F2): a line
+// runs over the current scale, from its top (the reference level) down ten
+// divisions, and stops at the other line while that one is on. Then the
+// gate delay of the external and video trigger menus (bandwidth page F8,
+// trigger source F2, F3 external or F5 video, F7 the delay): 0 to 1000 ms,
+// kept in tenths of a millisecond and at least one; the video trigger is
+// offered while the time domain is on. The occupied
+// bandwidth page (measure F1): percent (F3) 0 to 100, kept in tenths, and
+// the level below the peak (F4) -70 to 0 dBc. The time domain's sweep time
+// (measure F4, F2): 1 ms to 100 s.
+TEST(EntryLimitsTable, SpectrumAnalyzerThresholdTriggerAndFunctionEntries) {
+    ProductRun run{"celvane-entry-limits-sa-more", R"({"receiver": {"noise_variation": false}})"};
+    ASSERT_TRUE(run.ImageOk());
+    ASSERT_TRUE(run.Start());
+    Program p = ProgramOf(run);
+    const auto sa = [&run] { return run.Spectrum()->GetSASetup(); };
+    double top = 0, bottom = 0;
+    ASSERT_TRUE(p.on_ui([&] {
+        top = sa()->GetReferenceLevelDbm() + sa()->GetAmplitudeOffset();
+        bottom = top - 10.0 * sa()->GetReferenceStepping();
+    }));
+    ASSERT_EQ(0, sa()->GetMeasureUnit()) << "the scale is not in dBm";
+    // Onto the threshold page with the upper line selected and on.
+    run.Type("key shift+F5\nkey F8\n");
+    int type = 0;
+    bool upper_on = false;
+    ASSERT_TRUE(p.on_ui([&] {
+        type = sa()->GetLimitType();
+        upper_on = sa()->GetUpperLimitState();
+    }));
+    if (type != 1) p.type("F1");
+    if (!upper_on) p.type("F2");
+    ASSERT_TRUE(run.Await([&] {
+        bool on = false;
+        p.on_ui([&] { on = sa()->GetLimitType() == 1 && sa()->GetUpperLimitState(); });
+        return on;
+    }));
+    const auto upper = [&] { return sa()->GetUpperLimitValue(); };
+    const auto lower = [&] { return sa()->GetLowerLimitValue(); };
+    const auto text = [](double v) { return Digits(AtDecimals(v, 1)); };
+    const double kept = top - 20;  // the upper line where the lower one meets it
+    const auto trigger = [&] { return sa()->GetTriggerSettings(); };
+    const auto delay = [&] { return static_cast<double>(trigger()->GetDelay()); };
+    const auto percent = [&] { return sa()->GetThresholdPercent() * 0.1; };
+    const auto dbc = [&] { return sa()->GetThreshold() * 0.1; };
+    const auto sweep = [&] { return static_cast<double>(sa()->GetZeroSpanTime()); };
+    constexpr double kTenth = 1e-9;
+    const std::vector<Cell> cells = {
+        {"upper line above the scale top", text(top + 10), top, 0.1, top, kTenth, 0, upper},
+        {"upper line below the scale bottom", text(bottom - 10), bottom, 0.1, bottom, kTenth, 0,
+         upper},
+        {"upper line exactly the scale top", text(top), NAN, 0.1, top, kTenth, 0, upper},
+        {"upper line exactly the scale bottom", text(bottom), NAN, 0.1, bottom, kTenth, 0, upper},
+        {"upper line inside the scale", text(kept), NAN, 0.1, kept, kTenth, 0, upper},
+        // The lower line, switched on at the scale bottom, stops at the upper.
+        {"lower line above the upper line", "F1 F2 " + text(top), kept, 0.1, kept, kTenth, 0,
+         lower},
+        {"lower line below the scale bottom", text(bottom - 10), bottom, 0.1, bottom, kTenth, 0,
+         lower},
+        {"lower line exactly the upper line", text(kept), NAN, 0.1, kept, kTenth, 0, lower},
+        {"lower line exactly the scale bottom", text(bottom), NAN, 0.1, bottom, kTenth, 0, lower},
+        {"gate delay exactly 1000 ms", "shift+F2 F8 F2 F3 F7 1 0 0 0", NAN, 0.1, 10'000, 0, 0,
+         delay},
+        {"gate delay exactly 0 ms", "0", NAN, 0.1, 1, 0, 0, delay},
+        {"gate delay above 1000 ms", "2 0 0 0", 1000, 0.1, 10'000, 0, 0, delay},
+        {"gate delay of 0.04 ms", "0 POINT 0 4", NAN, 0.1, 1, 0, 0, delay},
+        {"percent exactly 0 %", "shift+F4 F1 F3 0", NAN, 0.1, 0, kTenth, 0, percent},
+        {"percent above 100 %", "1 5 0", 100, 0.1, 100, kTenth, 0, percent},
+        {"percent exactly 100 %", "1 0 0", NAN, 0.1, 100, kTenth, 0, percent},
+        {"level below -70 dBc", "F4 " + Digits("-100"), -70, 0.1, -70, kTenth, 0, dbc},
+        {"level above 0 dBc", "5", 0, 0.1, 0, kTenth, 0, dbc},
+        {"level exactly -70 dBc", Digits("-70"), NAN, 0.1, -70, kTenth, 0, dbc},
+        {"level exactly 0 dBc", "0", NAN, 0.1, 0, kTenth, 0, dbc},
+        // The sweep time is typed in seconds, to the millisecond.
+        {"sweep time above 100 s", "shift+F4 F4 F2 2 0 0", 100'000, 1, 100'000, 0, 0, sweep},
+        {"sweep time below 1 ms", "0", 1, 1, 1, 0, 0, sweep},
+        {"sweep time exactly 100 s", "1 0 0", NAN, 1, 100'000, 0, 0, sweep},
+        {"sweep time exactly 1 ms", "0 POINT 0 0 1", NAN, 1, 1, 0, 0, sweep},
+        // Time domain on (measure F4, F1): the video trigger is offered with it.
+        {"video gate delay above 1000 ms", "shift+F4 F4 F1 shift+F2 F8 F2 F5 F7 5 0 0 0", 1000, 0.1,
+         10'000, 0, 0, delay},
+    };
+    entry_limits::RunAll(p, cells);
+
+    EXPECT_EQ(run.Finish(), 0);
+}
+
 // ------------------------------------------------------------ network analyzer
 
 constexpr double kMetresPerFoot = 0.3048;

@@ -138,7 +138,7 @@ const EntryCase kCases[] = {
     {"Enter takes dBm", Kind::Amplitude, "MINUS 2 0 RETURN", kOK, -20, nullptr, 0},
     {"2.5 s is 2500 ms", Kind::Sweep, "2 POINT 5 F2", kOK, 2500, nullptr, 0},
     {"2.5 ms", Kind::Sweep, "2 POINT 5 F1", kOK, 2.5, nullptr, 0},
-    {"20 s is above 10 s", Kind::Sweep, "2 0 F2 ESCAPE", kCancel, kAny, u"10.0", 1},
+    {"20 s is above 10 s", Kind::Sweep, "2 0 F2 ESCAPE", kCancel, kAny, u"10.000", 1},
     {"1 dB/m in dB/ft", Kind::Loss, "1 F2", kOK, 0.3048, nullptr, 0},
     {"1 dB/m stays", Kind::Loss, "1 F1", kOK, 1, nullptr, 0},
     {"VSWR 2 as return loss", Kind::Level, "2 F1", kOK, 20 * std::log10(1.0 / 3), nullptr, 0},

@@ -81,13 +81,15 @@ inline Over Look(Program& p) {
     return o;
 }
 
-// The value the edit shows, in hertz when its caption names a frequency unit.
+// The value the edit shows, in hertz when its caption names a frequency unit
+// and in milliseconds when it names seconds.
 inline double Shown(const Over& o) {
     const char* text = o.edit.c_str();
     char* end = nullptr;
     const double v = std::strtod(text, &end);
     if (end == text) return NAN;
-    const std::pair<uint32_t, double> kUnits[] = {{887, 1}, {685, 1e3}, {686, 1e6}, {687, 1e9}};
+    const std::pair<uint32_t, double> kUnits[] = {{887, 1},   {685, 1e3},   {686, 1e6},
+                                                  {687, 1e9}, {63177, 1e3}, {63178, 1}};
     for (const auto& [id, multiplier] : kUnits)
         if (o.units == plat::to_utf8(LoadResString(id))) return v * multiplier;
     return v;
