@@ -1,7 +1,9 @@
 // The graph widget alone: one 64-point block of a 705-point sweep drawn on
 // the screen, plain (one segment) beside the same block with the upper and
 // lower limit lines on and the trace cut into limit segments of 60 points,
-// as the spectrum screen hands them over. Real time and CPU time of a block.
+// as the spectrum screen hands them over, and the plain block with markers 1
+// to 4 on (two lines with their number boxes, two flags). Real time and CPU
+// time of a block.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -16,7 +18,7 @@ namespace {
 constexpr int kBlockPoints = 64;
 constexpr int kSegmentPoints = 60;
 
-void BlockOnTheGraph(benchmark::State& state, bool limit_lines) {
+void BlockOnTheGraph(benchmark::State& state, bool limit_lines, bool markers = false) {
     bench_view::ScreenView view("GraphTraceBench");
     auto scheme = CreateColorScheme(1);
     CGraphPanel panel(1, 0);
@@ -33,6 +35,8 @@ void BlockOnTheGraph(benchmark::State& state, bool limit_lines) {
         d->segmentEnds[static_cast<size_t>(s)] = gallery::kSweepPoints;
         d->segmentCount = s;
     }
+    gallery::MarkerRecords records;
+    if (markers) gallery::PlaceSampleMarkers(panel, records);
     panel.DrawGraph(nullptr, false);
     int from = 0;
     for (auto _ : state) {
@@ -53,7 +57,14 @@ void BM_PlainBlockOnTheGraph(benchmark::State& state) {
 void BM_LimitLineBlockOnTheGraph(benchmark::State& state) {
     BlockOnTheGraph(state, true);
 }
+void BM_MarkersBlockOnTheGraph(benchmark::State& state) {
+    BlockOnTheGraph(state, false, true);
+}
 BENCHMARK(BM_PlainBlockOnTheGraph)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
+BENCHMARK(BM_MarkersBlockOnTheGraph)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly();

@@ -156,6 +156,15 @@ void BM_TextLettersOver(benchmark::State& state) {
     }
 }
 
+// A scale text's letters, which take every pixel of theirs over the trace.
+void BM_TextLettersWinOver(benchmark::State& state) {
+    Scene s(kTableLine);
+    for (auto _ : state) {
+        s.Reset();
+        s.letters.PutOver(s.dc, s.part, s.now, kPlotAt, true);
+    }
+}
+
 // The letters found and put over the trace in one go.
 void BM_TextLettersFoundAndOver(benchmark::State& state) {
     Scene s(kTableLine);
@@ -176,6 +185,7 @@ void BM_TextLettersPixelByPixel(benchmark::State& state) {
 BENCHMARK(BM_TextPartRestore)->Repetitions(5)->ReportAggregatesOnly();
 BENCHMARK(BM_TextBlockCopy)->Repetitions(5)->ReportAggregatesOnly();
 BENCHMARK(BM_TextLettersOver)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_TextLettersWinOver)->Repetitions(5)->ReportAggregatesOnly();
 BENCHMARK(BM_TextLettersFoundAndOver)->Repetitions(5)->ReportAggregatesOnly();
 BENCHMARK(BM_TextLettersPixelByPixel)->Repetitions(5)->ReportAggregatesOnly();
 
