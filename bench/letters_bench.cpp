@@ -59,10 +59,24 @@ void LettersPixelByPixel(plat::Dc& dc, const plat::Rect& part, const LetterImage
     }
 }
 
+// The reference for letters that win: a pixel comes back where it is a
+// letter or where the screen still shows the ground.
+void LettersWinPixelByPixel(plat::Dc& dc, const plat::Rect& part, const LetterImages& im) {
+    for (int y = part.top; y < part.bottom; ++y)
+        for (int x = part.left; x < part.right; ++x) {
+            const COLORREF now = im.now.pixel(x - im.at.x, y - im.at.y);
+            if (now != im.bare.pixel(x - im.at.x, y - im.at.y) ||
+                dc.get_pixel({x, y}) == im.ground.pixel(x - im.groundAt.x, y - im.groundAt.y))
+                dc.set_pixel({x, y}, now);
+        }
+}
+
 // A graticule with a text on it, shown on the screen with a trace running
-// through the text's box and along one of its rows.
+// through the text's box and along one of its rows. With an earlier text
+// (a marker table line renewed) the screen shows that one under the trace,
+// and the ground is the image with it over the text's box.
 struct Scene {
-    explicit Scene(const std::u16string& text) {
+    explicit Scene(const std::u16string& text, const std::u16string& earlier = {}) {
         bare = plat::Bitmap::create(kPlotW, kPlotH, kPlot);
         {
             plat::Dc g(bare);
@@ -76,18 +90,21 @@ struct Scene {
                 g.line_to({kPlotW, y});
             }
         }
-        now = bare.clone();
+        const plat::Bitmap was = earlier.empty() ? plat::Bitmap{} : WithText(earlier);
+        now = WithText(text);
         plat::Dc t(now);
-        t.set_bk_mode(plat::TRANSPARENT);
-        t.set_text_color(kText);
         const plat::Size ext = t.text_extent(text);
-        t.text_out(kTextAt.x, kTextAt.y, text);
         part = plat::Rect{kTextAt.x, kTextAt.y, kTextAt.x + ext.cx, kTextAt.y + ext.cy}
                    .inflate(1, 1)
                    .offset(kPlotAt.x, kPlotAt.y);
         screen = plat::Bitmap::create(plat::SCREEN_WIDTH, plat::SCREEN_HEIGHT);
         dc = plat::Dc(screen, {kPlotAt.x, kPlotAt.y, kPlotAt.x + kPlotW, kPlotAt.y + kPlotH});
-        dc.bit_blt(0, 0, kPlotW, kPlotH, now, 0, 0);
+        dc.bit_blt(0, 0, kPlotW, kPlotH, was ? was : now, 0, 0);
+        ground = was ? plat::Bitmap::create(part.width(), part.height()) : now;
+        groundAt = was ? part.top_left() : kPlotAt;
+        if (was)
+            plat::Dc(ground).bit_blt(0, 0, part.width(), part.height(), was, part.left - kPlotAt.x,
+                                     part.top - kPlotAt.y);
         dc.set_origin({0, 0});
         std::vector<plat::Point> zigzag;
         for (int x = part.left - 20, i = 0; x < part.right + 20; x += 6, ++i)
@@ -100,36 +117,60 @@ struct Scene {
         plat::Dc(traced).bit_blt(0, 0, part.width(), part.height(), dc, part.left, part.top);
         letters = TextLetters(now, bare, kPlotAt, part);
     }
-    LetterImages Images() const { return {now, bare, kPlotAt, now, kPlotAt}; }
+    LetterImages Images() const { return {now, bare, kPlotAt, ground, groundAt}; }
     // The screen's part back as the trace left it.
     void Reset() { dc.bit_blt(part.left, part.top, part.width(), part.height(), traced, 0, 0); }
+    // The letters put over the trace, as the graph puts them.
+    void PutOver(bool lettersWin = false) {
+        letters.PutOver(dc, part, ground, groundAt, lettersWin);
+    }
     // Whether the paths, with the letters kept and found at once, and the
-    // reference leave the same picture.
+    // references leave the same picture, the letters that win as well.
     bool LettersMatchTheReference() {
         Reset();
-        letters.PutOver(dc, part, now, kPlotAt);
+        PutOver();
         const plat::Bitmap kept = screen.clone();
         Reset();
         PutLettersOver(dc, part, Images());
         const plat::Bitmap found = screen.clone();
         Reset();
+        PutOver(true);
+        const plat::Bitmap win = screen.clone();
+        Reset();
+        LettersWinPixelByPixel(dc, part, Images());
+        const plat::Bitmap winReference = screen.clone();
+        Reset();
         LettersPixelByPixel(dc, part, Images());
         for (int y = 0; y < screen.height(); ++y)
             for (int x = 0; x < screen.width(); ++x)
                 if (kept.pixel(x, y) != screen.pixel(x, y) ||
-                    found.pixel(x, y) != screen.pixel(x, y))
+                    found.pixel(x, y) != screen.pixel(x, y) ||
+                    win.pixel(x, y) != winReference.pixel(x, y))
                     return false;
         return true;
     }
 
+    // The graticule with `text` on it.
+    plat::Bitmap WithText(const std::u16string& text) const {
+        plat::Bitmap image = bare.clone();
+        plat::Dc t(image);
+        t.set_bk_mode(plat::TRANSPARENT);
+        t.set_text_color(kText);
+        t.text_out(kTextAt.x, kTextAt.y, text);
+        return image;
+    }
+
     static constexpr plat::Point kTextAt{300, 200};
-    plat::Bitmap bare, now, screen, traced;
+    plat::Bitmap bare, now, ground, screen, traced;
+    plat::Point groundAt{};
     plat::Rect part{};
     plat::Dc dc;
     TextLetters letters;
 };
 
 const std::u16string kTableLine = u"M1: 1.842600000 GHz  -30.57 dBm";
+// The table line before it was renewed.
+const std::u16string kEarlierLine = u"M1: 1.842500000 GHz  -31.02 dBm";
 
 void BM_TextPartRestore(benchmark::State& state) {
     Scene s(kTableLine);
@@ -152,7 +193,7 @@ void BM_TextLettersOver(benchmark::State& state) {
     if (!s.LettersMatchTheReference()) state.SkipWithError("the letters differ from the reference");
     for (auto _ : state) {
         s.Reset();
-        s.letters.PutOver(s.dc, s.part, s.now, kPlotAt);
+        s.PutOver();
     }
 }
 
@@ -161,7 +202,27 @@ void BM_TextLettersWinOver(benchmark::State& state) {
     Scene s(kTableLine);
     for (auto _ : state) {
         s.Reset();
-        s.letters.PutOver(s.dc, s.part, s.now, kPlotAt, true);
+        s.PutOver(true);
+    }
+}
+
+// A marker table line renewed under a trace: the screen shows the earlier
+// line, kept apart as the ground, and the new one's letters win.
+void BM_MarkerLineLettersWinOverGround(benchmark::State& state) {
+    Scene s(kTableLine, kEarlierLine);
+    if (!s.LettersMatchTheReference()) state.SkipWithError("the letters differ from the reference");
+    for (auto _ : state) {
+        s.Reset();
+        s.PutOver(true);
+    }
+}
+
+// The same line's letters that leave a trace along a stroke whole.
+void BM_MarkerLineLettersOverGround(benchmark::State& state) {
+    Scene s(kTableLine, kEarlierLine);
+    for (auto _ : state) {
+        s.Reset();
+        s.PutOver();
     }
 }
 
@@ -186,6 +247,8 @@ BENCHMARK(BM_TextPartRestore)->Repetitions(5)->ReportAggregatesOnly();
 BENCHMARK(BM_TextBlockCopy)->Repetitions(5)->ReportAggregatesOnly();
 BENCHMARK(BM_TextLettersOver)->Repetitions(5)->ReportAggregatesOnly();
 BENCHMARK(BM_TextLettersWinOver)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_MarkerLineLettersWinOverGround)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_MarkerLineLettersOverGround)->Repetitions(5)->ReportAggregatesOnly();
 BENCHMARK(BM_TextLettersFoundAndOver)->Repetitions(5)->ReportAggregatesOnly();
 BENCHMARK(BM_TextLettersPixelByPixel)->Repetitions(5)->ReportAggregatesOnly();
 

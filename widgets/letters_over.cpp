@@ -23,33 +23,6 @@ uint64_t BitsFrom(const uint64_t* row, size_t words, size_t at) {
     return v;
 }
 
-// Locks up to three surfaces' locks at once, each once, in an order no
-// other taking of them can meet the other way round.
-class SurfacesLock {
-  public:
-    SurfacesLock(const plat::Bitmap& a, const plat::Bitmap& b, const plat::Bitmap& c) {
-        for (const plat::Bitmap* s : {&a, &b, &c})
-            if (std::none_of(held_.begin(), held_.begin() + static_cast<long>(count_),
-                             [&](std::recursive_mutex* m) { return m == &s->mutex(); }))
-                held_[count_++] = &s->mutex();
-        if (count_ == 1)
-            held_[0]->lock();
-        else if (count_ == 2)
-            std::lock(*held_[0], *held_[1]);
-        else
-            std::lock(*held_[0], *held_[1], *held_[2]);
-    }
-    ~SurfacesLock() {
-        for (size_t i = 0; i < count_; ++i) held_[i]->unlock();
-    }
-    SurfacesLock(const SurfacesLock&) = delete;
-    SurfacesLock& operator=(const SurfacesLock&) = delete;
-
-  private:
-    std::array<std::recursive_mutex*, 3> held_{};
-    size_t count_ = 0;
-};
-
 }  // namespace
 
 TextLetters::TextLetters(const plat::Bitmap& now, const plat::Bitmap& bare, plat::Point at,
@@ -65,7 +38,7 @@ TextLetters::TextLetters(const plat::Bitmap& now, const plat::Bitmap& bare, plat
     const size_t w = static_cast<size_t>(box_.width());
     words_ = WordsFor(w);
     bits_.assign(words_ * static_cast<size_t>(box_.height()), 0);
-    SurfacesLock lock(now, bare, bare);
+    plat::SurfacesLock lock(now, bare, bare);
     for (int y = box_.top; y < box_.bottom; ++y)
         plat::diff_bits(now.row(y - at.y) + (box_.left - at.x),
                         bare.row(y - at.y) + (box_.left - at.x), w,
@@ -133,6 +106,11 @@ void TextLetters::PutOver(plat::Dc& dc, const plat::Rect& part, const plat::Bitm
     // texts of the background, drawn over with the traces alone) that is
     // the letters alone, the same at every pass.
     const bool groundIsNow = ground.same_surface(now_) && groundAt == at_;
+    // Over another ground, letters that win need no column's count: a pixel
+    // comes back where it is a letter or where nothing was drawn over it, in
+    // one pass (unless the ground lies on the screen itself, which the pass
+    // writes as it reads).
+    const bool winOverGround = lettersWin && !groundIsNow && !ground.same_surface(screen);
     // The letters from the part's left edge (the text's own rows when the
     // part starts at its left edge), row by row; the pixels drawn over,
     // unless the ground is the image; the pixels that go on the screen; per
@@ -140,16 +118,11 @@ void TextLetters::PutOver(plat::Dc& dc, const plat::Rect& part, const plat::Bitm
     // a pixel drawn there. A text's rows of bits fit on the stack; a larger
     // part takes the heap.
     constexpr size_t kOnStack = 512;
-    const size_t needed = words * ((from != 0 ? h : 0) + (groundIsNow ? 0 : h) + h + 3);
+    const size_t needed =
+        words * ((from != 0 ? h : 0) + (winOverGround ? 0 : (groundIsNow ? 0 : h) + h + 3));
     std::array<uint64_t, kOnStack> on_stack;
     std::vector<uint64_t> on_heap(needed > kOnStack ? needed : 0);
     uint64_t* const shifted = needed > kOnStack ? on_heap.data() : on_stack.data();
-    uint64_t* const traced = shifted + (from != 0 ? words * h : 0);
-    uint64_t* const put = traced + (groundIsNow ? 0 : words * h);
-    uint64_t* const drawn = put + words * h;
-    uint64_t* const kept = drawn + words;
-    uint64_t* const scratch = kept + words;
-    std::fill(drawn, scratch, uint64_t{0});
     const uint64_t* letters = bits_.data() + static_cast<size_t>(p.top - box_.top) * words_;
     size_t letters_step = words_;
     if (from != 0) {
@@ -159,6 +132,18 @@ void TextLetters::PutOver(plat::Dc& dc, const plat::Rect& part, const plat::Bitm
         letters = shifted;
         letters_step = words;
     }
+    if (winOverGround) {
+        dc.ground_over_blt(p.left, p.top, p.width(), p.height(), now_, p.left - at_.x,
+                           p.top - at_.y, ground, p.left - groundAt.x, p.top - groundAt.y,
+                           std::span<const uint64_t>(letters, letters_step * h), letters_step);
+        return;
+    }
+    uint64_t* const traced = shifted + (from != 0 ? words * h : 0);
+    uint64_t* const put = traced + (groundIsNow ? 0 : words * h);
+    uint64_t* const drawn = put + words * h;
+    uint64_t* const kept = drawn + words;
+    uint64_t* const scratch = kept + words;
+    std::fill(drawn, scratch, uint64_t{0});
     if (groundIsNow && lettersWin) {
         // Every letter pixel comes back from the image, whatever was drawn.
         dc.masked_blt(p.left, p.top, p.width(), p.height(), now_, p.left - at_.x, p.top - at_.y,
@@ -177,7 +162,7 @@ void TextLetters::PutOver(plat::Dc& dc, const plat::Rect& part, const plat::Bitm
     };
     // The surfaces belong to the drawing thread while it draws; their locks
     // are taken once, for the compare and the copy.
-    SurfacesLock lock(screen, now_, ground);
+    plat::SurfacesLock lock(screen, now_, ground);
     const PartRows rows{{screen.row(p.top + o.y) + (p.left + o.x), screen.stride()},
                         {now_.row(p.top - at_.y) + (p.left - at_.x), now_.stride()},
                         {ground.row(p.top - groundAt.y) + (p.left - groundAt.x), ground.stride()},

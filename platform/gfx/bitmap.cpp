@@ -118,4 +118,17 @@ SurfacePairLock::~SurfacePairLock() {
     first_->unlock();
 }
 
+SurfacesLock::SurfacesLock(const Bitmap& a, const Bitmap& b, const Bitmap& c) {
+    for (const Bitmap* s : {&a, &b, &c})
+        if (std::find(held_.begin(), held_.begin() + static_cast<ptrdiff_t>(count_), &s->mutex()) ==
+            held_.begin() + static_cast<ptrdiff_t>(count_))
+            held_[count_++] = &s->mutex();
+    std::sort(held_.begin(), held_.begin() + static_cast<ptrdiff_t>(count_), std::less<>());
+    for (size_t i = 0; i < count_; ++i) held_[i]->lock();
+}
+
+SurfacesLock::~SurfacesLock() {
+    for (size_t i = count_; i > 0; --i) held_[i - 1]->unlock();
+}
+
 }  // namespace plat

@@ -4,6 +4,8 @@
 // handle does; clone() makes an independent copy. Every surface carries its
 // own recursive lock, taken by each drawing operation, so that several
 // threads may draw on one surface (the screen) safely.
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -70,6 +72,20 @@ class SurfacePairLock {
   private:
     std::recursive_mutex* first_;
     std::recursive_mutex* second_;
+};
+
+// The same for up to three surfaces (a transfer that reads two): each one's
+// lock taken once, all in the order of SurfacePairLock.
+class SurfacesLock {
+  public:
+    SurfacesLock(const Bitmap& a, const Bitmap& b, const Bitmap& c);
+    ~SurfacesLock();
+    SurfacesLock(const SurfacesLock&) = delete;
+    SurfacesLock& operator=(const SurfacesLock&) = delete;
+
+  private:
+    std::array<std::recursive_mutex*, 3> held_{};
+    size_t count_ = 0;
 };
 
 }  // namespace plat

@@ -344,6 +344,32 @@ void Dc::masked_over_blt(int x, int y, int w, int h, const Bitmap& src, int sx, 
                          .on = on.data()});
 }
 
+void Dc::ground_over_blt(int x, int y, int w, int h, const Bitmap& src, int sx, int sy,
+                         const Bitmap& ground, int gx, int gy, std::span<const uint64_t> bits,
+                         size_t words) {
+    if (!ground || surface_.same_surface(ground) || words * 64 < static_cast<size_t>(w) ||
+        bits.size() < words * static_cast<size_t>(std::max(h, 0)))
+        return;
+    const Rect in_src = masked_area(x, y, w, h, src, sx, sy);
+    const int left = x + origin_.x, top = y + origin_.y;
+    const Rect r = in_src.intersect(ground.bounds().offset(left - gx, top - gy));
+    if (r.empty()) return;
+    SurfacesLock lock(surface_, src, ground);
+    note_changed(r);
+    const auto from_edge = [](int v, int edge) { return static_cast<size_t>(v - edge); };
+    detail::ground_over({.to = surface_.row(r.top) + r.left,
+                         .to_step = surface_.stride(),
+                         .from = src.row(r.top - top + sy) + (r.left - left + sx),
+                         .from_step = src.stride(),
+                         .ground = ground.row(r.top - top + gy) + (r.left - left + gx),
+                         .ground_step = ground.stride(),
+                         .bits = bits.data() + from_edge(r.top, top) * words,
+                         .words = words,
+                         .first = from_edge(r.left, left),
+                         .n = static_cast<size_t>(r.width()),
+                         .rows = static_cast<size_t>(r.height())});
+}
+
 void Dc::stretch_blt(const Rect& dst_rect, const Dc& src, const Rect& src_rect) {
     stretch_blt(dst_rect, src.surface_, src_rect.offset(src.origin_.x, src.origin_.y));
 }

@@ -156,6 +156,15 @@ class Dc {
     // or a source on this context's own surface, draws nothing).
     void masked_over_blt(int x, int y, int w, int h, const Bitmap& src, int sx, int sy,
                          std::span<const uint64_t> bits, size_t words, std::span<uint64_t> on);
+    // Puts `src` over a w x h block from (x, y) where the bit of `bits` (as
+    // masked_blt) is set or the block still shows `ground` (its pixel
+    // (gx, gy) under (x, y)) as it is there: a picture whose letters win
+    // over what was drawn on the ground since. Inside the clip, where the
+    // block lies on all three surfaces, under one take of their locks; a
+    // source or ground on this context's own surface draws nothing.
+    void ground_over_blt(int x, int y, int w, int h, const Bitmap& src, int sx, int sy,
+                         const Bitmap& ground, int gx, int gy, std::span<const uint64_t> bits,
+                         size_t words);
     // Scales `src_rect` of `src` into `dst_rect` (nearest neighbour).
     void stretch_blt(const Rect& dst_rect, const Dc& src, const Rect& src_rect);
     void stretch_blt(const Rect& dst_rect, const Bitmap& src, const Rect& src_rect);

@@ -2,6 +2,7 @@
 // apart so that they alone are built to run on vectors (see CMakeLists.txt).
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 
 #include "platform/gfx/pixel_bits.h"
 #include "platform/gfx/raster.h"
@@ -19,8 +20,12 @@ namespace {
 constexpr size_t kBits = 64;
 
 #ifdef PIXEL_BITS_WIDE
+// The wide functions run where the processor has them, unless the
+// environment names CELVANE_PLAIN_VECTORS (so that the tests can run the
+// plain ones on any processor).
 bool WideVectors() {
-    static const bool wide = __builtin_cpu_supports("avx512f");
+    static const bool wide =
+        __builtin_cpu_supports("avx512f") && std::getenv("CELVANE_PLAIN_VECTORS") == nullptr;
     return wide;
 }
 #endif
@@ -241,6 +246,60 @@ inline __attribute__((always_inline)) void MaskedOver(const plat::detail::OverBl
     }
 }
 
+// Each row's pixels that the mask takes or that show the ground unchanged
+// come from `from`, a pixel at a time.
+void GroundOverNarrow(const plat::detail::GroundBlock& b) {
+    uint32_t* to = b.to;
+    const uint32_t* from = b.from;
+    const uint32_t* ground = b.ground;
+    const uint64_t* bits = b.bits;
+    for (size_t r = 0; r < b.rows;
+         ++r, to += b.to_step, from += b.from_step, ground += b.ground_step, bits += b.words)
+        for (size_t k = 0; k < b.n; k += kBits) {
+            const uint64_t on = MaskFrom(bits, b.words, b.first + k);
+            const size_t m = std::min(kBits, b.n - k);
+            for (size_t i = k; i < k + m; ++i)
+                if (((on >> (i - k)) & 1) != 0 || to[i] == ground[i]) to[i] = from[i];
+        }
+}
+
+#ifdef PIXEL_BITS_WIDE
+// The same sixteen pixels at a time: compared with the ground, blended with
+// the source and written back whole (masked at a row's end, whose pixels
+// past the block are neither read nor written).
+__attribute__((target("avx512f"))) void GroundOverWide(const plat::detail::GroundBlock& b) {
+    uint32_t* to = b.to;
+    const uint32_t* from = b.from;
+    const uint32_t* ground = b.ground;
+    const uint64_t* bits = b.bits;
+    const size_t n = b.n, words = b.words, first = b.first;
+    for (size_t r = 0; r < b.rows;
+         ++r, to += b.to_step, from += b.from_step, ground += b.ground_step, bits += words) {
+        uint64_t on = 0;
+        for (size_t k = 0; k < n; k += 16) {
+            if (k % kBits == 0) on = MaskFrom(bits, words, first + k);
+            const auto letters = static_cast<__mmask16>(on >> (k % kBits));
+            if (n - k >= 16) {
+                const __m512i t = _mm512_loadu_si512(to + k);
+                const __mmask16 take =
+                    _mm512_cmpeq_epi32_mask(t, _mm512_loadu_si512(ground + k)) | letters;
+                if (take != 0)
+                    _mm512_storeu_si512(
+                        to + k, _mm512_mask_blend_epi32(take, t, _mm512_loadu_si512(from + k)));
+                continue;
+            }
+            const auto in = static_cast<__mmask16>((1u << (n - k)) - 1u);
+            const __mmask16 take =
+                (_mm512_mask_cmpeq_epi32_mask(in, _mm512_maskz_loadu_epi32(in, to + k),
+                                              _mm512_maskz_loadu_epi32(in, ground + k)) |
+                 letters) &
+                in;
+            _mm512_mask_storeu_epi32(to + k, take, _mm512_maskz_loadu_epi32(take, from + k));
+        }
+    }
+}
+#endif
+
 #ifdef PIXEL_BITS_WIDE
 __attribute__((target("avx512f"), flatten)) void MaskedOverWide(const plat::detail::OverBlock& b) {
     MaskedOver<WideOps>(b);
@@ -311,6 +370,13 @@ void masked_over(const OverBlock& b) {
     if (WideVectors()) return MaskedOverWide(b);
 #endif
     MaskedOver<NarrowOps>(b);
+}
+
+void ground_over(const GroundBlock& b) {
+#ifdef PIXEL_BITS_WIDE
+    if (WideVectors()) return GroundOverWide(b);
+#endif
+    GroundOverNarrow(b);
 }
 
 }  // namespace plat::detail

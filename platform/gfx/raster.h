@@ -50,6 +50,24 @@ struct OverBlock {
 };
 void masked_over(const OverBlock& block);
 
+// A block put over where a mask says or where it shows a ground unchanged
+// (Dc::ground_over_blt): pixel i of row r of `to` takes `from`'s where bit
+// first + i of the row's bits (`words` words from bits + r * words) is set
+// or it equals `ground`'s. The three point at the block's first row's first
+// pixel.
+struct GroundBlock {
+    uint32_t* to;
+    ptrdiff_t to_step;
+    const uint32_t* from;
+    ptrdiff_t from_step;
+    const uint32_t* ground;
+    ptrdiff_t ground_step;
+    const uint64_t* bits;
+    size_t words, first;
+    size_t n, rows;
+};
+void ground_over(const GroundBlock& block);
+
 // A point with sub-pixel precision (for polygon edges).
 struct PointF {
     double x = 0;

@@ -377,6 +377,61 @@ TEST(Transfers, MaskedOverKeepsAColumnWhoseDifferencesAllLieUnderTheMask) {
     EXPECT_EQ(picture(c), picture(Bitmap::create(8, 4, kBg)));
 }
 
+// The put-over of a ground takes the source's pixel where the mask is set
+// or where the block still shows the ground, and keeps every other pixel
+// (what was drawn over the ground). Blocks of many widths (a row of bits of
+// one word, several, one with a short last word) against a plain reading of
+// that rule, through an origin and a clip that cut the block on every side.
+TEST(Transfers, GroundOverTakesTheMaskAndWhatStillShowsTheGround) {
+    std::mt19937 rng(11);
+    auto chance = [&](int in) { return std::uniform_int_distribution<int>(0, in - 1)(rng) == 0; };
+    for (const int w : {1, 17, 64, 100, 150, 200}) {
+        SCOPED_TRACE(w);
+        const int h = 13, words = (w + 63) / 64 + 1;  // a spare word a row
+        Bitmap src = Bitmap::create(w + 9, h + 4, kRed);
+        Bitmap ground = Bitmap::create(w + 7, h + 5, kBg);
+        Bitmap dst = Bitmap::create(w + 12, h + 6, kBg);
+        std::vector<uint64_t> bits(static_cast<size_t>(words * h), 0);
+        // The block stands at (2, 1) of dst, (5, 3) of src and (4, 2) of the
+        // ground, which dst shows under a pixel in three drawn over.
+        for (int r = 0; r < h; ++r)
+            for (int i = 0; i < w; ++i) {
+                if (chance(3)) bits[r * words + i / 64] |= uint64_t{1} << (i % 64);
+                src.set_pixel(5 + i, 3 + r, RGB(static_cast<uint8_t>(i), 0, 9));
+                const COLORREF g = RGB(0, static_cast<uint8_t>(r), static_cast<uint8_t>(i));
+                ground.set_pixel(4 + i, 2 + r, g);
+                dst.set_pixel(2 + i, 1 + r, chance(3) ? RGB(0, 255, 0) : g);
+            }
+        const Bitmap before = dst.clone();
+        Dc dc(dst, Rect{3, 3, w + 1, h});  // origin (3, 3)
+        dc.ground_over_blt(-1, -2, w, h, src, 5, 3, ground, 4, 2, bits, static_cast<size_t>(words));
+        const Rect clip = dc.clip();
+        Bitmap want = before.clone();
+        for (int r = 0; r < h; ++r)
+            for (int i = 0; i < w; ++i) {
+                const bool masked = (bits[r * words + i / 64] >> (i % 64)) & 1;
+                const Point at{2 + i, 1 + r};
+                if (clip.contains(at) &&
+                    (masked || before.pixel(at.x, at.y) == ground.pixel(4 + i, 2 + r)))
+                    want.set_pixel(at.x, at.y, src.pixel(5 + i, 3 + r));
+            }
+        for (int y = 0; y < dst.height(); ++y)
+            for (int x = 0; x < dst.width(); ++x)
+                ASSERT_EQ(dst.pixel(x, y), want.pixel(x, y)) << x << "," << y;
+        EXPECT_EQ(dc.changed_area().intersect(clip), dc.changed_area());
+    }
+    // A source or ground on the context's own surface, or a mask too short,
+    // draws nothing.
+    Bitmap a = Bitmap::create(8, 4, kBg), b = Bitmap::create(8, 4, kRed);
+    std::vector<uint64_t> all(4, ~uint64_t{0});
+    Dc(a).ground_over_blt(0, 0, 8, 4, b, 0, 0, a, 0, 0, all, 1);
+    Dc(a).ground_over_blt(0, 0, 8, 4, a, 0, 1, b, 0, 0, all, 1);
+    Dc(a).ground_over_blt(0, 0, 8, 4, b, 0, 0, b, 0, 0, std::span(all).first(3), 1);
+    EXPECT_EQ(picture(a), picture(Bitmap::create(8, 4, kBg)));
+    Dc(a).ground_over_blt(0, 0, 8, 4, b, 0, 0, b, 0, 0, all, 1);
+    EXPECT_EQ(picture(a), picture(Bitmap::create(8, 4, kRed)));
+}
+
 TEST(Transfers, StretchIsNearestNeighbour) {
     Bitmap src = Bitmap::create(2, 2);
     src.set_pixel(0, 0, 1);
