@@ -212,37 +212,56 @@ struct WideOps {
 };
 #endif
 
+// A strip of m <= 64 columns compared down its rows: each row's bits of the
+// pixels that differ go to `diff`; those of all the rows are returned.
+template <class Ops>
+inline __attribute__((always_inline)) uint64_t CompareStrip(const uint32_t* to, ptrdiff_t to_step,
+                                                            const uint32_t* from,
+                                                            ptrdiff_t from_step, size_t rows,
+                                                            size_t m, uint64_t* diff) {
+    uint64_t any = 0;
+    if (m == kBits)
+        for (size_t r = 0; r < rows; ++r, to += to_step, from += from_step)
+            any |= diff[r] = Ops::Diff(to, from, kBits);
+    else
+        for (size_t r = 0; r < rows; ++r, to += to_step, from += from_step)
+            any |= diff[r] = Ops::Diff(to, from, m);
+    return any;
+}
+
 // The block 64 columns at a time, each strip compared down all its rows
-// and put over while its pixels are at hand.
+// and put over while its pixels are at hand. The compare alone runs on the
+// pixels; the mask is laid over its bits after it.
 template <class Ops>
 inline __attribute__((always_inline)) void MaskedOver(const plat::detail::OverBlock& b) {
     // The block's fields held apart from what the loops write through `on`.
     const ptrdiff_t to_step = b.to_step, from_step = b.from_step;
     const size_t words = b.words, rows = b.rows, top = b.top, bottom = b.bottom;
-    uint64_t* const on_row = b.on;
-    for (size_t k = 0; k < b.n; k += kBits) {
-        const size_t m = std::min(kBits, b.n - k);
-        uint64_t any = 0, off = 0;
-        const uint32_t* to = b.to + k;
-        const uint32_t* from = b.from + k;
-        const uint64_t* bits = b.bits;
-        for (size_t r = 0; r < rows; ++r, to += to_step, from += from_step, bits += words) {
-            const uint64_t d = Ops::Diff(to, from, m);
-            any |= d;
-            if (r < top || r >= bottom) continue;
-            const uint64_t on = MaskFrom(bits, words, b.first + k);
-            off |= d & ~on;
-            on_row[r] = d & on;
+    const size_t n = b.n, first = b.first, begin = b.begin, end = b.end;
+    uint32_t* const to = b.to;
+    const uint32_t* const from = b.from;
+    const uint64_t* const bits = b.bits;
+    uint64_t* const diff = b.on;
+    for (size_t k = 0; k < n; k += kBits) {
+        const size_t m = std::min(kBits, n - k);
+        const uint64_t any = CompareStrip<Ops>(to + k, to_step, from + k, from_step, rows, m, diff);
+        // Nothing differs: nothing to put.
+        if (any == 0) continue;
+        uint64_t off = 0;
+        for (size_t r = top; r < bottom; ++r) {
+            const uint64_t on = MaskFrom(bits + r * words, words, first + k);
+            off |= diff[r] & ~on;
+            diff[r] &= on;
         }
         // A column whose differing pixels are all under the mask keeps them.
-        const uint64_t put = ~(any & ~off) & ColumnsBetween(k, m, b.begin, b.end);
+        const uint64_t put = ~(any & ~off) & ColumnsBetween(k, m, begin, end);
         if (put == 0) continue;
-        uint32_t* t = b.to + static_cast<ptrdiff_t>(top) * to_step + k;
-        const uint32_t* f = b.from + static_cast<ptrdiff_t>(top) * from_step + k;
+        uint32_t* t = to + static_cast<ptrdiff_t>(top) * to_step + k;
+        const uint32_t* f = from + static_cast<ptrdiff_t>(top) * from_step + k;
         // A run of sixteen written whole ends by the clip's right edge.
-        const size_t room = std::min(b.end, k + m) - k;
+        const size_t room = std::min(end, k + m) - k;
         for (size_t r = top; r < bottom; ++r, t += to_step, f += from_step)
-            if (const uint64_t q = on_row[r] & put; q != 0) Ops::Copy(t, f, q, room);
+            if (const uint64_t q = diff[r] & put; q != 0) Ops::Copy(t, f, q, room);
     }
 }
 
