@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <mutex>
 #include <span>
 
 #include "platform/gfx/pixel_bits.h"
@@ -85,6 +84,66 @@ void ColumnsOverGround(const PartRows& p, const uint64_t* letters, size_t letter
     }
 }
 
+// The image and a ground apart from it, each with its pixel (0, 0) at a
+// screen point.
+struct ImageAndGround {
+    const plat::Bitmap& now;
+    plat::Point at;
+    const plat::Bitmap& ground;
+    plat::Point groundAt;
+};
+
+// The letters (from part `p`'s left edge, row by row) put over a ground
+// apart from the image: the pixels drawn over found against the ground,
+// then the image put back where the letters and the columns say. `work`
+// holds 2 * h + 3 words for every 64 columns of the part.
+void PutOverGround(plat::Dc& dc, const plat::Rect& p, const ImageAndGround& g,
+                   const uint64_t* letters, size_t letters_step, uint64_t* work, bool lettersWin) {
+    const size_t w = static_cast<size_t>(p.width()), h = static_cast<size_t>(p.height());
+    const size_t words = WordsFor(w);
+    uint64_t* const traced = work;
+    uint64_t* const put = traced + words * h;
+    uint64_t* const drawn = put + words * h;
+    uint64_t* const kept = drawn + words;
+    uint64_t* const scratch = kept + words;
+    std::fill(drawn, scratch, uint64_t{0});
+    const plat::Bitmap& screen = dc.surface();
+    const plat::Point o = dc.origin();
+    const plat::Rect clip = dc.clip_box();
+    auto row_of = [&](int y) {
+        return static_cast<size_t>(std::clamp(y, p.top, p.bottom) - p.top);
+    };
+    // The surfaces belong to the drawing thread while it draws; their locks
+    // are taken once, for the compare and the copy.
+    plat::SurfacesLock lock(screen, g.now, g.ground);
+    const PartRows rows{
+        {screen.row(p.top + o.y) + (p.left + o.x), screen.stride()},
+        {g.now.row(p.top - g.at.y) + (p.left - g.at.x), g.now.stride()},
+        {g.ground.row(p.top - g.groundAt.y) + (p.left - g.groundAt.x), g.ground.stride()},
+        w,
+        h,
+        row_of(clip.top),
+        std::max(row_of(clip.top), row_of(clip.bottom)),
+        words};
+    ColumnsOverGround(rows, letters, letters_step, traced, drawn, kept, scratch);
+    // A column where the letters would take every pixel drawn there (a trace
+    // running along a stroke) keeps those pixels, unless the letters win:
+    // then no column is kept.
+    for (size_t k = 0; k < words; ++k) drawn[k] = lettersWin ? 0 : drawn[k] & ~kept[k];
+    // Only the rows inside the clip are drawn.
+    const size_t top = rows.in_top, bottom = rows.in_bottom;
+    if (top == bottom) return;
+    for (size_t r = top; r < bottom; ++r)
+        for (size_t k = 0; k < words; ++k) {
+            const uint64_t t = traced[r * words + k];
+            put[r * words + k] = (letters[r * letters_step + k] & ~(t & drawn[k])) | ~t;
+        }
+    const int y = p.top + static_cast<int>(top);
+    dc.masked_blt(p.left, y, p.width(), static_cast<int>(bottom - top), g.now, p.left - g.at.x,
+                  y - g.at.y, std::span<const uint64_t>(put + top * words, words * (bottom - top)),
+                  words);
+}
+
 }  // namespace
 
 void TextLetters::PutOver(plat::Dc& dc, const plat::Rect& part, const plat::Bitmap& ground,
@@ -138,12 +197,8 @@ void TextLetters::PutOver(plat::Dc& dc, const plat::Rect& part, const plat::Bitm
                            std::span<const uint64_t>(letters, letters_step * h), letters_step);
         return;
     }
-    uint64_t* const traced = shifted + (from != 0 ? words * h : 0);
-    uint64_t* const put = traced + (groundIsNow ? 0 : words * h);
-    uint64_t* const drawn = put + words * h;
-    uint64_t* const kept = drawn + words;
-    uint64_t* const scratch = kept + words;
-    std::fill(drawn, scratch, uint64_t{0});
+    // The rest of the rows of bits, after the letters shifted.
+    uint64_t* const work = shifted + (from != 0 ? words * h : 0);
     if (groundIsNow && lettersWin) {
         // Every letter pixel comes back from the image, whatever was drawn.
         dc.masked_blt(p.left, p.top, p.width(), p.height(), now_, p.left - at_.x, p.top - at_.y,
@@ -153,41 +208,10 @@ void TextLetters::PutOver(plat::Dc& dc, const plat::Rect& part, const plat::Bitm
     if (groundIsNow) {
         dc.masked_over_blt(p.left, p.top, p.width(), p.height(), now_, p.left - at_.x,
                            p.top - at_.y, std::span<const uint64_t>(letters, letters_step * h),
-                           letters_step, std::span<uint64_t>(put, h));
+                           letters_step, std::span<uint64_t>(work, h));
         return;
     }
-    const plat::Rect clip = dc.clip_box();
-    auto row_of = [&](int y) {
-        return static_cast<size_t>(std::clamp(y, p.top, p.bottom) - p.top);
-    };
-    // The surfaces belong to the drawing thread while it draws; their locks
-    // are taken once, for the compare and the copy.
-    plat::SurfacesLock lock(screen, now_, ground);
-    const PartRows rows{{screen.row(p.top + o.y) + (p.left + o.x), screen.stride()},
-                        {now_.row(p.top - at_.y) + (p.left - at_.x), now_.stride()},
-                        {ground.row(p.top - groundAt.y) + (p.left - groundAt.x), ground.stride()},
-                        w,
-                        h,
-                        row_of(clip.top),
-                        std::max(row_of(clip.top), row_of(clip.bottom)),
-                        words};
-    ColumnsOverGround(rows, letters, letters_step, traced, drawn, kept, scratch);
-    // A column where the letters would take every pixel drawn there (a trace
-    // running along a stroke) keeps those pixels, unless the letters win:
-    // then no column is kept.
-    for (size_t k = 0; k < words; ++k) drawn[k] = lettersWin ? 0 : drawn[k] & ~kept[k];
-    // Only the rows inside the clip are drawn.
-    const size_t top = rows.in_top, bottom = rows.in_bottom;
-    if (top == bottom) return;
-    for (size_t r = top; r < bottom; ++r)
-        for (size_t k = 0; k < words; ++k) {
-            const uint64_t t = traced[r * words + k];
-            put[r * words + k] = (letters[r * letters_step + k] & ~(t & drawn[k])) | ~t;
-        }
-    const int y = p.top + static_cast<int>(top);
-    dc.masked_blt(p.left, y, p.width(), static_cast<int>(bottom - top), now_, p.left - at_.x,
-                  y - at_.y, std::span<const uint64_t>(put + top * words, words * (bottom - top)),
-                  words);
+    PutOverGround(dc, p, {now_, at_, ground, groundAt}, letters, letters_step, work, lettersWin);
 }
 
 void PutLettersOver(plat::Dc& dc, const plat::Rect& part, const LetterImages& images) {
