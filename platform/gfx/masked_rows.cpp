@@ -85,14 +85,17 @@ __attribute__((target("avx512f"))) inline uint64_t Diff64Wide(const uint32_t* a,
 __attribute__((target("avx512f"))) inline uint64_t DiffTailWide(const uint32_t* a,
                                                                 const uint32_t* b, size_t m) {
     uint64_t bits = 0;
-    for (size_t j = 0; j < m; j += 16) {
-        const size_t left = m - j;
-        const auto take = static_cast<__mmask16>(left >= 16 ? 0xFFFFu : (1u << left) - 1u);
-        bits |= uint64_t{_mm512_mask_cmpneq_epi32_mask(take, _mm512_maskz_loadu_epi32(take, a + j),
-                                                       _mm512_maskz_loadu_epi32(take, b + j))}
-                << j;
-    }
-    return bits;
+    size_t j = 0;
+    for (; j + 16 <= m; j += 16)
+        bits |=
+            uint64_t{_mm512_cmpneq_epi32_mask(_mm512_loadu_si512(a + j), _mm512_loadu_si512(b + j))}
+            << j;
+    if (j == m) return bits;
+    const auto take = static_cast<__mmask16>((1u << (m - j)) - 1u);
+    return bits |
+           uint64_t{_mm512_mask_cmpneq_epi32_mask(take, _mm512_maskz_loadu_epi32(take, a + j),
+                                                  _mm512_maskz_loadu_epi32(take, b + j))}
+               << j;
 }
 
 __attribute__((target("avx512f"))) void DiffBitsWide(const uint32_t* a, const uint32_t* b, size_t n,
