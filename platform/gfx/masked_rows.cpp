@@ -251,8 +251,13 @@ inline __attribute__((always_inline)) void MaskedOver(const plat::detail::OverBl
         // Nothing differs: nothing to put.
         if (any == 0) continue;
         uint64_t off = 0;
+        // From a word's first bit (the block's left edge is the mask's, as
+        // a text's own box is) each row's bits are a word of the mask.
+        const size_t at = first + k;
+        const bool straight = at % kBits == 0;
         for (size_t r = top; r < bottom; ++r) {
-            const uint64_t on = MaskFrom(bits + r * words, words, first + k);
+            const uint64_t* const row = bits + r * words;
+            const uint64_t on = straight ? row[at / kBits] : MaskFrom(row, words, at);
             off |= diff[r] & ~on;
             diff[r] &= on;
         }

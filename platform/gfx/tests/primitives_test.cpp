@@ -336,29 +336,37 @@ TEST(Transfers, MaskedOverKeepsAColumnWhoseDifferencesAllLieUnderTheMask) {
                     dst.set_pixel(2 + i, 1 + r, RGB(0, static_cast<uint8_t>(r), 255));
             }
         const Bitmap before = dst.clone();
-        Dc dc(dst, Rect{3, 3, w + 1, h});  // origin (3, 3)
-        std::vector<uint64_t> on(h);
-        dc.masked_over_blt(-1, -2, w, h, src, 5, 3, bits, static_cast<size_t>(words), on);
-        const Rect clip = dc.clip();
-        Bitmap want = before.clone();
-        for (int i = 0; i < w; ++i) {
-            const int x = 2 + i;
-            auto differs = [&](int r) { return before.pixel(x, 1 + r) != src.pixel(5 + i, 3 + r); };
-            bool any = false, off = false;
-            for (int r = 0; r < h; ++r) {
-                any = any || differs(r);
-                const bool inside = 1 + r >= clip.top && 1 + r < clip.bottom;
-                off = off || (inside && differs(r) && !masked(i, r));
+        // The clip cuts the block's left edge, or starts with it (the mask's
+        // rows then read from a word's first bit).
+        for (const int left : {3, 2}) {
+            SCOPED_TRACE(left);
+            dst = before.clone();
+            Dc dc(dst, Rect{left, 3, w + 1, h});  // origin (left, 3)
+            std::vector<uint64_t> on(h);
+            dc.masked_over_blt(2 - left, -2, w, h, src, 5, 3, bits, static_cast<size_t>(words), on);
+            const Rect clip = dc.clip();
+            Bitmap want = before.clone();
+            for (int i = 0; i < w; ++i) {
+                const int x = 2 + i;
+                auto differs = [&](int r) {
+                    return before.pixel(x, 1 + r) != src.pixel(5 + i, 3 + r);
+                };
+                bool any = false, off = false;
+                for (int r = 0; r < h; ++r) {
+                    any = any || differs(r);
+                    const bool inside = 1 + r >= clip.top && 1 + r < clip.bottom;
+                    off = off || (inside && differs(r) && !masked(i, r));
+                }
+                for (int r = 0; r < h; ++r)
+                    if (clip.contains({x, 1 + r}) && differs(r) && masked(i, r) && !(any && !off))
+                        want.set_pixel(x, 1 + r, src.pixel(5 + i, 3 + r));
             }
-            for (int r = 0; r < h; ++r)
-                if (clip.contains({x, 1 + r}) && differs(r) && masked(i, r) && !(any && !off))
-                    want.set_pixel(x, 1 + r, src.pixel(5 + i, 3 + r));
+            EXPECT_EQ(picture(dst, kRed), picture(want, kRed));
+            for (int y = 0; y < dst.height(); ++y)
+                for (int x = 0; x < dst.width(); ++x)
+                    ASSERT_EQ(dst.pixel(x, y), want.pixel(x, y)) << x << "," << y;
+            EXPECT_EQ(dc.changed_area().intersect(clip), dc.changed_area());
         }
-        EXPECT_EQ(picture(dst, kRed), picture(want, kRed));
-        for (int y = 0; y < dst.height(); ++y)
-            for (int x = 0; x < dst.width(); ++x)
-                ASSERT_EQ(dst.pixel(x, y), want.pixel(x, y)) << x << "," << y;
-        EXPECT_EQ(dc.changed_area().intersect(clip), dc.changed_area());
     }
     // Every pixel differs under the mask: each column keeps them all. With
     // the first row off the mask, the others take the source.
