@@ -5,7 +5,9 @@
 // reference the new path must match pixel for pixel). The letters are found
 // once per text (a scale text's, as the graph keeps them) and put over the
 // trace at each pass; a text drawn over once (a marker table line renewed)
-// finds them and puts them in one go. Each iteration first gives the
+// finds them and puts them in one go. A marker table line renewed over the
+// line before it is put over that ground, kept apart from the image, with
+// its letters winning or not. Each iteration first gives the
 // screen's part back as the trace left it (a block copy, measured alone as
 // well), so that every pass draws over the same picture.
 #include <benchmark/benchmark.h>
