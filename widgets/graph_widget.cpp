@@ -140,8 +140,10 @@ void CGraphWidget::MakeLabels() {
         }
         for (int k = 0; k < kMarkers; ++k) {
             CTextLabel& m = markerLines_[i][static_cast<size_t>(k)];
+            // Drawn over the graticule without a fill: its letters alone
+            // differ from the background picture, and only they go over the
+            // traces.
             setup(m, {L.right - 240, L.top + 30 + 18 * k, L.right - 10, L.top + 54 + 18 * k});
-            m.opaque = true;
         }
     }
     const Layout& P = layouts_[kPanelLayout];
@@ -803,9 +805,21 @@ void CGraphWidget::PlotImageRenewed(const plat::Rect& image_rect) {
 }
 
 void CGraphWidget::PutLettersOver(plat::Dc& dc, const plat::Rect& part, const plat::Bitmap& ground,
-                                  plat::Point ground_at) {
+                                  plat::Point ground_at, const std::vector<int>& marked) {
     const Layout& L = Cur();
-    ::PutLettersOver(dc, part, {plotImage_, Background(), {L.left, L.top}, ground, ground_at});
+    const TextLetters letters(plotImage_, Background(), {L.left, L.top}, part);
+    auto put = [&](int from, int to, bool letters_win) {
+        if (from < to)
+            letters.PutOver(dc, {from, part.top, to, part.bottom}, ground, ground_at, letters_win);
+    };
+    int from = part.left;
+    for (const int x : marked) {
+        if (x < from || x >= part.right) continue;
+        put(from, x, true);
+        put(x, x + 1, false);
+        from = x + 1;
+    }
+    put(from, part.right, true);
 }
 
 int CGraphWidget::DrawTrace() {
