@@ -805,21 +805,21 @@ void CGraphWidget::PlotImageRenewed(const plat::Rect& image_rect) {
 }
 
 void CGraphWidget::PutLettersOver(plat::Dc& dc, const plat::Rect& part, const plat::Bitmap& ground,
-                                  plat::Point ground_at, const std::vector<int>& marked) {
+                                  plat::Point ground_at, const std::vector<plat::Point>& marked) {
     const Layout& L = Cur();
-    const TextLetters letters(plotImage_, Background(), {L.left, L.top}, part);
-    auto put = [&](int from, int to, bool letters_win) {
-        if (from < to)
-            letters.PutOver(dc, {from, part.top, to, part.bottom}, ground, ground_at, letters_win);
-    };
-    int from = part.left;
-    for (const int x : marked) {
-        if (x < from || x >= part.right) continue;
-        put(from, x, true);
-        put(x, x + 1, false);
-        from = x + 1;
+    // The marked points the screen shows drawn over the ground, as it shows
+    // them before the letters come.
+    std::vector<std::pair<plat::Point, COLORREF>> points;
+    for (const plat::Point& p : marked) {
+        const plat::Point g{p.x - ground_at.x, p.y - ground_at.y};
+        if (!part.contains(p) || !ground.bounds().contains(g)) continue;
+        const COLORREF shown = dc.get_pixel(p);
+        if (shown != plat::CLR_INVALID && shown != ground.pixel(g.x, g.y))
+            points.push_back({p, shown});
     }
-    put(from, part.right, true);
+    TextLetters(plotImage_, Background(), {L.left, L.top}, part)
+        .PutOver(dc, part, ground, ground_at, true);
+    for (const auto& [p, shown] : points) dc.set_pixel(p, shown);
 }
 
 int CGraphWidget::DrawTrace() {
