@@ -908,6 +908,27 @@ std::vector<plat::Rect> CGraphWidget::TableLineBoxes() const {
     return boxes;
 }
 
+std::vector<plat::Point> CGraphWidget::MarkedPoints() const {
+    std::vector<plat::Point> points;
+    for (int i = 0; i < kMarkers; ++i) {
+        const CValueRecord* r = Record(i);
+        const CMarkerWidget* w = markers_[static_cast<size_t>(i)].get();
+        if (r && w && r->GetState() != 0)
+            points.push_back(
+                {DrawnMarkerX(*r, *w), data_.liveShown ? r->GetLiveY() : r->GetReferenceY()});
+    }
+    return points;
+}
+
+std::vector<int> CGraphWidget::MarkerColumns() const {
+    Guard g(mutex_);
+    std::vector<int> columns;
+    for (const plat::Point& p : MarkedPoints()) columns.push_back(p.x);
+    std::sort(columns.begin(), columns.end());
+    columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
+    return columns;
+}
+
 void CGraphWidget::EraseTableTexts(plat::Dc* screen, bool every) {
     const Layout& L = Cur();
     const size_t li = static_cast<size_t>(Clamp(layout_));
@@ -1035,9 +1056,12 @@ void CGraphWidget::DrawMarkerTableText(plat::Dc& dc, int x_from, int x_to) {
         drawn = text;
         measured_[static_cast<size_t>(i)] = false;
     }
-    // The lines' letters go over the traces drawn there, which keep their
-    // pixels between the letters: the table hides no part of a trace.
+    // The lines' letters go over the traces drawn there and read whole, as
+    // the scale texts do: a trace running along a stroke is hidden there and
+    // seen again between and beside the letters. The point a marker marks
+    // is the exception: its line stops short of the table, and the point
+    // behind the table shows even on a stroke.
     if (ground.Empty()) return;
     const plat::Rect part = area.intersect({L.left, L.top, L.right, L.bottom});
-    PutLettersOver(dc, part, ground.Over(part), part.top_left());
+    PutLettersOver(dc, part, ground.Over(part), part.top_left(), MarkedPoints());
 }

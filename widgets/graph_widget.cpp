@@ -140,8 +140,10 @@ void CGraphWidget::MakeLabels() {
         }
         for (int k = 0; k < kMarkers; ++k) {
             CTextLabel& m = markerLines_[i][static_cast<size_t>(k)];
+            // Drawn over the graticule without a fill: its letters alone
+            // differ from the background picture, and only they go over the
+            // traces.
             setup(m, {L.right - 240, L.top + 30 + 18 * k, L.right - 10, L.top + 54 + 18 * k});
-            m.opaque = true;
         }
     }
     const Layout& P = layouts_[kPanelLayout];
@@ -803,9 +805,21 @@ void CGraphWidget::PlotImageRenewed(const plat::Rect& image_rect) {
 }
 
 void CGraphWidget::PutLettersOver(plat::Dc& dc, const plat::Rect& part, const plat::Bitmap& ground,
-                                  plat::Point ground_at) {
+                                  plat::Point ground_at, const std::vector<plat::Point>& marked) {
     const Layout& L = Cur();
-    ::PutLettersOver(dc, part, {plotImage_, Background(), {L.left, L.top}, ground, ground_at});
+    // The marked points the screen shows drawn over the ground, as it shows
+    // them before the letters come.
+    std::vector<std::pair<plat::Point, COLORREF>> points;
+    for (const plat::Point& p : marked) {
+        const plat::Point g{p.x - ground_at.x, p.y - ground_at.y};
+        if (!part.contains(p) || !ground.bounds().contains(g)) continue;
+        const COLORREF shown = dc.get_pixel(p);
+        if (shown != plat::CLR_INVALID && shown != ground.pixel(g.x, g.y))
+            points.push_back({p, shown});
+    }
+    TextLetters(plotImage_, Background(), {L.left, L.top}, part)
+        .PutOver(dc, part, ground, ground_at, true);
+    for (const auto& [p, shown] : points) dc.set_pixel(p, shown);
 }
 
 int CGraphWidget::DrawTrace() {

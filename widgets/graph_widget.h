@@ -241,6 +241,9 @@ class CGraphWidget : public CScreenWidget {
     // The marker table's line i as last set.
     core::Text GetMarkerLineText(int i) const;
     plat::Rect GetMarkerLineRect(int i) const;
+    // The columns the markers that are on stand at, sorted, each once: the
+    // point a marker marks shows through the table's letters there.
+    std::vector<int> MarkerColumns() const;
     const CMarkerWidget* GetMarker(int i) const;
     GraphEdges Edges() const;
 
@@ -380,11 +383,13 @@ class CGraphWidget : public CScreenWidget {
     // at the screen point `ground_at`) with the traces, flags and lines
     // drawn since: the off-screen image as it is now comes back, its letters
     // (where it differs from the background picture) over what was drawn,
-    // the rest only where nothing was; a trace keeps every pixel between the
-    // letters, and a column whose trace pixels the letters would take all
-    // keeps them.
+    // the rest only where nothing was. A trace keeps every pixel between the
+    // letters, and the letters take every pixel of theirs, even where a
+    // trace runs along a stroke; but each of the points `marked` (the
+    // markers' own) keeps what was drawn there: a marker never loses the
+    // point it marks.
     void PutLettersOver(plat::Dc& dc, const plat::Rect& part, const plat::Bitmap& ground,
-                        plat::Point ground_at);
+                        plat::Point ground_at, const std::vector<plat::Point>& marked);
     void DrawSpanBar(plat::Dc& dc, int x1, int x2);
     void DrawProgressBar(plat::Dc& dc, int x);
     void GetPlotExtent(int& height, int& top, int& bottom) const;
@@ -431,6 +436,8 @@ class CGraphWidget : public CScreenWidget {
     // Where the marker table's lines shown have their texts; none while the
     // table is hidden.
     std::vector<plat::Rect> TableLineBoxes() const;
+    // The points the markers that are on mark on the shown trace.
+    std::vector<plat::Point> MarkedPoints() const;
     void DrawMarkerTableText(plat::Dc& dc, int x_from, int x_to);
     void RestoreMarkerTable(plat::Dc& dc);
     // Puts the background back under the table texts no line shows any more

@@ -78,10 +78,12 @@ inline COLORREF InkOf(const plat::Bitmap& shot, const plat::Rect& b, COLORREF fa
 // text's colour or a blend of it; with `whole`, every pixel it inks whole
 // shows the text's colour too (a text whose letters stand over the traces:
 // no trace crosses them). Rows from `below` down (another line's,
-// overlapping the box) are not looked at.
+// overlapping the box) are not looked at. In the columns `marked` (a
+// marker's own, where the point it marks shows through the letters) a
+// pixel inked whole may show another colour.
 inline std::u16string Read(const plat::Bitmap& shot, const plat::Rect& box, const plat::Font& font,
                            uint32_t format, const std::u16string& alphabet, int below = 1 << 30,
-                           bool whole = false) {
+                           bool whole = false, const std::vector<int>& marked = {}) {
     const plat::Rect b{std::max(box.left, 0), std::max(box.top, 0),
                        std::min(box.right, shot.width()), std::min(box.bottom, shot.height())};
     if (b.empty()) return {};
@@ -134,8 +136,10 @@ inline std::u16string Read(const plat::Bitmap& shot, const plat::Rect& box, cons
                 // A pixel the character inks whole shows the text's own
                 // colour, whatever stands behind: a trace drawn over it
                 // crosses the letter.
-                if (set == face ? inked(seen)
-                                : seen == face || (whole && set == ink && seen != ink))
+                if (set == face
+                        ? inked(seen)
+                        : seen == face || (whole && set == ink && seen != ink &&
+                                           !std::binary_search(marked.begin(), marked.end(), at)))
                     return -1;
             }
         }

@@ -113,11 +113,12 @@ std::string Trimmed(const std::string& text) {
 
 // The text a drawn text's box shows in the picture, read off its pixels.
 // Rows from `below` down are another line's.
-// With `whole`, no pixel of the letters' own shows anything over them.
+// With `whole`, no pixel of the letters' own shows anything over them, but
+// in the columns `marked`, the markers' own.
 std::string ReadOff(const plat::Bitmap& shot, const DrawnText& t, int below = 1 << 30,
-                    bool whole = false) {
+                    bool whole = false, const std::vector<int>& marked = {}) {
     return plat::to_utf8(picture_text::Read(shot, t.box, t.font, t.format,
-                                            picture_text::Alphabet(t.text), below, whole));
+                                            picture_text::Alphabet(t.text), below, whole, marked));
 }
 
 // The graph's scale texts: its title, level labels and, on the full screen,
@@ -222,14 +223,17 @@ std::string LookJson(road_pair::Session& run, const World& world, const Layout& 
                 if (const std::optional<double> f = AxisValueIn(text))
                     markers.push_back(std::to_string(*f));
                 tables.push_back(Box(t.box) + "]");
-                // The table's line reads whole in the picture.
+                // The table's line reads whole in the picture, its letters
+                // over the traces as the scale texts' are.
                 // The table's lines stand closer than their boxes are high.
                 int below = t.box.bottom;
                 for (const DrawnText& o : texts)
                     if (o.where.rfind("marker line", 0) == 0 && o.box.top > t.box.top)
                         below = std::min(below, o.box.top);
                 if (shot && graph && layout.table_text) {
-                    EXPECT_EQ(ReadOff(shot, t, below), Trimmed(text))
+                    EXPECT_EQ(ReadOff(shot, t, below, true,
+                                      m->GetGraphPanel()->GetGraph()->MarkerColumns()),
+                              Trimmed(text))
                         << name << ": " << t.where << " as the picture shows it in " << Box(t.box)
                         << "], rows to " << below;
                 }
@@ -261,6 +265,12 @@ std::string LookJson(road_pair::Session& run, const World& world, const Layout& 
     if (!curve.empty() && layout.on_scene_axis)
         j << ", \"curve\": {\"kind\": \"" << curve << "\", \"scene\": " << Quoted(scene.string())
           << "}";
+    // Where the table's lines stand: their letters stand over the traces.
+    if (!tables.empty()) {
+        j << ", \"table_texts\": [";
+        for (size_t i = 0; i < tables.size(); ++i) j << (i ? ", " : "") << tables[i];
+        j << "]";
+    }
     if (layout.table) {
         EXPECT_FALSE(tables.empty()) << name << ": no marker table line is drawn";
         j << ", \"tables\": [";

@@ -8,8 +8,9 @@
 // their readouts say. The texts the picture shows for the full screen's
 // bottom labels and the marker table are read off it glyph by glyph
 // (picture_text.h) and held against the readout row and the table's lines;
-// the graph's scale texts (title, level labels, bottom labels) read whole,
-// no pixel of their letters showing a trace over it.
+// the graph's scale texts (title, level labels, bottom labels) and the
+// marker table's lines read whole, no pixel of their letters showing a
+// trace over it.
 #include <gtest/gtest.h>
 
 #include <ostream>

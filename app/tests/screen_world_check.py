@@ -23,9 +23,12 @@ LOOKS.json is a list of looks, each an object with:
              in dB, "loss" the cable's loss one way (half of it), "vswr"
              its standing wave ratio, "gain" the two-port's gain
   markers    [x, ...]: where the marker readouts put each marker
-  tables     [[left, top, right, bottom], ...]: the marker table's lines;
-             with a curve, the trace passes behind them and shows in each of
-             their columns where the curve puts it
+  table_texts  [[left, top, right, bottom], ...]: the marker table's lines
+             shown, whose letters (in colours["markers"]) stand over the
+             traces as the scale texts' do
+  tables     the same boxes, when the trace passes behind them: with a
+             curve, it shows in each of their columns where the curve puts
+             it, unless a letter's stroke covers it there
   fault      {"scene": scene.json, "sweep": [start, stop, points]}: a
              distance to fault over that frequency sweep, its axis (start,
              stop) at `points` distances in metres, or in the unit of
@@ -244,13 +247,26 @@ def check(look, seen=None):
             tops[x] = rows[0] + int(hit[0])
     # A trace running along a scale text's stroke is hidden there by the
     # letters, which stand over it: the column shows the letters' colour.
-    letters = inked(area_image(image, look), look["colours"]["text"]) \
-        if "text" in look["colours"] else None
+    # The marker table's letters stand over the traces the same way, in the
+    # markers' colours; a marker's line running the whole height of a line's
+    # box is no letter.
+    area = area_image(image, look)
+    scale_letters = np.zeros(image.shape[:2], dtype=bool)
+    if "text" in look["colours"]:
+        ink = inked(area, look["colours"]["text"])
+        for l, t, r, b in look.get("texts", []):
+            scale_letters[t:b, l:r] |= ink[t:b, l:r]
+    letters = scale_letters.copy()
+    table_ink = np.zeros(image.shape[:2], dtype=bool)
+    for c in look["colours"].get("markers", []):
+        table_ink |= inked(area, c)
+    for l, t, r, b in look.get("table_texts", look.get("tables", [])):
+        box = table_ink[t:b, l:r].copy()
+        box[:, box.sum(axis=0) >= b - t - 2] = False
+        letters[t:b, l:r] |= box
 
-    def under_letters(x):
-        return letters is not None and any(
-            l <= x < r and letters[max(t, rows[0]):min(b, rows[-1] + 1), x].any()
-            for l, t, r, b in look.get("texts", []))
+    def under_letters(x, of=letters):
+        return of[rows[0]:rows[-1] + 1, x].any()
 
     missing = [x for x in range(first, last + 1) if tops[x] < 0 and not under_letters(x)]
     if missing:
@@ -323,7 +339,8 @@ def check(look, seen=None):
                 if y1 < t or y0 >= b:
                     continue
                 behind.append(x)
-                if not trace[max(y0, top):min(y1, bottom - 1) + 1, x].any():
+                span = slice(max(y0, top), min(y1, bottom - 1) + 1)
+                if not trace[span, x].any() and not letters[span, x].any():
                     hidden.append(x)
             if not behind:
                 faults.append("the trace passes behind no column of the table's line (%d,%d)-"
@@ -347,7 +364,12 @@ def check(look, seen=None):
         end = scene["dut"]["cable"]["length_m"]
         x = int(round(column(end / metres)))
         drawn = [tops[c] for c in range(first, last + 1) if tops[c] >= 0]
-        if drawn:
+        # A top behind a text's letters is hidden there, the letters standing
+        # where it belongs.
+        want_row = int(round((want - offset) / slope))
+        behind = (under_letters(x) and
+                  letters[max(want_row - 1, 0):want_row + 2, max(x - 1, first):x + 2].any())
+        if drawn and not behind:
             highest = min(drawn)
             at = [c for c in range(first, last + 1) if tops[c] == highest]
             if not any(abs(c - x) <= 1 for c in at):
@@ -380,9 +402,10 @@ def check(look, seen=None):
         if not lines_at:
             faults.append("the marker reading %.6g belongs at column %.2f; marker lines stand at %s"
                           % (x_value, at, compress(found)))
-        # The line stands behind what it marks: the trace shows on its column.
+        # The line stands behind what it marks: the trace shows on its column,
+        # under the marker table too, which the line stops short of.
         for c in lines_at:
-            if tops[c] < 0 and not under_letters(c):
+            if tops[c] < 0 and not under_letters(c, scale_letters):
                 faults.append("the marker line on column %d hides the trace there" % c)
     return faults
 

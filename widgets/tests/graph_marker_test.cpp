@@ -600,12 +600,14 @@ TEST_F(GraphMarkers, TableTouchesOnlyItsTexts) {
 
 namespace {
 
-// A trace running through a table line is seen behind it, between its
-// letters, in every column of the line's text, on the sweep that draws the
-// line and on the next; the letters read over it.
+// A trace running through a table line, along its letters' strokes, is
+// seen behind it between and beside its letters, on the sweep that draws
+// the line and on the next; the letters read whole over it: every pixel a
+// letter inks whole shows the line's colour, even where the trace runs
+// along a stroke.
 TEST_F(GraphMarkers, ATraceRunsBehindTheTableSeenBetweenItsLetters) {
     constexpr COLORREF kCurrentGreen = plat::RGB(0, 0xC8, 0);
-    constexpr COLORREF kOtherBlue = plat::RGB(0, 0, 0xA0);
+    constexpr COLORREF kWhite = plat::RGB(255, 255, 255), kBlack = plat::RGB(0, 0, 0);
     graph().AllMarkersOff();
     graph().TurnOnMarker(0);
     graph().SetCurrentMarker(0);
@@ -613,38 +615,44 @@ TEST_F(GraphMarkers, ATraceRunsBehindTheTableSeenBetweenItsLetters) {
     panel->DrawGraph(nullptr, false);
     panel->DrawTrace();
     const plat::Rect line = graph().GetMarkerLineRect(0);
-    const int w = graph().GetFont().text_extent(graph().GetMarkerLineText(0)).cx;
-    ASSERT_GT(w, 0) << "the line has its text";
-    const plat::Rect text{line.right - w, line.top, line.right, line.top + 18};
-    auto letters = [&](const plat::Bitmap& shot) {
-        int n = 0;
-        for (int y = text.top; y < text.bottom; ++y)
-            for (int x = text.left; x < text.right; ++x)
-                n += shot.pixel(x, y) == kCurrentGreen || shot.pixel(x, y) == kOtherBlue;
-        return n;
-    };
-    const int alone = letters(plat::screen_snapshot());
-    ASSERT_GT(alone, 0) << "the line's letters show";
+    ASSERT_FALSE(graph().GetMarkerLineText(0).empty()) << "the line has its text";
+    const int row = line.top + 9;  // through the middle of the letters
     {
         auto d = graph().LockData();
-        for (plat::Point& p : d->livePoints) p.y = (text.top + text.bottom) / 2;
+        for (plat::Point& p : d->livePoints) p.y = row;
     }
     for (int pass : {1, 2}) {
         panel->DrawTrace();
         const plat::Bitmap shot = plat::screen_snapshot();
-        std::vector<int> hidden;
-        for (int x = text.left; x < text.right; ++x) {
-            bool trace = false;
-            for (int y = text.top; y < text.bottom; ++y)
-                trace = trace || shot.pixel(x, y) == Color(28);
-            if (!trace) hidden.push_back(x);
+        // The line's text as it stands now, set alone black on white in the
+        // line's place: its pixels inked whole, and those it touches at all.
+        plat::Bitmap alone = plat::Bitmap::create(shot.width(), shot.height(), kWhite);
+        plat::Dc dc(alone);
+        dc.select_font(graph().GetFont());
+        dc.set_bk_mode(plat::TRANSPARENT);
+        dc.set_text_color(kBlack);
+        plat::Rect box = line;
+        dc.draw_text(graph().GetMarkerLineText(0), box,
+                     plat::DT_RIGHT | plat::DT_VCENTER | plat::DT_SINGLELINE);
+        int whole = 0, crossed = 0, hidden = 0, seen = 0;
+        for (int x = line.left; x < line.right; ++x) {
+            bool letter_on_row = false;
+            for (int y = line.top; y < line.top + 18; ++y) {
+                if (alone.pixel(x, y) == kBlack) {
+                    ++whole;
+                    crossed += shot.pixel(x, y) != kCurrentGreen;
+                }
+                letter_on_row = letter_on_row || (y == row && alone.pixel(x, y) != kWhite);
+            }
+            const bool trace = shot.pixel(x, row) == Color(28);
+            if (!letter_on_row) trace ? ++seen : ++hidden;
         }
-        EXPECT_TRUE(hidden.empty()) << "pass " << pass << ": " << hidden.size() << " of the "
-                                    << text.width() << " columns of the line hide the trace, "
-                                    << "the first " << hidden.front();
-        // A trace column given back over a letter takes a pixel of it: the
-        // line still reads.
-        EXPECT_GE(letters(shot) * 4, alone * 3) << "pass " << pass << ": the letters read over it";
+        ASSERT_GT(whole, 0) << "pass " << pass << ": the line has letters";
+        EXPECT_EQ(crossed, 0) << "pass " << pass << ": " << crossed << " of the " << whole
+                              << " pixels the letters ink whole show the trace over them";
+        EXPECT_EQ(hidden, 0) << "pass " << pass << ": " << hidden
+                             << " columns without a letter on the trace's row hide the trace";
+        EXPECT_GT(seen, 0) << "pass " << pass << ": the trace is seen nowhere beside the letters";
     }
 }
 
