@@ -25,6 +25,8 @@
 #include "files/vna_meas_setup.h"
 #include "screens/power/power_meter_mode.h"
 #include "screens/vna/vna_mode.h"
+#include "widgets/graph_panel.h"
+#include "widgets/readout_panel.h"
 
 using entry_limits::AtDecimals;
 using entry_limits::Cell;
@@ -254,6 +256,79 @@ TEST(EntryLimitsTable, SpectrumAnalyzerThresholdTriggerAndFunctionEntries) {
     };
     entry_limits::RunAll(p, cells);
 
+    EXPECT_EQ(run.Finish(), 0);
+}
+
+// The marker frequency (marker page F2 on, then digits) over a sweep of 100
+// to 200 MHz: the marker stays within the sweep, start to stop; the entry
+// opens in the unit of the marker's frequency (MHz) and a unit key takes an
+// exact value. Then, with the time domain on, the video trigger's power level
+// (trigger source F5 video, F6 the level): a number entry showing the level
+// wholly selected, so the first digit typed replaces it; -200 to +30 dBm,
+// kept in hundredths.
+TEST(EntryLimitsTable, SpectrumAnalyzerMarkerFrequencyAndVideoTriggerLevel) {
+    ProductRun run{"celvane-entry-limits-sa-marker", R"({"receiver": {"noise_variation": false}})"};
+    ASSERT_TRUE(run.ImageOk());
+    ASSERT_TRUE(run.Start());
+    Program p = ProgramOf(run);
+    const auto sa = [&run] { return run.Spectrum()->GetSASetup(); };
+    const auto start = [&] { return static_cast<double>(sa()->GetFrequencyRange()->GetStart()); };
+    const auto stop = [&] { return static_cast<double>(sa()->GetFrequencyRange()->GetStop()); };
+    constexpr double kLow = 100e6, kHigh = 200e6;
+    entry_limits::RunAll(p,
+                         {{"start 100 MHz", "shift+F1 F1 1 0 0", NAN, 1, kLow, 0, 0, start, "F3"},
+                          {"stop 200 MHz", "shift+F1 F2 2 0 0", NAN, 1, kHigh, 0, 0, stop, "F3"}});
+    // The selected marker's frequency as the graph places it.
+    const auto marker = [&run]() -> double {
+        CGraphPanel* graph = run.Spectrum()->GetGraphPanel();
+        int i = 0;
+        double level = 0;
+        uint64_t hz = 0;
+        if (!graph || !graph->GetCurrentMarker(i) || !graph->GetPendingMarkerValues(i, level, hz))
+            return NAN;
+        return static_cast<double>(hz);
+    };
+    // Marker page, marker on: it starts in the middle of the new sweep, and
+    // the entry opens only for a marker within the sweep.
+    run.Type("key shift+F5\nkey F2\n");
+    ASSERT_TRUE(run.Await([&] {
+        double hz = NAN;
+        p.on_ui([&] { hz = run.Spectrum()->IsMarkerOn() ? marker() : NAN; });
+        return hz > kLow && hz < kHigh;
+    }));
+    const auto trigger = [&] { return sa()->GetTriggerSettings(); };
+    const auto level = [&] { return trigger()->GetLevel() * 0.01; };
+    constexpr double kHz = 1, kMicro = 1e-6, kHundredth = 1e-9;
+    const std::string kLevelKey = "F6 ";
+    const std::vector<Cell> cells = {
+        {"marker above the stop", "9 9 9", kHigh, kHz, kHigh, 0, 0, marker},
+        {"marker exactly the start", "1 0 0", NAN, kHz, kLow, 0, 0, marker, "F3"},
+        {"marker exactly the stop", "2 0 0", NAN, kHz, kHigh, 0, 0, marker, "F3"},
+        {"marker below the start", "5 0", kLow, kHz, kLow, 0, 0, marker},
+        {"marker above the stop in GHz", "1", kHigh, kHz, kHigh, 0, 0, marker, "F4"},
+    };
+    entry_limits::RunAll(p, cells);
+
+    // Time domain on (measure F4, F1), video trigger (bandwidth F8, F2, F5):
+    // the help row says what the key chose.
+    run.Type("key shift+F4\nkey F4\nkey F1\nkey shift+F2\nkey F8\nkey F2\nkey F5\n");
+    ASSERT_TRUE(run.KeysTaken());
+    std::string help;
+    ASSERT_TRUE(
+        p.on_ui([&] { help = plat::to_utf8(run.Spectrum()->readout_panel()->GetRowCaption(5)); }));
+    EXPECT_EQ(help, "Trigger on the video level, continuously.");
+    const std::vector<Cell> levels = {
+        {"level -20 dBm", kLevelKey + Digits("-20"), NAN, kMicro, -20, kHundredth, 0, level},
+        {"level above +30 dBm", kLevelKey + "5 0", 30, kMicro, 30, kHundredth, 0, level},
+        {"level below -200 dBm", kLevelKey + Digits("-250"), -200, kMicro, -200, kHundredth, 0,
+         level},
+        {"level exactly +30 dBm", kLevelKey + "3 0", NAN, kMicro, 30, kHundredth, 0, level},
+        {"level exactly -200 dBm", kLevelKey + Digits("-200"), NAN, kMicro, -200, kHundredth, 0,
+         level},
+        {"level 12.34 dBm", kLevelKey + Digits("12.34"), NAN, kMicro, 12.34, kHundredth, 0, level},
+        {"level -0.7 dBm", kLevelKey + Digits("-0.7"), NAN, kMicro, -0.7, kHundredth, 0, level},
+    };
+    entry_limits::RunAll(p, levels);
     EXPECT_EQ(run.Finish(), 0);
 }
 
