@@ -478,14 +478,50 @@ TEST(EntryLimitsTable, NetworkAnalyzerDistancesCableAmplitudeAndFrequencies) {
          "F3"},
     };
     entry_limits::RunAll(p, frequencies);
+
+    // The scale of the match measurement (amplitude page: top F2, bottom F3;
+    // units page F5 with VSWR F1 and dB F2): the top runs from ten of the
+    // unit's least steps above the bottom up to the unit's top limit, the
+    // bottom from its bottom limit up to ten least steps below the top.
+    // Return loss in dB: 0 to -100, least step 0.01; VSWR: 200 to 1, least
+    // step 0.001.
+    const auto top = [&] { return setup()->GetAmplitudeTop(); };
+    const auto bottom = [&] { return setup()->GetAmplitudeBottom(); };
+    constexpr double kScale = 1e-9, kShown = 0.01;
+    const std::vector<Cell> scales = {
+        {"dB: top above 0", "shift+F3 F5 F2 shift+F3 F2 5", 0, kShown, 0, kScale, 0, top},
+        {"dB: bottom below -100", "shift+F3 F3 " + Digits("-150"), -100, kShown, -100, kScale, 0,
+         bottom},
+        {"dB: top below the bottom's ten steps", "shift+F3 F2 " + Digits("-150"), -99.9, kShown,
+         -99.9, kScale, 0, top},
+        {"dB: top exactly 0", "shift+F3 F2 0", NAN, kShown, 0, kScale, 0, top},
+        {"dB: bottom above the top's ten steps", "shift+F3 F3 5", -0.1, kShown, -0.1, kScale, 0,
+         bottom},
+        {"dB: bottom exactly -100", "shift+F3 F3 " + Digits("-100"), NAN, kShown, -100, kScale, 0,
+         bottom},
+        {"dB: top exactly ten steps above the bottom", "shift+F3 F2 " + Digits("-99.9"), NAN,
+         kShown, -99.9, kScale, 0, top},
+        {"VSWR: top above 200", "shift+F3 F5 F1 shift+F3 F2 3 0 0", 200, kShown, 200, kScale, 0,
+         top},
+        {"VSWR: bottom below 1", "shift+F3 F3 0 POINT 5", 1, kShown, 1, kScale, 0, bottom},
+        {"VSWR: top below the bottom's ten steps", "shift+F3 F2 1", 1.01, kShown, 1.01, kScale, 0,
+         top},
+        {"VSWR: top exactly 200", "shift+F3 F2 2 0 0", NAN, kShown, 200, kScale, 0, top},
+        {"VSWR: bottom above the top's ten steps", "shift+F3 F3 2 5 0", 199.99, kShown, 199.99,
+         kScale, 0, bottom},
+        {"VSWR: bottom exactly 1", "shift+F3 F3 1", NAN, kShown, 1, kScale, 0, bottom},
+        {"VSWR: top exactly ten steps above the bottom", "shift+F3 F2 1 POINT 0 1", NAN, kShown,
+         1.01, kScale, 0, top},
+    };
+    entry_limits::RunAll(p, scales);
     EXPECT_EQ(run.Finish(), 0);
 }
 
 // ------------------------------------------------------------ power meter
 
-// A peak sensor's page 57: input offset (F1) -100 to 100 dB, manual duty
-// cycle (F5) 0 to 100 %, CCDF limit (F6) 1 to 450 W; the entries show one
-// decimal.
+// A peak sensor's page 57: input offset (F1) -100 to 100 dB, match offset
+// (F2) 0 to 100 dB, manual duty cycle (F5) 0 to 100 %, CCDF limit (F6) 1 to
+// 450 W; the entries show one decimal.
 TEST(EntryLimitsTable, PowerMeterOffsetDutyCycleAndCcdfLimit) {
     using power_test::PowerRun;
     PowerRun run("entry-limits-power", power_test::Scene("none", "K640", 10), "virtual");
@@ -513,6 +549,7 @@ TEST(EntryLimitsTable, PowerMeterOffsetDutyCycleAndCcdfLimit) {
     const auto offset = value(&CPowerMeterReadout::Values::input_offset);
     const auto duty = value(&CPowerMeterReadout::Values::manual_duty_cycle);
     const auto ccdf = value(&CPowerMeterReadout::Values::ccdf_limit);
+    const auto match = value(&CPowerMeterReadout::Values::coupling_offset);
     const std::vector<Cell> cells = {
         {"input offset above 100 dB", "F1 1 5 0", 100, 0.1, 100, 0, 0, offset},
         {"input offset below -100 dB", "F1 " + Digits("-150", "MINUS"), -100, 0.1, -100, 0, 0,
@@ -527,6 +564,12 @@ TEST(EntryLimitsTable, PowerMeterOffsetDutyCycleAndCcdfLimit) {
         {"CCDF limit below 1 W", "F6 0 POINT 5", 1, 0.1, 1, 0, 0, ccdf},
         {"CCDF limit exactly 450 W", "F6 4 5 0", NAN, 0.1, 450, 0, 0, ccdf},
         {"CCDF limit exactly 1 W", "F6 1", NAN, 0.1, 1, 0, 0, ccdf},
+        // The match offset (F2) is typed as the loss it stands for, 0 to
+        // 100 dB, and kept negated.
+        {"match offset above 100 dB", "F2 1 5 0", 100, 0.1, -100, 0, 0, match},
+        {"match offset exactly 0 dB", "F2 0", NAN, 0.1, 0, 0, 0, match},
+        {"match offset exactly 100 dB", "F2 1 0 0", NAN, 0.1, -100, 0, 0, match},
+        {"match offset of 3 dB", "F2 3", NAN, 0.1, -3, 0, 0, match},
     };
     entry_limits::RunAll(p, cells);
 }
