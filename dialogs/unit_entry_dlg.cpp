@@ -70,6 +70,7 @@ double LossMaxIn(uint32_t unit) {
     return ConvertLossPerLength(kLossMaxPerMetre, SourceUnit{UNIT_DB_PER_METRE}, TargetUnit{unit});
 }
 constexpr const char* kLossFormat = "%3.4f";
+constexpr const char* kLevelFormat = "%3.3f";
 constexpr double kMsPerSecond = 1000;
 constexpr double kSweepWheelStep = 1;
 constexpr double kSweepArrowStep = 100;
@@ -104,18 +105,16 @@ CLevelEntryDlg::CLevelEntryDlg(plat::CWnd* parent, std::u16string title,
       m_Mode(mode) {
     if (mode == kPlainModeA || mode == kPlainModeB) DropUnitKeys();
     Configure({std::move(title), UnitName(unit), minimum, maximum, step, step, value});
+    // Decimals down to the least step of a VSWR or a reflection coefficient,
+    // so that a limit such as 1.01 shows as it is taken.
+    m_Edit.SetFormat(kLevelFormat);
 }
 
-bool CLevelEntryDlg::OnInitDialog() {
-    CUnitKeyEntryDlg::OnInitDialog();
-    // With the unit keys shown the result is in return loss dB; the caption
-    // keeps the caller's unit.
-    if (m_Mode != kPlainModeA && m_Mode != kPlainModeB) m_Unit = UNIT_DB;
-    return false;
-}
-
+// A unit key answers the number typed in its unit as return loss dB; Enter
+// answers it in the caller's unit, the one its caption and limits are in.
 void CLevelEntryDlg::OnUnitKey(uint32_t unit) {
     m_Result = LimitConverted(ConvertReflectionUnit(EnteredNumber(), UNIT_DB, unit));
+    m_Unit = UNIT_DB;
     EndOK();
 }
 

@@ -74,13 +74,12 @@ class CLevelEntryDlg : public CUnitKeyEntryDlg {
     CLevelEntryDlg(plat::CWnd* parent, std::u16string title, std::u16string initial_text,
                    uint32_t unit, int mode, double value, double maximum, double minimum,
                    double step);
-    // The unit of the result: return loss dB once the unit keys are shown,
-    // else the caller's.
+    // The unit of the result: return loss dB after a unit key, the caller's
+    // after Enter.
     uint32_t GetUnit() const { return m_Unit; }
     int GetMode() const { return m_Mode; }
 
   protected:
-    bool OnInitDialog() override;
     void OnUnitKey(uint32_t unit) override;
 
   private:

@@ -59,8 +59,12 @@ CLimitsEntryDlg::CLimitsEntryDlg(plat::CWnd* parent, std::u16string title,
 }
 
 CNumberEntryDlg::CNumberEntryDlg(plat::CWnd* parent, uint32_t title_id, float value, bool flag,
-                                 float maximum, float minimum, float step, std::string format)
-    : CKeypadEntryDlg(parent), m_bFlag(flag), m_Format(std::move(format)) {
+                                 float maximum, float minimum, float step, std::string format,
+                                 std::u16string first)
+    : CKeypadEntryDlg(parent),
+      m_bFlag(flag),
+      m_Format(std::move(format)),
+      m_First(std::move(first)) {
     const double s = step == 0 ? kDefaultStep : step;
     Configure({LoadResString(title_id), {}, minimum, maximum, s, s, value});
 }
@@ -69,6 +73,7 @@ bool CNumberEntryDlg::OnInitDialog() {
     CKeypadEntryDlg::OnInitDialog();
     if (!m_Format.empty()) m_Edit.SetFormat(m_Format);
     m_Edit.ResetToDefault();
+    for (const char16_t ch : m_First) m_Edit.SendMessage(plat::WM_CHAR, ch, 0);
     return false;
 }
 

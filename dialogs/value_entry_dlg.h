@@ -54,7 +54,9 @@ class CLimitsEntryDlg : public CKeypadEntryDlg {
 };
 
 // A number shown formatted and wholly selected, so the first digit starts
-// a new one; the owning screen may type into it (OnChar).
+// a new one; the owning screen may type into it (OnChar). A screen that
+// opens it with a typed key hands that key's character (`first`), which
+// replaces the value as a digit typed into the open entry does.
 class CNumberEntryDlg : public CKeypadEntryDlg {
   public:
     // The step a step of 0 stands for.
@@ -63,7 +65,7 @@ class CNumberEntryDlg : public CKeypadEntryDlg {
     static constexpr size_t kPointLimit = 11;
 
     CNumberEntryDlg(plat::CWnd* parent, uint32_t title_id, float value, bool flag, float maximum,
-                    float minimum, float step, std::string format);
+                    float minimum, float step, std::string format, std::u16string first = {});
     bool GetFlag() const { return m_bFlag; }
     // A key of the owning screen: releases of digits and the point type.
     void OnChar(uint32_t key, bool pressed);
@@ -74,6 +76,7 @@ class CNumberEntryDlg : public CKeypadEntryDlg {
   private:
     bool m_bFlag;
     std::string m_Format;
+    std::u16string m_First;  // typed over the selected value as the entry opens
 };
 
 // Whole numbers.

@@ -234,8 +234,10 @@ float CMeasurementBase::EnterNumber(int first, float initial, int8_t option, int
 }
 
 std::optional<float> CMeasurementBase::RunNumberDialog(uint32_t titleId, float initial, bool flag,
-                                                       float high, float low, float step) {
-    CNumberEntryDlg dialog(main_frame(), titleId, initial, flag, high, low, step, kNumberFormat);
+                                                       float high, float low, float step,
+                                                       int firstKey) {
+    CNumberEntryDlg dialog(main_frame(), titleId, initial, flag, high, low, step, kNumberFormat,
+                           CKeypadEntryDlg::KeyToChar(firstKey));
     numberEntryDlg = &dialog;
     entryState = kEntryNumber;
     const bool ok = dialog.DoModal() == plat::IDOK;

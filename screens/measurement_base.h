@@ -352,9 +352,10 @@ class CMeasurementBase : public CModeBase, public IFileListScreen {
     virtual bool ConvertLimitValues(int newUnit);
     float EnterNumber(int first, float initial, int8_t option, int a, int b, int c);
     // The numeric-entry dialog of EnterNumber, with its limits and step as
-    // given; nothing when cancelled.
+    // given, the key that opened it (-1 none) typed over the value shown;
+    // nothing when cancelled.
     std::optional<float> RunNumberDialog(uint32_t titleId, float initial, bool flag, float high,
-                                         float low, float step);
+                                         float low, float step, int firstKey = -1);
     virtual bool EnterSweepTime(int initial, int* result);
     // The sweep-time dialog started with a typed key (-1 none): the entered
     // milliseconds within [low, high] into `result` (`initial` when

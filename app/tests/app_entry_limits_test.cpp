@@ -25,6 +25,8 @@
 #include "files/vna_meas_setup.h"
 #include "screens/power/power_meter_mode.h"
 #include "screens/vna/vna_mode.h"
+#include "widgets/graph_panel.h"
+#include "widgets/readout_panel.h"
 
 using entry_limits::AtDecimals;
 using entry_limits::Cell;
@@ -257,6 +259,79 @@ TEST(EntryLimitsTable, SpectrumAnalyzerThresholdTriggerAndFunctionEntries) {
     EXPECT_EQ(run.Finish(), 0);
 }
 
+// The marker frequency (marker page F2 on, then digits) over a sweep of 100
+// to 200 MHz: the marker stays within the sweep, start to stop; the entry
+// opens in the unit of the marker's frequency (MHz) and a unit key takes an
+// exact value. Then, with the time domain on, the video trigger's power level
+// (trigger source F5 video, F6 the level): a number entry showing the level
+// wholly selected, so the first digit typed replaces it; -200 to +30 dBm,
+// kept in hundredths.
+TEST(EntryLimitsTable, SpectrumAnalyzerMarkerFrequencyAndVideoTriggerLevel) {
+    ProductRun run{"celvane-entry-limits-sa-marker", R"({"receiver": {"noise_variation": false}})"};
+    ASSERT_TRUE(run.ImageOk());
+    ASSERT_TRUE(run.Start());
+    Program p = ProgramOf(run);
+    const auto sa = [&run] { return run.Spectrum()->GetSASetup(); };
+    const auto start = [&] { return static_cast<double>(sa()->GetFrequencyRange()->GetStart()); };
+    const auto stop = [&] { return static_cast<double>(sa()->GetFrequencyRange()->GetStop()); };
+    constexpr double kLow = 100e6, kHigh = 200e6;
+    entry_limits::RunAll(p,
+                         {{"start 100 MHz", "shift+F1 F1 1 0 0", NAN, 1, kLow, 0, 0, start, "F3"},
+                          {"stop 200 MHz", "shift+F1 F2 2 0 0", NAN, 1, kHigh, 0, 0, stop, "F3"}});
+    // The selected marker's frequency as the graph places it.
+    const auto marker = [&run]() -> double {
+        CGraphPanel* graph = run.Spectrum()->GetGraphPanel();
+        int i = 0;
+        double level = 0;
+        uint64_t hz = 0;
+        if (!graph || !graph->GetCurrentMarker(i) || !graph->GetPendingMarkerValues(i, level, hz))
+            return NAN;
+        return static_cast<double>(hz);
+    };
+    // Marker page, marker on: it starts in the middle of the new sweep, and
+    // the entry opens only for a marker within the sweep.
+    run.Type("key shift+F5\nkey F2\n");
+    ASSERT_TRUE(run.Await([&] {
+        double hz = NAN;
+        p.on_ui([&] { hz = run.Spectrum()->IsMarkerOn() ? marker() : NAN; });
+        return hz > kLow && hz < kHigh;
+    }));
+    const auto trigger = [&] { return sa()->GetTriggerSettings(); };
+    const auto level = [&] { return trigger()->GetLevel() * 0.01; };
+    constexpr double kHz = 1, kMicro = 1e-6, kHundredth = 1e-9;
+    const std::string kLevelKey = "F6 ";
+    const std::vector<Cell> cells = {
+        {"marker above the stop", "9 9 9", kHigh, kHz, kHigh, 0, 0, marker},
+        {"marker exactly the start", "1 0 0", NAN, kHz, kLow, 0, 0, marker, "F3"},
+        {"marker exactly the stop", "2 0 0", NAN, kHz, kHigh, 0, 0, marker, "F3"},
+        {"marker below the start", "5 0", kLow, kHz, kLow, 0, 0, marker},
+        {"marker above the stop in GHz", "1", kHigh, kHz, kHigh, 0, 0, marker, "F4"},
+    };
+    entry_limits::RunAll(p, cells);
+
+    // Time domain on (measure F4, F1), video trigger (bandwidth F8, F2, F5):
+    // the help row says what the key chose.
+    run.Type("key shift+F4\nkey F4\nkey F1\nkey shift+F2\nkey F8\nkey F2\nkey F5\n");
+    ASSERT_TRUE(run.KeysTaken());
+    std::string help;
+    ASSERT_TRUE(
+        p.on_ui([&] { help = plat::to_utf8(run.Spectrum()->readout_panel()->GetRowCaption(5)); }));
+    EXPECT_EQ(help, "Trigger on the video level, continuously.");
+    const std::vector<Cell> levels = {
+        {"level -20 dBm", kLevelKey + Digits("-20"), NAN, kMicro, -20, kHundredth, 0, level},
+        {"level above +30 dBm", kLevelKey + "5 0", 30, kMicro, 30, kHundredth, 0, level},
+        {"level below -200 dBm", kLevelKey + Digits("-250"), -200, kMicro, -200, kHundredth, 0,
+         level},
+        {"level exactly +30 dBm", kLevelKey + "3 0", NAN, kMicro, 30, kHundredth, 0, level},
+        {"level exactly -200 dBm", kLevelKey + Digits("-200"), NAN, kMicro, -200, kHundredth, 0,
+         level},
+        {"level 12.34 dBm", kLevelKey + Digits("12.34"), NAN, kMicro, 12.34, kHundredth, 0, level},
+        {"level -0.7 dBm", kLevelKey + Digits("-0.7"), NAN, kMicro, -0.7, kHundredth, 0, level},
+    };
+    entry_limits::RunAll(p, levels);
+    EXPECT_EQ(run.Finish(), 0);
+}
+
 // ------------------------------------------------------------ network analyzer
 
 constexpr double kMetresPerFoot = 0.3048;
@@ -403,14 +478,50 @@ TEST(EntryLimitsTable, NetworkAnalyzerDistancesCableAmplitudeAndFrequencies) {
          "F3"},
     };
     entry_limits::RunAll(p, frequencies);
+
+    // The scale of the match measurement (amplitude page: top F2, bottom F3;
+    // units page F5 with VSWR F1 and dB F2): the top runs from ten of the
+    // unit's least steps above the bottom up to the unit's top limit, the
+    // bottom from its bottom limit up to ten least steps below the top.
+    // Return loss in dB: 0 to -100, least step 0.01; VSWR: 200 to 1, least
+    // step 0.001.
+    const auto top = [&] { return setup()->GetAmplitudeTop(); };
+    const auto bottom = [&] { return setup()->GetAmplitudeBottom(); };
+    constexpr double kScale = 1e-9, kShown = 0.01;
+    const std::vector<Cell> scales = {
+        {"dB: top above 0", "shift+F3 F5 F2 shift+F3 F2 5", 0, kShown, 0, kScale, 0, top},
+        {"dB: bottom below -100", "shift+F3 F3 " + Digits("-150"), -100, kShown, -100, kScale, 0,
+         bottom},
+        {"dB: top below the bottom's ten steps", "shift+F3 F2 " + Digits("-150"), -99.9, kShown,
+         -99.9, kScale, 0, top},
+        {"dB: top exactly 0", "shift+F3 F2 0", NAN, kShown, 0, kScale, 0, top},
+        {"dB: bottom above the top's ten steps", "shift+F3 F3 5", -0.1, kShown, -0.1, kScale, 0,
+         bottom},
+        {"dB: bottom exactly -100", "shift+F3 F3 " + Digits("-100"), NAN, kShown, -100, kScale, 0,
+         bottom},
+        {"dB: top exactly ten steps above the bottom", "shift+F3 F2 " + Digits("-99.9"), NAN,
+         kShown, -99.9, kScale, 0, top},
+        {"VSWR: top above 200", "shift+F3 F5 F1 shift+F3 F2 3 0 0", 200, kShown, 200, kScale, 0,
+         top},
+        {"VSWR: bottom below 1", "shift+F3 F3 0 POINT 5", 1, kShown, 1, kScale, 0, bottom},
+        {"VSWR: top below the bottom's ten steps", "shift+F3 F2 1", 1.01, kShown, 1.01, kScale, 0,
+         top},
+        {"VSWR: top exactly 200", "shift+F3 F2 2 0 0", NAN, kShown, 200, kScale, 0, top},
+        {"VSWR: bottom above the top's ten steps", "shift+F3 F3 2 5 0", 199.99, kShown, 199.99,
+         kScale, 0, bottom},
+        {"VSWR: bottom exactly 1", "shift+F3 F3 1", NAN, kShown, 1, kScale, 0, bottom},
+        {"VSWR: top exactly ten steps above the bottom", "shift+F3 F2 1 POINT 0 1", NAN, kShown,
+         1.01, kScale, 0, top},
+    };
+    entry_limits::RunAll(p, scales);
     EXPECT_EQ(run.Finish(), 0);
 }
 
 // ------------------------------------------------------------ power meter
 
-// A peak sensor's page 57: input offset (F1) -100 to 100 dB, manual duty
-// cycle (F5) 0 to 100 %, CCDF limit (F6) 1 to 450 W; the entries show one
-// decimal.
+// A peak sensor's page 57: input offset (F1) -100 to 100 dB, match offset
+// (F2) 0 to 100 dB, manual duty cycle (F5) 0 to 100 %, CCDF limit (F6) 1 to
+// 450 W; the entries show one decimal.
 TEST(EntryLimitsTable, PowerMeterOffsetDutyCycleAndCcdfLimit) {
     using power_test::PowerRun;
     PowerRun run("entry-limits-power", power_test::Scene("none", "K640", 10), "virtual");
@@ -438,6 +549,7 @@ TEST(EntryLimitsTable, PowerMeterOffsetDutyCycleAndCcdfLimit) {
     const auto offset = value(&CPowerMeterReadout::Values::input_offset);
     const auto duty = value(&CPowerMeterReadout::Values::manual_duty_cycle);
     const auto ccdf = value(&CPowerMeterReadout::Values::ccdf_limit);
+    const auto match = value(&CPowerMeterReadout::Values::coupling_offset);
     const std::vector<Cell> cells = {
         {"input offset above 100 dB", "F1 1 5 0", 100, 0.1, 100, 0, 0, offset},
         {"input offset below -100 dB", "F1 " + Digits("-150", "MINUS"), -100, 0.1, -100, 0, 0,
@@ -452,6 +564,12 @@ TEST(EntryLimitsTable, PowerMeterOffsetDutyCycleAndCcdfLimit) {
         {"CCDF limit below 1 W", "F6 0 POINT 5", 1, 0.1, 1, 0, 0, ccdf},
         {"CCDF limit exactly 450 W", "F6 4 5 0", NAN, 0.1, 450, 0, 0, ccdf},
         {"CCDF limit exactly 1 W", "F6 1", NAN, 0.1, 1, 0, 0, ccdf},
+        // The match offset (F2) is typed as the loss it stands for, 0 to
+        // 100 dB, and kept negated.
+        {"match offset above 100 dB", "F2 1 5 0", 100, 0.1, -100, 0, 0, match},
+        {"match offset exactly 0 dB", "F2 0", NAN, 0.1, 0, 0, 0, match},
+        {"match offset exactly 100 dB", "F2 1 0 0", NAN, 0.1, -100, 0, 0, match},
+        {"match offset of 3 dB", "F2 3", NAN, 0.1, -3, 0, 0, match},
     };
     entry_limits::RunAll(p, cells);
 }

@@ -190,14 +190,14 @@ TEST_F(TimeDomain, TheVideoTriggerStartsEachTraceAtARisingEdgePlusItsDelay) {
     EXPECT_LE(after - before, 1);
 }
 
-// The video trigger's level key: a digit opens the number entry, the number
-// typed there and confirmed is the level the board's record carries, in
-// hundredths of a dBm.
+// The video trigger's level key: a digit opens the number entry as the
+// number's first digit, the number typed there and confirmed is the level
+// the board's record carries, in hundredths of a dBm.
 TEST_F(TimeDomain, TheTriggerLevelTypedInTheNumberEntryReachesTheBoard) {
     BeginBurst();
     Keys({"shift+F4", "F4", "F1"});
     size_t from = RecordCount();
-    Keys({"shift+F2", "F8", "F2", "F5", "F1", "F6", "1", "1", "5", "RETURN"});
+    Keys({"shift+F2", "F8", "F2", "F5", "F1", "F6", "1", "5", "RETURN"});
     ASSERT_TRUE(NextRecord(from, kZeroSpan, [](const BoardRecord& r) {
         return r.Get<uint16_t>(32) == 5 && r.Get<int16_t>(36) == 1500;
     })) << LastTrigger();

@@ -49,11 +49,11 @@ class DialogEntries : public ISpecAnEntries {
     }
     // The screen's own numeric entry, which the keys typed meanwhile reach.
     std::optional<double> Number(uint32_t title_id, double value, double high, double low,
-                                 double step, int) override {
+                                 double step, int first) override {
         if (!screen_) return std::nullopt;
         const std::optional<float> entered = screen_->RunNumberDialog(
             title_id, static_cast<float>(value), false, static_cast<float>(high),
-            static_cast<float>(low), static_cast<float>(step));
+            static_cast<float>(low), static_cast<float>(step), first);
         if (!entered) return std::nullopt;
         return *entered;
     }

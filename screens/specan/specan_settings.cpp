@@ -141,7 +141,13 @@ uint32_t GateDelayFromMs(double ms) {
 int16_t TriggerLevelFromDbm(double dbm) {
     if (std::isnan(dbm)) dbm = kMinLevelDbm;
     dbm = std::clamp(dbm, kMinLevelDbm, kMaxLevelDbm);
-    return static_cast<int16_t>(std::trunc(dbm * 100.0));
+    // An entry answers single precision: -0.7 arrives as -0.69999999. A
+    // value that close to a whole hundredth is that hundredth; finer digits
+    // typed are cut off.
+    const double hundredths = dbm * 100.0, nearest = std::round(hundredths);
+    constexpr double kSinglePrecisionSlack = 1e-3;
+    return static_cast<int16_t>(
+        std::abs(hundredths - nearest) < kSinglePrecisionSlack ? nearest : std::trunc(hundredths));
 }
 
 bool StepGateDelay(CTriggerSettings& trigger, uint32_t arrow) {

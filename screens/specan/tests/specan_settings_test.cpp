@@ -123,6 +123,10 @@ TEST(SpecanTrigger, EntriesBecomeStoredCounts) {
     EXPECT_EQ(TriggerLevelFromDbm(-250.0), -20000);
     EXPECT_EQ(TriggerLevelFromDbm(45.0), 3000);
     EXPECT_EQ(TriggerLevelFromDbm(-12.345), -1234);
+    // As the number entry answers them, in single precision.
+    EXPECT_EQ(TriggerLevelFromDbm(-0.7f), -70);
+    EXPECT_EQ(TriggerLevelFromDbm(12.34f), 1234);
+    EXPECT_EQ(TriggerLevelFromDbm(-199.99f), -19999);
     EXPECT_EQ(TriggerLevelFromDbm(std::nan("")), -20000);
 }
 
