@@ -817,8 +817,8 @@ void CGraphWidget::PutLettersOver(plat::Dc& dc, const plat::Rect& part, const pl
         if (shown != plat::CLR_INVALID && shown != ground.pixel(g.x, g.y))
             points.push_back({p, shown});
     }
-    TextLetters(plotImage_, Background(), {L.left, L.top}, part)
-        .PutOver(dc, part, ground, ground_at, true);
+    ::PutLettersOver(dc, part, {plotImage_, Background(), {L.left, L.top}, ground, ground_at},
+                     true);
     for (const auto& [p, shown] : points) dc.set_pixel(p, shown);
 }
 

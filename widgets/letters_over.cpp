@@ -214,9 +214,10 @@ void TextLetters::PutOver(plat::Dc& dc, const plat::Rect& part, const plat::Bitm
     PutOverGround(dc, p, {now_, at_, ground, groundAt}, letters, letters_step, work, lettersWin);
 }
 
-void PutLettersOver(plat::Dc& dc, const plat::Rect& part, const LetterImages& images) {
+void PutLettersOver(plat::Dc& dc, const plat::Rect& part, const LetterImages& images,
+                    bool lettersWin) {
     TextLetters(images.now, images.bare, images.at, part)
-        .PutOver(dc, part, images.ground, images.groundAt);
+        .PutOver(dc, part, images.ground, images.groundAt, lettersWin);
 }
 
 // A w x h copy of `image` from its pixel (x, y) on.

@@ -64,7 +64,8 @@ class TextLetters {
 
 // The letters of `images` over `part` found and put over the screen at once
 // (TextLetters::PutOver): for a text drawn over once.
-void PutLettersOver(plat::Dc& dc, const plat::Rect& part, const LetterImages& images);
+void PutLettersOver(plat::Dc& dc, const plat::Rect& part, const LetterImages& images,
+                    bool lettersWin = false);
 
 // An image's parts kept as they were before each was renewed: with them the
 // image as it was before the first renewal is rebuilt over a rectangle,
